@@ -1,16 +1,18 @@
 // ChildList: the children of an in-memory container, in insertion order; names may repeat.
 // Building a soup looks up and removes by name all the time (every setter first removes the
-// earlier tag of its name), so beside the entries sit two indexes, from a name and from a
-// node, to the first entry holding it and the number of entries that do; the index of nodes
-// is made with the first removal, since a list that is only built never needs it. Lists of
-// a few entries are scanned instead and keep no index. A removal leaves a hole, closed up by the
-// next indexed read in one pass over the list, so removing never shifts the entries. Readers
-// of one tree may run on several threads: closing the holes is the one thing a read
-// changes, and it runs under a lock that lookups made while holes exist take too.
+// earlier tag of its name), so a long list keeps two indexes beside its entries, from a name
+// and from a node to the first entry holding it and the number of entries that do; the index
+// of nodes is made with the first removal, since a list that is only built never needs it.
+// Short lists are scanned instead and carry nothing more than their entries. In a long list
+// a removal leaves a hole, closed up by the next indexed read in one pass over the list, so
+// removing never shifts the entries. Readers of one tree may run on several threads:
+// closing the holes is the one thing a read changes, and it runs under a lock that lookups
+// made while holes exist take too.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -46,32 +48,38 @@ class ChildList {
     void SortByName();
 
   private:
+    // What a long list keeps beside its entries.
+    struct Indexes {
+        IdentityIndex byName;
+        IdentityIndex byNode;
+        bool nodesIndexed = false;
+        std::atomic<uint32_t> holes{0};
+        std::mutex settling;
+    };
+
     static const void* NameKey(const ACSChildEntry& entry) { return entry.name.Identity(); }
     static const void* NodeKey(const ACSChildEntry& entry) { return entry.chunk.Get(); }
 
+    bool HasHoles() const {
+        return indexes_ && indexes_->holes.load(std::memory_order_acquire) != 0;
+    }
     ACSChunkRef FindNameUnlocked(const Kiv::PString& name) const;
     // The first live entry at or after from whose key is key; entries_.size() when none.
     template <class Key> uint32_t Scan(uint32_t from, const void* key, Key keyOf) const;
-    template <class Key>
-    static void Index(IdentityIndex& index, const ACSChildEntry& entry, uint32_t slot, Key keyOf);
     // The entry at slot, which held key, goes: the count drops and, when it was the first
     // holder, the next holder becomes the first.
     template <class Key>
     void Unindex(IdentityIndex& index, uint32_t slot, const void* key, Key keyOf);
-    // Both indexes anew; the nodes only when they were indexed already.
+    // The index of names anew (made when missing), and that of nodes when it was made.
     void RebuildIndexes() const;
     void IndexNodes() const;
+    ACSChunkRef RemoveAt(uint32_t slot);
     // Closes the holes; the caller is the only one to touch the list.
     void Compact() const;
     // Closes the holes for a reader, under the lock.
     void Settle() const;
 
     mutable std::vector<ACSChildEntry> entries_;
-    mutable IdentityIndex byName_;
-    mutable IdentityIndex byNode_;
-    mutable bool indexed_ = false;
-    mutable bool nodesIndexed_ = false;
+    mutable std::unique_ptr<Indexes> indexes_; // for lists longer than a few entries
     int32_t live_ = 0;
-    mutable std::atomic<uint32_t> holes_{0};
-    mutable std::mutex settling_;
 };
