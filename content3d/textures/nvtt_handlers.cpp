@@ -1,4 +1,4 @@
-// nvtt's output and error handlers.
+// nvtt's output handler.
 #include "content3d/textures/nvtt_handlers.h"
 
 #include <cstring>
@@ -34,9 +34,4 @@ bool OurOutputHandler::writeData(const void* data, int size) {
 
 void OurOutputHandler::TakeLast() {
     if (bitmap_) target_.AddLevel(std::move(bitmap_));
-}
-
-void OurErrorHandler::error(nvtt::Error e) {
-    const char* text = nvtt::errorString(e);
-    text_ = text ? text : "";
 }

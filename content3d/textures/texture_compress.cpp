@@ -1,6 +1,6 @@
-// Compressing one image through nvtt. The calls are made in one fixed order, so that every
-// conversion drives nvtt alike: input options, the compressor, compression options, the
-// layout and pixels, the handlers, then process.
+// Compressing one image through nvtt, which the texture compression module drives
+// (nvtt_module.h); nvtt's enum values are read from its header only, so the program itself
+// does not link nvtt. The module's sink calls land in this object's two handlers.
 #include "content3d/textures/texture_compress.h"
 
 #include <nvtt/nvtt.h>
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "content3d/textures/nvtt_handlers.h"
+#include "content3d/textures/nvtt_module_loader.h"
 
 namespace {
 
@@ -44,6 +45,41 @@ void MakeOpaque(std::span<uint8_t> pixels) {
     }
 }
 
+// The module's sink, bound to one compression's handlers.
+struct SinkTarget {
+    OurOutputHandler& output;
+    OurErrorHandler& error;
+};
+
+KodrinNvttSink SinkOf(SinkTarget& target) {
+    KodrinNvttSink sink{};
+    sink.context = &target;
+    sink.beginImage = [](void* context, int32_t size, int32_t width, int32_t height, int32_t depth,
+                         int32_t face, int32_t mipLevel) {
+        static_cast<SinkTarget*>(context)->output.beginImage(size, width, height, depth, face, mipLevel);
+    };
+    sink.writeData = [](void* context, const void* data, int32_t size) -> int32_t {
+        return static_cast<SinkTarget*>(context)->output.writeData(data, size) ? 1 : 0;
+    };
+    sink.error = [](void* context, const char* text) { static_cast<SinkTarget*>(context)->error.error(text); };
+    return sink;
+}
+
+KodrinNvttRequest RequestOf(const TextureCompress::Image& image, const TextureCompress::Settings& settings,
+                            nvtt::Format format) {
+    KodrinNvttRequest request{};
+    request.pixels = image.pixels.data();
+    request.width = static_cast<int32_t>(image.width);
+    request.height = static_cast<int32_t>(image.height);
+    request.format = format;
+    request.mipmapFilter = settings.normalMap ? nvtt::MipmapFilter_Box : kDefaultMipmapFilter;
+    request.mipMaps = settings.mipMaps ? 1 : 0;
+    request.normalMap = settings.normalMap ? 1 : 0;
+    request.repeat = settings.repeat ? 1 : 0;
+    request.cuda = settings.cuda ? 1 : 0;
+    return request;
+}
+
 }  // namespace
 
 TextureCompress::Image TextureCompress::ImageOf(Kiv::Bitmap& bitmap) {
@@ -60,38 +96,14 @@ bool TextureCompress::Compress(const Image& image, const Settings& settings) {
     if (image.format == Kiv::Bitmap::kFormatBGRX || settings.format == kUncompressedOpaque)
         MakeOpaque(image.pixels);
 
-    nvtt::Compressor compressor;
-    nvtt::InputOptions input;
-    nvtt::OutputOptions output;
-    nvtt::CompressionOptions compression;
+    const KodrinNvttCompressFunction compress = NvttModuleCompress(error_);
+    if (!compress) return false;
     OurOutputHandler outputHandler(*this);
     OurErrorHandler errorHandler;
-
-    input.setMipmapGeneration(settings.mipMaps, -1);
-    if (settings.normalMap) input.setNormalMap(true);
-    input.setWrapMode(settings.repeat ? nvtt::WrapMode_Repeat : nvtt::WrapMode_Clamp);
-    compressor.enableCudaAcceleration(settings.cuda);
-
-    compression.setFormat(nvttFormat);
-    compression.setQuality(nvtt::Quality_Production);
-
-    const int width = static_cast<int>(image.width);
-    const int height = static_cast<int>(image.height);
-    input.setTextureLayout(nvtt::TextureType_2D, width, height, 1);
-    if (!input.setMipmapData(image.pixels.data(), width, height, 1, 0, 0)) {
-        // nvtt refuses pixels that do not fit the layout (an empty image above all) and
-        // would otherwise compress a level it never received.
-        error_ = nvtt::errorString(nvtt::Error_InvalidInput);
-        return false;
-    }
-    input.setMipmapFilter(settings.normalMap ? nvtt::MipmapFilter_Box
-                                             : static_cast<nvtt::MipmapFilter>(kDefaultMipmapFilter));
-
-    output.setOutputHandler(&outputHandler);
-    output.setErrorHandler(&errorHandler);
-    output.setOutputHeader(false);
-
-    const bool processed = compressor.process(input, compression, output);
+    SinkTarget target{outputHandler, errorHandler};
+    const KodrinNvttSink sink = SinkOf(target);
+    const KodrinNvttRequest request = RequestOf(image, settings, nvttFormat);
+    const bool processed = compress(&request, &sink) != 0;
     error_ = errorHandler.GetText();
     if (!processed || outputHandler.HasFailed()) return false;
     outputHandler.TakeLast();
