@@ -1,6 +1,7 @@
 // Path folding, location substitution and case-insensitive resolution. The exact path is
-// tried first (one lstat); only a miss walks the components, scanning a folder only where a
-// component is missing in the exact case.
+// tried first (one lstat), then its folder (a second), whose listing is kept while the
+// folder does not change (folder_listings.h); only when the folder is missing too are the
+// components walked, scanning a folder only where a component is missing in the exact case.
 #include "engine/path_policy.h"
 
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/ascii.h"
+#include "engine/folder_listings.h"
 
 namespace Kiv::PathPolicy {
 
@@ -125,10 +127,23 @@ std::string Fold(std::string_view path) {
     return FoldSeparators(target + rest);
 }
 
+// A path that is missing as written but whose folder exists as written differs from its
+// resolution in the last component at most: the walk would find every folder above it
+// as written.
 std::string Resolve(std::string_view path) {
     std::string folded = Fold(path);
     if (folded.empty() || Present(folded)) return folded;
-    return Walk(folded, false);
+    const std::string parent = ParentOf(folded);
+    const timespec since = FolderListings::Now();
+    struct stat status;
+    if (parent.empty() || lstat(parent.c_str(), &status) != 0) return Walk(folded, false);
+    const std::string_view last = std::string_view(folded).substr(folded.rfind('/') + 1);
+    std::string variant;
+    if (last == "." || last == ".." ||
+        !FolderListings::FindCaseVariant(parent, status, since, last, variant)) {
+        return folded;
+    }
+    return Join(parent, variant);
 }
 
 std::string ResolveParent(std::string_view path) {

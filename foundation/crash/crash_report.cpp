@@ -1,6 +1,7 @@
-// Writing the crash report with write(2), backtrace_symbols_fd and a copy of
-// /proc/self/maps read with read(2): no heap, no stdio, no locks. The one-report rule is an
-// atomic state (none, writing, written) that a second faulting thread waits on, bounded.
+// Writing the crash report with write(2), the unwinder's return addresses named by
+// backtrace_symbols_fd, and a copy of /proc/self/maps read with read(2): no heap, no stdio,
+// no locks. The one-report rule is an atomic state (none, writing, written) that a second
+// faulting thread waits on, bounded.
 #include "foundation/crash/crash_report.h"
 
 #include <array>
@@ -17,6 +18,7 @@
 #include "foundation/crash/fault_signals.h"
 #include "foundation/crash/signal_safe_writer.h"
 #include "foundation/crash/unique_file.h"
+#include "foundation/crash/unwind_backtrace.h"
 #include "foundation/console/console_lock.h"
 
 namespace {
@@ -65,7 +67,7 @@ void WriteSignal(SignalSafeWriter& out, const FaultDetails& details) {
 
 void WriteBacktrace(int fd) {
     void* frames[kMaxFrames];
-    int count = backtrace(frames, kMaxFrames);
+    int count = UnwindBacktrace(frames, kMaxFrames);
     backtrace_symbols_fd(frames, count, fd);
 }
 
@@ -132,5 +134,5 @@ void RaiseAccessViolation() {
 
 void PrepareCrashReport() {
     void* frame[1];
-    backtrace(frame, 1);
+    UnwindBacktrace(frame, 1);
 }

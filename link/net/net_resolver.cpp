@@ -127,6 +127,19 @@ bool NetResolver::ResolveAsync(const Kiv::String& host, uint16_t port, sockaddr_
     return request.result != 0;
 }
 
+bool NetResolver::ResolveNumeric(const Kiv::String& host, uint16_t port, sockaddr_in* out) {
+    in_addr address{};
+    if (!out || host.View().find('\0') != std::string_view::npos ||
+        inet_pton(AF_INET, host.c_str(), &address) != 1 || UserCount() == 0) {
+        return false;
+    }
+    *out = sockaddr_in{};
+    out->sin_family = AF_INET;
+    out->sin_port = htons(port);
+    out->sin_addr = address;
+    return true;
+}
+
 uint32_t NetResolver::WorkerProc(void* generation) {
     const auto mine = reinterpret_cast<uintptr_t>(generation);
     ResolverState& s = State();

@@ -23,6 +23,10 @@ public:
     // Queues the name for the worker and waits at most NetTimeouts::ResolveMs. False without
     // a result in time, and always false while the layer has no users.
     static bool ResolveAsync(const Kiv::String& host, uint16_t port, sockaddr_in* out);
+    // A dotted-decimal IPv4 address, which any lookup would answer as written, at once and
+    // without the worker; false for every other name and while the layer has no users (the
+    // caller then takes ResolveAsync, which fails as it always did).
+    static bool ResolveNumeric(const Kiv::String& host, uint16_t port, sockaddr_in* out);
 
     static void AddUser();
     // Removes one user (never below zero); the last one stops the worker.

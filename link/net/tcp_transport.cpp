@@ -1,5 +1,6 @@
-// TCPTransport: resolution, the bounded connect, and one socket call per operation; reads
-// take what the exact receives read ahead before they call the socket.
+// TCPTransport: resolution (a numeric address needs no resolver worker), the bounded
+// connect, and one socket call per operation; reads take what the exact receives read ahead
+// before they call the socket.
 #include "link/net/tcp_transport.h"
 
 #include <fcntl.h>
@@ -62,7 +63,11 @@ TCPTransport::TCPTransport(const char* host, uint16_t port) : port_(port) {
 
 int TCPTransport::Connect() {
     sockaddr_in address{};
-    if (!NetResolver::ResolveAsync(Kiv::String(hostName_), port_, &address)) return -1;
+    const Kiv::String host(hostName_);
+    if (!NetResolver::ResolveNumeric(host, port_, &address) &&
+        !NetResolver::ResolveAsync(host, port_, &address)) {
+        return -1;
+    }
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (socket == -1) return -1;
     if (ConnectWithin(socket, address, NetTimeouts::ConnectMs()) && SetBlocking(socket)) {

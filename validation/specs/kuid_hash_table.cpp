@@ -38,6 +38,7 @@ void KUIDHashTable::Iterator::SettleForward() {
 
 KUIDHashTable::Iterator KUIDHashTable::Insert(GizmorixSpec* spec) {
     const uint32_t index = BucketOf(spec->GetKUID());
+    if (buckets_.empty()) buckets_.resize(kBucketCount);
     Bucket& bucket = buckets_[index];
     if (bucket.empty() || bucket.back().count == kBlockSize) bucket.emplace_back();
     Block& block = bucket.back();
@@ -64,6 +65,7 @@ KUIDHashTable::Iterator KUIDHashTable::EraseAt(Iterator position) {
 }
 
 KUIDHashTable::Iterator KUIDHashTable::Find(const KUID& kuid) const {
+    if (buckets_.empty()) return End();
     const uint32_t index = BucketOf(kuid);
     const Bucket& bucket = buckets_[index];
     for (size_t block = 0; block < bucket.size(); ++block) {
@@ -81,6 +83,7 @@ void KUIDHashTable::FreeBuckets() {
 }
 
 KUIDHashTable::Iterator KUIDHashTable::Begin() const {
+    if (buckets_.empty()) return End();
     Iterator first(this, 0, 0, 0);
     first.SettleForward();
     return first;

@@ -2,7 +2,8 @@
 // power of two); a KUID's bucket is ((content << 5) xor version xor user) as an unsigned
 // 32-bit value, modulo 4093. A bucket is a list of blocks of 13 spec pointers kept in
 // insertion order; an entry's key is the KUID its spec holds. Iterators step through the
-// entries bucket by bucket. Entries are not owned.
+// entries bucket by bucket. Entries are not owned. The buckets are made by the first
+// insertion, so a table that stays empty costs nothing.
 #pragma once
 
 #include <array>
@@ -45,7 +46,7 @@ class KUIDHashTable {
         size_t entry_;
     };
 
-    KUIDHashTable() : buckets_(kBucketCount) {}
+    KUIDHashTable() = default;
     ~KUIDHashTable() { FreeBuckets(); }
     KUIDHashTable(const KUIDHashTable&) = delete;
     KUIDHashTable& operator=(const KUIDHashTable&) = delete;
