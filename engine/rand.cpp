@@ -1,6 +1,8 @@
 // The generator of Kiv::Rand and the unbiased draw of a range (rejection sampling).
 #include "engine/rand.h"
 
+#include <sys/random.h>
+
 #include <random>
 #include <utility>
 
@@ -24,9 +26,14 @@ void Rand::Seed(uint64_t seed) {
     if (state_ == 0) state_ = 1;
 }
 
+// The kernel's generator in one call; std::random_device, which first asks the processor
+// what it offers (slow where a hypervisor answers), only when that call fails.
 void Rand::Randomise() {
-    std::random_device device;
-    uint64_t seed = (uint64_t(device()) << 32) ^ device();
+    uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+        std::random_device device;
+        seed = (uint64_t(device()) << 32) ^ device();
+    }
     Seed(seed);
 }
 

@@ -16,7 +16,7 @@ size_t NetReadAhead::Take(void* buffer, size_t n, bool consume) {
 
 ssize_t NetReadAhead::Refill(int socket) {
     if (Buffered() != 0) return -1;
-    if (!bytes_) bytes_ = std::make_unique<uint8_t[]>(kNetTransferPiece);
+    if (!bytes_) bytes_ = std::make_unique_for_overwrite<uint8_t[]>(kNetTransferPiece);
     start_ = 0;
     end_ = 0;
     const ssize_t received = NetSocketReceive(socket, bytes_.get(), kNetTransferPiece, 0);

@@ -257,4 +257,31 @@ TEST_F(NetResolverTest, StopWorkerEndsAWorkerThatIsInsideALookup) {
     EXPECT_EQ(AddressText(address), "10.1.2.3");
 }
 
+// A dotted-decimal address is answered at once, as any lookup would answer it; every other
+// name is left to the worker, and nothing is answered while the layer has no users.
+TEST_F(NetResolverTest, NumericAddressesNeedNoLookupAndNoWorker) {
+    NetResolver::SetLookup(FailingLookup);
+    sockaddr_in address{};
+    EXPECT_FALSE(NetResolver::ResolveNumeric("127.0.0.1", 80, &address));  // no users yet
+    AddUser();
+    struct Case { const char* host; bool numeric; };
+    const Case cases[] = {
+        {"127.0.0.1", true}, {"10.20.30.40", true}, {"255.255.255.255", true},
+        {"localhost", false}, {"127.1", false}, {"1.2.3.256", false}, {"1.2.3.4.5", false},
+        {"", false}, {" 1.2.3.4", false}, {"0x7f.0.0.1", false},
+    };
+    for (const Case& c : cases) {
+        address = sockaddr_in{};
+        EXPECT_EQ(NetResolver::ResolveNumeric(c.host, 0x1234, &address), c.numeric) << c.host;
+        if (!c.numeric) continue;
+        EXPECT_EQ(address.sin_family, AF_INET) << c.host;
+        EXPECT_EQ(ntohs(address.sin_port), 0x1234) << c.host;
+        EXPECT_EQ(AddressText(address), c.host);
+    }
+    EXPECT_FALSE(NetResolver::ResolveNumeric(Kiv::String("1.2.3.4\0x", 9), 80, &address));
+    EXPECT_FALSE(NetResolver::ResolveNumeric("1.2.3.4", 80, nullptr));
+    EXPECT_EQ(lookups, 0);
+    EXPECT_FALSE(NetResolver::HasWorker());
+}
+
 }  // namespace

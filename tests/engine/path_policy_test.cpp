@@ -1,12 +1,16 @@
 // The path policy: separator folding, location substitution and case-insensitive
-// resolution over a real mixed-case tree, also as seen through the file operations.
+// resolution over a real mixed-case tree, also as seen through the file operations, and the
+// kept folder listings behind it.
 #include "engine/path_policy.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "engine/file.h"
+#include "engine/folder_listings.h"
 #include "temp_folder.h"
 
 namespace {
@@ -107,6 +111,49 @@ TEST_F(PathPolicyTree, FileOperationsFollowThePolicy) {
 
     EXPECT_TRUE(Kiv::File::Exists((tree.Root() + "/DATA/SUB/FILE.TXT").c_str()).IsOk());
     EXPECT_FALSE(Kiv::File::Exists((tree.Root() + "/data/sub/none.txt").c_str()).IsOk());
+}
+
+// Waits, at most one tick of the coarse clock, until that clock has passed the folder's
+// change time: only then is the folder's listing kept (folder_listings.h), which is the
+// case under test. The kernel stamps changes with that clock, so no injected one can stand
+// in for it.
+void WaitUntilOlderThanTheClock(const std::string& folder) {
+    struct stat status {};
+    ASSERT_EQ(lstat(folder.c_str(), &status), 0);
+    for (;;) {
+        const timespec now = Kiv::FolderListings::Now();
+        if (now.tv_sec > status.st_ctim.tv_sec ||
+            (now.tv_sec == status.st_ctim.tv_sec && now.tv_nsec > status.st_ctim.tv_nsec))
+            return;
+    }
+}
+
+TEST_F(PathPolicyTree, AKeptListingFollowsEveryLaterChangeOfItsFolder) {
+    const std::string sub = tree.Path("Data/Sub");
+    WaitUntilOlderThanTheClock(sub);
+    EXPECT_EQ(Resolve(sub + "/other.txt"), sub + "/other.txt");  // read and kept
+    EXPECT_EQ(Resolve(sub + "/file.txt"), sub + "/File.TXT");     // from the kept listing
+
+    tree.WriteFile("Data/Sub/Other.TXT", "y");
+    EXPECT_EQ(Resolve(sub + "/other.txt"), sub + "/Other.TXT");
+    WaitUntilOlderThanTheClock(sub);
+    EXPECT_EQ(Resolve(sub + "/OTHER.txt"), sub + "/Other.TXT");  // kept again
+
+    std::filesystem::rename(sub + "/Other.TXT", sub + "/OTHER.Txt");
+    EXPECT_EQ(Resolve(sub + "/other.txt"), sub + "/OTHER.Txt");
+    WaitUntilOlderThanTheClock(sub);
+    EXPECT_EQ(Resolve(sub + "/Other.txt"), sub + "/OTHER.Txt");
+    std::filesystem::remove(sub + "/OTHER.Txt");
+    EXPECT_EQ(Resolve(sub + "/other.txt"), sub + "/other.txt");
+
+    // A folder put in the place of a kept one is read afresh, even with an old change time.
+    WaitUntilOlderThanTheClock(sub);
+    EXPECT_EQ(Resolve(sub + "/file.txt"), sub + "/File.TXT");
+    std::filesystem::rename(sub, tree.Path("Data/Old"));
+    tree.MakeFolder("Data/Sub");
+    tree.WriteFile("Data/Sub/FILE.txt", "z");
+    WaitUntilOlderThanTheClock(sub);
+    EXPECT_EQ(Resolve(sub + "/file.txt"), sub + "/FILE.txt");
 }
 
 }  // namespace
