@@ -30,13 +30,14 @@ bool OpenFlags(uint32_t mode, int& flags) {
     return true;
 }
 
-// Checks what was opened and makes the descriptor blocking again.
+// Checks what was opened and makes a device's descriptor blocking again; reads and writes
+// of a regular file never wait, whatever the flag says, so its descriptor keeps it.
 FileResult Accept(int handle) {
     struct stat status;
     if (fstat(handle, &status) != 0) return FileResult::FromErrno(errno);
     if (S_ISDIR(status.st_mode)) return FileResult(FileResult::kIsAFolder);
-    if (!S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode))
-        return FileResult(FileResult::kInvalidArgument);
+    if (S_ISREG(status.st_mode)) return FileResult();
+    if (!S_ISCHR(status.st_mode)) return FileResult(FileResult::kInvalidArgument);
     int flags = fcntl(handle, F_GETFL);
     if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return FileResult::FromErrno(errno);
