@@ -97,4 +97,9 @@ bool FindCaseVariant(const std::string& folder, const struct stat& status, const
     return any;
 }
 
+bool FindCaseVariant(const std::string& folder, std::string_view name, std::string& found) {
+    std::vector<std::string> names;
+    return Read(folder, names) && Find(names, name, found);
+}
+
 }  // namespace Kiv::FolderListings

@@ -23,4 +23,7 @@ timespec Now();
 bool FindCaseVariant(const std::string& folder, const struct stat& status, const timespec& since,
                      std::string_view name, std::string& found);
 
+// The same answer from a fresh reading of the folder, which is not kept.
+bool FindCaseVariant(const std::string& folder, std::string_view name, std::string& found);
+
 }  // namespace Kiv::FolderListings

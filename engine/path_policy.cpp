@@ -4,7 +4,6 @@
 // components walked, scanning a folder only where a component is missing in the exact case.
 #include "engine/path_policy.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <mutex>
@@ -70,21 +69,6 @@ std::string Join(const std::string& prefix, std::string_view name) {
     return joined;
 }
 
-// The entry of folder that equals name ignoring case; the byte-wise smallest of several.
-bool FindCaseVariant(const std::string& folder, std::string_view name, std::string& found) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return false;
-    bool any = false;
-    while (const dirent* entry = readdir(dir)) {
-        std::string_view candidate(entry->d_name);
-        if (!Ascii::EqualsIgnoreCase(candidate, name)) continue;
-        if (!any || candidate < found) found = candidate;
-        any = true;
-    }
-    closedir(dir);
-    return any;
-}
-
 // Walks the components of a folded path; keepLast leaves the last one as given.
 std::string Walk(const std::string& folded, bool keepLast) {
     std::string prefix = folded[0] == '/' ? "/" : "";
@@ -94,11 +78,12 @@ std::string Walk(const std::string& folded, bool keepLast) {
         if (end == std::string::npos) end = folded.size();
         std::string_view component(folded.data() + position, end - position);
         std::string candidate = Join(prefix, component);
+        const std::string folder = prefix.empty() ? "." : prefix;
         std::string variant;
         if (keepLast && end == folded.size()) return candidate;
         if (component == "." || component == ".." || Present(candidate)) {
             prefix = std::move(candidate);
-        } else if (FindCaseVariant(prefix, component, variant)) {
+        } else if (FolderListings::FindCaseVariant(folder, component, variant)) {
             prefix = Join(prefix, variant);
         } else {
             return Join(prefix, std::string_view(folded).substr(position));
