@@ -1,5 +1,6 @@
 // The kept listings: one table under one lock, bounded in the number of folders (a full
-// table is emptied and fills again).
+// table is emptied and fills again). A folder that cannot be kept is matched as it is read,
+// without gathering its names.
 #include "engine/folder_listings.h"
 
 #include <dirent.h>
@@ -47,22 +48,40 @@ bool Matches(const Listing& listing, const struct stat& status) {
            Same(listing.changed, status.st_ctim);
 }
 
-bool Read(const std::string& folder, std::vector<std::string>& names) {
+// Calls take(name) for every entry of folder; false when the folder cannot be read.
+template <class Take>
+bool ReadEach(const std::string& folder, Take take) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return false;
-    while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    while (const dirent* entry = readdir(dir)) take(std::string_view(entry->d_name));
     closedir(dir);
     return true;
 }
 
-bool Find(const std::vector<std::string>& names, std::string_view name, std::string& found) {
-    const std::string* best = nullptr;
-    for (const std::string& candidate : names) {
-        if (!Ascii::EqualsIgnoreCase(candidate, name)) continue;
-        if (!best || candidate < *best) best = &candidate;
+// The byte-wise smallest of the candidates offered that equal name ignoring case.
+class Match {
+public:
+    explicit Match(std::string_view name) : name_(name) {}
+    void Offer(std::string_view candidate) {
+        if (!Ascii::EqualsIgnoreCase(candidate, name_)) return;
+        if (!any_ || candidate < std::string_view(best_)) best_ = candidate;
+        any_ = true;
     }
-    if (best) found = *best;
-    return best != nullptr;
+    bool Take(std::string& found) const {
+        if (any_) found = best_;
+        return any_;
+    }
+
+private:
+    std::string_view name_;
+    std::string best_;
+    bool any_ = false;
+};
+
+bool Find(const std::vector<std::string>& names, std::string_view name, std::string& found) {
+    Match match(name);
+    for (const std::string& candidate : names) match.Offer(candidate);
+    return match.Take(found);
 }
 
 void Keep(const std::string& folder, const struct stat& status, std::vector<std::string> names) {
@@ -90,16 +109,19 @@ bool FindCaseVariant(const std::string& folder, const struct stat& status, const
         if (kept != table.folders.end() && Matches(kept->second, status))
             return Find(kept->second.names, name, found);
     }
+    if (!keepable) return FindCaseVariant(folder, name, found);
     std::vector<std::string> names;
-    if (!Read(folder, names)) return false;
+    if (!ReadEach(folder, [&names](std::string_view entry) { names.emplace_back(entry); }))
+        return false;
     const bool any = Find(names, name, found);
-    if (keepable) Keep(folder, status, std::move(names));
+    Keep(folder, status, std::move(names));
     return any;
 }
 
 bool FindCaseVariant(const std::string& folder, std::string_view name, std::string& found) {
-    std::vector<std::string> names;
-    return Read(folder, names) && Find(names, name, found);
+    Match match(name);
+    return ReadEach(folder, [&match](std::string_view entry) { match.Offer(entry); }) &&
+           match.Take(found);
 }
 
 }  // namespace Kiv::FolderListings
