@@ -1,5 +1,6 @@
 // UnwindBacktrace against glibc's backtrace taken in the same frame: the same count and the
 // same return addresses above that frame (the first address of each is its own call site).
+// AddressSanitizer replaces backtrace with its own unwinder, so there is nothing to compare.
 #include "foundation/crash/unwind_backtrace.h"
 
 #include <execinfo.h>
@@ -8,6 +9,14 @@
 #include <vector>
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBacktraceIsGlibcs = false;
+#elif defined(__has_feature)
+constexpr bool kBacktraceIsGlibcs = !__has_feature(address_sanitizer);
+#else
+constexpr bool kBacktraceIsGlibcs = true;
+#endif
 
 struct Captured {
     std::vector<void*> ours;
@@ -22,6 +31,7 @@ __attribute__((noinline)) Captured CaptureBoth(int capacity) {
 }
 
 TEST(CrashUnwindBacktrace, GivesWhatBacktraceGivesForEveryCapacity) {
+    if (!kBacktraceIsGlibcs) GTEST_SKIP() << "backtrace is the sanitizer's own here";
     for (int capacity : {0, 1, 2, 3, 64}) {
         const Captured captured = CaptureBoth(capacity);
         ASSERT_EQ(captured.ours.size(), captured.glibc.size()) << capacity;
