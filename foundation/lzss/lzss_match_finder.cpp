@@ -240,22 +240,23 @@ size_t MatchFinder::Walk(size_t pos, uint16_t entry, const uint16_t* links, size
     const uint8_t* current = span + pos;
     const size_t longest = std::min(size_ - (base_ + pos), spanStart_ + spanLength_ - pos);
     const size_t enough = std::min(nice_, most);
-    // With eight bytes left, every candidate (an earlier position) has eight readable bytes
-    // too, and the first byte where they differ is the length of a match under eight
-    // bytes: one comparison instead of one per byte of the prefix.
+    // A candidate that differs at byte `best` cannot be longer. With eight bytes left,
+    // every candidate (an earlier position) has eight readable bytes too, and the first
+    // byte where they differ is the length of a match under eight bytes: one comparison
+    // instead of one per byte of the prefix.
     const uint64_t word = longest >= 8 ? Word(current, 8) : 0;
     for (uint16_t next = entry; next != kEmpty; next = links[next - 1]) {
         const size_t c = next - 1u;
         if (c + window_ <= pos) break;
         const uint8_t* other = span + c;
+        if (other[best] != current[best]) continue;
         size_t length;
         if (longest >= 8) {
             const uint64_t diff = Word(other, 8) ^ word;
             length = diff != 0 ? static_cast<size_t>(__builtin_ctzll(diff) >> 3)
                                : MatchEnd(other, current, 8, longest);
         } else {
-            if (other[best] != current[best] || other[0] != current[0] ||
-                other[1] != current[1] || other[2] != current[2]) {
+            if (other[0] != current[0] || other[1] != current[1] || other[2] != current[2]) {
                 continue;
             }
             length = MatchEnd(other, current, 3, longest);
