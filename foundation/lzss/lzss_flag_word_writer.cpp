@@ -38,16 +38,26 @@ void LZSSFlagWordWriter::Flag(uint32_t bit) {
     flags_ |= bit << flagCount_++;
 }
 
+// The flags of one item, low bit first: at once when they fit the open word, else one by
+// one (the word is closed only when a flag beyond its 32nd arrives).
+inline void LZSSFlagWordWriter::Flags(uint32_t bits, int count) {
+    if (flagCount_ + count <= 32) {
+        flags_ |= bits << flagCount_;
+        flagCount_ += count;
+        return;
+    }
+    for (int i = 0; i < count; ++i) Flag((bits >> i) & 1);
+}
+
 void LZSSFlagWordWriter::Literals(const uint8_t* bytes, size_t count) {
     if (windowClass_ != 0 && count >= kMinRun) {
-        Flag(0);
-        Flag(1);
+        Flags(0b10, 2);
         out_.Put(static_cast<uint8_t>(count - kLZSSMinMatch));
         out_.PutBytes(bytes, count);
     } else {
+        const int flags = windowClass_ != 0 ? 2 : 1;
         for (size_t i = 0; i < count; ++i) {
-            Flag(0);
-            if (windowClass_ != 0) Flag(0);
+            Flags(0, flags);
             out_.Put(bytes[i]);
         }
     }
@@ -56,13 +66,13 @@ void LZSSFlagWordWriter::Literals(const uint8_t* bytes, size_t count) {
 
 void LZSSFlagWordWriter::Match(int length, int distance) {
     const uint32_t value = static_cast<uint32_t>(length - kLZSSMinMatch);
-    Flag(1);
     if (windowClass_ == 0) {
         const uint32_t field = std::min(value, kClass0LengthField);
-        for (int i = 0; i < 3; ++i) Flag((field >> i) & 1);
+        Flags(1 | field << 1, 4);
         if (field == kClass0LengthField) out_.Put(static_cast<uint8_t>(value));
         out_.Put(static_cast<uint8_t>(distance));
     } else {
+        Flags(1, 1);
         const uint32_t field = std::min(value, lengthField_);
         out_.Put16(static_cast<uint32_t>(distance) | field << distanceBits_);
         if (field == lengthField_) out_.Put(static_cast<uint8_t>(value));

@@ -36,6 +36,7 @@ public:
 
 private:
     void Flag(uint32_t bit);
+    void Flags(uint32_t bits, int count);
     void StartBlock();
 
     int windowClass_;

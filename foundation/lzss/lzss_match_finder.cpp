@@ -1,5 +1,5 @@
-// The hash-chain match finder. Positions are kept relative to the span, in 16-bit table
-// entries holding position + 1 (0 is empty, so sliding is a saturating subtraction that
+// The hash-chain match finder. Positions are kept relative to the tables' start, in 16-bit
+// table entries holding position + 1 (0 is empty, so sliding is a saturating subtraction that
 // the compiler turns into vector code). Two chains link the positions: one by their first
 // three bytes, one by their first kLongPrefix bytes. The result is the one a walk of the
 // three-byte chain alone finds: the newest candidate of at least the nice length, else the
@@ -8,6 +8,14 @@
 // match of that length; that walk ends at the first match of kLongPrefix - 1 bytes, the
 // longest it can find. Text and repetitive data thus skip the many short candidates that
 // lie before a long one.
+//
+// A match reaches at most to the end of the span, 2 x window + 258 bytes that move on by
+// one window whenever the position passes two windows into them; the span's start is kept
+// as an offset into the tables, which slide only when the span would pass their end (up
+// to 65535 positions, so at most every 2 windows and for small windows every dozen or
+// more). Entries older than the window stay longer on the chains than the span would keep
+// them, but a walk stops at the first entry out of the window (chains run newest first),
+// so they are never compared and change no result.
 #include "foundation/lzss/lzss_match_finder.h"
 
 #include <algorithm>
@@ -23,6 +31,8 @@ constexpr uint16_t kEmpty = 0;
 constexpr size_t kMaxLiteralStretch = 258;
 constexpr size_t kSpanTail = 258;
 constexpr size_t kLongPrefix = 6;
+// The most positions the tables cover (entries are positions + 1 in 16 bits).
+constexpr size_t kMaxTableLength = 0xFFFF;
 
 // Hash bits: 9, 12, 14 or 15 as the span is under 2000 bytes, under 8000, up to 23999, or
 // more. The bits change nothing in the result (a chain holds every earlier position of its
@@ -117,8 +127,9 @@ public:
           window_(size_t{1} << distanceBits),
           nice_(static_cast<size_t>(niceLength)),
           spanLength_(std::min(size_, 2 * window_ + kSpanTail)),
-          triples_(HashBits(spanLength_), spanLength_),
-          longs_(HashBits(spanLength_), spanLength_),
+          tableLength_(std::min(size_, std::max(spanLength_, kMaxTableLength))),
+          triples_(HashBits(spanLength_), tableLength_),
+          longs_(HashBits(spanLength_), tableLength_),
           sink_(sink) {}
 
     void Run();
@@ -135,7 +146,7 @@ private:
     size_t Walk(size_t pos, uint16_t entry, const uint16_t* links, size_t best, size_t most,
                 size_t& matchPos) const;
     size_t SendMatch(size_t length, size_t distance);
-    void Slide(size_t pos);
+    void Slide(size_t d);
     void AddLiteral(size_t at);
     void FlushLiterals();
 
@@ -144,10 +155,12 @@ private:
     size_t window_;
     size_t nice_;
     size_t spanLength_;
+    size_t tableLength_;
     HashChain triples_;
     HashChain longs_;
     LZSSItemSink& sink_;
-    size_t base_ = 0;  // input offset of the span
+    size_t base_ = 0;       // input offset of table position 0
+    size_t spanStart_ = 0;  // table position of the span
     size_t literalStart_ = 0;
     size_t literalCount_ = 0;
 };
@@ -165,9 +178,13 @@ void MatchFinder::Run() {
             AddLiteral(base_ + pos++);
             continue;
         }
-        if (pos >= 2 * window_) {
-            Slide(pos);
-            pos = window_;
+        if (pos - spanStart_ >= 2 * window_) {
+            spanStart_ = pos - window_;
+            if (std::min(spanStart_ + spanLength_, size_ - base_) > tableLength_) {
+                Slide(spanStart_);
+                pos -= spanStart_;
+                spanStart_ = 0;
+            }
         }
         const Entries entries = Insert(pos);
         const uint16_t entry = entries.triple;
@@ -203,7 +220,7 @@ inline MatchFinder::Entries MatchFinder::Insert(size_t pos) {
 // span; the nice length only ends the walk); of equally long matches the newest. Returns
 // 2 or less when there is none.
 size_t MatchFinder::Search(size_t pos, const Entries& entries, size_t& matchPos) const {
-    const size_t longest = std::min(size_ - (base_ + pos), spanLength_ - pos);
+    const size_t longest = std::min(size_ - (base_ + pos), spanStart_ + spanLength_ - pos);
     // A nice length below kLongPrefix takes the newest match of that length, short or long.
     if (nice_ < kLongPrefix) return Walk(pos, entries.triple, triples_.next.data(), 2, longest, matchPos);
     if (entries.longer != kEmpty && longest >= kLongPrefix) {
@@ -221,17 +238,29 @@ size_t MatchFinder::Walk(size_t pos, uint16_t entry, const uint16_t* links, size
                          size_t most, size_t& matchPos) const {
     const uint8_t* span = Span();
     const uint8_t* current = span + pos;
-    const size_t longest = std::min(size_ - (base_ + pos), spanLength_ - pos);
+    const size_t longest = std::min(size_ - (base_ + pos), spanStart_ + spanLength_ - pos);
     const size_t enough = std::min(nice_, most);
+    // A candidate that differs at byte `best` cannot be longer. With eight bytes left,
+    // every candidate (an earlier position) has eight readable bytes too, and the first
+    // byte where they differ is the length of a match under eight bytes: one comparison
+    // instead of one per byte of the prefix.
+    const uint64_t word = longest >= 8 ? Word(current, 8) : 0;
     for (uint16_t next = entry; next != kEmpty; next = links[next - 1]) {
         const size_t c = next - 1u;
         if (c + window_ <= pos) break;
         const uint8_t* other = span + c;
-        if (other[best] != current[best] || other[0] != current[0] ||
-            other[1] != current[1] || other[2] != current[2]) {
-            continue;
+        if (other[best] != current[best]) continue;
+        size_t length;
+        if (longest >= 8) {
+            const uint64_t diff = Word(other, 8) ^ word;
+            length = diff != 0 ? static_cast<size_t>(__builtin_ctzll(diff) >> 3)
+                               : MatchEnd(other, current, 8, longest);
+        } else {
+            if (other[0] != current[0] || other[1] != current[1] || other[2] != current[2]) {
+                continue;
+            }
+            length = MatchEnd(other, current, 3, longest);
         }
-        const size_t length = MatchEnd(other, current, 3, longest);
         if (length <= best) continue;
         best = length;
         matchPos = c;
@@ -252,9 +281,8 @@ size_t MatchFinder::SendMatch(size_t length, size_t distance) {
     return sent;
 }
 
-// Moves the span on so that `pos` becomes `window_`.
-void MatchFinder::Slide(size_t pos) {
-    const size_t d = pos - window_;
+// Moves the tables on by d positions.
+void MatchFinder::Slide(size_t d) {
     base_ += d;
     triples_.Slide(d);
     longs_.Slide(d);
