@@ -19,20 +19,6 @@ std::string_view ReturnPart(const char* linkageName) {
     return name.substr(0, name.find('@'));
 }
 
-// The class's own functions by index, which is their order in its part of the table.
-std::vector<GSFunctionSymbol*> OwnFunctions(GSClassSymbol* symbol) {
-    std::vector<GSFunctionSymbol*> functions;
-    Utils::HashTable::Iterator it;
-    for (bool more = symbol->Members().Begin(it); more; more = it.Next()) {
-        auto* member = static_cast<GSSymbol*>(it.Current());
-        if (member->kind == GS_SYMBOL_FUNCTION && member->level == 0)
-            functions.push_back(static_cast<GSFunctionSymbol*>(member));
-    }
-    std::stable_sort(functions.begin(), functions.end(),
-                     [](const GSFunctionSymbol* a, const GSFunctionSymbol* b) { return a->index < b->index; });
-    return functions;
-}
-
 // The table's entries by function name, so an override finds the entries it replaces
 // without a pass over the whole table.
 using NameSlots = std::unordered_multimap<std::string_view, size_t>;
@@ -68,11 +54,23 @@ bool AddEntries(GSClassSymbol* target, GSClassSymbol* adding, GSMethodTable& tab
         if (!target->FindAncestor(adding->name, entry)) return false;
         offset = entry.variableOffset;
     }
-    for (GSFunctionSymbol* function : OwnFunctions(adding)) {
+    for (GSFunctionSymbol* function : adding->OwnFunctions()) {
         const GSFunctionSymbolExt entry{function, offset};
         if (!Override(table, names, entry, log)) return false;
     }
     return true;
+}
+
+// The variables and functions whose type names a class, in the order of the member table,
+// which is the order the classes they name are numbered in.
+std::vector<const GSSymbol*> MembersNamingClasses(const GSClassSymbol& symbol) {
+    std::vector<const GSSymbol*> naming;
+    for (const GSVariableSymbol* variable : symbol.OwnVariables())
+        if (variable->className) naming.push_back(variable);
+    for (const GSFunctionSymbol* function : symbol.OwnFunctions())
+        if (function->returnClassName) naming.push_back(function);
+    GSClassSymbol::SortInMemberOrder(naming);
+    return naming;
 }
 
 }  // namespace
@@ -96,13 +94,10 @@ bool GSLibraryWriter::NumberReferences() {
         for (const GSFunctionSymbolExt& entry : tables_.back()) symbols.NumberReference(entry.function);
         for (const auto* a = symbol->Ancestors().Begin(); a != symbol->Ancestors().End(); a = a->next)
             symbols.NumberReference(static_cast<const GSAncestor*>(a->value)->symbol);
-        Utils::HashTable::Iterator it;
-        for (bool more = symbol->Members().Begin(it); more; more = it.Next()) {
-            const auto* member = static_cast<const GSSymbol*>(it.Current());
+        for (const GSSymbol* member : MembersNamingClasses(*symbol)) {
             const char* className = member->kind == GS_SYMBOL_VARIABLE ? static_cast<const GSVariableSymbol*>(member)->className
-                                    : member->kind == GS_SYMBOL_FUNCTION ? static_cast<const GSFunctionSymbol*>(member)->returnClassName
-                                                                         : nullptr;
-            if (GSSymbol* named = className ? symbols.FindGlobal(className) : nullptr)
+                                                                      : static_cast<const GSFunctionSymbol*>(member)->returnClassName;
+            if (GSSymbol* named = symbols.FindGlobal(className))
                 if (named->kind == GS_SYMBOL_CLASS) symbols.NumberReference(named);
         }
     }

@@ -152,12 +152,8 @@ void GSSymbolTable::ResetReferenceNumbers() {
         auto* symbol = static_cast<GSSymbol*>(it.Current());
         if (symbol->kind != GS_SYMBOL_CLASS) continue;
         symbol->referenceNumber = -1;
-        Utils::HashTable::Iterator member;
-        auto& members = static_cast<GSClassSymbol*>(symbol)->Members();
-        for (bool next = members.Begin(member); next; next = member.Next()) {
-            auto* memberSymbol = static_cast<GSSymbol*>(member.Current());
-            if (memberSymbol->kind == GS_SYMBOL_FUNCTION) memberSymbol->referenceNumber = -1;
-        }
+        for (GSFunctionSymbol* function : static_cast<GSClassSymbol*>(symbol)->OwnFunctions())
+            function->referenceNumber = -1;
     }
     classReferenceCount = 0;
     functionReferenceCount = 0;

@@ -1,0 +1,56 @@
+// GSLibraryStrings: each text once with its index, and the string section's order (by
+// bucket of the image's string hash, each bucket in strcmp order) for texts that share long
+// prefixes, end near an 8-byte boundary or hold bytes above 0x7F.
+#include "script_compiler/gs_library_strings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/utils/string_map.h"
+
+namespace {
+
+std::vector<std::string> Texts() {
+    std::vector<std::string> texts = {"", "a", "ab", "abc", "abcdefg", "abcdefgh", "abcdefghi", "abcdefgh\xC3",
+                                      "\xC3\xA9t\xC3\xA9", "Z", "z", "\x7F", "\x80"};
+    for (int i = 0; i < 3000; ++i) {
+        texts.push_back("$void@Methods::F" + std::to_string(i) + "()");
+        texts.push_back("$void@Methods::F" + std::to_string(i) + "(int)");
+        texts.push_back(std::string(static_cast<size_t>(i % 20), 'x') + std::to_string(i));
+    }
+    return texts;
+}
+
+TEST(GSLibraryStrings, EachTextIsKeptOnceWithItsIndex) {
+    GSLibraryStrings strings;
+    const std::vector<std::string> texts = Texts();
+    for (size_t i = 0; i < texts.size(); ++i) ASSERT_TRUE(strings.Insert(texts[i].c_str(), static_cast<int32_t>(i)));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_FALSE(strings.Insert(texts[i].c_str(), 0)) << "entered twice";
+        EXPECT_EQ(strings.Find(texts[i].c_str()), static_cast<int32_t>(i));
+    }
+    EXPECT_EQ(strings.Find("absent"), -1);
+}
+
+TEST(GSLibraryStrings, TheSectionOrderIsByBucketThenByStrcmp) {
+    GSLibraryStrings strings;
+    const std::vector<std::string> texts = Texts();
+    for (size_t i = 0; i < texts.size(); ++i) ASSERT_TRUE(strings.Insert(texts[i].c_str(), static_cast<int32_t>(i)));
+    const std::vector<GSLibraryStrings::Entry> ordered = strings.InSectionOrder();
+    ASSERT_EQ(ordered.size(), texts.size());
+    const auto bucket = [](const char* text) { return Utils::StringMap::Hash(text) % GSLibraryStrings::kBuckets; };
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        EXPECT_EQ(texts[static_cast<size_t>(ordered[i].index)], ordered[i].key) << "the index stays with its text";
+        if (i == 0) continue;
+        const char* before = ordered[i - 1].key;
+        const char* text = ordered[i].key;
+        ASSERT_TRUE(bucket(before) < bucket(text) || (bucket(before) == bucket(text) && std::strcmp(before, text) < 0))
+            << i << ": \"" << before << "\" before \"" << text << "\"";
+    }
+}
+
+}  // namespace
