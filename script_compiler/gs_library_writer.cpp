@@ -26,11 +26,13 @@ bool GSCompiler::WriteLibrary(Utils::AlignedByteBuffer& output, GSCompileContext
 
 int32_t GSCompiler::InternLibraryString(const char* text, GSCompileContext& context) {
     if (!text) return -1;
-    const int32_t known = context.strings.Find(text);
-    if (known >= 0) return known;
-    const char* key = context.table.CopyName(text);
-    if (!key || !context.strings.Insert(key, context.nextStringIndex)) return -1;
-    return context.nextStringIndex++;
+    bool entered = false;
+    const int32_t index = context.strings.FindOrInsert(text, context.nextStringIndex, [&](const char* copied) {
+        entered = true;
+        return context.table.CopyName(copied);
+    });
+    if (entered && index >= 0) ++context.nextStringIndex;
+    return index;
 }
 
 bool GSLibraryWriter::WriteLibrary(Utils::AlignedByteBuffer& output, const char* sourceName) {

@@ -1,9 +1,8 @@
 // Method tables (parents' tables first, then the class's own functions by slot, overrides
 // replacing the entries they override) and the numbering of everything the class section
 // refers to, done before the reference sections are written.
-#include <algorithm>
+#include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "script_compiler/gs_code_records.h"
@@ -20,13 +19,67 @@ std::string_view ReturnPart(const char* linkageName) {
 }
 
 // The table's entries by function name, so an override finds the entries it replaces
-// without a pass over the whole table.
-using NameSlots = std::unordered_multimap<std::string_view, size_t>;
+// without a pass over the whole table: open addressing over entry positions (a function
+// overridden more than once has several), nothing allocated per entry.
+class NameSlots {
+  public:
+    explicit NameSlots(GSMethodTable& table) : table_(table) {}
 
-bool Override(GSMethodTable& table, NameSlots& names, const GSFunctionSymbolExt& entry, GSCompileLog* log) {
-    const std::string_view name = entry.function->name;
-    for (auto [slot, end] = names.equal_range(name); slot != end; ++slot) {
-        GSFunctionSymbolExt& existing = table[slot->second];
+    // Calls visit(entry) for every entry of the table whose function has this name.
+    template <class Visit> bool ForEachNamed(const char* name, uint32_t hash, Visit visit) {
+        if (slots_.empty()) return true;
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask; slots_[at].position != 0; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            GSFunctionSymbolExt& entry = table_[slot.position - 1];
+            if (slot.hash == hash && std::strcmp(entry.function->name, name) == 0 && !visit(entry)) return false;
+        }
+        return true;
+    }
+
+    void Add(uint32_t hash, size_t position) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        Place(Slot{hash, static_cast<uint32_t>(position + 1)});
+        ++count_;
+    }
+
+    static uint32_t Hash(const char* name) {
+        uint32_t hash = 2166136261u;
+        for (const unsigned char* at = reinterpret_cast<const unsigned char*>(name); *at; ++at)
+            hash = (hash ^ *at) * 16777619u;
+        return hash;
+    }
+
+  private:
+    struct Slot {
+        uint32_t hash;
+        uint32_t position;  // the entry's position plus one; 0 for an empty slot
+    };
+
+    void Place(const Slot& slot) {
+        const size_t mask = slots_.size() - 1;
+        size_t at = slot.hash & mask;
+        while (slots_[at].position != 0) at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
+
+    void Grow() {
+        std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2, Slot{0, 0});
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.position != 0) Place(slot);
+    }
+
+    GSMethodTable& table_;
+    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    size_t count_ = 0;
+};
+
+// `indexed` says a later class may still override the entry, so it must be found by name.
+bool Override(GSMethodTable& table, NameSlots& names, const GSFunctionSymbolExt& entry, bool indexed, GSCompileLog* log) {
+    const char* name = entry.function->name;
+    const uint32_t hash = NameSlots::Hash(name);
+    const bool replaced = names.ForEachNamed(name, hash, [&](GSFunctionSymbolExt& existing) {
         if (ReturnPart(existing.function->linkageName) != ReturnPart(entry.function->linkageName)) {
             if (log) {
                 log->Append("Wrong return type on function: ");
@@ -36,8 +89,10 @@ bool Override(GSMethodTable& table, NameSlots& names, const GSFunctionSymbolExt&
             return false;
         }
         existing = entry;
-    }
-    names.emplace(name, table.size());
+        return true;
+    });
+    if (!replaced) return false;
+    if (indexed) names.Add(hash, table.size());
     table.push_back(entry);
     return true;
 }
@@ -54,9 +109,12 @@ bool AddEntries(GSClassSymbol* target, GSClassSymbol* adding, GSMethodTable& tab
         if (!target->FindAncestor(adding->name, entry)) return false;
         offset = entry.variableOffset;
     }
+    // The target's own functions come last, and their keys differ from each other, so no
+    // lookup ever looks for them.
+    const bool indexed = adding != target;
     for (GSFunctionSymbol* function : adding->OwnFunctions()) {
         const GSFunctionSymbolExt entry{function, offset};
-        if (!Override(table, names, entry, log)) return false;
+        if (!Override(table, names, entry, indexed, log)) return false;
     }
     return true;
 }
@@ -77,8 +135,8 @@ std::vector<const GSSymbol*> MembersNamingClasses(const GSClassSymbol& symbol) {
 
 bool GSLibraryWriter::BuildMethodTable(GSClassSymbol* target, GSClassSymbol* adding, GSMethodTable& table,
                                        GSCompileLog* log) {
-    NameSlots names;
-    for (size_t slot = 0; slot < table.size(); ++slot) names.emplace(table[slot].function->name, slot);
+    NameSlots names(table);
+    for (size_t slot = 0; slot < table.size(); ++slot) names.Add(NameSlots::Hash(table[slot].function->name), slot);
     return AddEntries(target, adding, table, names, log);
 }
 

@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 
 #include "script_compiler/gs_compile_log.h"
 
 namespace {
 
-constexpr uint32_t kSymbolBlockBytes = static_cast<uint32_t>(std::max(
-    {sizeof(GSDependentSymbol), sizeof(GSVariableSymbol), sizeof(GSFunctionSymbol), sizeof(GSClassSymbol)}));
+// Classes, few and large, have blocks of their own, so the many variables and functions do
+// not each take a class's room.
+constexpr uint32_t kSymbolBlockBytes =
+    static_cast<uint32_t>(std::max({sizeof(GSDependentSymbol), sizeof(GSVariableSymbol), sizeof(GSFunctionSymbol)}));
+constexpr uint32_t kClassBlockBytes = static_cast<uint32_t>(sizeof(GSClassSymbol));
 
 }  // namespace
 
@@ -35,6 +39,7 @@ void GSSymbolTable::Clear() {
     currentFunction = nullptr;
     currentDependency = nullptr;
     blocks_.FreeAll();
+    classBlocks_.FreeAll();
     names_.Release();
     globals_.Release();
 }
@@ -42,6 +47,7 @@ void GSSymbolTable::Clear() {
 void GSSymbolTable::ResetGlobalScope() {
     Clear();
     blocks_.Init(0, kSymbolBlockBytes, kSymbolsPerChunk);
+    classBlocks_.Init(0, kClassBlockBytes, kSymbolsPerChunk);
     names_.Init(kNameChunkBytes);
     globals_.Init(kGlobalBuckets);
     classReferenceCount = 0;
@@ -49,8 +55,9 @@ void GSSymbolTable::ResetGlobalScope() {
 }
 
 void GSSymbolTable::DestroySymbol(GSSymbol* symbol) {
+    Utils::BlockMemory& pool = symbol->kind == GS_SYMBOL_CLASS ? classBlocks_ : blocks_;
     symbol->~GSSymbol();
-    blocks_.Free(symbol);
+    pool.Free(symbol);
 }
 
 void GSSymbolTable::ReleaseLevel(int32_t level) {
@@ -67,7 +74,7 @@ void GSSymbolTable::ReleaseLevel(int32_t level) {
 template <class S> S* GSSymbolTable::NewSymbol(const char* symbolName) {
     const char* copy = names_.StrDup(symbolName ? symbolName : "");
     if (!copy) return nullptr;
-    void* block = blocks_.Alloc();
+    void* block = (std::is_same_v<S, GSClassSymbol> ? classBlocks_ : blocks_).Alloc();
     return block ? new (block) S(copy) : nullptr;
 }
 

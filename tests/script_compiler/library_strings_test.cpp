@@ -1,6 +1,7 @@
-// GSLibraryStrings: each text once with its index, and the string section's order (by
-// bucket of the image's string hash, each bucket in strcmp order) for texts that share long
-// prefixes, end near an 8-byte boundary or hold bytes above 0x7F.
+// GSLibraryStrings: each text once with its index (its key copied only when it is new), and
+// the string section's order (by bucket of the image's string hash, each bucket in strcmp
+// order) for texts that share long prefixes, end near an 8-byte boundary or hold bytes above
+// 0x7F.
 #include "script_compiler/gs_library_strings.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,27 @@ TEST(GSLibraryStrings, EachTextIsKeptOnceWithItsIndex) {
         EXPECT_EQ(strings.Find(texts[i].c_str()), static_cast<int32_t>(i));
     }
     EXPECT_EQ(strings.Find("absent"), -1);
+}
+
+TEST(GSLibraryStrings, FindOrInsertCopiesTheKeyOnlyForANewText) {
+    GSLibraryStrings strings;
+    std::vector<std::string> copies;
+    copies.reserve(8);
+    int copied = 0;
+    const auto copy = [&](const char* text) {
+        ++copied;
+        return copies.emplace_back(text).c_str();
+    };
+    char text[] = "$void@A::F()";
+    EXPECT_EQ(strings.FindOrInsert(text, 0, copy), 0);
+    EXPECT_EQ(strings.FindOrInsert("x", 1, copy), 1);
+    text[0] = '#';  // the table holds the copy, not the caller's text
+    EXPECT_EQ(strings.FindOrInsert("$void@A::F()", 2, copy), 0);
+    EXPECT_EQ(copied, 2);
+    EXPECT_EQ(strings.FindOrInsert("y", 3, [](const char*) { return static_cast<const char*>(nullptr); }), -1)
+        << "a key that cannot be copied enters nothing";
+    EXPECT_EQ(strings.Find("y"), -1);
+    EXPECT_EQ(strings.InSectionOrder().size(), 2u);
 }
 
 TEST(GSLibraryStrings, TheSectionOrderIsByBucketThenByStrcmp) {
