@@ -29,8 +29,17 @@ size_t GSLibraryStrings::Locate(const char* text, uint32_t hash) const {
     }
 }
 
-void GSLibraryStrings::Grow() {
-    std::vector<Slot> old(slots_.empty() ? kFirstSlots : slots_.size() * 2, Slot{0, -1});
+void GSLibraryStrings::Grow() { Rehash(slots_.empty() ? kFirstSlots : slots_.size() * 2); }
+
+void GSLibraryStrings::Reserve(size_t texts) {
+    size_t count = slots_.empty() ? kFirstSlots : slots_.size();
+    while (count < texts * 2 + 2) count *= 2;
+    if (count != slots_.size()) Rehash(count);
+    entries_.reserve(texts);
+}
+
+void GSLibraryStrings::Rehash(size_t count) {
+    std::vector<Slot> old(count, Slot{0, -1});
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
@@ -54,6 +63,7 @@ bool GSLibraryStrings::Insert(const char* key, int32_t index) {
     if (slot.entry >= 0) return false;
     slot = Slot{hash, static_cast<int32_t>(entries_.size())};
     entries_.push_back({key, index});
+    textBytes_ += std::strlen(key) + 1;
     return true;
 }
 
@@ -122,4 +132,5 @@ std::vector<GSLibraryStrings::Entry> GSLibraryStrings::InSectionOrder() const {
 void GSLibraryStrings::Clear() {
     slots_.clear();
     entries_.clear();
+    textBytes_ = 0;
 }

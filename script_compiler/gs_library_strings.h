@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class GSLibraryStrings {
@@ -29,6 +30,11 @@ class GSLibraryStrings {
     // Every text with its index, in the string section's order.
     std::vector<Entry> InSectionOrder() const;
     void Clear();
+    // Room for `texts` texts in all, so entering them never rehashes the slots.
+    void Reserve(size_t texts);
+    size_t Count() const { return entries_.size(); }
+    // The bytes of every text with its terminating zero.
+    size_t TextBytes() const { return textBytes_; }
 
   private:
     struct Slot {
@@ -40,9 +46,12 @@ class GSLibraryStrings {
     size_t Locate(const char* text, uint32_t hash) const;
     // Doubles the slots once they are half full.
     void Grow();
+    // Rehashes into `count` slots (a power of two, more than twice the texts).
+    void Rehash(size_t count);
 
     std::vector<Slot> slots_;  // a power of two in size
     std::vector<Entry> entries_;
+    size_t textBytes_ = 0;
 };
 
 template <class Copy> int32_t GSLibraryStrings::FindOrInsert(const char* text, int32_t index, Copy copy) {
@@ -54,5 +63,6 @@ template <class Copy> int32_t GSLibraryStrings::FindOrInsert(const char* text, i
     if (!key) return -1;
     slot = Slot{hash, static_cast<int32_t>(entries_.size())};
     entries_.push_back({key, index});
+    textBytes_ += std::strlen(key) + 1;
     return index;
 }

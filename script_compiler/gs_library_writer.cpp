@@ -37,8 +37,11 @@ int32_t GSCompiler::InternLibraryString(const char* text, GSCompileContext& cont
 
 bool GSLibraryWriter::WriteLibrary(Utils::AlignedByteBuffer& output, const char* sourceName) {
     if (!NumberReferences()) return false;
+    size_t texts = 0;
+    const uint64_t foreseen = ForeseenBytes(sourceName, texts);
+    context_.strings.Reserve(texts);
     Utils::AlignedByteBuffer sections;
-    sections.Init(kSectionIncrement);
+    sections.Init(foreseen < UINT32_MAX / 2 ? static_cast<uint32_t>(foreseen) : kSectionIncrement);
     if (!WriteClassRefSection(sections) || !WriteFunctionRefSection(sections)) return false;
     const int32_t classes = context_.table.classReferenceCount;
     const int32_t functions = context_.table.functionReferenceCount;

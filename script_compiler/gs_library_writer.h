@@ -79,6 +79,9 @@ class GSLibraryWriter {
 
   private:
     bool NumberReferences();
+    // About the bytes of the whole image and (in `texts`) the library texts it will hold,
+    // foreseen once the references are numbered.
+    uint64_t ForeseenBytes(const char* sourceName, size_t& texts) const;
     void WriteHeader(Utils::AlignedByteBuffer& out, const char* sourceName);
     void WriteDependencySection(Utils::AlignedByteBuffer& out);
     void WriteStringSection(Utils::AlignedByteBuffer& out);
