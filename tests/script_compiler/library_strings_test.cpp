@@ -26,15 +26,26 @@ std::vector<std::string> Texts() {
     return texts;
 }
 
-TEST(GSLibraryStrings, EachTextIsKeptOnceWithItsIndex) {
-    GSLibraryStrings strings;
+TEST(GSLibraryStrings, EachTextIsKeptOnceWithItsIndexWhateverRoomWasReserved) {
     const std::vector<std::string> texts = Texts();
-    for (size_t i = 0; i < texts.size(); ++i) ASSERT_TRUE(strings.Insert(texts[i].c_str(), static_cast<int32_t>(i)));
-    for (size_t i = 0; i < texts.size(); ++i) {
-        EXPECT_FALSE(strings.Insert(texts[i].c_str(), 0)) << "entered twice";
-        EXPECT_EQ(strings.Find(texts[i].c_str()), static_cast<int32_t>(i));
+    size_t bytes = 0;
+    for (const std::string& text : texts) bytes += text.size() + 1;
+    for (const size_t reserved : {size_t{0}, size_t{10}, texts.size() / 2, texts.size(), 4 * texts.size()}) {
+        SCOPED_TRACE(reserved);
+        GSLibraryStrings strings;
+        strings.Reserve(reserved);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (i == texts.size() / 3) strings.Reserve(reserved);  // again, with texts already there
+            ASSERT_TRUE(strings.Insert(texts[i].c_str(), static_cast<int32_t>(i)));
+        }
+        for (size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_FALSE(strings.Insert(texts[i].c_str(), 0)) << "entered twice";
+            EXPECT_EQ(strings.Find(texts[i].c_str()), static_cast<int32_t>(i));
+        }
+        EXPECT_EQ(strings.Find("absent"), -1);
+        EXPECT_EQ(strings.Count(), texts.size());
+        EXPECT_EQ(strings.TextBytes(), bytes);
     }
-    EXPECT_EQ(strings.Find("absent"), -1);
 }
 
 TEST(GSLibraryStrings, FindOrInsertCopiesTheKeyOnlyForANewText) {
