@@ -29,8 +29,8 @@ uint64_t TextRoom(const char* text) { return text ? std::strlen(text) + 5 : 0; }
 
 uint64_t GSLibraryWriter::ForeseenBytes(const char* sourceName, size_t& texts) const {
     const GSSymbolTable& table = context_.table;
-    uint64_t bytes = 256 + TextRoom(sourceName) + 8 * uint64_t(context_.nextDependency) +
-                     8 * uint64_t(table.classReferenceCount) + 12 * uint64_t(table.functionReferenceCount) +
+    uint64_t bytes = 256 + TextRoom(sourceName) + 8 * static_cast<uint64_t>(context_.nextDependency) +
+                     8 * static_cast<uint64_t>(table.classReferenceCount) + 12 * static_cast<uint64_t>(table.functionReferenceCount) +
                      context_.strings.TextBytes() + 4 * context_.strings.Count();
     texts = context_.strings.Count();
     size_t index = 0;
@@ -43,7 +43,7 @@ uint64_t GSLibraryWriter::ForeseenBytes(const char* sourceName, size_t& texts) c
         for (const GSVariableSymbol* variable : symbol.OwnVariables()) bytes += kMemberWords + TextRoom(variable->name);
         for (const auto* at = record.functions.Begin(); at != record.functions.End(); at = at->Next()) {
             const auto& function = *static_cast<const GSCFunction*>(at);
-            bytes += kFunctionWords + function.code.Length() + function.objectSlots.Length() + 8 * uint64_t(function.lines.count) +
+            bytes += kFunctionWords + function.code.Length() + function.objectSlots.Length() + 8 * uint64_t{function.lines.count} +
                      TextRoom(function.symbol->linkageName);
             ++texts;
         }
