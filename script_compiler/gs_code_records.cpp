@@ -19,10 +19,8 @@ void GSLineTable::AddLineEntry(uint32_t offset) {
     pairs[count++] = {offset, line};
 }
 
-GSCodeEmitter::GSCodeEmitter() {
-    code.Init(kCodeIncrement);
-    objectSlots.Init(kSlotIncrement);
-}
+// Most functions have no object-typed slot, so that buffer is made at the first one.
+GSCodeEmitter::GSCodeEmitter() { code.Init(kCodeIncrement); }
 
 void GSCodeEmitter::Begin(GSOpcode opcode) {
     if (lineHook) lineHook->AddLineEntry(Offset());
@@ -91,6 +89,8 @@ void GSCodeEmitter::PatchUInt16(uint32_t at, uint16_t value) {
 }
 
 void GSCodeEmitter::AddObjectSlot(int32_t slot) {
+    if (objectSlots.Capacity() == 0 && !(objectSlots.Flags() & Utils::AlignedByteBuffer::kAllocFailed))
+        objectSlots.Init(kSlotIncrement);
     objectSlots.AppendUInt32(static_cast<uint32_t>(slot));
     ++objectSlotCount;
 }

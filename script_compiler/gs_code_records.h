@@ -72,7 +72,7 @@ class GSCodeEmitter {
     int32_t maxDepth = 0;
     int32_t temporaryCount = 0;  // the initialiser's; a function's lives in its symbol
     uint32_t objectSlotCount = 0;
-    Utils::AlignedByteBuffer objectSlots;  // u32 slot numbers
+    Utils::AlignedByteBuffer objectSlots;  // u32 slot numbers (no storage before the first)
 
   private:
     void Begin(GSOpcode opcode);

@@ -3,6 +3,7 @@
 // members, its method table and its instance layout.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "script_compiler/gs_code_records.h"
 #include "script_compiler/gs_compile_context.h"
@@ -137,11 +138,11 @@ bool GSLibraryWriter::WriteMemberSection(Utils::AlignedByteBuffer& out, GSClassS
     const uint32_t countAt = out.Length();
     out.AppendUInt32(0);
     uint32_t count = 0;
-    Utils::HashTable::Iterator it;
-    for (bool more = symbol.Members().Begin(it); more; more = it.Next()) {
-        const auto* member = static_cast<const GSSymbol*>(it.Current());
-        if (member->kind != GS_SYMBOL_VARIABLE || (member->flags & GS_FLAG_DEFINE)) continue;
-        const auto* variable = static_cast<const GSVariableSymbol*>(member);
+    std::vector<const GSVariableSymbol*> variables;
+    for (const GSVariableSymbol* variable : symbol.OwnVariables())
+        if (!(variable->flags & GS_FLAG_DEFINE)) variables.push_back(variable);
+    GSClassSymbol::SortInMemberOrder(variables);
+    for (const GSVariableSymbol* variable : variables) {
         if (!WriteString(out, variable->name)) return false;
         out.AppendUInt32(Word(variable->typeCode));
         out.AppendUInt32(ClassRef(variable->className));

@@ -26,17 +26,22 @@ bool GSCompiler::WriteLibrary(Utils::AlignedByteBuffer& output, GSCompileContext
 
 int32_t GSCompiler::InternLibraryString(const char* text, GSCompileContext& context) {
     if (!text) return -1;
-    const int32_t known = context.strings.Find(text);
-    if (known >= 0) return known;
-    const char* key = context.table.CopyName(text);
-    if (!key || !context.strings.Insert(key, context.nextStringIndex)) return -1;
-    return context.nextStringIndex++;
+    bool entered = false;
+    const int32_t index = context.strings.FindOrInsert(text, context.nextStringIndex, [&](const char* copied) {
+        entered = true;
+        return context.table.CopyName(copied);
+    });
+    if (entered && index >= 0) ++context.nextStringIndex;
+    return index;
 }
 
 bool GSLibraryWriter::WriteLibrary(Utils::AlignedByteBuffer& output, const char* sourceName) {
     if (!NumberReferences()) return false;
+    size_t texts = 0;
+    const uint64_t foreseen = ForeseenBytes(sourceName, texts);
+    context_.strings.Reserve(texts);
     Utils::AlignedByteBuffer sections;
-    sections.Init(kSectionIncrement);
+    sections.Init(foreseen < UINT32_MAX / 2 ? static_cast<uint32_t>(foreseen) : kSectionIncrement);
     if (!WriteClassRefSection(sections) || !WriteFunctionRefSection(sections)) return false;
     const int32_t classes = context_.table.classReferenceCount;
     const int32_t functions = context_.table.functionReferenceCount;
@@ -48,7 +53,10 @@ bool GSLibraryWriter::WriteLibrary(Utils::AlignedByteBuffer& output, const char*
     WriteHeader(output, sourceName);
     WriteDependencySection(output);
     WriteStringSection(output);
-    output.AppendBytes(sections.Data(), sections.Length());
+    // The sections are the bulk of the image: the head goes in front of them in their own
+    // storage, which then becomes the output, instead of copying them all to fresh pages.
+    sections.InsertFront(output.Data(), output.Length());
+    sections.Swap(output);
     PatchWord(output, 0, output.Length());
     // A buffer that could not grow holds a cut image, which must never pass for a library.
     return !(output.Flags() & kAllocFailed) && !(sections.Flags() & kAllocFailed);
@@ -139,12 +147,9 @@ bool GSLibraryWriter::WriteFunctionRefSection(Utils::AlignedByteBuffer& out) {
     for (bool more = context_.table.Globals().Begin(classIt); more; more = classIt.Next()) {
         auto* symbol = static_cast<GSSymbol*>(classIt.Current());
         if (symbol->kind != GS_SYMBOL_CLASS || symbol->referenceNumber < 0) continue;
-        Utils::HashTable::Iterator it;
-        for (bool member = static_cast<GSClassSymbol*>(symbol)->Members().Begin(it); member; member = it.Next()) {
-            const auto* function = static_cast<const GSSymbol*>(it.Current());
-            if (function->kind == GS_SYMBOL_FUNCTION && function->referenceNumber >= 0 && function->referenceNumber < count)
-                functions[static_cast<size_t>(function->referenceNumber)] = static_cast<const GSFunctionSymbol*>(function);
-        }
+        for (const GSFunctionSymbol* function : static_cast<GSClassSymbol*>(symbol)->OwnFunctions())
+            if (function->referenceNumber >= 0 && function->referenceNumber < count)
+                functions[static_cast<size_t>(function->referenceNumber)] = function;
     }
     const uint32_t start = BeginChunk(out, 5);
     out.AppendUInt32(static_cast<uint32_t>(count));

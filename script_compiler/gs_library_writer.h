@@ -1,9 +1,10 @@
 // GSLibraryWriter: writes the ".gsl" image of a compile (GSCompiler::WriteLibrary). Sections
 // 4 to 6 are built first into a buffer of their own, because they add names to the library
-// string table; then the header and sections 2 and 3 go into the output and that buffer is
-// appended. Every class, function and ancestor that section 6 refers to is numbered before
-// sections 4 and 5 are written (the method tables are built up front for this), so the
-// reference sections are complete; no number may be given after them.
+// string table; then the header and sections 2 and 3 go into the output, are put in front
+// of that buffer's contents, and that buffer becomes the output. Every class, function and
+// ancestor that section 6 refers to is numbered before sections 4 and 5 are written (the
+// method tables are built up front for this), so the reference sections are complete; no
+// number may be given after them.
 // All words are little-endian; a chunk is {u32 size, u32 tag, payload}, its size patched
 // once the payload is written.
 #pragma once
@@ -78,6 +79,9 @@ class GSLibraryWriter {
 
   private:
     bool NumberReferences();
+    // About the bytes of the whole image and (in `texts`) the library texts it will hold,
+    // foreseen once the references are numbered.
+    uint64_t ForeseenBytes(const char* sourceName, size_t& texts) const;
     void WriteHeader(Utils::AlignedByteBuffer& out, const char* sourceName);
     void WriteDependencySection(Utils::AlignedByteBuffer& out);
     void WriteStringSection(Utils::AlignedByteBuffer& out);

@@ -103,8 +103,10 @@ struct GSCNode {
     GSCNode* next;
     GSCNode* backLink;  // set by the checks: the node the walk came from (parent or previous)
     GSCNode* parent;    // set by the checks: the node whose child list holds this one
-    int32_t category;
     GSCValue value;
+    // The word fields go in pairs between the pointers, so a node has no padding: a large
+    // source holds hundreds of thousands of nodes.
+    int32_t category;
     int32_t kind;
     int32_t sub;   // operator, type or constant code; -1 when none
     int32_t line;  // the scanner's line when the node was built

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "engine/alloc.h"
@@ -100,23 +101,83 @@ void GSClassSymbol::Clear() {
     ancestors_.ClearDeletingValues<GSAncestor>();
     pendingParents_.ClearDeletingValues<GSPendingParent>();
     members_.Release();
-    byName_.clear();
+    nameBuckets_.clear();
+    namedCount_ = 0;
+    ownFunctions_.clear();
+    ownVariables_.clear();
 }
 
 bool GSClassSymbol::RemoveChild(GSSymbol* member) {
     if (!members_.Remove(member)) return false;
     UnindexMember(member);
+    UnlistOwn(member);
     return true;
 }
 
-void GSClassSymbol::IndexMember(GSSymbol* symbol) { byName_.emplace(symbol->name, symbol); }
+namespace {
 
-void GSClassSymbol::UnindexMember(const GSSymbol* symbol) {
-    for (auto [at, end] = byName_.equal_range(symbol->name); at != end; ++at) {
-        if (at->second != symbol) continue;
-        byName_.erase(at);
+// FNV-1a over the name's bytes.
+uint32_t NameHash(const char* name) {
+    uint32_t hash = 2166136261u;
+    for (const unsigned char* at = reinterpret_cast<const unsigned char*>(name); *at; ++at)
+        hash = (hash ^ *at) * 16777619u;
+    return hash;
+}
+
+}  // namespace
+
+GSSymbol* const* GSClassSymbol::NameBucket(const char* memberName) const {
+    if (nameBuckets_.empty()) return nullptr;
+    return &nameBuckets_[NameHash(memberName) & (nameBuckets_.size() - 1)];
+}
+
+void GSClassSymbol::IndexMember(GSSymbol* symbol) {
+    if (namedCount_ >= nameBuckets_.size()) {
+        std::vector<GSSymbol*> buckets(nameBuckets_.empty() ? 16 : nameBuckets_.size() * 2, nullptr);
+        for (GSSymbol* chain : nameBuckets_) {
+            while (chain) {
+                GSSymbol* next = chain->nameLink;
+                GSSymbol*& head = buckets[NameHash(chain->name) & (buckets.size() - 1)];
+                chain->nameLink = head;
+                head = chain;
+                chain = next;
+            }
+        }
+        nameBuckets_.swap(buckets);
+    }
+    GSSymbol*& head = nameBuckets_[NameHash(symbol->name) & (nameBuckets_.size() - 1)];
+    symbol->nameLink = head;
+    head = symbol;
+    ++namedCount_;
+}
+
+void GSClassSymbol::UnindexMember(GSSymbol* symbol) {
+    GSSymbol* const* bucket = NameBucket(symbol->name);
+    if (!bucket) return;
+    for (GSSymbol** link = const_cast<GSSymbol**>(bucket); *link; link = &(*link)->nameLink) {
+        if (*link != symbol) continue;
+        *link = symbol->nameLink;
+        symbol->nameLink = nullptr;
+        --namedCount_;
         return;
     }
+}
+
+void GSClassSymbol::ListOwn(GSSymbol* symbol) {
+    if (symbol->level != 0) return;
+    if (symbol->kind == GS_SYMBOL_FUNCTION) ownFunctions_.push_back(static_cast<GSFunctionSymbol*>(symbol));
+    if (symbol->kind == GS_SYMBOL_VARIABLE) ownVariables_.push_back(static_cast<GSVariableSymbol*>(symbol));
+}
+
+// Level-0 members leave only when the whole table goes, so the search is short in practice.
+void GSClassSymbol::UnlistOwn(const GSSymbol* symbol) {
+    if (symbol->level != 0) return;
+    const auto drop = [symbol](auto& list) {
+        const auto at = std::find(list.rbegin(), list.rend(), symbol);
+        if (at != list.rend()) list.erase(std::next(at).base());
+    };
+    if (symbol->kind == GS_SYMBOL_FUNCTION) drop(ownFunctions_);
+    if (symbol->kind == GS_SYMBOL_VARIABLE) drop(ownVariables_);
 }
 
 // What the member table's Find gives for a key of that name and level -1 (the symbol of the
@@ -124,8 +185,9 @@ void GSClassSymbol::UnindexMember(const GSSymbol* symbol) {
 // case, are never members.
 GSSymbol* GSClassSymbol::FindOwn(const char* memberName, bool membersOnly) {
     GSSymbol* found = nullptr;
-    for (auto [at, end] = byName_.equal_range(memberName); at != end; ++at) {
-        GSSymbol* symbol = at->second;
+    GSSymbol* const* bucket = NameBucket(memberName);
+    for (GSSymbol* symbol = bucket ? *bucket : nullptr; symbol; symbol = symbol->nameLink) {
+        if (std::strcmp(symbol->name, memberName) != 0) continue;
         if (membersOnly ? symbol->level == 0 : !found || symbol->level > found->level) found = symbol;
     }
     return found;
@@ -136,9 +198,10 @@ GSSymbolTable* GSClassSymbol::Table() const { return static_cast<GSSymbolTable*>
 // The member the table's Compare finds equal to the symbol: the same name, and the same
 // level unless either level is -1.
 bool GSClassSymbol::HasEqualMember(const GSSymbol& symbol) const {
-    for (auto [at, end] = byName_.equal_range(symbol.name); at != end; ++at) {
-        const int32_t level = at->second->level;
-        if (level == symbol.level || level == -1 || symbol.level == -1) return true;
+    GSSymbol* const* bucket = NameBucket(symbol.name);
+    for (const GSSymbol* member = bucket ? *bucket : nullptr; member; member = member->nameLink) {
+        if (std::strcmp(member->name, symbol.name) != 0) continue;
+        if (member->level == symbol.level || member->level == -1 || symbol.level == -1) return true;
     }
     return false;
 }
@@ -151,6 +214,7 @@ bool GSClassSymbol::InsertMember(GSSymbol* symbol, bool assignIndex, bool absent
                              : (absent || !HasEqualMember(*symbol)) && members_.InsertNew(symbol);
     if (!entered) return false;
     IndexMember(symbol);
+    ListOwn(symbol);
     symbol->owner = this;
     if (symbol->level > 0) {
         symbol->flags |= GS_SYMBOL_LOCAL;

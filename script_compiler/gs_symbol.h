@@ -11,9 +11,9 @@
 // cycle) is refused.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "foundation/utils/hash_table.h"
 #include "foundation/utils/ptr_list.h"
@@ -60,6 +60,7 @@ class GSSymbol : public Utils::IHashNode {
     int32_t kind;
     GSSymbol* scopeLink = nullptr;
     GSSymbol* owner = nullptr;
+    GSSymbol* nameLink = nullptr;  // the next symbol of a class's name-index bucket
 };
 
 class GSDependentSymbol : public GSSymbol {
@@ -147,6 +148,13 @@ class GSClassSymbol : public GSSymbol {
 
     const Utils::PtrList& Ancestors() const { return ancestors_; }
     Utils::HashTable& Members() { return members_; }
+    // The level-0 functions in index order (each takes the next index as it enters) and the
+    // level-0 variables in declaration order, so a walk over either need not order the
+    // whole member table.
+    const std::vector<GSFunctionSymbol*>& OwnFunctions() const { return ownFunctions_; }
+    const std::vector<GSVariableSymbol*>& OwnVariables() const { return ownVariables_; }
+    // Puts symbols in the order a walk over the member table meets them.
+    template <class S> static void SortInMemberOrder(std::vector<S*>& symbols);
     GSSymbolTable* Table() const;
 
     GSDependentSymbol* dependency = nullptr;
@@ -171,11 +179,33 @@ class GSClassSymbol : public GSSymbol {
     GSSymbol* FindOwn(const char* memberName, bool membersOnly);
     bool HasEqualMember(const GSSymbol& symbol) const;
     void IndexMember(GSSymbol* symbol);
-    void UnindexMember(const GSSymbol* symbol);
+    void UnindexMember(GSSymbol* symbol);
+    GSSymbol* const* NameBucket(const char* memberName) const;
+    void ListOwn(GSSymbol* symbol);
+    void UnlistOwn(const GSSymbol* symbol);
 
     Utils::PtrList ancestors_;       // of GSAncestor
     Utils::PtrList pendingParents_;  // of GSPendingParent
     Utils::HashTable members_;
-    std::unordered_multimap<std::string_view, GSSymbol*> byName_;
+    // The name index: buckets (a power of two in number, at most one symbol per bucket on
+    // average) chained through the symbols' nameLink, so entering a name allocates nothing.
+    std::vector<GSSymbol*> nameBuckets_;
+    uint32_t namedCount_ = 0;
+    std::vector<GSFunctionSymbol*> ownFunctions_;
+    std::vector<GSVariableSymbol*> ownVariables_;
     bool resolving_ = false;
 };
+
+template <class S> void GSClassSymbol::SortInMemberOrder(std::vector<S*>& symbols) {
+    struct Placed {
+        uint32_t bucket;
+        S* symbol;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(symbols.size());
+    for (S* symbol : symbols) placed.push_back({symbol->Hash() % kMemberBuckets, symbol});
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.bucket != b.bucket ? a.bucket < b.bucket : a.symbol->Compare(*b.symbol) < 0;
+    });
+    for (size_t i = 0; i < placed.size(); ++i) symbols[i] = placed[i].symbol;
+}

@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 
 #include "script_compiler/gs_compile_log.h"
 
 namespace {
 
-constexpr uint32_t kSymbolBlockBytes = static_cast<uint32_t>(std::max(
-    {sizeof(GSDependentSymbol), sizeof(GSVariableSymbol), sizeof(GSFunctionSymbol), sizeof(GSClassSymbol)}));
+// Classes, few and large, have blocks of their own, so the many variables and functions do
+// not each take a class's room.
+constexpr uint32_t kSymbolBlockBytes =
+    static_cast<uint32_t>(std::max({sizeof(GSDependentSymbol), sizeof(GSVariableSymbol), sizeof(GSFunctionSymbol)}));
+constexpr uint32_t kClassBlockBytes = static_cast<uint32_t>(sizeof(GSClassSymbol));
 
 }  // namespace
 
@@ -35,6 +39,7 @@ void GSSymbolTable::Clear() {
     currentFunction = nullptr;
     currentDependency = nullptr;
     blocks_.FreeAll();
+    classBlocks_.FreeAll();
     names_.Release();
     globals_.Release();
 }
@@ -42,6 +47,7 @@ void GSSymbolTable::Clear() {
 void GSSymbolTable::ResetGlobalScope() {
     Clear();
     blocks_.Init(0, kSymbolBlockBytes, kSymbolsPerChunk);
+    classBlocks_.Init(0, kClassBlockBytes, kSymbolsPerChunk);
     names_.Init(kNameChunkBytes);
     globals_.Init(kGlobalBuckets);
     classReferenceCount = 0;
@@ -49,8 +55,9 @@ void GSSymbolTable::ResetGlobalScope() {
 }
 
 void GSSymbolTable::DestroySymbol(GSSymbol* symbol) {
+    Utils::BlockMemory& pool = symbol->kind == GS_SYMBOL_CLASS ? classBlocks_ : blocks_;
     symbol->~GSSymbol();
-    blocks_.Free(symbol);
+    pool.Free(symbol);
 }
 
 void GSSymbolTable::ReleaseLevel(int32_t level) {
@@ -67,7 +74,7 @@ void GSSymbolTable::ReleaseLevel(int32_t level) {
 template <class S> S* GSSymbolTable::NewSymbol(const char* symbolName) {
     const char* copy = names_.StrDup(symbolName ? symbolName : "");
     if (!copy) return nullptr;
-    void* block = blocks_.Alloc();
+    void* block = (std::is_same_v<S, GSClassSymbol> ? classBlocks_ : blocks_).Alloc();
     return block ? new (block) S(copy) : nullptr;
 }
 
@@ -152,12 +159,8 @@ void GSSymbolTable::ResetReferenceNumbers() {
         auto* symbol = static_cast<GSSymbol*>(it.Current());
         if (symbol->kind != GS_SYMBOL_CLASS) continue;
         symbol->referenceNumber = -1;
-        Utils::HashTable::Iterator member;
-        auto& members = static_cast<GSClassSymbol*>(symbol)->Members();
-        for (bool next = members.Begin(member); next; next = member.Next()) {
-            auto* memberSymbol = static_cast<GSSymbol*>(member.Current());
-            if (memberSymbol->kind == GS_SYMBOL_FUNCTION) memberSymbol->referenceNumber = -1;
-        }
+        for (GSFunctionSymbol* function : static_cast<GSClassSymbol*>(symbol)->OwnFunctions())
+            function->referenceNumber = -1;
     }
     classReferenceCount = 0;
     functionReferenceCount = 0;

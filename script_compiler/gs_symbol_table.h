@@ -78,7 +78,8 @@ class GSSymbolTable : public GSSymbol {
     void ReleaseLevel(int32_t level);
     void DestroySymbol(GSSymbol* symbol);
 
-    Utils::BlockMemory blocks_;
+    Utils::BlockMemory blocks_;       // dependencies, variables and functions
+    Utils::BlockMemory classBlocks_;  // classes
     Utils::FrameMemory names_;
     int32_t level_ = 0;
     GSSymbol* levelHeads_[kMaxLevel + 1] = {};

@@ -2,6 +2,7 @@
 #include "foundation/utils/aligned_byte_buffer.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include "foundation/utils/raw_memory.h"
@@ -67,17 +68,7 @@ void AlignedByteBuffer::Release() {
 }
 
 void AlignedByteBuffer::Reserve(uint32_t n) {
-    if (!data_) {
-        flags_ |= kAllocFailed;
-        return;
-    }
-    if (n >= capacity_) {
-        const uint64_t capacity = std::max(uint64_t{n} + increment_, uint64_t{capacity_} * 2);
-        if (capacity > UINT32_MAX || !Regrow(static_cast<uint32_t>(capacity))) {
-            flags_ |= kAllocFailed;
-            return;
-        }
-    }
+    if (!Grow(n)) return;
     // Bytes a length takes in before they are written read as zero, never as old heap.
     if (n > length_) {
         std::memset(data_ + length_, 0, n - length_);
@@ -85,29 +76,66 @@ void AlignedByteBuffer::Reserve(uint32_t n) {
     }
 }
 
-// Reserves cursor + count; false when flag 1 is set, now or from before. After a failure
-// nothing changes any more, so the length never covers bytes that were not written.
-bool AlignedByteBuffer::ReserveAtCursor(size_t count) {
-    if (flags_ & kAllocFailed) return false;
-    if (count > UINT32_MAX - cursor_)
+bool AlignedByteBuffer::Grow(uint32_t n) {
+    if (!data_) {
         flags_ |= kAllocFailed;
-    else
-        Reserve(static_cast<uint32_t>(cursor_ + count));
-    return (flags_ & kAllocFailed) == 0;
+        return false;
+    }
+    if (n < capacity_) return true;
+    const uint64_t capacity = std::max(uint64_t{n} + increment_, uint64_t{capacity_} * 2);
+    if (capacity > UINT32_MAX || !Regrow(static_cast<uint32_t>(capacity))) {
+        flags_ |= kAllocFailed;
+        return false;
+    }
+    return true;
 }
 
-void AlignedByteBuffer::AppendUInt32(uint32_t value) {
+// After a failure nothing changes any more, so the length never covers bytes that were not
+// written.
+bool AlignedByteBuffer::ReserveAtCursor(size_t count) {
+    if (flags_ & kAllocFailed) return false;
+    if (count > UINT32_MAX - cursor_) {
+        flags_ |= kAllocFailed;
+        return false;
+    }
+    return Grow(static_cast<uint32_t>(cursor_ + count));
+}
+
+void AlignedByteBuffer::AppendUInt32Growing(uint32_t value) {
     if (!ReserveAtCursor(4)) return;
     const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                               static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    std::memcpy(data_ + cursor_, bytes, 4);
-    cursor_ += 4;
+    Put(bytes, 4);
 }
 
-void AlignedByteBuffer::AppendBytes(const void* bytes, size_t count) {
+void AlignedByteBuffer::AppendBytesGrowing(const void* bytes, size_t count) {
     if (!ReserveAtCursor(count)) return;
-    if (count > 0) std::memcpy(data_ + cursor_, bytes, count);
-    cursor_ += static_cast<uint32_t>(count);
+    if (count > 0) Put(bytes, count);
+}
+
+void AlignedByteBuffer::InsertFront(const void* bytes, size_t count) {
+    if (flags_ & kAllocFailed) return;
+    if (count > UINT32_MAX - length_) {
+        flags_ |= kAllocFailed;
+        return;
+    }
+    if (!Grow(static_cast<uint32_t>(length_ + count))) return;
+    if (count > 0) {
+        std::memmove(data_ + count, data_, length_);
+        std::memcpy(data_, bytes, count);
+    }
+    length_ += static_cast<uint32_t>(count);
+    cursor_ = length_;
+}
+
+void AlignedByteBuffer::Swap(AlignedByteBuffer& other) {
+    std::swap(flags_, other.flags_);
+    std::swap(increment_, other.increment_);
+    std::swap(cursor_, other.cursor_);
+    std::swap(length_, other.length_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(data_, other.data_);
+    std::swap(raw_, other.raw_);
 }
 
 void AlignedByteBuffer::ReadUInt32(uint32_t& value) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Utils {
 
@@ -35,8 +36,29 @@ class AlignedByteBuffer {
     // reaches the capacity; the length
     // becomes n when that is more. Flag 1 when there is no storage or it cannot grow.
     void Reserve(uint32_t n);
-    void AppendUInt32(uint32_t value);
-    void AppendBytes(const void* bytes, size_t count);
+    // Appends run inline while the bytes fit below the capacity: nothing to zero first,
+    // since they cover every byte the length takes in.
+    void AppendUInt32(uint32_t value) {
+        if (Fits(4)) {
+            const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                      static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+            Put(bytes, 4);
+        } else {
+            AppendUInt32Growing(value);
+        }
+    }
+    void AppendBytes(const void* bytes, size_t count) {
+        if (Fits(count)) {
+            if (count > 0) Put(bytes, count);
+        } else {
+            AppendBytesGrowing(bytes, count);
+        }
+    }
+    // Puts `count` bytes in front of the contents (all of them move up); the cursor goes to
+    // the end. Flag 1, nothing changed, when the storage cannot grow.
+    void InsertFront(const void* bytes, size_t count);
+    // Exchanges the whole state (storage, flags, cursor, length, increment) with `other`.
+    void Swap(AlignedByteBuffer& other);
     // Reads a word at the cursor; flag 2, `value` untouched, when fewer than 4 bytes are left.
     void ReadUInt32(uint32_t& value);
     // Copies `count` bytes at the cursor; flag 2, `out` untouched, when fewer are left.
@@ -55,7 +77,22 @@ class AlignedByteBuffer {
   private:
     bool Allocate(uint32_t capacity);
     bool Regrow(uint32_t capacity);
+    // Storage for length n (n + increment, or twice the capacity when more, once n reaches
+    // the capacity); false with flag 1 when there is none or it cannot grow.
+    bool Grow(uint32_t n);
+    // Room for `count` bytes at the cursor, growing as Reserve does, without zeroing: the
+    // caller writes them at once. False when flag 1 is set, now or from before.
     bool ReserveAtCursor(size_t count);
+    bool Fits(size_t count) const {
+        return !(flags_ & kAllocFailed) && uint64_t{cursor_} + count < uint64_t{capacity_};
+    }
+    void Put(const void* bytes, size_t count) {
+        std::memcpy(data_ + cursor_, bytes, count);
+        cursor_ += static_cast<uint32_t>(count);
+        if (cursor_ > length_) length_ = cursor_;
+    }
+    void AppendUInt32Growing(uint32_t value);
+    void AppendBytesGrowing(const void* bytes, size_t count);
 
     uint32_t flags_ = 0;
     uint32_t increment_ = 0;

@@ -1,5 +1,5 @@
 // Utils::AlignedByteBuffer: little-endian words at the cursor, growth at a length equal to
-// the capacity (reserved bytes zeroed), and the sticky flags: 1 for storage that could not be had (later appends
+// the capacity (reserved bytes zeroed), bytes put in front, and the sticky flags: 1 for storage that could not be had (later appends
 // write nothing), 2 for reads and seeks past the end (the cursor stays).
 #include "foundation/utils/aligned_byte_buffer.h"
 
@@ -119,6 +119,56 @@ TEST(AlignedByteBuffer, GrowingInSmallStepsFarBeyondTheIncrementKeepsEveryWord) 
     }
 }
 
+TEST(AlignedByteBuffer, AnAppendInsideTheContentsOverwritesAndLengthensOnlyPastTheEnd) {
+    Buffer buffer;
+    ASSERT_TRUE(buffer.Init(8));
+    buffer.AppendBytes("abcdef", 6);
+    buffer.Seek(4);
+    buffer.AppendUInt32(0x34333231);  // two bytes over, two past the end
+    EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{'a', 'b', 'c', 'd', '1', '2', '3', '4'}));
+    EXPECT_EQ(buffer.Cursor(), 8u);
+    EXPECT_GT(buffer.Capacity(), 8u) << "a length reaching the capacity grows it";
+    buffer.Seek(1);
+    buffer.AppendBytes("XY", 2);
+    EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{'a', 'X', 'Y', 'd', '1', '2', '3', '4'}));
+    EXPECT_EQ(buffer.Length(), 8u);
+    EXPECT_EQ(buffer.Cursor(), 3u);
+}
+
+TEST(AlignedByteBuffer, InsertFrontMovesTheContentsUpAndSwapExchangesEverything) {
+    const struct {
+        uint32_t increment;
+        uint32_t words;
+    } cases[] = {{16, 0}, {16, 3}, {16, 4}, {1024, 300000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        Buffer body;
+        ASSERT_TRUE(body.Init(c.increment));
+        for (uint32_t i = 0; i < c.words; ++i) body.AppendUInt32(i);
+        body.InsertFront("head", 5);
+        ASSERT_EQ(body.Flags(), 0u);
+        ASSERT_EQ(body.Length(), 5 + 4 * c.words);
+        EXPECT_EQ(body.Cursor(), body.Length());
+        EXPECT_EQ(std::memcmp(body.Data(), "head", 5), 0);
+        for (uint32_t i = 0; i < c.words; ++i) {
+            uint32_t word = 0;
+            std::memcpy(&word, body.Data() + 5 + 4 * i, 4);
+            ASSERT_EQ(word, i);
+        }
+        Buffer other;
+        ASSERT_TRUE(other.Init(32));
+        other.AppendUInt32(7);
+        other.Seek(2);
+        body.Swap(other);
+        EXPECT_EQ(body.Length(), 4u);
+        EXPECT_EQ(body.Cursor(), 2u);
+        EXPECT_EQ(body.Increment(), 32u);
+        EXPECT_EQ(other.Length(), 5 + 4 * c.words);
+        EXPECT_EQ(other.Increment(), c.increment);
+        EXPECT_EQ(std::memcmp(other.Data(), "head", 5), 0);
+    }
+}
+
 TEST(AlignedByteBuffer, Flag1IsStickyAndLaterAppendsWriteNothing) {
     Buffer buffer;
     buffer.AppendUInt32(1);
@@ -131,6 +181,7 @@ TEST(AlignedByteBuffer, Flag1IsStickyAndLaterAppendsWriteNothing) {
     EXPECT_EQ(buffer.Length(), 4u);
     buffer.AppendUInt32(0x22222222);
     buffer.AppendBytes("x", 1);
+    buffer.InsertFront("y", 1);
     EXPECT_EQ(buffer.Length(), 4u);
     EXPECT_EQ(buffer.Cursor(), 4u);
     EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{0x11, 0x11, 0x11, 0x11}));

@@ -268,6 +268,42 @@ TEST_F(SymbolTableTest, ReferenceNumbersFollowTheFirstSuccessfulLookupsAfterARes
     EXPECT_EQ(table.functionReferenceCount, 3);
 }
 
+// The writer walks a class's own lists instead of its member table: they must hold exactly
+// the table's level-0 variables and functions, and sort into the table's walking order.
+TEST_F(SymbolTableTest, TheOwnListsHoldTheLevelZeroMembersAndSortIntoTheTablesOrder) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 150; ++i) names.push_back((i % 3 ? "v" : "value") + std::to_string(i * 37 % 151));
+    names.insert(names.end(), {"a", "ab", "b", "\xE9t\xE9", "Z", "z0"});
+    GSClassSymbol* c = Class("C");
+    std::vector<GSVariableSymbol*> declared;
+    for (const std::string& name : names) {
+        declared.push_back(table.NewVariable(name.c_str()));
+        ASSERT_TRUE(table.Add(c, declared.back(), true)) << name;
+    }
+    std::vector<GSFunctionSymbol*> functions;
+    for (int i = 0; i < 150; ++i) {
+        functions.push_back(table.NewFunction(("::F" + std::to_string(i * 53 % 151) + "()").c_str()));
+        ASSERT_TRUE(table.Add(c, functions.back(), true));
+    }
+    ASSERT_TRUE(table.OpenScope());
+    ASSERT_TRUE(table.Add(c, table.NewVariable("v1"), false)) << "a local of a member's name";
+    ASSERT_TRUE(table.Add(c, table.NewVariable("local"), false));
+    EXPECT_EQ(c->OwnVariables(), declared) << "locals are not listed";
+    EXPECT_EQ(c->OwnFunctions(), functions);
+    for (size_t i = 0; i < functions.size(); ++i) EXPECT_EQ(functions[i]->index, static_cast<int32_t>(i));
+    table.CloseScope();
+
+    std::vector<GSSymbol*> walked;
+    Utils::HashTable::Iterator it;
+    for (bool more = c->Members().Begin(it); more; more = it.Next()) walked.push_back(static_cast<GSSymbol*>(it.Current()));
+    std::vector<GSSymbol*> listed(declared.begin(), declared.end());
+    listed.insert(listed.end(), functions.begin(), functions.end());
+    GSClassSymbol::SortInMemberOrder(listed);
+    EXPECT_EQ(listed, walked);
+    for (const std::string& name : names) EXPECT_EQ(table.Find(name.c_str(), c, false, false)->name, name);
+    EXPECT_EQ(table.Find("local", c, false, false), nullptr) << "the closed scope's local left the name index";
+}
+
 TEST_F(SymbolTableTest, DependenciesCompareWithoutCaseAndClassesWithCase) {
     EXPECT_NE(table.FindDependency("LIB.GS"), nullptr);
     EXPECT_FALSE(table.Add(nullptr, table.NewDependency("Lib.Gs"), false)) << "one dependency";
