@@ -10,10 +10,6 @@ thread_local bool t_readerThread = false;
 
 }  // namespace
 
-// Made at static initialisation, so the locks, events and started event exist from the
-// program's start.
-[[maybe_unused]] static KAVClientState& g_madeBeforeEntry = ClientState();
-
 KAVClientState::KAVClientState() : environment(KAVClientEnvironment::Defaults()) {
     SetClientStartedEvent(&clientStarted);
 }
