@@ -28,3 +28,5 @@ KAVClientEnvironment CurrentEnvironment() {
 bool IsReaderThread() { return t_readerThread; }
 
 void MarkReaderThread() { t_readerThread = true; }
+
+void UnmarkReaderThread() { t_readerThread = false; }
