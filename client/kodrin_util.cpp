@@ -30,13 +30,15 @@ int RunSingleCommand(StartupRecord& record, int argc, char** argv) {
 int Main(int argc, char** argv) {
     Kiv::File::Path programPath;
     if (!GetModuleFilePath(programPath)) return -1;
+    // The help text ends the process as a command does: nothing was started, so there is
+    // nothing for static destructors to take down.
     if (argc < 2) {
         WriteConsoleText(kHelpText);
-        return -1;
+        Kiv::TerminateProcess(-1);
     }
     if (Kiv::PString(argv[1]).ToLower() == Kiv::PString("help")) {
         WriteConsoleText(kHelpText);
-        return 0;
+        Kiv::TerminateProcess(0);
     }
 
     StartupRecord record;

@@ -47,7 +47,9 @@ void DestroyEngine(StartupObjects& objects, StartupRecord& record) {
 int Startup(StartupRecord& record, const char*, int argc, char** argv) {
     InstallUpwardSeams();
     StartupRun run{record, argc, argv};
-    return RunStartupSteps(run, StartupSteps().size());
+    const int result = RunStartupSteps(run, StartupSteps().size());
+    KAVClient::StartReaderOnNeed();
+    return result;
 }
 
 int Shutdown(StartupRecord& record) {

@@ -36,12 +36,14 @@ bool PrepareUserData(StartupRun&) {
 }
 
 // A failed request never relaunches the daemon; the handshake says whether "-nokavclient"
-// was given.
+// was given. Start-up reads its own replies; the link's reader thread waits for the first
+// need after start-up (Startup).
 bool StartDaemonClient(StartupRun& run) {
     KAVClientStartOptions options;
     options.flag3 = false;
     options.relaunch = false;
     options.handshakeFlag = GetStartupState().switches.clientHandshake;
+    options.deferReader = true;
     run.clientStarted = KAVClient::Start(options);
     return true;
 }

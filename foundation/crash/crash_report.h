@@ -26,7 +26,8 @@ void CreateMiniDump(const FaultDetails& details);
 void RaiseAccessViolation();
 
 // Loads what the backtrace needs ahead of time (its first use may allocate), so that a
-// report made inside a signal handler does not. Installers call it once.
+// report made inside a signal handler does not. Choosing to write reports calls it
+// (fault_handlers.h).
 void PrepareCrashReport();
 
 // The report's file name: "Kodrin-" and the build number, then ".dmp".

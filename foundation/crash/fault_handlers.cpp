@@ -51,7 +51,6 @@ void OnFaultSignal(int signalNumber, siginfo_t* info, void*) {
 
 void InstallFaultHandlers() {
     if (g_installed.exchange(true)) return;
-    PrepareCrashReport();
     Kiv::EnsureAlternateSignalStack();  // the installing thread, usually the main one
     struct sigaction action {};
     action.sa_sigaction = OnFaultSignal;
@@ -63,4 +62,9 @@ void InstallFaultHandlers() {
 
 void SetFaultExitCode(int code) { g_faultExitCode.store(code); }
 
-void ChooseFaultReport(FaultReport report) { g_writeReport.store(report == FaultReport::kWrite); }
+// Only a process that writes reports needs the backtrace ready before a fault: ordinary
+// commands skip loading it.
+void ChooseFaultReport(FaultReport report) {
+    if (report == FaultReport::kWrite) PrepareCrashReport();
+    g_writeReport.store(report == FaultReport::kWrite);
+}

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,7 +126,9 @@ class ACSText {
     // Reading: the containers whose contents were skipped, and where the first one was.
     int32_t skippedBodies_ = 0;
     int64_t firstSkipped_ = 0;
-    std::vector<uint8_t> window_;
+    // Only the bytes below windowLength_ are ever read, so the window is left unfilled: a
+    // small file touches only the pages its bytes land in.
+    std::unique_ptr<uint8_t[]> window_;
     int64_t windowStart_ = 0; // the stream position of window_[0]
     size_t windowLength_ = 0;
     size_t cursor_ = 0;

@@ -60,7 +60,7 @@ bool ScanFloat(const char* begin, const char* end, float& value) {
 } // namespace
 
 void ACSText::EnterStream() {
-    window_.resize(kWindowSize);
+    if (!window_) window_.reset(new uint8_t[kWindowSize]);
     windowStart_ = stream_.Tell();
     windowLength_ = 0;
     cursor_ = 0;
@@ -72,10 +72,10 @@ void ACSText::LeaveStream() {
 
 bool ACSText::Refill() {
     const size_t keep = std::min(cursor_, kWindowLookBehind);
-    std::memmove(window_.data(), window_.data() + cursor_ - keep, keep);
+    std::memmove(window_.get(), window_.get() + cursor_ - keep, keep);
     windowStart_ += static_cast<int64_t>(cursor_ - keep);
     cursor_ = keep;
-    const size_t got = stream_.ReadBytes(window_.data() + keep, window_.size() - keep);
+    const size_t got = stream_.ReadBytes(window_.get() + keep, kWindowSize - keep);
     windowLength_ = keep + got;
     return got > 0;
 }

@@ -105,6 +105,12 @@ bool KAVClient::Connect() {
     ++state.linkSerial;
     state.connected.store(true);
     state.handOff.Set();
+    return ReadsOwnReplies() || StartReader();
+}
+
+bool KAVClient::StartReader() {
+    KAVClientState& state = ClientState();
+    if (state.reader || !state.transport || !state.connected.load()) return true;
     state.reader = std::make_unique<Kiv::Thread>(ReaderThreadProc, nullptr, true);
     if (!state.reader->StartedOk()) {
         Disconnect(true);
@@ -112,6 +118,25 @@ bool KAVClient::Connect() {
     }
     state.reader->Resume();
     return true;
+}
+
+bool KAVClient::ReadsOwnReplies() {
+    KAVClientState& state = ClientState();
+    Kiv::SingleLock hold(state.optionsLock);
+    return state.options.deferReader;
+}
+
+void KAVClient::EnsureReader() {
+    if (IsReaderThread() || ReadsOwnReplies()) return;
+    KAVClientState& state = ClientState();
+    Kiv::SingleLock hold(state.connectionLock);
+    StartReader();
+}
+
+void KAVClient::StartReaderOnNeed() {
+    KAVClientState& state = ClientState();
+    Kiv::SingleLock hold(state.optionsLock);
+    state.options.deferReader = false;
 }
 
 void KAVClient::Disconnect(bool abrupt) {
@@ -187,7 +212,10 @@ void KAVClient::CloseDaemon() {
 
 bool KAVClient::IsStarted() { return ClientState().started.load(); }
 
-bool KAVClient::IsConnected() { return ClientState().connected.load(); }
+bool KAVClient::IsConnected() {
+    EnsureReader();  // only a reader notices the daemon closing an idle link
+    return ClientState().connected.load();
+}
 
 std::array<int32_t, 2> KAVClient::GetHandshakeWords() {
     KAVClientState& state = ClientState();
@@ -198,6 +226,7 @@ std::array<int32_t, 2> KAVClient::GetHandshakeWords() {
 void KAVClient::SetCommandHostCallback(KAVCommandHostCallback callback, uint64_t linkSerial) {
     ClientState().commandHostLink.store(linkSerial);
     ClientState().commandHostCallback.store(callback);
+    if (callback != nullptr) EnsureReader();  // jobs come unasked
 }
 
 void KAVClient::SetEnvironment(const KAVClientEnvironment& environment) {

@@ -4,7 +4,9 @@
 // transaction, and a reader thread takes the daemon's frames off the link. For a reply it
 // wakes the requester, which then reads the reply body itself while the reader waits on
 // the hand-off event; notifications are read by the reader, results-log notes at once and
-// the other kinds queued for the main thread (PumpMainThread). Lengths from the daemon are
+// the other kinds queued for the main thread (PumpMainThread). During the tool's start-up
+// the requester itself does the reader's work until its reply comes (deferReader), so a
+// command that never uses the link starts no thread for it. Lengths from the daemon are
 // bounded (kMaxFrameLength); anything malformed drops the link and fails what is pending.
 //
 //     BufferStream request, reply;
@@ -88,6 +90,11 @@ public:
     static void SetEnvironment(const KAVClientEnvironment& environment);
     static void ResetEnvironment();
 
+    // Ends start-up's reading of its own replies (KAVClientStartOptions::deferReader): from
+    // here on the link's reader thread starts when the link is next used or watched (a
+    // request, a pump, the command host, a look at the link's state).
+    static void StartReaderOnNeed();
+
 private:
     // Drop of the link as the reader's exit does it: closed, not connected, hand-off set,
     // every request on the link failed.
@@ -100,6 +107,14 @@ private:
     static bool ReadReply(KAVClientTransaction& transaction, TStream& reply);
 
     static uint32_t ReaderThreadProc(void* argument);
+    // True while start-up's requests read their own replies.
+    static bool ReadsOwnReplies();
+    // Starts the reader of a live link that has none; the connection lock is held.
+    static bool StartReader();
+    // StartReader under the lock, unless replies are read by their requesters.
+    static void EnsureReader();
+    static bool ReadOneFrame();
+    static bool ReadOwnReply(KAVClientTransaction& transaction, TStream& reply);
     static bool ReadReplyFrame();
     static bool DiscardBytes(int32_t n);
     static bool ReadNoteFrame();

@@ -117,6 +117,7 @@ void KAVClient::HandleQuestion(TBuffer& payload) {
 }
 
 void KAVClient::PumpMainThread() {
+    EnsureReader();  // notifications reach the queue through the reader
     KAVClientState& state = ClientState();
     const double now = Kiv::Time::GetSeconds();
     if (!state.pumpClockStarted) {

@@ -3,7 +3,8 @@
 // requester, which reads the length and body and sets the event again; one for no
 // registered transaction is read and discarded here, which keeps the link in step. Any
 // failure, a length out of bounds or an unknown tag ends the reader, and its exit drops
-// the link and fails every request on it.
+// the link and fails every request on it. A requester reading its own reply during start-up
+// runs the same frame step.
 #include <algorithm>
 
 #include "link/kav/kav_client.h"
@@ -12,6 +13,18 @@
 #include "link/kav/kav_link_format.h"
 #include "link/net/exact_transfer.h"
 
+namespace {
+
+// The calling thread counts as the reader while it reads frames in the reader's place.
+struct ReaderTurn {
+    ReaderTurn() { MarkReaderThread(); }
+    ~ReaderTurn() { UnmarkReaderThread(); }
+    ReaderTurn(const ReaderTurn&) = delete;
+    ReaderTurn& operator=(const ReaderTurn&) = delete;
+};
+
+}  // namespace
+
 uint32_t KAVClient::ReaderThreadProc(void*) {
     MarkReaderThread();
     KAVClientState& state = ClientState();
@@ -19,19 +32,37 @@ uint32_t KAVClient::ReaderThreadProc(void*) {
     while (!self.IsDone()) {
         state.handOff.Wait();
         if (self.IsDone() || !state.transport) break;
-        int32_t tag = 0;
-        if (!ReceiveInt32(tag, true)) break;
-        if (tag == KAVLink::kNoteTag) {
-            if (!ReadNoteFrame()) break;
-        } else if (tag == KAVLink::kReplyTag) {
-            if (!ReadReplyFrame()) break;
-        } else {
-            break;
-        }
+        if (!ReadOneFrame()) break;
     }
     state.transport->Close();
     FailAllPending();
     return 0;
+}
+
+bool KAVClient::ReadOneFrame() {
+    int32_t tag = 0;
+    if (!ReceiveInt32(tag, true)) return false;
+    if (tag == KAVLink::kNoteTag) return ReadNoteFrame();
+    if (tag == KAVLink::kReplyTag) return ReadReplyFrame();
+    return false;
+}
+
+// With no reader on the link (start-up holds the connection lock from its request to the
+// reply, so no other request is out), the requester reads frames as the reader would until
+// its own reply is handed over, and a failure ends the link as the reader's exit does.
+bool KAVClient::ReadOwnReply(KAVClientTransaction& transaction, TStream& reply) {
+    KAVClientState& state = ClientState();
+    {
+        ReaderTurn turn;
+        while (transaction.IsRegistered()) {
+            if (ReadOneFrame()) continue;
+            state.transport->Close();
+            FailAllPending();
+            break;
+        }
+    }
+    if (!transaction.Wait()) return false;
+    return ReadReply(transaction, reply);
 }
 
 // After the tag: the transaction id, then either the hand-over or the discarded body.

@@ -17,4 +17,7 @@ struct KAVClientStartOptions {
     bool flag3 = true;
     bool relaunch = true;       // a request may launch the daemon again
     bool handshakeFlag = true;  // sent in the handshake
+    // Start-up's requests read their own replies, and the link gets no reader thread until
+    // KAVClient::StartReaderOnNeed (a one-command process may never need one).
+    bool deferReader = false;
 };

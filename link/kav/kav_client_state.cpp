@@ -10,10 +10,6 @@ thread_local bool t_readerThread = false;
 
 }  // namespace
 
-// Made at static initialisation, so the locks, events and started event exist from the
-// program's start.
-[[maybe_unused]] static KAVClientState& g_madeBeforeEntry = ClientState();
-
 KAVClientState::KAVClientState() : environment(KAVClientEnvironment::Defaults()) {
     SetClientStartedEvent(&clientStarted);
 }
@@ -32,3 +28,5 @@ KAVClientEnvironment CurrentEnvironment() {
 bool IsReaderThread() { return t_readerThread; }
 
 void MarkReaderThread() { t_readerThread = true; }
+
+void UnmarkReaderThread() { t_readerThread = false; }

@@ -61,3 +61,5 @@ KAVClientEnvironment CurrentEnvironment();
 // True on the link's reader thread.
 bool IsReaderThread();
 void MarkReaderThread();
+// Ends the calling thread's turn as the reader (a requester that read its own reply).
+void UnmarkReaderThread();

@@ -60,6 +60,7 @@ bool KAVClient::TransactOnLink(uint64_t linkSerial, int32_t requestId, TStream& 
 }
 
 uint64_t KAVClient::LinkSerial() {
+    EnsureReader();
     KAVClientState& state = ClientState();
     Kiv::SingleLock hold(state.connectionLock);
     return state.transport && state.connected.load() ? state.linkSerial : 0;
@@ -84,8 +85,13 @@ bool KAVClient::TransactVia(uint64_t onlyLink, int32_t requestId, TStream& reque
             return false;
         if (!WaitBeforeAttempt(attempt)) return false;
         if (!Connect()) continue;
+        // Read after Connect: the deferral only ever ends, so a link Connect gave a reader
+        // is never read here as well.
+        const bool ownReply = ReadsOwnReplies();
+        if (!ownReply && !StartReader()) continue;
         transaction.PrepareSend(state.linkSerial);
         if (!SendRequestFrame(frame.bytes.get(), frame.size)) continue;
+        if (ownReply) return ReadOwnReply(transaction, reply);
         hold.Unlock();
         if (!transaction.Wait()) return false;
         hold.Lock();

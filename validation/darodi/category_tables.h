@@ -1,11 +1,13 @@
-// The constant tables of asset kinds, category codes and regions, built before main and never
-// changed, so readers need no lock. Row order is part of the data: the lookups of
+// The constant tables of asset kinds, category codes and regions, built on their first read
+// (a function-local static, so concurrent first readers build once) and never changed, so
+// readers need no lock. Row order is part of the data: the lookups of
 // category_tokens.h take the first row that fits. KindCategoryTable and LegacyKindCodeTable
 // are read; CategoryDisplayTable and KindCodeTable are kept for completeness and read by
 // nothing. Of the region table only the code packing and the alias rows are held (README).
 // Every table but the region table ends at a row whose fields are empty.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -45,11 +47,31 @@ struct RegionRow {
     Kiv::String name;
 };
 
-extern const std::vector<RegionRow> RegionTable;
-extern const std::vector<CategoryDisplayRow> CategoryDisplayTable;
-extern const std::vector<KindCategoryRow> KindCategoryTable;
-extern const std::vector<LegacyKindCodeRow> LegacyKindCodeTable;
-extern const std::vector<KindCodeRow> KindCodeTable;
+// A table read like a constant vector whose rows are made on first use. The table object
+// itself holds only the builder, so it is initialised at compile time.
+template <class Row>
+class LazyTable {
+  public:
+    using Rows = const std::vector<Row>& (*)();
+    constexpr explicit LazyTable(Rows rows) : rows_(rows) {}
+
+    const std::vector<Row>& Get() const { return rows_(); }
+    size_t size() const { return Get().size(); }
+    const Row& operator[](size_t index) const { return Get()[index]; }
+    const Row& front() const { return Get().front(); }
+    const Row& back() const { return Get().back(); }
+    auto begin() const { return Get().begin(); }
+    auto end() const { return Get().end(); }
+
+  private:
+    Rows rows_;
+};
+
+extern const LazyTable<RegionRow> RegionTable;
+extern const LazyTable<CategoryDisplayRow> CategoryDisplayTable;
+extern const LazyTable<KindCategoryRow> KindCategoryTable;
+extern const LazyTable<LegacyKindCodeRow> LegacyKindCodeTable;
+extern const LazyTable<KindCodeRow> KindCodeTable;
 
 // A two-character region code packed as the region table holds it: the first character in
 // bits 8 to 15, the second in bits 0 to 7, a blank in each of the two high bytes.
