@@ -1,5 +1,6 @@
-// The handle's setters. Each copies the caller's value into a new block and replaces the
-// first tag of the name by a new tag appended at the end, so a set tag moves to the end.
+// The handle's setters. Each copies the caller's value into a new tag (an in-memory tag
+// holds the bytes itself) and replaces the first tag of the name by it, appended at the end,
+// so a set tag moves to the end.
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -7,15 +8,14 @@
 #include "foundation/soup/chunk.h"
 #include "foundation/soup/chunk_ref.h"
 
-void ACSChunkRef::ReplaceNamedTag(const Kiv::PString& name, ACSTagType type,
-                                  const ACSRawDataRef& data) {
+void ACSChunkRef::ReplaceNamedTag(const Kiv::PString& name, ACSTagType type, uint32_t size,
+                                  const void* bytes) {
     EnsureContainer();
-    RemoveNamedTag(name);
-    chunk_->AddChild(name, chunk_->CreateTag(type, data));
+    chunk_->ReplaceChild(name, chunk_->CreateTagCopying(type, size, bytes));
 }
 
 void ACSChunkRef::SetNamedTagInt(const Kiv::PString& name, int32_t value) {
-    ReplaceNamedTag(name, ACSTagType::IntArray, ACSRawDataRef::CopyBytes(sizeof value, &value));
+    ReplaceNamedTag(name, ACSTagType::IntArray, sizeof value, &value);
 }
 
 void ACSChunkRef::SetNamedTagBool(const Kiv::PString& name, bool flag) {
@@ -23,41 +23,39 @@ void ACSChunkRef::SetNamedTagBool(const Kiv::PString& name, bool flag) {
 }
 
 void ACSChunkRef::SetNamedTagFloat(const Kiv::PString& name, float value) {
-    ReplaceNamedTag(name, ACSTagType::FloatArray, ACSRawDataRef::CopyBytes(sizeof value, &value));
+    ReplaceNamedTag(name, ACSTagType::FloatArray, sizeof value, &value);
 }
 
 void ACSChunkRef::SetNamedTagKUID(const Kiv::PString& name, const KUID& kuid) {
     const PackedKUID packed = kuid.Pack();
     const uint32_t words[2] = {packed.word0, packed.word1};
-    ReplaceNamedTag(name, ACSTagType::KUIDArray, ACSRawDataRef::CopyBytes(sizeof words, words));
+    ReplaceNamedTag(name, ACSTagType::KUIDArray, sizeof words, words);
 }
 
 void ACSChunkRef::SetNamedTagFloatArray(const Kiv::PString& name, std::span<const float> floats) {
     if (floats.empty()) {
         EnsureContainer();
-        RemoveNamedTag(name);
+        chunk_->ReplaceChild(name, ACSChunkRef());
         return;
     }
     if (floats.size_bytes() > UINT32_MAX) throw std::bad_alloc();
-    ReplaceNamedTag(
-        name, ACSTagType::FloatArray,
-        ACSRawDataRef::CopyBytes(static_cast<uint32_t>(floats.size_bytes()), floats.data()));
+    ReplaceNamedTag(name, ACSTagType::FloatArray, static_cast<uint32_t>(floats.size_bytes()),
+                    floats.data());
 }
 
 void ACSChunkRef::SetNamedTagString(const Kiv::PString& name, const char* text) {
     const size_t length = text ? std::strlen(text) : 0;
     if (length >= UINT32_MAX) throw std::bad_alloc();
     const uint32_t size = length ? static_cast<uint32_t>(length + 1) : 0;
-    ReplaceNamedTag(name, ACSTagType::String, ACSRawDataRef::CopyBytes(size, text));
+    ReplaceNamedTag(name, ACSTagType::String, size, text);
 }
 
 void ACSChunkRef::SetNamedTagEmpty(const Kiv::PString& name) {
-    ReplaceNamedTag(name, ACSTagType::Null, ACSRawDataRef());
+    ReplaceNamedTag(name, ACSTagType::Null, 0, nullptr);
 }
 
 void ACSChunkRef::SetNamedSoup(const Kiv::PString& name, ACSChunkRef& soup) {
     soup.EnsureContainer();
     EnsureContainer();
-    RemoveNamedTag(name);
-    chunk_->AddChild(name, soup);
+    chunk_->ReplaceChild(name, soup);
 }
