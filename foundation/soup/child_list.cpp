@@ -13,6 +13,9 @@ namespace {
 
 // Lists longer than this keep indexes.
 constexpr size_t kIndexedFrom = 32;
+// Entries gathered for a new list are copied into a block of their size, and the gathering
+// vector kept for the next list, up to this many; a longer gathering becomes the list.
+constexpr size_t kTakenWhole = 4096;
 // Holes beyond the live entries by this many are closed up by the next removal.
 constexpr uint32_t kHoleSlack = 64;
 
@@ -64,6 +67,11 @@ void ChildList::Append(const Kiv::PString& name, const ACSChunkRef& chunk) {
 }
 
 void ChildList::TakeLastOfEachName(std::vector<ACSChildEntry>& entries) {
+    if (entries.size() > kTakenWhole) {
+        entries_.swap(entries);
+        IndexLastOfEachName();
+        return;
+    }
     entries_.reserve(entries.size());
     if (entries.size() > kIndexedFrom) {
         std::move(entries.begin(), entries.end(), std::back_inserter(entries_));

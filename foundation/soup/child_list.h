@@ -40,8 +40,8 @@ class ChildList {
     ACSChunkRef FindName(const Kiv::PString& name) const;
     void Append(const Kiv::PString& name, const ACSChunkRef& chunk);
     // Fills an empty list with the last entry of each name of entries, in their order, as
-    // appending them one by one with Replace would; entries is left empty with its capacity,
-    // to gather the next container's entries.
+    // appending them one by one with Replace would; entries is left empty, with its capacity
+    // unless it was very long, to gather the next container's entries.
     void TakeLastOfEachName(std::vector<ACSChildEntry>& entries);
     // Removes the first child of the name, unless it holds the shared null chunk, then
     // appends chunk (when not empty) under the name: what a setter does. Hands the removed
