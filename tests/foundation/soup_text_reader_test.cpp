@@ -134,11 +134,11 @@ TEST(SoupTextReader, ALaterTagReplacesAnEarlierOneOfAnyKind) {
     });
 }
 
-// Containers of more than 32 tags index their names: repeated names in them, and a
-// container that a repeat brings back to 32 tags, read as short ones do; lookups and
-// setters work on what was read.
+// Containers of more than 32 tags index their names (and those of thousands take the
+// reader's gathered list whole): repeated names in them, and a container that a repeat
+// brings back to 32 tags, read as short ones do; lookups and setters work on what was read.
 TEST(SoupTextReader, RepeatedNamesInLongContainersKeepTheLastOfEach) {
-    for (int count : {33, 40, 1000}) {
+    for (int count : {33, 40, 1000, 5000}) {
         SCOPED_TRACE(count);
         std::string text = "c\r\n{\r\n";
         for (int i = 0; i < count - 1; ++i)
