@@ -61,13 +61,6 @@ class InternTable {
 
     size_t Count() const { return used_; }
 
-    // Where the slot of a hash lies, so that a caller may publish the layout and touch a
-    // slot ahead of a lookup without the lock: the array (null when empty), its mask and
-    // the bytes of a slot.
-    const void* Array() const { return slots_.empty() ? nullptr : slots_.data(); }
-    size_t SlotMask() const { return slots_.empty() ? 0 : Mask(); }
-    static constexpr size_t SlotBytes() { return sizeof(Slot); }
-
   private:
     struct Slot {
         size_t hash = 0;

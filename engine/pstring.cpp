@@ -4,7 +4,6 @@
 // and garbage collection take the mutex, which is what keeps a collected node from being
 // handed out again.
 #include "engine/pstring.h"
-#include "engine/pstring_prefetch.h"
 
 #include "engine/ascii.h"
 #include "engine/format.h"
@@ -33,16 +32,6 @@ namespace {
 struct Table {
     std::mutex mutex;
     InternTable<PStringNode> nodes;
-    // The slot array and its mask as of the last change, for PrefetchInterned. The
-    // two may disagree while the table changes: a prefetch of a wrong address is harmless.
-    std::atomic<const char*> slots{nullptr};
-    std::atomic<size_t> mask{0};
-
-    // Called under the mutex after every change of nodes.
-    void Publish() {
-        slots.store(static_cast<const char*>(nodes.Array()), std::memory_order_relaxed);
-        mask.store(nodes.SlotMask(), std::memory_order_relaxed);
-    }
 };
 
 // Never destroyed: handles held by static objects may be released after main returns.
@@ -75,7 +64,6 @@ PStringNode* Intern(std::string_view text) {
     }
     PStringNode* node = NewNode(text);
     table.nodes.Insert(node, hash);
-    table.Publish();
     return node;
 }
 
@@ -168,15 +156,6 @@ bool PString::EqualsIgnoreCase(const PString& other) const {
     return EqualsIgnoreCase(other.Text());
 }
 
-void PrefetchInterned(std::string_view text) {
-    if (text.empty()) return;
-    const Table& table = TheTable();
-    const char* slots = table.slots.load(std::memory_order_relaxed);
-    if (!slots) return;
-    const size_t at = InternTable<PStringNode>::Hash(text) & table.mask.load(std::memory_order_relaxed);
-    __builtin_prefetch(slots + at * InternTable<PStringNode>::SlotBytes());
-}
-
 void PStringCache::Lock() { TheTable().mutex.lock(); }
 void PStringCache::Unlock() { TheTable().mutex.unlock(); }
 
@@ -194,7 +173,6 @@ size_t PStringCache::CollectGarbage() {
             FreeNode(node);
             ++freed;
         });
-    table.Publish();
     return freed;
 }
 

@@ -1,20 +1,15 @@
-// Parsing the text soup format: one level of tags at a time, made into a container at the
-// level's end as the handle's setters would leave it, so a later tag of a name replaces the
-// earlier one and moves to the end. A number
+// Parsing the text soup format: one level of tags at a time, each stored with the handle's
+// setters, so a later tag of a name replaces the earlier one and moves to the end. A number
 // the scan cannot read (a lone minus sign, an integer beyond 32 bits, a list without one
 // float) is kept as its text rather than lost. A container at the deepest level the soup
 // nesting limit allows is kept empty: its contents are read past up to its closing brace,
 // and the reading goes on after it.
 #include <cstring>
-#include <new>
 #include <string_view>
 
-#include "engine/pstring_prefetch.h"
 #include "foundation/console/log_message.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/soup/acs_text.h"
-#include "foundation/soup/container_tag.h"
-#include "foundation/soup/data_tag.h"
 #include "foundation/soup/soup_depth.h"
 #include "foundation/text/code_pages.h"
 #include "foundation/text/text_helpers.h"
@@ -73,7 +68,7 @@ bool ACSText::Parse(ACSChunkRef& handle, TStream& stream, bool utf8) {
     ACSText reader(stream);
     reader.EnterStream();
     if (reader.Position() == 0 && reader.ReadByteOrderMark()) utf8 = true;
-    handle = reader.ParseLevel(utf8, 0);
+    reader.ParseLevel(handle, utf8, 0);
     reader.LeaveStream();
     if (reader.skippedBodies_ > 0)
         LogMessage("ACSText::Parse> Skipped tags nested more than %d containers deep (%d "
@@ -83,65 +78,28 @@ bool ACSText::Parse(ACSChunkRef& handle, TStream& stream, bool utf8) {
     return true;
 }
 
-ACSChunkRef ACSText::ParseLevel(bool utf8, int depth) {
-    const auto level = static_cast<size_t>(depth);
-    if (levels_.size() <= level) levels_.resize(level + 1);
-    size_t length = 0;
-    while (ScanTagName(length)) {
-        // A new name is interned once its value is read, and before a body is read, which
-        // reads other names into name_: the intern table's slot has come in meanwhile.
-        const std::string_view text(name_, length);
-        const uint32_t hash = NameHash(text);
-        if (!RecentName(text, hash)) Kiv::PrefetchInterned(text);
+void ACSText::ParseLevel(ACSChunkRef& handle, bool utf8, int depth) {
+    Kiv::PString name;
+    while (ReadTagName(name)) {
         const ValueKind kind = ClassifyValue();
-        ACSChunkRef tag;
-        Kiv::PString name;
-        if (kind == ValueKind::Container) {
-            name = InternName(length, hash);
-            tag = ParseContainer(utf8, depth);
-        } else {
-            tag = ReadValue(kind, utf8);
-            name = InternName(length, hash);
-        }
-        levels_[level].push_back(ACSChildEntry{std::move(name), std::move(tag)});
+        if (kind == ValueKind::Container)
+            ParseContainer(handle, name, utf8, depth);
+        else
+            StoreValue(handle, name, kind, utf8);
     }
-    if (levels_[level].empty()) return ACSChunkRef();
-    return TDBContainerTag::WithLastOfEachName(levels_[level]);
 }
 
-uint32_t ACSText::NameHash(std::string_view text) {
-    uint32_t hash = 2166136261u;
-    for (char c : text)
-        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-    return hash ^ (hash >> 16);
-}
-
-const Kiv::PString* ACSText::RecentName(std::string_view text, uint32_t hash) const {
-    const NameSlot& recent = recentNames_[hash % kRecentNames];
-    if (recent.hash != hash || recent.name.View() != text) return nullptr;
-    return &recent.name;
-}
-
-Kiv::PString ACSText::InternName(size_t length, uint32_t hash) {
-    const std::string_view text(name_, length);
-    if (const Kiv::PString* known = RecentName(text, hash)) return *known;
-    NameSlot& recent = recentNames_[hash % kRecentNames];
-    recent.hash = hash;
-    recent.name = Kiv::PString(name_, length);
-    return recent.name;
-}
-
-ACSChunkRef ACSText::ParseContainer(bool utf8, int depth) {
+void ACSText::ParseContainer(ACSChunkRef& handle, const Kiv::PString& name, bool utf8,
+                             int depth) {
     ACSChunkRef body;
     if (depth < kMaxSoupDepth) {
-        body = ParseLevel(utf8, depth + 1);
+        ParseLevel(body, utf8, depth + 1);
     } else {
         const int64_t start = Position();
         if (SkipContainerBody() && skippedBodies_++ == 0) firstSkipped_ = start;
     }
-    body.EnsureContainer();
+    handle.SetNamedSoup(name, body);
     ExpectCloseBrace();
-    return body;
 }
 
 bool ACSText::SkipContainerBody() {
@@ -163,47 +121,44 @@ bool ACSText::SkipContainerBody() {
     }
 }
 
-ACSChunkRef ACSText::ReadValue(ValueKind kind, bool utf8) {
-    if (kind == ValueKind::Empty) return TDBDataTag::WithBytes(ACSTagType::Null, 0, nullptr);
+void ACSText::StoreValue(ACSChunkRef& handle, const Kiv::PString& name, ValueKind kind,
+                         bool utf8) {
+    if (kind == ValueKind::Empty) {
+        handle.SetNamedTagEmpty(name);
+        return;
+    }
     const int64_t start = Position();
-    ACSChunkRef number = ReadNumber(kind);
-    if (number.Get()) return number;
+    if (StoreNumber(handle, name, kind)) return;
     SeekTo(start);
     ReadStringValue();
-    return StringTag(utf8);
+    StoreString(handle, name, utf8);
 }
 
-ACSChunkRef ACSText::ReadNumber(ValueKind kind) {
+bool ACSText::StoreNumber(ACSChunkRef& handle, const Kiv::PString& name, ValueKind kind) {
     int32_t integer = 0;
     float real = 0;
     switch (kind) {
     case ValueKind::Integer:
-        if (!ReadInt(integer)) return ACSChunkRef();
-        return TDBDataTag::WithBytes(ACSTagType::IntArray, sizeof integer, &integer);
+        if (!ReadInt(integer)) return false;
+        handle.SetNamedTagInt(name, integer);
+        return true;
     case ValueKind::Float:
-        if (!ReadFloat(real)) return ACSChunkRef();
-        return TDBDataTag::WithBytes(ACSTagType::FloatArray, sizeof real, &real);
+        if (!ReadFloat(real)) return false;
+        handle.SetNamedTagFloat(name, real);
+        return true;
     case ValueKind::NumberList:
         ReadFloatList(floats_);
-        if (floats_.empty()) return ACSChunkRef();
-        return TDBDataTag::WithBytes(ACSTagType::FloatArray,
-                                     static_cast<uint32_t>(floats_.size() * sizeof(float)),
-                                     floats_.data());
+        if (floats_.empty()) return false;
+        handle.SetNamedTagFloatArray(name, floats_);
+        return true;
     default:
-        return ACSChunkRef();
+        return false;
     }
 }
 
-ACSChunkRef ACSText::StringTag(bool utf8) {
-    if (!text_.empty() && IsKUIDText(text_)) {
-        const PackedKUID packed = KUID::Parse(text_.c_str(), false).Pack();
-        const uint32_t words[2] = {packed.word0, packed.word1};
-        return TDBDataTag::WithBytes(ACSTagType::KUIDArray, sizeof words, words);
-    }
+void ACSText::StoreString(ACSChunkRef& handle, const Kiv::PString& name, bool utf8) {
+    if (!text_.empty() && IsKUIDText(text_))
+        return handle.SetNamedTagKUID(name, KUID::Parse(text_.c_str(), false));
     if (!utf8 && HasHighByte(text_)) ConvertToUTF8(text_);
-    // Up to the first zero byte, with it, as the string setter keeps text.
-    const size_t length = std::strlen(text_.c_str());
-    if (length >= UINT32_MAX) throw std::bad_alloc();
-    const uint32_t size = length ? static_cast<uint32_t>(length + 1) : 0;
-    return TDBDataTag::WithBytes(ACSTagType::String, size, text_.c_str());
+    handle.SetNamedTagString(name, text_.c_str());
 }

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "engine/pstring.h"
-#include "foundation/soup/child_list.h"
 #include "foundation/soup/chunk_ref.h"
 #include "foundation/streams/t_stream.h"
 
@@ -70,8 +69,9 @@ class ACSText {
     // Skips spaces and tabs (and CR and LF when lineEnds); returns the next byte, unread.
     uint8_t SkipBlanks(bool lineEnds);
     bool ReadByteOrderMark();
-    // A tag's name into name_ (not interned), its length kept to length; false at "}" (left
-    // unread) or the end of the data: the level ends.
+    // False at "}" (left unread) or the end of the data: the level ends.
+    bool ReadTagName(Kiv::PString& name);
+    // The same into name_, without interning; the length kept goes to length.
     bool ScanTagName(size_t& length);
     // A "{" is consumed; for any other kind the position is back where it was.
     ValueKind ClassifyValue();
@@ -93,28 +93,18 @@ class ACSText {
     // Consumes a "}" after blanks and line ends; otherwise the position stays.
     void ExpectCloseBrace();
 
-    // Parsing (acs_text.cpp). Each level gathers its tags in reading order and makes its
-    // container from them at its end (see ChildList::TakeLastOfEachName), which leaves what
-    // setting them one by one through the handle would.
-    // The container of the level's tags; null when it has none.
-    ACSChunkRef ParseLevel(bool utf8, int depth);
-    // A hash of a name's text, which picks its recent names' slot.
-    static uint32_t NameHash(std::string_view text);
-    // The recent name of that text and hash; null when the slot holds another.
-    const Kiv::PString* RecentName(std::string_view text, uint32_t hash) const;
-    // The name read into name_, interned.
-    Kiv::PString InternName(size_t length, uint32_t hash);
-    ACSChunkRef ParseContainer(bool utf8, int depth);
+    // Parsing (acs_text.cpp).
+    void ParseLevel(ACSChunkRef& handle, bool utf8, int depth);
+    void ParseContainer(ACSChunkRef& handle, const Kiv::PString& name, bool utf8, int depth);
     // Reads the body of a container, after its "{", as parsing would, up to the "}" that
     // closes it (left unread) or the end of the data, and keeps nothing. Open containers
     // are counted, not recursed into. True when a tag was skipped.
     bool SkipContainerBody();
-    ACSChunkRef ReadValue(ValueKind kind, bool utf8);
-    // Null when the kind is no number or the scan found none: the value is then text.
-    ACSChunkRef ReadNumber(ValueKind kind);
-    // The string rules, on text_: the empty text, one KUID tag text, or text (ANSI
-    // converted).
-    ACSChunkRef StringTag(bool utf8);
+    void StoreValue(ACSChunkRef& handle, const Kiv::PString& name, ValueKind kind, bool utf8);
+    // False when the kind is no number or the scan found none: the value is then text.
+    bool StoreNumber(ACSChunkRef& handle, const Kiv::PString& name, ValueKind kind);
+    // The string rules: the empty text, one KUID tag text, or text (ANSI converted).
+    void StoreString(ACSChunkRef& handle, const Kiv::PString& name, bool utf8);
 
     // Writing (acs_text_writer.cpp), into text_, handed to the stream in large pieces.
     void WriteChildren(const ACSChunkRef& container, int depth);
@@ -143,17 +133,6 @@ class ACSText {
     std::string text_;
     char name_[kReadNameLength];
     std::vector<float> floats_;
-    // Reading: names read lately, by a hash of their text. Config files repeat a few names
-    // in every container, and one found here costs no visit to the intern table.
-    struct NameSlot {
-        uint32_t hash = 0;
-        Kiv::PString name;
-    };
-    static constexpr size_t kRecentNames = 256;
-    NameSlot recentNames_[kRecentNames];
-    // Reading: the tags read so far at each level being read, kept from container to
-    // container.
-    std::vector<std::vector<ACSChildEntry>> levels_;
     // Writing: the containers from the root down to the one being written.
     std::vector<const ACSChunk*> ancestors_;
 };

@@ -119,6 +119,13 @@ bool ACSText::ReadByteOrderMark() {
     return true;
 }
 
+bool ACSText::ReadTagName(Kiv::PString& name) {
+    size_t length = 0;
+    if (!ScanTagName(length)) return false;
+    name = Kiv::PString(name_, length);
+    return true;
+}
+
 bool ACSText::ScanTagName(size_t& length) {
     const uint8_t first = SkipBlanks(true);
     if (first == 0 || first == '}') return false;

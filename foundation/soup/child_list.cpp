@@ -4,7 +4,6 @@
 #include "foundation/soup/child_list.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "foundation/soup/chunk.h"
@@ -13,9 +12,6 @@ namespace {
 
 // Lists longer than this keep indexes.
 constexpr size_t kIndexedFrom = 32;
-// Entries gathered for a new list are copied into a block of their size, and the gathering
-// vector kept for the next list, up to this many; a longer gathering becomes the list.
-constexpr size_t kTakenWhole = 4096;
 // Holes beyond the live entries by this many are closed up by the next removal.
 constexpr uint32_t kHoleSlack = 64;
 
@@ -44,14 +40,13 @@ ACSChunkRef ChildList::FindName(const Kiv::PString& name) const {
 }
 
 ACSChunkRef ChildList::FindNameUnlocked(const Kiv::PString& name) const {
-    const uint32_t slot = FirstOfName(name.Identity());
+    auto slot = static_cast<uint32_t>(entries_.size());
+    if (!indexes_) {
+        slot = Scan(0, name.Identity(), NameKey);
+    } else if (const IdentityIndex::Holders* found = indexes_->byName.Find(name.Identity())) {
+        slot = found->first;
+    }
     return slot < entries_.size() ? entries_[slot].chunk : ACSChunkRef();
-}
-
-uint32_t ChildList::FirstOfName(const void* name) const {
-    if (!indexes_) return Scan(0, name, NameKey);
-    const IdentityIndex::Holders* found = indexes_->byName.Find(name);
-    return found ? found->first : static_cast<uint32_t>(entries_.size());
 }
 
 void ChildList::Append(const Kiv::PString& name, const ACSChunkRef& chunk) {
@@ -66,87 +61,19 @@ void ChildList::Append(const Kiv::PString& name, const ACSChunkRef& chunk) {
     if (indexes_->nodesIndexed) indexes_->byNode.Add(chunk.Get(), slot);
 }
 
-void ChildList::TakeLastOfEachName(std::vector<ACSChildEntry>& entries) {
-    if (entries.size() > kTakenWhole) {
-        entries_.swap(entries);
-        IndexLastOfEachName();
-        return;
-    }
-    entries_.reserve(entries.size());
-    if (entries.size() > kIndexedFrom) {
-        std::move(entries.begin(), entries.end(), std::back_inserter(entries_));
-        entries.clear();
-        IndexLastOfEachName();
-        return;
-    }
-    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
-        const void* name = NameKey(*entry);
-        const bool later = std::any_of(entry + 1, entries.end(), [name](const ACSChildEntry& e) {
-            return NameKey(e) == name;
-        });
-        if (!later) entries_.push_back(std::move(*entry));
-    }
-    entries.clear();
-    live_ = static_cast<int32_t>(entries_.size());
-}
-
-void ChildList::IndexLastOfEachName() {
-    indexes_ = std::make_unique<Indexes>();
-    IdentityIndex& names = indexes_->byName;
-    names.Reserve(entries_.size());
-    bool repeated = false;
-    for (auto slot = static_cast<uint32_t>(entries_.size()); slot-- > 0;) {
-        const void* name = NameKey(entries_[slot]);
-        if (!names.Find(name)) {
-            names.Add(name, slot);
-            continue;
-        }
-        entries_[slot] = ACSChildEntry{};
-        repeated = true;
-    }
-    if (repeated) {
-        std::erase_if(entries_, [](const ACSChildEntry& entry) { return !entry.chunk.Get(); });
-        if (entries_.size() > kIndexedFrom)
-            RebuildIndexes();
-        else
-            indexes_.reset();
-    }
-    live_ = static_cast<int32_t>(entries_.size());
-}
-
-ACSChunkRef ChildList::Replace(const Kiv::PString& name, const ACSChunkRef& chunk) {
-    ACSChunkRef removed;
-    const uint32_t slot = live_ == 0 ? 0 : FirstOfName(name.Identity());
-    if (slot < entries_.size()) {
-        const ACSChunk* node = entries_[slot].chunk.Get();
-        // A node that only this entry holds is held by no earlier entry either.
-        if (node->RefCount() != 1)
-            removed = RemoveFirstHolding(ACSChunk::IsNullChunk(node) ? nullptr : node);
-        else if (indexes_)
-            removed = RemoveAt(slot);
-        else
-            removed = EraseAt(slot);
-    }
-    if (chunk.Get()) Append(name, chunk);
-    return removed;
-}
-
 ACSChunkRef ChildList::RemoveFirstHolding(const ACSChunk* node) {
     if (!node) return ACSChunkRef();
     if (!indexes_) {
         const uint32_t slot = Scan(0, node, NodeKey);
-        return slot < entries_.size() ? EraseAt(slot) : ACSChunkRef();
+        if (slot >= entries_.size()) return ACSChunkRef();
+        ACSChunkRef removed = std::move(entries_[slot].chunk);
+        entries_.erase(entries_.begin() + slot);
+        --live_;
+        return removed;
     }
     if (!indexes_->nodesIndexed) IndexNodes();
     const IdentityIndex::Holders* found = indexes_->byNode.Find(node);
     return found ? RemoveAt(found->first) : ACSChunkRef();
-}
-
-ACSChunkRef ChildList::EraseAt(uint32_t slot) {
-    ACSChunkRef removed = std::move(entries_[slot].chunk);
-    entries_.erase(entries_.begin() + slot);
-    --live_;
-    return removed;
 }
 
 ACSChunkRef ChildList::RemoveAt(uint32_t slot) {

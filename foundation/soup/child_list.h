@@ -39,14 +39,6 @@ class ChildList {
     // The chunk of the first child of that name; empty when there is none.
     ACSChunkRef FindName(const Kiv::PString& name) const;
     void Append(const Kiv::PString& name, const ACSChunkRef& chunk);
-    // Fills an empty list with the last entry of each name of entries, in their order, as
-    // appending them one by one with Replace would; entries is left empty, with its capacity
-    // unless it was very long, to gather the next container's entries.
-    void TakeLastOfEachName(std::vector<ACSChildEntry>& entries);
-    // Removes the first child of the name, unless it holds the shared null chunk, then
-    // appends chunk (when not empty) under the name: what a setter does. Hands the removed
-    // chunk back, as RemoveFirstHolding does.
-    ACSChunkRef Replace(const Kiv::PString& name, const ACSChunkRef& chunk);
     // Removes the first child holding that node and hands its chunk back, so the caller
     // drops what may be the last reference to a subtree once the list is whole again.
     ACSChunkRef RemoveFirstHolding(const ACSChunk* node);
@@ -81,13 +73,7 @@ class ChildList {
     // The index of names anew (made when missing), and that of nodes when it was made.
     void RebuildIndexes() const;
     void IndexNodes() const;
-    // The slot of the first child of the name; entries_.size() when none.
-    uint32_t FirstOfName(const void* name) const;
     ACSChunkRef RemoveAt(uint32_t slot);
-    // Removes the entry at slot from a short list.
-    ACSChunkRef EraseAt(uint32_t slot);
-    // Keeps the last entry of each name of a long list and indexes the names.
-    void IndexLastOfEachName();
     // Closes the holes; the caller is the only one to touch the list.
     void Compact() const;
     // Closes the holes for a reader, under the lock.

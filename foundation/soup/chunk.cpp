@@ -30,18 +30,8 @@ void ACSChunk::AddChild(const Kiv::PString&, const ACSChunkRef&) {}
 
 void ACSChunk::RemoveChild(const ACSChunkRef&) {}
 
-void ACSChunk::ReplaceChild(const Kiv::PString& name, const ACSChunkRef& chunk) {
-    const ACSChunkRef old = GetNamedChunkConst(name);
-    if (!old.IsSameNode(NullChunk())) RemoveChild(old);
-    AddChild(name, chunk);
-}
-
 ACSChunkRef ACSChunk::CreateTag(ACSTagType, const ACSRawDataRef&) {
     return NullChunk();
-}
-
-ACSChunkRef ACSChunk::CreateTagCopying(ACSTagType type, uint32_t size, const void* bytes) {
-    return CreateTag(type, ACSRawDataRef::CopyBytes(size, bytes));
 }
 
 const uint8_t* ACSChunk::GetData() const {
@@ -70,10 +60,6 @@ ACSChunk* NullInstance() {
 
 ACSChunkRef ACSChunk::NullChunk() {
     return ACSChunkRef::Share(NullInstance());
-}
-
-bool ACSChunk::IsNullChunk(const ACSChunk* chunk) {
-    return chunk == NullInstance();
 }
 
 bool ACSChunk::IsNullNode(const ACSChunk* chunk) {

@@ -31,13 +31,8 @@ class ACSChunk : public ReferenceCountMP {
     virtual void AddChild(const Kiv::PString& name, const ACSChunkRef& chunk);
     // Removes the first child holding that very node.
     virtual void RemoveChild(const ACSChunkRef& chunk);
-    // What every setter does: the first child of the name goes (unless it holds the null
-    // chunk), then chunk is appended under the name (an empty reference only removes).
-    virtual void ReplaceChild(const Kiv::PString& name, const ACSChunkRef& chunk);
     // A new unattached node fit to be a child of this one.
     virtual ACSChunkRef CreateTag(ACSTagType type, const ACSRawDataRef& data);
-    // The same with a copy of size bytes (none for size 0 or no source) as its value.
-    virtual ACSChunkRef CreateTagCopying(ACSTagType type, uint32_t size, const void* bytes);
     virtual const uint8_t* GetData() const;
     virtual uint32_t GetDataSize() const;
     virtual ACSTagType GetType() const;
@@ -45,8 +40,6 @@ class ACSChunk : public ReferenceCountMP {
 
     // The one shared null chunk, made on first use and kept for the life of the process.
     static ACSChunkRef NullChunk();
-    // The shared null chunk itself.
-    static bool IsNullChunk(const ACSChunk* chunk);
     // No node, the null chunk, or a node of type 0.
     static bool IsNullNode(const ACSChunk* chunk);
     // The node's bytes as a value that keeps the node alive.

@@ -120,8 +120,7 @@ class ACSChunkRef {
   private:
     explicit ACSChunkRef(ACSChunk* adopted) : chunk_(adopted) {}
     // A new tag of type and bytes appended under name, replacing the first of that name.
-    void ReplaceNamedTag(const Kiv::PString& name, ACSTagType type, uint32_t size,
-                         const void* bytes);
+    void ReplaceNamedTag(const Kiv::PString& name, ACSTagType type, const ACSRawDataRef& data);
     // The value of the child converted to type; null when it has none.
     ACSRawDataRef GetNamedTagConverted(const Kiv::PString& name, ACSTagType type) const;
 

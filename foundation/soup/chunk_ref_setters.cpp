@@ -1,6 +1,5 @@
-// The handle's setters. Each copies the caller's value into a new tag (an in-memory tag
-// holds the bytes itself) and replaces the first tag of the name by it, appended at the end,
-// so a set tag moves to the end.
+// The handle's setters. Each copies the caller's value into a new block and replaces the
+// first tag of the name by a new tag appended at the end, so a set tag moves to the end.
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -8,14 +7,15 @@
 #include "foundation/soup/chunk.h"
 #include "foundation/soup/chunk_ref.h"
 
-void ACSChunkRef::ReplaceNamedTag(const Kiv::PString& name, ACSTagType type, uint32_t size,
-                                  const void* bytes) {
+void ACSChunkRef::ReplaceNamedTag(const Kiv::PString& name, ACSTagType type,
+                                  const ACSRawDataRef& data) {
     EnsureContainer();
-    chunk_->ReplaceChild(name, chunk_->CreateTagCopying(type, size, bytes));
+    RemoveNamedTag(name);
+    chunk_->AddChild(name, chunk_->CreateTag(type, data));
 }
 
 void ACSChunkRef::SetNamedTagInt(const Kiv::PString& name, int32_t value) {
-    ReplaceNamedTag(name, ACSTagType::IntArray, sizeof value, &value);
+    ReplaceNamedTag(name, ACSTagType::IntArray, ACSRawDataRef::CopyBytes(sizeof value, &value));
 }
 
 void ACSChunkRef::SetNamedTagBool(const Kiv::PString& name, bool flag) {
@@ -23,39 +23,41 @@ void ACSChunkRef::SetNamedTagBool(const Kiv::PString& name, bool flag) {
 }
 
 void ACSChunkRef::SetNamedTagFloat(const Kiv::PString& name, float value) {
-    ReplaceNamedTag(name, ACSTagType::FloatArray, sizeof value, &value);
+    ReplaceNamedTag(name, ACSTagType::FloatArray, ACSRawDataRef::CopyBytes(sizeof value, &value));
 }
 
 void ACSChunkRef::SetNamedTagKUID(const Kiv::PString& name, const KUID& kuid) {
     const PackedKUID packed = kuid.Pack();
     const uint32_t words[2] = {packed.word0, packed.word1};
-    ReplaceNamedTag(name, ACSTagType::KUIDArray, sizeof words, words);
+    ReplaceNamedTag(name, ACSTagType::KUIDArray, ACSRawDataRef::CopyBytes(sizeof words, words));
 }
 
 void ACSChunkRef::SetNamedTagFloatArray(const Kiv::PString& name, std::span<const float> floats) {
     if (floats.empty()) {
         EnsureContainer();
-        chunk_->ReplaceChild(name, ACSChunkRef());
+        RemoveNamedTag(name);
         return;
     }
     if (floats.size_bytes() > UINT32_MAX) throw std::bad_alloc();
-    ReplaceNamedTag(name, ACSTagType::FloatArray, static_cast<uint32_t>(floats.size_bytes()),
-                    floats.data());
+    ReplaceNamedTag(
+        name, ACSTagType::FloatArray,
+        ACSRawDataRef::CopyBytes(static_cast<uint32_t>(floats.size_bytes()), floats.data()));
 }
 
 void ACSChunkRef::SetNamedTagString(const Kiv::PString& name, const char* text) {
     const size_t length = text ? std::strlen(text) : 0;
     if (length >= UINT32_MAX) throw std::bad_alloc();
     const uint32_t size = length ? static_cast<uint32_t>(length + 1) : 0;
-    ReplaceNamedTag(name, ACSTagType::String, size, text);
+    ReplaceNamedTag(name, ACSTagType::String, ACSRawDataRef::CopyBytes(size, text));
 }
 
 void ACSChunkRef::SetNamedTagEmpty(const Kiv::PString& name) {
-    ReplaceNamedTag(name, ACSTagType::Null, 0, nullptr);
+    ReplaceNamedTag(name, ACSTagType::Null, ACSRawDataRef());
 }
 
 void ACSChunkRef::SetNamedSoup(const Kiv::PString& name, ACSChunkRef& soup) {
     soup.EnsureContainer();
     EnsureContainer();
-    chunk_->ReplaceChild(name, soup);
+    RemoveNamedTag(name);
+    chunk_->AddChild(name, soup);
 }

@@ -3,13 +3,6 @@
 
 #include "foundation/soup/data_tag.h"
 
-ACSChunkRef TDBContainerTag::WithLastOfEachName(std::vector<ACSChildEntry>& entries) {
-    auto* container = new TDBContainerTag();
-    ACSChunkRef made = ACSChunkRef::Adopt(container);
-    container->children_.TakeLastOfEachName(entries);
-    return made;
-}
-
 ACSChunkRef TDBContainerTag::GetNamedChunkConst(const Kiv::PString& name) const {
     ACSChunkRef chunk = children_.FindName(name);
     return chunk.Get() ? chunk : NullChunk();
@@ -47,18 +40,9 @@ void TDBContainerTag::RemoveChild(const ACSChunkRef& chunk) {
     const ACSChunkRef removed = children_.RemoveFirstHolding(chunk.Get());
 }
 
-void TDBContainerTag::ReplaceChild(const Kiv::PString& name, const ACSChunkRef& chunk) {
-    const ACSChunkRef removed = children_.Replace(name, chunk);
-}
-
 ACSChunkRef TDBContainerTag::CreateTag(ACSTagType type, const ACSRawDataRef& data) {
     if (type == ACSTagType::Container) return ACSChunkRef::Adopt(new TDBContainerTag());
     ACSChunkRef tag = ACSChunkRef::Adopt(new TDBDataTag());
     tag->SetData(type, data);
     return tag;
-}
-
-ACSChunkRef TDBContainerTag::CreateTagCopying(ACSTagType type, uint32_t size, const void* bytes) {
-    if (type == ACSTagType::Container) return ACSChunkRef::Adopt(new TDBContainerTag());
-    return TDBDataTag::WithBytes(type, size, bytes);
 }

@@ -9,11 +9,6 @@
 
 class TDBContainerTag : public ACSChunk {
   public:
-    // A new container holding the last entry of each name of entries, in the order of those
-    // last entries: what appending them one by one through the setters leaves. entries is
-    // left empty.
-    static ACSChunkRef WithLastOfEachName(std::vector<ACSChildEntry>& entries);
-
     ACSChunkRef GetNamedChunkConst(const Kiv::PString& name) const override;
     ACSChunkRef GetNamedChunk(const Kiv::PString& name) override;
     int32_t CountChildren() const override;
@@ -23,12 +18,8 @@ class TDBContainerTag : public ACSChunk {
     void SwapChildren(const ACSChunkRef& a, const ACSChunkRef& b) override;
     void AddChild(const Kiv::PString& name, const ACSChunkRef& chunk) override;
     void RemoveChild(const ACSChunkRef& chunk) override;
-    // One lookup of the name, none in a container still empty.
-    void ReplaceChild(const Kiv::PString& name, const ACSChunkRef& chunk) override;
     // Type 1: a new empty container; any other type: a new data tag holding data.
     ACSChunkRef CreateTag(ACSTagType type, const ACSRawDataRef& data) override;
-    // A data tag made this way holds its bytes in its own allocation.
-    ACSChunkRef CreateTagCopying(ACSTagType type, uint32_t size, const void* bytes) override;
     ACSTagType GetType() const override { return ACSTagType::Container; }
 
   private:

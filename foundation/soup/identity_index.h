@@ -1,7 +1,7 @@
 // IdentityIndex: a map from an identity (the address of an interned name or of a node; null
 // is a key like any other) to the first entry holding it and the number of entries that do,
 // for the child lists of large containers. One flat table of 16-byte cells with linear
-// probing, kept at most three quarters full: a lookup touches one or two cache lines and an insert
+// probing, kept at most half full: a lookup touches one or two cache lines and an insert
 // allocates only when the table doubles. A cell is free while its count is 0.
 #pragma once
 
@@ -47,14 +47,6 @@ class IdentityIndex {
         --used_;
     }
 
-    // Room for count keys without growing; an empty index only.
-    void Reserve(size_t count) {
-        size_t size = 32;
-        while (4 * count > 3 * size)
-            size *= 2;
-        cells_.resize(size);
-    }
-
     void Clear() {
         cells_.clear();
         used_ = 0;
@@ -76,7 +68,7 @@ class IdentityIndex {
                 return;
             }
         }
-        if (4 * (used_ + 1) > 3 * cells_.size()) Grow();
+        if (2 * (used_ + 1) > cells_.size()) Grow();
         size_t at = Home(key);
         while (Used(at))
             at = Next(at);
