@@ -43,6 +43,58 @@ TEST(SoupHandle, WithARepeatedNameASetterReplacesOnlyTheFirst) {
     EXPECT_EQ(soup.GetNamedTagAsInt("x", 0), 2);
 }
 
+// A setter takes away the first tag of its name the way RemoveNamedTag does: the first
+// entry holding that tag's node goes, even when an entry of another name comes before, and
+// an entry holding the null chunk itself stays. Containers short and long (indexed) alike.
+TEST(SoupHandle, ASetterRemovesWhatRemoveNamedTagWouldInContainersOfAnySize) {
+    for (int filler : {0, 40}) {
+        SCOPED_TRACE(filler);
+        ACSChunkRef soup;
+        soup.EnsureContainer();
+        std::vector<std::string> expected;
+        for (int i = 0; i < filler; ++i) {
+            soup.SetNamedTagInt(Kiv::PString::Setf("f%d", i), i);
+            expected.push_back("f" + std::to_string(i));
+        }
+        ACSChunkRef shared = Leaf(ACSTagType::IntArray, soup_test::Ints({7}));
+        soup->AddChild("a", shared);
+        soup->AddChild("b", shared);
+        soup->AddChild("n", ACSChunk::NullChunk());
+        soup.SetNamedTagInt("b", 5); // the entry "a" holds the node first: it goes
+        soup.SetNamedTagInt("n", 6); // the null chunk stays
+        for (const char* name : {"b", "n", "b", "n"})
+            expected.push_back(name);
+        EXPECT_EQ(Names(soup), expected);
+        EXPECT_EQ(soup.GetNamedTagAsInt("b", 0), 7);
+        EXPECT_TRUE(soup->GetNamedChunk("n").IsSameNode(ACSChunk::NullChunk()));
+
+        soup.SetNamedTagInt("b", 8); // the entry holding the shared node goes
+        soup.SetNamedTagInt("b", 9); // then the one holding 5
+        expected.erase(expected.end() - 4);
+        expected.erase(expected.end() - 2);
+        expected.push_back("b");
+        expected.push_back("b");
+        EXPECT_EQ(Names(soup), expected);
+        EXPECT_EQ(soup.GetNamedTagAsInt("b", 0), 8);
+    }
+}
+
+TEST(SoupHandle, InALongContainerASetTagMovesToTheEnd) {
+    ACSChunkRef soup;
+    for (int i = 0; i < 40; ++i)
+        soup.SetNamedTagInt(Kiv::PString::Setf("t%d", i), i);
+    soup.SetNamedTagString("t5", "five");
+    soup.SetNamedTagFloatArray("t7", {}); // no floats: only removed
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i)
+        if (i != 5 && i != 7) expected.push_back("t" + std::to_string(i));
+    expected.push_back("t5");
+    EXPECT_EQ(Names(soup), expected);
+    EXPECT_EQ(soup.GetNamedTag("t5"), "five");
+    EXPECT_EQ(soup.GetNamedTagAsInt("t39", 0), 39);
+    EXPECT_FALSE(soup.HasTag("t7"));
+}
+
 TEST(SoupHandle, SettersStoreTheirValuesInTheirTypes) {
     ACSChunkRef soup;
     soup.SetNamedTagInt("int", -5);

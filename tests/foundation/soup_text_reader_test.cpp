@@ -125,6 +125,43 @@ TEST(SoupTextReader, ALaterTagOfANameReplacesTheEarlierAndMovesToTheEnd) {
     EXPECT_EQ(Describe("a 1\r\nb 2\r\na 3\r\n"), "b=i:2 a=i:3");
 }
 
+TEST(SoupTextReader, ALaterTagReplacesAnEarlierOneOfAnyKind) {
+    ExpectSoups({
+        {"a 1\r\nb 2\r\na 3\r\nb 4\r\na 5", "b=i:4 a=i:5"},
+        {"c {\r\nx 1\r\n}\r\nd 2\r\nc 3", "d=i:2 c=i:3"},
+        {"c 3\r\nd 2\r\nc {\r\nx 1\r\nx 2\r\n}", "d=i:2 c{x=i:2}"},
+        {"e\r\nf 1\r\ne", "f=i:1 e=e:"},
+    });
+}
+
+// Containers of more than 32 tags index their names (and those of thousands take the
+// reader's gathered list whole): repeated names in them, and a container that a repeat
+// brings back to 32 tags, read as short ones do; lookups and setters work on what was read.
+TEST(SoupTextReader, RepeatedNamesInLongContainersKeepTheLastOfEach) {
+    for (int count : {33, 40, 1000, 5000}) {
+        SCOPED_TRACE(count);
+        std::string text = "c\r\n{\r\n";
+        for (int i = 0; i < count - 1; ++i)
+            text += "t" + std::to_string(i) + " " + std::to_string(i) + "\r\n";
+        text += "t0 \"again\"\r\n}\r\n";
+        std::string expected;
+        for (int i = 1; i < count - 1; ++i)
+            expected += "t" + std::to_string(i) + "=i:" + std::to_string(i) + " ";
+        expected += "t0=s:again";
+        ACSChunkRef soup = Parse(text);
+        EXPECT_EQ(Describe(soup), "c{" + expected + "}");
+
+        ACSChunkRef body = soup.GetNamedSoup("c");
+        EXPECT_EQ(body.CountTags(), count - 1);
+        EXPECT_EQ(body.GetNamedTag("t0"), "again");
+        EXPECT_EQ(body.GetNamedTagAsInt("t1", 0), 1);
+        body.SetNamedTagInt("t1", -1);
+        EXPECT_EQ(body.CountTags(), count - 1);
+        EXPECT_EQ(body.GetIndexedTagName(count - 2).View(), "t1");
+        EXPECT_EQ(body.GetNamedTagAsInt("t1", 0), -1);
+    }
+}
+
 TEST(SoupTextReader, ContainersOpenOnTheirLineOrALaterOneAndCloseAtABrace) {
     ExpectSoups({
         {"c\r\n{\r\n  x 1\r\n}\r\ny 2", "c{x=i:1} y=i:2"},
