@@ -17,7 +17,8 @@ namespace KodrinUtil {
 // "Unknown AssetID.", when the daemon does not know the asset.
 bool PrintAssetStatus(const KUID& kuid, ResultsLog& log);
 // Has the daemon validate the asset, its findings attributed to the asset in the log; true
-// when the validation request was sent, whatever it found.
+// when the validation request was answered, whatever it found. A link lost before the
+// answer adds an error about the asset naming it.
 bool ValidateAsset(const KUID& kuid, ResultsLog& log);
 // The user name of the asset's author; empty when there is none or the asset is unknown.
 Kiv::PString GetAuthorOfAsset(const KUID& kuid);

@@ -1,7 +1,12 @@
 // `validate`: the daemon validates an asset opened without editing and streams its
 // findings into the command's log. The asset is the log's context while the request runs,
-// so an entry added without an asset meanwhile names it.
+// so every entry that arrives or is added without an asset meanwhile names it. Whatever
+// the validation found, the command succeeds; a link to the daemon lost before the answer
+// came is a failure that says so, since the findings are then incomplete.
+#include <string>
+
 #include "client/commands/asset_commands.h"
+#include "client/commands/install_commands.h"
 #include "link/kav/kav_client.h"
 #include "foundation/results/kodrin_property.h"
 #include "foundation/results/results_log.h"
@@ -10,13 +15,17 @@ namespace KodrinUtil {
 
 namespace {
 
-void ValidateWithContext(const KUID& kuid, const Kiv::PString& location,
+// False when the link was lost before the daemon answered.
+bool ValidateWithContext(const KUID& kuid, const Kiv::PString& location,
                          const Kiv::File::Path& path, ResultsLog& log) {
     auto* asset = new KodrinPropertyAssetID(Kiv::PString("AssetID"), kuid);
     log.PushContext(asset);
     asset->Release();
-    KAVClient::ValidateAsset(location, path, &log);
+    const bool answered = KAVClient::ValidateAsset(location, path, &log) || KAVClient::IsConnected();
     log.PopContext();
+    if (!answered)
+        AddAssetError(log, kuid, (std::string("The asset was not validated: ") + kLinkLost).c_str());
+    return answered;
 }
 
 }  // namespace
@@ -26,8 +35,7 @@ bool ValidateAsset(const KUID& kuid, ResultsLog& log) {
     Kiv::PString location;
     Kiv::File::Path path;
     if (!handle.IsValid() || !handle.FetchDetails(location, path)) return false;
-    ValidateWithContext(kuid, location, path, log);
-    return true;
+    return ValidateWithContext(kuid, location, path, log);
 }
 
 int CommandValidate(CommandContext& context) {

@@ -135,13 +135,18 @@ void KodrinIndexedMeshDefinition::AssignDeferredTextures() {
             const PString path = PlaceInResourceFolder(entry->resource, texture.file);
             const int result = entry->material->SetTexture(static_cast<int>(texture.slot), database,
                                                            path, texture.amount);
-            const bool excused = result == 2 && (entry->material->flags & (1u << 3)) != 0;
-            if (result != 0 && !excused) failedTextures_.push_back(texture);
+            KeepFailedTexture(texture, result, *entry->material);
         }
         entry->material->ReleaseReference();
         delete entry;
     }
     materialEntries_.clear();
+}
+
+void KodrinIndexedMeshDefinition::KeepFailedTexture(const TextureDef& texture, int result,
+                                                    const Material& material) {
+    const bool excused = result == 2 && (material.flags & (1u << 3)) != 0;
+    if (result != 0 && !excused) failedTextures_.push_back(texture);
 }
 
 int KodrinIndexedMeshDefinition::PrepareChunks(Display* display) {

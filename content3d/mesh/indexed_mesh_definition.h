@@ -197,6 +197,9 @@ protected:
     // false when the chunk lacks them.
     bool FillBlendStreams(GeometryChunk& chunk, const ChunkHint& hint) const;
     ChunkHint MakeChunkHint(KodrinGeometryBaseResource* resource, uint32_t weightMode, bool fromText);
+    // Keeps texture among the failed textures when setting it on material gave result,
+    // unless the material excuses a missing texture.
+    void KeepFailedTexture(const TextureDef& texture, int result, const Material& material);
 
     Vector3 position_;
     Vector4 orientation_{0, 0, 0, 1};

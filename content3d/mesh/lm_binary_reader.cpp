@@ -217,8 +217,11 @@ int LODBinaryReader::ReadTableMaterial() {
     if (record.flag) material->flags |= 1u;
     material->opacityFactor = record.opacity;
     ResourceDatabase* database = resource_ ? resource_->GetDatabase() : nullptr;
+    // A texture that does not load is kept as an indexed mesh keeps it, so validation names it.
     for (const TextureDef& texture : record.textures) {
-        material->SetTexture(static_cast<int>(texture.slot), database, texture.file, texture.amount);
+        const int result = material->SetTexture(static_cast<int>(texture.slot), database,
+                                                texture.file, texture.amount);
+        lod_.KeepFailedTexture(texture, result, *material);
     }
     for (const auto& [key, value] : record.properties) material->AddProperty(key, value);
     lod_.materials_.push_back(material);

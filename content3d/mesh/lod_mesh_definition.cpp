@@ -113,7 +113,11 @@ void KodrinIndexedMeshLODDefinition::BuildSkeletonFromBoneTable() {
 }
 
 int KodrinIndexedMeshLODDefinition::ShareLevelMaterials(Display* display) {
-    for (const auto& part : partDefinitions_) part->AssignDeferredTextures();
+    for (const auto& part : partDefinitions_) {
+        part->AssignDeferredTextures();
+        const std::vector<TextureDef>& failed = part->GetFailedTextures();
+        failedTextures_.insert(failedTextures_.end(), failed.begin(), failed.end());
+    }
     partDefinitions_.clear();
     for (size_t i = 1; i < levels_.size(); ++i) {
         for (Material*& material : levels_[i].materials) {

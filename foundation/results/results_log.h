@@ -66,7 +66,8 @@ class ResultsLog : public NuMessageRecipient {
     // (Kiv::String form) and the subject (WriteKodrinProperty). Write sends the entries from
     // firstIndex on (none when it is past the end) and marks the log reported. Read appends
     // the entries of a version-0 stream and stops at the first entry that does not read
-    // whole, leaving the stream's error set; it always broadcasts "list-updated".
+    // whole, leaving the stream's error set; an entry without a subject takes the top of
+    // the context stack, as in AddEntry. Read always broadcasts "list-updated".
     void Write(TStream& stream, int32_t firstIndex);
     void Read(TStream& stream);
 

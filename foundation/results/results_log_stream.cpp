@@ -1,6 +1,8 @@
 // The stream form of a results log, written by the command host into job replies and read
 // by the daemon link from notifications. The count that heads the entries is untrusted: the
-// reading stops at the first entry that the stream cannot deliver whole.
+// reading stops at the first entry that the stream cannot deliver whole. An entry read
+// without an asset concerns the top of the context stack, as one added here would: the
+// daemon's findings for the asset a command works on are about that asset.
 #include "foundation/results/results_log.h"
 
 #include <algorithm>
@@ -43,6 +45,7 @@ void ResultsLog::Read(TStream& stream) {
         for (int32_t i = 0; i < count; ++i) {
             ResultsLogEntry entry;
             if (!ReadEntry(stream, entry)) break;
+            if (entry.subject.IsNull() && !contextStack_.empty()) entry.subject = contextStack_.back();
             AppendCounted(std::move(entry));
         }
     }

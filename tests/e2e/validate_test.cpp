@@ -226,11 +226,11 @@ TEST(ValidateE2E, ScriptsAreCompiledAndTheirClassChecked) {
         EXPECT_EQ(lamp.out, "OK (0 Errors, 0 Warnings)\n") << kuid << lamp.err;
     }
     const ToolResult car = install.Run({"validate", "<kuid:414100:2102>"});
-    // The script stage's errors concern no asset.
-    EXPECT_EQ(car.out, "- <NULL> : Script class does not match asset kind (vehicle).\n"
+    // The script stage's errors concern the asset validated.
+    EXPECT_EQ(car.out, "- <kuid:414100:2102> : Script class does not match asset kind (vehicle).\n"
                        "OK (1 Errors, 0 Warnings)\n");
     const ToolResult broken = install.Run({"validate", "<kuid:414100:2103>"});
-    EXPECT_EQ(broken.out, "- <NULL> : main.gs(1) : parse error, line 1\n"
+    EXPECT_EQ(broken.out, "- <kuid:414100:2103> : main.gs(1) : parse error, line 1\n"
                           "OK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }

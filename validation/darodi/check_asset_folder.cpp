@@ -1,5 +1,7 @@
 // CheckAssetFolder: the file checks, the export and the container rules of a matched
-// config. Findings reach the log only when one of the three failed.
+// config. When one of the three failed, its warnings and errors reach the log; when all
+// passed, only its errors do (a tag check may find an error and still pass its tag), so an
+// error never goes unreported while the warnings of a passing stage stay quiet.
 #include "foundation/results/results_log.h"
 #include "link/kav/kav_user_data.h"
 #include "validation/darodi/container.h"
@@ -20,7 +22,8 @@ bool CheckAssetFolder(DAROdi::Container& container, ResultsLog& log) {
     ACSChunkRef exported;
     const bool exportedWell = container.Export(exported);
     const bool rules = exportedWell && container.RunContainerRules();
-    if (textures && exportedWell && rules) return true;
+    if (textures && exportedWell && rules)
+        return !DAROdi::CopyFindings(log, config, DAROdi::Severity::kError);
     DAROdi::CopyFindings(log, config);
     return false;
 }

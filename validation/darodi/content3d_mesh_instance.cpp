@@ -25,6 +25,17 @@ Kiv::KodrinIndexedMeshLODInstance* LODInstanceOf(const Kiv::MeshData& mesh) {
     return dynamic_cast<Kiv::KodrinIndexedMeshLODInstance*>(mesh.GetMeshInstance());
 }
 
+// The materials a mesh draws with. A LOD definition's own material list is empty: its
+// materials are its levels', every level in order, so each level's textures are checked.
+std::vector<const Kiv::Material*> MaterialsOf(const Kiv::KodrinIndexedMeshDefinition& definition) {
+    const auto* lod = dynamic_cast<const Kiv::KodrinIndexedMeshLODDefinition*>(&definition);
+    if (!lod) return {definition.GetMaterialArray().begin(), definition.GetMaterialArray().end()};
+    std::vector<const Kiv::Material*> materials;
+    for (const Kiv::LODLevel& level : lod->GetLevels())
+        materials.insert(materials.end(), level.materials.begin(), level.materials.end());
+    return materials;
+}
+
 } // namespace
 
 Content3DMeshInstance::Content3DMeshInstance(Kiv::KodrinGeometryBaseResource& resource,
@@ -84,7 +95,7 @@ std::vector<Kiv::String> Content3DMeshInstance::GetFailedTextures() const {
 
 std::vector<std::vector<Kiv::String>> Content3DMeshInstance::GetMaterialTextureNames() const {
     std::vector<std::vector<Kiv::String>> materials;
-    for (const Kiv::Material* material : particle_->GetDefinition()->GetMaterialArray()) {
+    for (const Kiv::Material* material : MaterialsOf(*particle_->GetDefinition())) {
         std::vector<Kiv::String>& names = materials.emplace_back();
         if (!material) continue;
         for (int slot = 0; slot < kTextureSlots; ++slot)

@@ -16,13 +16,17 @@ void AddAssetEntry(ResultsLog& log, int32_t kind, const ACSChunkRef& config,
     subject->Release();
 }
 
-void CopyFindings(ResultsLog& log, const ACSChunkRef& config) {
+bool CopyFindings(ResultsLog& log, const ACSChunkRef& config, int32_t lowest) {
     const ErrorHandler* handler = ErrorHandler::Instance();
-    if (!handler) return;
+    if (!handler) return false;
+    bool copied = false;
     for (const ErrorEntry& entry : handler->GetEntries()) {
-        if (entry.severity == Severity::kWarning || entry.severity == Severity::kError)
-            AddAssetEntry(log, entry.severity, config, entry.text);
+        const bool reported = entry.severity == Severity::kWarning || entry.severity == Severity::kError;
+        if (!reported || entry.severity < lowest) continue;
+        AddAssetEntry(log, entry.severity, config, entry.text);
+        copied = true;
     }
+    return copied;
 }
 
 } // namespace DAROdi

@@ -7,6 +7,7 @@
 
 #include "engine/pstring.h"
 #include "foundation/soup/chunk_ref.h"
+#include "validation/darodi/error_handler.h"
 
 class ResultsLog;
 
@@ -15,7 +16,8 @@ namespace DAROdi {
 // An entry of kind about the config's asset.
 void AddAssetEntry(ResultsLog& log, int32_t kind, const ACSChunkRef& config,
                    const Kiv::PString& text);
-// The error handler's warnings and errors, in order, as entries about the config's asset.
-void CopyFindings(ResultsLog& log, const ACSChunkRef& config);
+// The error handler's findings of at least that severity (warnings and errors, or errors
+// alone), in order, as entries about the config's asset; true when one was copied.
+bool CopyFindings(ResultsLog& log, const ACSChunkRef& config, int32_t lowest = Severity::kWarning);
 
 } // namespace DAROdi

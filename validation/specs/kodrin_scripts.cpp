@@ -166,11 +166,11 @@ GSClass* KodrinScripts::GetGSClass() {
         GSLibrary* library = LoadScriptLibrary();
         if (library) scriptClass_ = library->FindClass(className_.View());
         if (library && !scriptClass_)
-            LogMessage("KodrinScripts::GetGSClass> Could not load Kodrin class %s from library "
+            LogMessage("KodrinBaseSpec::GetGSClass> Could not load Kodrin class %s from library "
                        "%s for %s",
                        className_.c_str(), scriptLibrary_.c_str(), displayName_().c_str());
         if (!library)
-            LogMessage("KodrinScripts::GetGSClass> Could not load Kodrin library %s for '%s'",
+            LogMessage("KodrinBaseSpec::GetGSClass> Could not load Kodrin library %s for '%s'",
                        scriptLibrary_.c_str(), displayName_().c_str());
     }
     flags_ |= kClassLookedUp;

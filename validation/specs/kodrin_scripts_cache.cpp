@@ -1,7 +1,9 @@
 // KodrinScripts::CacheScripts (kodrin_scripts.h): every source of the asset folder is
 // compiled into the library cache when its library is missing or stale, and registered
 // with the script machine. The compiler's include search list is borrowed for the walk:
-// the asset folder first, then the include-table assets' folders, then "scripts".
+// the asset folder first, then the include-table assets' folders, then "scripts". A cached
+// library that does not register (empty, cut short, not a library) is treated as a stale
+// one: deleted and compiled once more; only a second failure is reported.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "engine/string.h"
 #include "foundation/console/log_message.h"
 #include "foundation/results/results_log.h"
+#include "foundation/streams/little_endian.h"
 #include "link/kav/kav_user_data.h"
 #include "foundation/text/crc32.h"
 #include "script_compiler/gs_compile_log.h"
@@ -37,6 +40,40 @@ std::string WithoutFinalE(std::string_view name) {
 
 bool IsSourceName(const Kiv::File::Path& name) { return name.IsExt("gs") || name.IsExt("gse"); }
 
+// A library's first word is its whole length; a file of another size was cut short or
+// added to, and would fail to load after it registered.
+bool LibraryIsWhole(const Kiv::File::Path& library) {
+    Kiv::File file;
+    if (!file.Open(library.c_str(), Kiv::File::kOpenRead)) return false;
+    uint8_t length[4];
+    if (file.Read(length, 1, sizeof length) != sizeof length) return false;
+    return static_cast<int64_t>(LoadLittleEndian(length, sizeof length)) == file.Size();
+}
+
+enum class Registration { kRegistered, kUnreadable, kStale };
+
+// Registers the cached library with the script machine when it is whole; stale when its
+// header names other sources than (crc1, crc2).
+Registration RegisterLibrary(const Kiv::File::Path& cache, const char* libraryName,
+                             uint32_t crc1, uint32_t crc2) {
+    Kiv::File::Path library = cache;
+    library.AddPath(libraryName);
+    GSLibraryId id;
+    if (!LibraryIsWhole(library) ||
+        !GSMachine::Get().AddLibrary(Kiv::PString(), cache.c_str(), libraryName, &id))
+        return Registration::kUnreadable;
+    return id.id1 == crc1 && id.id2 == crc2 ? Registration::kRegistered : Registration::kStale;
+}
+
+std::string RegistrationFailure(Registration registration, const char* libraryName) {
+    if (registration == Registration::kStale)
+        return std::string("CRC Mismatch on '") + libraryName +
+               "' after recompile. Do you have both .gs and .gse present?";
+    return std::string("The compiled script library '") + libraryName +
+           "' cannot be registered after a recompile: it is empty, cut short or not a "
+           "script library.";
+}
+
 } // namespace
 
 bool KodrinScripts::CompileSource(const char* source, const Kiv::File::Path& library,
@@ -46,11 +83,11 @@ bool KodrinScripts::CompileSource(const char* source, const Kiv::File::Path& lib
     const int errors = GSCompiler::CompileToPath(&messages, source, library.c_str());
     ScriptFile::SetPreamble(Kiv::PString());
     if (errors == 0) return true;
-    LogMessage("KodrinScripts::CacheScripts> Syntax error in script of asset '%s'",
+    LogMessage("KodrinBaseSpec::CacheScripts> Syntax error in script of asset '%s'",
                     displayName_().c_str());
     std::string message;
     while (messages.Take(message)) {
-        LogMessage("KodrinScripts::CacheScripts> ** GSC> %s", message.c_str());
+        LogMessage("KodrinBaseSpec::CacheScripts> ** GSC> %s", message.c_str());
         LogError(log, message);
     }
     return false;
@@ -80,13 +117,10 @@ bool KodrinScripts::CacheSource(const Kiv::File::Path& diskFolder, const Kiv::Fi
     library.AddPath(libraryName);
     for (bool recompiled = false;; recompiled = true) {
         if (!Kiv::File::Exists(library.c_str()) && !CompileSource(unit.c_str(), library, log)) return false;
-        GSLibraryId id;
-        if (!GSMachine::Get().AddLibrary(Kiv::PString(), cache.c_str(), libraryName, &id))
-            return false;
-        if (id.id1 == crc1 && id.id2 == crc2) break;
+        const Registration registration = RegisterLibrary(cache, libraryName, crc1, crc2);
+        if (registration == Registration::kRegistered) break;
         if (recompiled) {
-            LogError(log, std::string("CRC Mismatch on '") + libraryName +
-                              "' after recompile. Do you have both .gs and .gse present?");
+            LogError(log, RegistrationFailure(registration, libraryName));
             return false;
         }
         Kiv::File::Unlink(library.c_str());

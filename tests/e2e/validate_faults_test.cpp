@@ -1,0 +1,189 @@
+// `validate` end to end on the faults a content creator would otherwise miss: an error of
+// the folder stage on an asset whose file checks, export and rules all pass; a missing
+// texture of a LOD mesh; a damaged library in the script cache, which is rebuilt; script
+// errors, which name the asset like every other line; and a link to the daemon lost while
+// the asset validates.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../content3d/lm_file_writer.h"
+#include "tool_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Installation;
+using e2e::ToolResult;
+
+const std::string kClean = "OK (0 Errors, 0 Warnings)\n";
+
+// A current scenery config that validates clean, with extra lines appended.
+std::string Scenery(const char* kuid, const std::string& extra = "") {
+    return std::string("kuid ") + kuid + "\nkind \"scenery\"\nusername \"Shed\"\n"
+           "kodrin-build 3.3\ncategory-class \"BR\"\ncategory-region \"UK\"\n"
+           "category-era \"1950s\"\n" + extra;
+}
+
+void WriteBinary(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Runs the tool and expects it to finish by itself.
+ToolResult RunTool(const Installation& install, const std::vector<std::string>& args) {
+    const ToolResult result = install.Run(args);
+    EXPECT_FALSE(result.timedOut) << args[0];
+    return result;
+}
+
+// Installs every asset folder below folder and expects success.
+void InstallAll(const Installation& install, const fs::path& folder) {
+    const ToolResult installed = RunTool(install, {"installfrompath", folder.string()});
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+}
+
+// Each of these errors used to vanish when the folder stage's three checks all passed; on
+// an otherwise clean asset it is now the only line.
+TEST(ValidateFaultsE2E, AnErrorOfTheFolderStageReachesTheLogWhenItsChecksPass) {
+    Installation install;
+    const fs::path folder = install.FilesFolder() / "hidden";
+    const struct {
+        const char* asset;
+        const char* kuid;
+        std::string config;
+        const char* finding;
+    } cases[] = {
+        {"class", "<kuid:414100:3001>",
+         "kuid <kuid:414100:3001>\nkind \"scenery\"\nusername \"Shed\"\nkodrin-build 3.3\n"
+         "category-class \"QQ\"\n",
+         "The tag category-class in scenery has no value from its list."},
+        {"thumb", "<kuid:414100:3002>",
+         Scenery("<kuid:414100:3002>",
+                 "thumbnails\n{\n  0\n  {\n    image \"thumb.gif\"\n    width 240\n"
+                 "    height 180\n  }\n}\n"),
+         "The tag image in 0 must name an image file (.bmp, .tga, .jpg, .texture)."},
+    };
+    for (const auto& c : cases) WriteBinary(folder / c.asset / "config.txt", c.config);
+    WriteBinary(folder / "thumb" / "thumb.gif", "GIF89a");
+    InstallAll(install, folder);
+    for (const auto& c : cases) {
+        const ToolResult result = RunTool(install, {"validate", c.kuid});
+        EXPECT_EQ(result.exitCode, 0) << c.asset;
+        EXPECT_EQ(result.out, std::string("- ") + c.kuid + " : " + c.finding +
+                                  "\nOK (1 Errors, 0 Warnings)\n")
+            << c.asset;
+    }
+    // A warning of a passing folder stage stays out of the log.
+    WriteBinary(folder / "reference" / "config.txt",
+                Scenery("<kuid:414100:3003>", "mesh-asset <kuid:414100:9999>\n"));
+    InstallAll(install, folder / "reference");
+    EXPECT_EQ(RunTool(install, {"validate", "<kuid:414100:3003>"}).out, kClean);
+    EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
+}
+
+// The same material in an indexed mesh and in a LOD mesh: both report the missing texture.
+TEST(ValidateFaultsE2E, ALODMeshsMissingTextureIsReported) {
+    Installation install;
+    const fs::path tower = install.FilesFolder() / "towers" / "tower";
+    WriteBinary(tower / "config.txt",
+                Scenery("<kuid:414100:3101>",
+                        "mesh-table\n{\n  default\n  {\n    mesh \"tower.lm\"\n"
+                        "    auto-create 1\n  }\n  shadow\n  {\n    mesh \"shadow.im\"\n  }\n}\n"));
+    meshtest::LmSpec lod;
+    lod.materials[0].textures.push_back({0, "brick.texture", 1});
+    lod.levels.push_back(meshtest::TriangleLevel(0));
+    WriteBinary(tower / "tower.lm", meshtest::WriteLm(lod));
+    meshtest::MeshSpec shadow;
+    shadow.chunks.push_back(meshtest::Triangles(1));
+    WriteBinary(tower / "shadow.im", meshtest::WriteMesh(shadow));
+    InstallAll(install, tower.parent_path());
+
+    const ToolResult result = RunTool(install, {"validate", "<kuid:414100:3101>"});
+    const std::string said = "- <kuid:414100:3101> : Cannot load the texture ";
+    EXPECT_NE(result.out.find(said), std::string::npos) << result.out << result.err;
+    EXPECT_NE(result.out.find("brick.texture"), std::string::npos) << result.out;
+    EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
+}
+
+class ScriptedAssetE2E : public testing::Test {
+  protected:
+    void SetUp() override {
+        WriteBinary(Folder() / "lamp" / "config.txt",
+                    Scenery("<kuid:414100:3201>", "script \"main.gs\"\nclass \"Lamp\"\n"));
+        WriteBinary(Folder() / "lamp" / "main.gs", "class Lamp { int On() { return 1; } };\n");
+        WriteBinary(Folder() / "broken" / "config.txt",
+                    Scenery("<kuid:414100:3202>", "script \"main.gs\"\nclass \"Broken\"\n"));
+        WriteBinary(Folder() / "broken" / "main.gs", "class Broken { int x };\n");
+        InstallAll(install_, Folder());
+    }
+
+    fs::path Folder() const { return install_.FilesFolder() / "scripted"; }
+
+    // The libraries of the script cache.
+    std::vector<fs::path> CachedLibraries() const {
+        std::vector<fs::path> libraries;
+        const fs::path cache = install_.Root() / "UserData" / "cache" / "libraries";
+        if (!fs::is_directory(cache)) return libraries;
+        for (const fs::directory_entry& entry : fs::directory_iterator(cache))
+            if (entry.path().extension() == ".gsl") libraries.push_back(entry.path());
+        return libraries;
+    }
+
+    // Validates and ends the daemon and its command host, so the next validation starts
+    // from the cache on disk.
+    ToolResult ValidateAndClose(const char* kuid) {
+        const ToolResult result = RunTool(install_, {"validate", kuid});
+        EXPECT_EQ(RunTool(install_, {"closekavdaemon"}).exitCode, 0);
+        return result;
+    }
+
+    Installation install_;
+};
+
+// A library cut short or emptied is compiled again, once, and the asset validates clean.
+TEST_F(ScriptedAssetE2E, ADamagedCachedLibraryIsRebuilt) {
+    ASSERT_EQ(ValidateAndClose("<kuid:414100:3201>").out, kClean);
+    const std::vector<fs::path> libraries = CachedLibraries();
+    ASSERT_EQ(libraries.size(), 1u);
+    const auto whole = fs::file_size(libraries[0]);
+    for (const uintmax_t size : {uintmax_t{40}, uintmax_t{0}}) {
+        fs::resize_file(libraries[0], size);
+        const ToolResult result = ValidateAndClose("<kuid:414100:3201>");
+        EXPECT_EQ(result.out, kClean) << "cut to " << size << " bytes" << result.err;
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(fs::file_size(libraries[0]), whole) << "cut to " << size << " bytes";
+    }
+}
+
+// The compiler's messages and the script stage's own errors name the asset validated.
+TEST_F(ScriptedAssetE2E, ScriptErrorsNameTheAsset) {
+    const ToolResult result = ValidateAndClose("<kuid:414100:3202>");
+    EXPECT_EQ(result.out, "- <kuid:414100:3202> : main.gs(1) : parse error, line 1\n"
+                          "OK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+// The link dropped while the daemon validates: the tool cannot report the asset's findings,
+// says why, and fails.
+TEST(ValidateFaultsE2E, AValidationWhoseLinkIsLostFails) {
+    Installation install;
+    const fs::path shed = install.FilesFolder() / "lost" / "shed";
+    WriteBinary(shed / "config.txt", Scenery("<kuid:414100:3301>"));
+    InstallAll(install, shed.parent_path());
+    EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
+    install.SetDaemonScript("requests\n{\n  0\n  {\n    request 38\n    fault \"drop-link\"\n"
+                            "    times 1\n  }\n}\n");
+    const ToolResult result = RunTool(install, {"validate", "<kuid:414100:3301>"});
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(result.out, "- <kuid:414100:3301> : The asset was not validated: the connection "
+                          "to the asset database was lost.\nOK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(RunTool(install, {"validate", "<kuid:414100:3301>"}).out, kClean)
+        << "a new link validates it";
+}
+
+} // namespace
