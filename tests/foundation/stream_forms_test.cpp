@@ -172,6 +172,20 @@ TEST_F(ResultsLogForm, WritingFromIndexTwoOfFive) {
     EXPECT_FALSE(back.AllReported());
 }
 
+// Read into a log working on an asset: the entries that arrive without one concern it,
+// the others keep their own.
+TEST_F(ResultsLogForm, EntriesReadWithoutASubjectConcernTheContext) {
+    MemoryStream memory(Join({Hex("00 00 00 00  03 00 00 00"), kLastThreeEntries}));
+    ResultsLog back;
+    auto* validated = new KodrinPropertyAssetID("AssetID", KUID(7, 8, 0));
+    back.PushContext(validated);
+    validated->Release();
+    back.Read(memory.Stream());
+    back.PopContext();
+    EXPECT_EQ(Describe(back), (std::vector<std::string>{"2 two <kuid:7:8>", "4 three <kuid:1:2>",
+                                                        "3 four <kuid:7:8>"}));
+}
+
 TEST_F(ResultsLogForm, WritingFromIndexZeroReadsBackTheWholeLog) {
     MemoryStream memory;
     log_.Write(memory.Stream(), 0);

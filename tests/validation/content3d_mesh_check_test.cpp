@@ -212,16 +212,45 @@ TEST_F(Content3DMeshCheckTest, ProgressiveMeshesAreReportedByBuildAndStillLoaded
     }
 }
 
+// A LOD mesh of two levels whose materials name these textures, the first level's and
+// the second's.
+std::string TexturedLod(const Strings& first, const Strings& second) {
+    meshtest::LmSpec spec;
+    for (const Strings* textures : {&first, &second}) {
+        meshtest::LmLevel level = meshtest::TriangleLevel(50.0f * static_cast<float>(spec.levels.size()));
+        for (const std::string& texture : *textures) {
+            meshtest::Matl material;
+            material.name = texture;
+            material.textures.push_back({0, texture, 1});
+            level.chunks.push_back(level.chunks[0]);
+            level.chunks.back().materialIndex = static_cast<uint32_t>(spec.materials.size());
+            spec.materials.push_back(material);
+        }
+        spec.levels.push_back(level);
+    }
+    return meshtest::WriteLm(spec);
+}
+
+// The same textures named by an indexed mesh, by the levels of a LOD mesh and by the part
+// of a hand-written LOD mesh give the same findings.
 TEST_F(Content3DMeshCheckTest, TexturesNamedByTheMaterialsAreLookedUp) {
     Write("wall.texture.txt", "Primary=Wall.png\r\nTile=st\r\n");
     Write("roof.texture.txt", "Primary=roof.png\r\nTile=st\r\n");
     Write("roof.png", "x");
     Write("body.im", Mesh(1, {"wall.texture", "roof.texture", "grass.tga"}));
-    ASSERT_TRUE(Check("box/body.im", child_));
-    // A texture that did not load is named below the asset folder; a description whose
-    // primary image is missing is named less two folders, keeping its file name.
-    EXPECT_EQ(Findings(), (Strings{"E:failedmaterial grass.tga body.im",
-                                   "E:load_texture Wall.png wall.texture.txt body.im"}));
+    Write("body.lm", TexturedLod({"wall.texture"}, {"roof.texture", "grass.tga"}));
+    Write("part.im", Mesh(1, {"wall.texture", "roof.texture", "grass.tga"}));
+    Write("hand.lm.txt", "version 1\nmesh 0 {\n  name part.im\n}\n");
+    for (const char* mesh : {"body.im", "body.lm", "hand.lm.txt"}) {
+        Clear();
+        ASSERT_TRUE(Check(("box/" + std::string(mesh)).c_str(), root_)) << mesh;
+        // A texture that did not load is named below the asset folder; a description whose
+        // primary image is missing is named less two folders, keeping its file name.
+        const std::string shown = std::string(mesh) == "hand.lm.txt" ? "hand.lm" : mesh;
+        EXPECT_EQ(Findings(), (Strings{"E:failedmaterial grass.tga " + shown,
+                                       "E:load_texture Wall.png wall.texture.txt " + shown}))
+            << mesh;
+    }
 }
 
 TEST_F(Content3DMeshCheckTest, AnimationsNeedASkeletonAndTheirFile) {

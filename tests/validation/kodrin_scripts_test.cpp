@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
+#include "engine/options.h"
 #include "foundation/results/results_log.h"
 #include "foundation/text/crc32.h"
 #include "script_compiler/gs_include_list.h"
@@ -138,6 +142,44 @@ TEST_F(KodrinScriptsTest, APlainAndAnEncryptedSourceOfOneNameAreAMismatchAfterOn
                                 "' after recompile. Do you have both .gs and .gse present?"});
 }
 
+// A cached library that cannot register is rebuilt like a stale one; a library that
+// stays unregistrable is reported with the reason.
+TEST_F(KodrinScriptsTest, ADamagedLibraryIsCompiledOnceMore) {
+    WriteSource("lamp", "lamp.gs", kSource);
+    ASSERT_EQ(Cache("lamp", "lamp/lamp.gs"), Strings{});
+    const std::string name = LibraryName(kSource, "lamp.gs");
+    const fs::path library = install_.Folder().Path("UserData/cache/libraries/" + name);
+    const auto whole = fs::file_size(library);
+    const struct {
+        const char* damage;
+        void (*apply)(const fs::path&);
+    } damages[] = {
+        {"cut short", [](const fs::path& file) { fs::resize_file(file, 40); }},
+        {"emptied", [](const fs::path& file) { fs::resize_file(file, 0); }},
+        {"grown", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) + 4); }},
+        {"another magic",
+         [](const fs::path& file) {
+             std::fstream bytes(file, std::ios::binary | std::ios::in | std::ios::out);
+             bytes.seekp(4);
+             bytes.put('\0');
+         }},
+    };
+    for (const auto& damage : damages) {
+        damage.apply(library);
+        EXPECT_EQ(Cache("lamp", "lamp/lamp.gs"), Strings{}) << damage.damage;
+        EXPECT_TRUE(cached) << damage.damage;
+        EXPECT_EQ(fs::file_size(library), whole) << damage.damage;
+        EXPECT_EQ(scripts->LibraryId1(), ComputeCrc32(kSource.data(), kSource.size()));
+    }
+    // A folder in the library's place can be neither read nor deleted.
+    fs::remove(library);
+    fs::create_directory(library);
+    EXPECT_EQ(Cache("lamp", "lamp/lamp.gs"),
+              Strings{"3:The compiled script library '" + name +
+                      "' cannot be registered: it is empty, cut short or not a script library."});
+    EXPECT_FALSE(cached);
+}
+
 TEST_F(KodrinScriptsTest, FailuresAreErrorsAndTheWalkGoesOn) {
     WriteSource("bad", "broken.gs", "class Broken { int x };\n");
     WriteSource("bad", "lamp.gs", kSource);
@@ -156,6 +198,31 @@ TEST_F(KodrinScriptsTest, FailuresAreErrorsAndTheWalkGoesOn) {
     ResultsLog log;
     EXPECT_TRUE(scripts->CacheScripts("local", "lost", "lost/main.gs", log));
     EXPECT_EQ(log.EntryCount(), 0);
+}
+
+// The program log's lines about a spec's scripts name the scripted spec's operations.
+TEST_F(KodrinScriptsTest, ProgramLogLinesNameTheScriptedSpec) {
+    const std::string logFile = install_.Folder().Path("kodrin.log");
+    Kiv::Options options;
+    options.ProcessRaw(("-LogFile=" + logFile).c_str());
+    ASSERT_TRUE(Kiv::Log::Init(options));
+    WriteSource("bad", "broken.gs", "class Broken { int x };\n");
+    EXPECT_EQ(Cache("bad", "bad/broken.gs").size(), 1u);
+    // A source of its own: the script machine keeps the first path it registered for a
+    // library, which an earlier test's cache folder may hold.
+    WriteSource("lantern", "lantern.gs", "class Lantern { int Lit() { return 1; } };\n");
+    ASSERT_EQ(Cache("lantern", "lantern/lantern.gs"), Strings{});
+    scripts->SetScript("lantern.gsl", "Dim");
+    EXPECT_EQ(scripts->GetGSClass(), nullptr);
+    Kiv::Log::Shutdown();
+    std::ifstream in(logFile);
+    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* line :
+         {"KodrinBaseSpec::CacheScripts> Syntax error in script of asset 'bad'",
+          "KodrinBaseSpec::CacheScripts> ** GSC> broken.gs(1) : parse error, line 1",
+          "KodrinBaseSpec::GetGSClass> Could not load Kodrin class Dim from library "
+          "lantern.gsl for lantern"})
+        EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
 }
 
 TEST_F(KodrinScriptsTest, TheSearchListAndIncludeTextAreBorrowedAndGiveBack) {

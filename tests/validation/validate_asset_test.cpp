@@ -123,6 +123,20 @@ TEST_F(ValidateAssetTest, TheProjectTemplatesAcceptAFullSceneryConfig) {
     EXPECT_EQ(outcome.texts, std::vector<std::string>{});
 }
 
+// A tag check may find an error and still pass its tag, so the folder stage's file
+// checks, export and rules all pass: the error is reported all the same, about the asset,
+// and the asset fails before its script stage.
+TEST_F(ValidateAssetTest, AnErrorOfAPassingFolderStageFailsTheAsset) {
+    install.WriteLocalConfig("box", Config("3.3") + "category-class \"QQ\"\n");
+    const size_t calls = CompileCalls();
+    const Outcome outcome = ValidateFromWorker("local", install.LocalFolder("box"));
+    EXPECT_FALSE(outcome.valid);
+    EXPECT_EQ(outcome.errors, 1);
+    EXPECT_EQ(outcome.warnings, 0);
+    EXPECT_EQ(outcome.subjects, std::vector<std::string>{"<kuid:414100:77>"});
+    EXPECT_EQ(CompileCalls() - calls, 0u);
+}
+
 TEST_F(ValidateAssetTest, AChumpConfigIsValidatedInsteadOfTheText) {
     ACSChunkRef chump;
     chump.SetNamedTagString(Kiv::PString("kind"), "water");

@@ -70,8 +70,7 @@ std::string RegistrationFailure(Registration registration, const char* libraryNa
         return std::string("CRC Mismatch on '") + libraryName +
                "' after recompile. Do you have both .gs and .gse present?";
     return std::string("The compiled script library '") + libraryName +
-           "' cannot be registered after a recompile: it is empty, cut short or not a "
-           "script library.";
+           "' cannot be registered: it is empty, cut short or not a script library.";
 }
 
 } // namespace
