@@ -1,13 +1,13 @@
 // `validate` end to end on the faults a content creator would otherwise miss: an error of
 // the folder stage on an asset whose file checks, export and rules all pass; a missing
 // texture of a LOD mesh; a damaged library in the script cache, which is rebuilt; script
-// errors, which name the asset like every other line; and a link to the daemon lost while
-// the asset validates.
+// errors and an unreadable config, which name the asset like every other line; and a link
+// to the daemon lost while the asset validates.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,8 +47,9 @@ void InstallAll(const Installation& install, const fs::path& folder) {
     ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
 }
 
-// Each of these errors used to vanish when the folder stage's three checks all passed; on
-// an otherwise clean asset it is now the only line.
+// Each of these errors comes from a tag check that still passes its tag, so the folder
+// stage's file checks, export and rules all pass; on an otherwise clean asset it is the
+// only line.
 TEST(ValidateFaultsE2E, AnErrorOfTheFolderStageReachesTheLogWhenItsChecksPass) {
     Installation install;
     const fs::path folder = install.FilesFolder() / "hidden";
@@ -86,7 +87,8 @@ TEST(ValidateFaultsE2E, AnErrorOfTheFolderStageReachesTheLogWhenItsChecksPass) {
     EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
 }
 
-// The same material in an indexed mesh and in a LOD mesh: both report the missing texture.
+// A LOD mesh whose material names a texture that is not there: reported as for an indexed
+// mesh.
 TEST(ValidateFaultsE2E, ALODMeshsMissingTextureIsReported) {
     Installation install;
     const fs::path tower = install.FilesFolder() / "towers" / "tower";
@@ -134,6 +136,18 @@ class ScriptedAssetE2E : public testing::Test {
         return libraries;
     }
 
+    // The config of the installed asset that holds the KUID.
+    fs::path InstalledConfig(const std::string& kuid) const {
+        for (const fs::directory_entry& entry :
+             fs::recursive_directory_iterator(install_.Root() / "UserData" / "local")) {
+            if (entry.path().filename() != "config.txt") continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            if (text.find(kuid) != std::string::npos) return entry.path();
+        }
+        return {};
+    }
+
     // Validates and ends the daemon and its command host, so the next validation starts
     // from the cache on disk.
     ToolResult ValidateAndClose(const char* kuid) {
@@ -160,12 +174,20 @@ TEST_F(ScriptedAssetE2E, ADamagedCachedLibraryIsRebuilt) {
     }
 }
 
-// The compiler's messages and the script stage's own errors name the asset validated.
-TEST_F(ScriptedAssetE2E, ScriptErrorsNameTheAsset) {
-    const ToolResult result = ValidateAndClose("<kuid:414100:3202>");
-    EXPECT_EQ(result.out, "- <kuid:414100:3202> : main.gs(1) : parse error, line 1\n"
+// The compiler's messages and the driver's errors without a subject of their own (a
+// config that cannot be read) name the asset validated.
+TEST_F(ScriptedAssetE2E, LinesWithoutASubjectOfTheirOwnNameTheAsset) {
+    const ToolResult broken = ValidateAndClose("<kuid:414100:3202>");
+    EXPECT_EQ(broken.out, "- <kuid:414100:3202> : main.gs(1) : parse error, line 1\n"
                           "OK (1 Errors, 0 Warnings)\n");
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(broken.exitCode, 0);
+
+    const fs::path installed = InstalledConfig("<kuid:414100:3201>");
+    ASSERT_TRUE(fs::remove(installed));
+    const ToolResult lost = ValidateAndClose("<kuid:414100:3201>");
+    EXPECT_EQ(lost.out, "- <kuid:414100:3201> : Cannot read the config file in " +
+                            installed.parent_path().filename().string() +
+                            ".\nOK (1 Errors, 0 Warnings)\n");
 }
 
 // The link dropped while the daemon validates: the tool cannot report the asset's findings,
