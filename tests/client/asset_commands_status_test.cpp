@@ -1,6 +1,7 @@
 // `status` and `validate` against the in-process stand-in daemon: the record requests and
 // the seven flag letters (M and F from their own requests, upper case when those fail),
-// the unknown asset, and validation's open, details, request and release.
+// the unknown asset, and validation's open, details, request and release, its findings
+// attributed to the asset and a lost link reported.
 #include "command_test_support.h"
 
 namespace {
@@ -70,27 +71,44 @@ TEST_F(CommandTest, StatusOfAnUnknownAssetNamesItAndPrintsNothing) {
     EXPECT_EQ(LogLines(), std::vector<std::string>{"- <kuid2:1234:56:2> : Unknown AssetID."});
 }
 
-// The daemon's findings arrive in the command's log; the handle is released once.
+// The daemon's findings arrive in the command's log, those without an asset attributed to
+// the one validated; a failed validation is still a command that ran. The handle is
+// released once.
 TEST_F(CommandTest, ValidateSendsTheOpenAssetsFolderAndKeepsTheFindings) {
     Answer(30, Concat({kHandleBytes, PStr("local"), Str("/ud/local/wagon")}));
     Answer(31, {});
     AnswerEach(38, [](const DaemonRequest& request, DaemonResponse& response) {
-        // A results log of one error about the asset: version 0, count 1, kind 3, text,
-        // subject "AssetID" with its KUID tag.
-        const Bytes entries = Concat({Le32(0), Le32(1), Le32(3), Str("Mesh missing."), Le32(8),
-                                      PStr("AssetID"), PStr("<kuid2:1234:56:2>")});
+        // A results log of two errors: version 0, count 2, then kind 3, text and subject
+        // ("AssetID" with a KUID tag, or kind code 0 for none).
+        const Bytes entries = Concat({Le32(0), Le32(2), Le32(3), Str("Mesh missing."), Le32(8),
+                                      PStr("AssetID"), PStr("<kuid:9:9>"), Le32(3),
+                                      Str("Script failed."), Le32(0)});
         response.notes.push_back({3, Concat({Le32(request.transactionId), entries}), {}});
         response.reply = Byte(0);
     });
     EXPECT_EQ(Run({"validate", "<kuid2:1234:56:2>"}), 0);
     EXPECT_EQ(OnlyPayload(30), Concat({kAssetBytes, Byte(0)}));
     EXPECT_EQ(OnlyPayload(38), Concat({PStr("local"), Str("/ud/local/wagon")}));
-    EXPECT_EQ(LogLines(), std::vector<std::string>{"- <kuid2:1234:56:2> : Mesh missing."});
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"- <kuid:9:9> : Mesh missing.",
+                                                    "- <kuid2:1234:56:2> : Script failed."}));
     KAVClient::GenerateKUID();  // a later request: 31 arrived before it
     EXPECT_EQ(OnlyPayload(31), kHandleBytes);
     // The asset was the log's context only while the request ran.
     log_->AddEntry(ResultsLogKind::Warning, nullptr, "later");
     EXPECT_EQ(LogLines().back(), "! <NULL> : later");
+}
+
+// The link drops before the daemon answers: the findings may be incomplete, so the command
+// fails and says why.
+TEST_F(CommandTest, ValidateWhoseLinkIsLostFailsNamingTheLostLink) {
+    Answer(30, Concat({kHandleBytes, PStr("local"), Str("/ud/local/wagon")}));
+    AnswerEach(38, [](const DaemonRequest&, DaemonResponse& response) {
+        response.fault = DaemonFault::kDropLink;
+    });
+    EXPECT_EQ(Run({"validate", "<kuid2:1234:56:2>"}), -1);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{
+                              "- <kuid2:1234:56:2> : The asset was not validated: the connection "
+                              "to the asset database was lost."});
 }
 
 TEST_F(CommandTest, ValidateOfAnAssetThatDoesNotOpenFailsQuietly) {

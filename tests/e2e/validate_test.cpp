@@ -119,7 +119,7 @@ TEST(ValidateE2E, ALoneConvertedTextureIsReported) {
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
 
-// A reference to an asset the database does not hold is a warning. Like every finding of
+// A reference to an asset the database does not hold is a warning. Like every warning of
 // the folder stage it reaches the log only when that stage fails (here: a converted texture
 // without its description).
 TEST(ValidateE2E, AReferenceToAnUninstalledAssetIsAWarning) {
