@@ -33,7 +33,8 @@ class MeshCheckInstance {
     virtual int32_t GetFaceCount() const = 0;
     // The definition's failed textures: paths relative to the location folder.
     virtual std::vector<Kiv::String> GetFailedTextures() const = 0;
-    // The texture names of each material of the definition, material by material.
+    // The texture names of each material of the definition, material by material (of a
+    // LOD definition: every level's materials, level by level).
     virtual std::vector<std::vector<Kiv::String>> GetMaterialTextureNames() const = 0;
     // Whether a particle of that name exists under the mesh.
     virtual bool HasParticle(const Kiv::PString& name) const = 0;
