@@ -21,10 +21,12 @@ bool ValidateWithContext(const KUID& kuid, const Kiv::PString& location,
     auto* asset = new KodrinPropertyAssetID(Kiv::PString("AssetID"), kuid);
     log.PushContext(asset);
     asset->Release();
-    const bool answered = KAVClient::ValidateAsset(location, path, &log) || KAVClient::IsConnected();
+    const bool answered =
+        KAVClient::ValidateAsset(location, path, &log) || KAVClient::IsConnected();
     log.PopContext();
     if (!answered)
-        AddAssetError(log, kuid, (std::string("The asset was not validated: ") + kLinkLost).c_str());
+        AddAssetError(log, kuid,
+                      (std::string("The asset was not validated: ") + kLinkLost).c_str());
     return answered;
 }
 

@@ -45,7 +45,8 @@ void ResultsLog::Read(TStream& stream) {
         for (int32_t i = 0; i < count; ++i) {
             ResultsLogEntry entry;
             if (!ReadEntry(stream, entry)) break;
-            if (entry.subject.IsNull() && !contextStack_.empty()) entry.subject = contextStack_.back();
+            if (entry.subject.IsNull() && !contextStack_.empty())
+                entry.subject = contextStack_.back();
             AppendCounted(std::move(entry));
         }
     }

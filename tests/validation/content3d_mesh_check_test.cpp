@@ -217,7 +217,8 @@ TEST_F(Content3DMeshCheckTest, ProgressiveMeshesAreReportedByBuildAndStillLoaded
 std::string TexturedLod(const Strings& first, const Strings& second) {
     meshtest::LmSpec spec;
     for (const Strings* textures : {&first, &second}) {
-        meshtest::LmLevel level = meshtest::TriangleLevel(50.0f * static_cast<float>(spec.levels.size()));
+        const float distance = 50.0f * static_cast<float>(spec.levels.size());
+        meshtest::LmLevel level = meshtest::TriangleLevel(distance);
         for (const std::string& texture : *textures) {
             meshtest::Matl material;
             material.name = texture;

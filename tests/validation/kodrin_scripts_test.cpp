@@ -216,7 +216,7 @@ TEST_F(KodrinScriptsTest, ProgramLogLinesNameTheScriptedSpec) {
     EXPECT_EQ(scripts->GetGSClass(), nullptr);
     Kiv::Log::Shutdown();
     std::ifstream in(logFile);
-    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string logged((std::istreambuf_iterator<char>(in)), {});
     for (const char* line :
          {"KodrinBaseSpec::CacheScripts> Syntax error in script of asset 'bad'",
           "KodrinBaseSpec::CacheScripts> ** GSC> broken.gs(1) : parse error, line 1",

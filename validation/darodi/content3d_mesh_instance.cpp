@@ -25,8 +25,9 @@ Kiv::KodrinIndexedMeshLODInstance* LODInstanceOf(const Kiv::MeshData& mesh) {
     return dynamic_cast<Kiv::KodrinIndexedMeshLODInstance*>(mesh.GetMeshInstance());
 }
 
-// The materials a mesh draws with. A LOD definition's own material list is empty: its
-// materials are its levels', every level in order, so each level's textures are checked.
+// The materials a mesh draws with. A LOD definition's own material list holds only its
+// last distance level's; its materials are every level's, in level order, so each level's
+// textures are checked.
 std::vector<const Kiv::Material*> MaterialsOf(const Kiv::KodrinIndexedMeshDefinition& definition) {
     const auto* lod = dynamic_cast<const Kiv::KodrinIndexedMeshLODDefinition*>(&definition);
     if (!lod) return {definition.GetMaterialArray().begin(), definition.GetMaterialArray().end()};

@@ -21,7 +21,8 @@ bool CopyFindings(ResultsLog& log, const ACSChunkRef& config, int32_t lowest) {
     if (!handler) return false;
     bool copied = false;
     for (const ErrorEntry& entry : handler->GetEntries()) {
-        const bool reported = entry.severity == Severity::kWarning || entry.severity == Severity::kError;
+        const bool reported =
+            entry.severity == Severity::kWarning || entry.severity == Severity::kError;
         if (!reported || entry.severity < lowest) continue;
         AddAssetEntry(log, entry.severity, config, entry.text);
         copied = true;
