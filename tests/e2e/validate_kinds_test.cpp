@@ -32,7 +32,8 @@ std::string MeshWithPoints(const std::vector<std::string>& points) {
     meshtest::MeshSpec spec;
     spec.chunks.push_back(meshtest::Triangles(1));
     spec.attachments.emplace();
-    for (const std::string& point : points) spec.attachments->push_back({point, {0, 0, 0}});
+    for (const std::string& point : points)
+        spec.attachments->push_back({point, {0, 0, 0}});
     return meshtest::WriteMesh(spec);
 }
 
@@ -52,20 +53,51 @@ TEST(ValidateKindsE2E, AMinimalAssetOfEveryKindFindsItsTemplate) {
         const char* kind;
         bool compulsoryTag;
     } kinds[] = {
-        {"fixedtrack", false}, {"bridge", false}, {"spline", false}, {"track", false},
-        {"groundbrush", false}, {"groundtexture", true}, {"map", false}, {"industry", false},
-        {"profile", false}, {"tutorial", false}, {"scenery", false}, {"mospeedboard", false},
-        {"mosignal", false}, {"mojunction", false}, {"mocrossing", false},
-        {"buildable", false}, {"turntable", false}, {"traincar", false}, {"consist", false},
-        {"water2", false}, {"environment", false}, {"engine", false},
-        {"steam-engine", false}, {"bogey", false}, {"interior", false},
-        {"pantograph", false}, {"hornsound", false}, {"enginesound", false},
-        {"region", false}, {"activity", false}, {"behavior", false},
-        {"drivercharacter", false}, {"drivercommand", false}, {"library", false},
-        {"zri-render-plugin", false}, {"servlet", false}, {"gameplaymenu", false},
-        {"product", false}, {"product-category", false}, {"html-asset", false},
-        {"mesh", false}, {"texture", true}, {"tracksound", false},
-        {"achievement-group", false}, {"achievement-category", false},
+        {"fixedtrack", false},
+        {"bridge", false},
+        {"spline", false},
+        {"track", false},
+        {"groundbrush", false},
+        {"groundtexture", true},
+        {"map", false},
+        {"industry", false},
+        {"profile", false},
+        {"tutorial", false},
+        {"scenery", false},
+        {"mospeedboard", false},
+        {"mosignal", false},
+        {"mojunction", false},
+        {"mocrossing", false},
+        {"buildable", false},
+        {"turntable", false},
+        {"traincar", false},
+        {"consist", false},
+        {"water2", false},
+        {"environment", false},
+        {"engine", false},
+        {"steam-engine", false},
+        {"bogey", false},
+        {"interior", false},
+        {"pantograph", false},
+        {"hornsound", false},
+        {"enginesound", false},
+        {"region", false},
+        {"activity", false},
+        {"behavior", false},
+        {"drivercharacter", false},
+        {"drivercommand", false},
+        {"library", false},
+        {"zri-render-plugin", false},
+        {"servlet", false},
+        {"gameplaymenu", false},
+        {"product", false},
+        {"product-category", false},
+        {"html-asset", false},
+        {"mesh", false},
+        {"texture", true},
+        {"tracksound", false},
+        {"achievement-group", false},
+        {"achievement-category", false},
     };
     ASSERT_EQ(std::size(kinds), 45u);
     Installation install;
@@ -88,8 +120,7 @@ TEST(ValidateKindsE2E, AMinimalAssetOfEveryKindFindsItsTemplate) {
             EXPECT_EQ(result.out, "OK (0 Errors, 0 Warnings)\n") << row.kind << result.err;
             continue;
         }
-        EXPECT_EQ(LinesWith(result.out, "! " + kuid + " : The tag texture is missing").size(),
-                  1u)
+        EXPECT_EQ(LinesWith(result.out, "! " + kuid + " : The tag texture is missing").size(), 1u)
             << row.kind << result.out;
     }
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
@@ -126,7 +157,7 @@ TEST(ValidateKindsE2E, AnOldConfigOfEveryUpgradedKindIsKnownAfterItsUpgrade) {
         {"scenery", "kind \"scenery\"\nasset-filename \"sign\"\nfontcolor \"255,255,255\"\n"
                     "fontsize \"0.5\"\nnight \"sign_night\"\nbendy 1\n"},
         {"buildable", "kind \"buildable\"\nasset-filename \"shed\"\nauto-animation 1\n"},
-        {"map", "kind \"map\"\nregion <kuid:414100:3904>\n"},
+        {"map", "kind \"map\"\nasset-filename \"route\"\nregion <kuid:414100:3904>\n"},
         {"interior", "kind \"interior\"\nasset-filename \"cab\"\nmesh \"cab/cab.im\"\n"
                      "attachment\n{\n  seat\n  {\n    att \"a.seat\"\n"
                      "    mesh \"seat/seat.im\"\n  }\n}\ncamera 1.0,2.0,3.0\n"},
@@ -153,8 +184,8 @@ TEST(ValidateKindsE2E, AnOldConfigOfEveryUpgradedKindIsKnownAfterItsUpgrade) {
     int content = 4000;
     for (const auto& row : rows) {
         WriteFile(folder / row.asset / "config.txt",
-                  "kuid <kuid:414100:" + std::to_string(content++) + ">\nname \"Old " +
-                      row.asset + "\"\n" + row.config);
+                  "kuid <kuid:414100:" + std::to_string(content++) + ">\nname \"Old " + row.asset +
+                      "\"\n" + row.config);
     }
     const ToolResult installed = install.Run({"installfrompath", folder.string()});
     ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
@@ -176,7 +207,8 @@ TEST(ValidateKindsE2E, AValueOutsideItsListOrTypeIsAnError) {
         const char* extra;
         const char* finding;
     } cases[] = {
-        {"category-class \"QQ\"\n", "The tag category-class in scenery has no value from its list."},
+        {"category-class \"QQ\"\n",
+         "The tag category-class in scenery has no value from its list."},
         {"thumbnails\n{\n  0\n  {\n    image \"icon.png\"\n    width 64\n    height 64\n  }\n}\n",
          "The tag image in 0 must name an image file (.bmp, .tga, .jpg, .texture)."},
     };

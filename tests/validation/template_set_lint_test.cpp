@@ -166,8 +166,9 @@ TEST_F(TemplateSetLint, InheritanceNamesExistingTemplatesWithoutACycle) {
 // legacy class codes has a top-level template that inherits base itself (matching consults
 // only direct parents).
 TEST_F(TemplateSetLint, EveryKindHasATopLevelTemplateInheritingBase) {
-    std::set<std::string> kinds = {"tunnel", "double-track", "chunky-track",
-                                   "mesh-reducing-track", "obsolete-track", "scenery-trackside"};
+    std::set<std::string> kinds = {"tunnel",         "double-track",
+                                   "chunky-track",   "mesh-reducing-track",
+                                   "obsolete-track", "scenery-trackside"};
     for (const DAROdi::KindCategoryRow& row : DAROdi::KindCategoryTable) {
         if (!row.kind.IsEmpty()) kinds.insert(std::string(row.kind.View()));
     }
@@ -223,6 +224,23 @@ TEST_F(TemplateSetLint, ReferencesToOtherAssetsAreLookedUpAndCanBeMet) {
         EXPECT_TRUE(std::any_of(classes.begin(), classes.end(), [&](const std::string& code) {
             return MatchCategoryPattern(category.c_str(), code.c_str());
         })) << where << " asks the category " << category << ", which no class code has";
+    }
+}
+
+// The data manager reads every file of the folder as a value list, in lines of at most 256
+// bytes: a longer line would be split into two entries. The texts are plain ASCII, so they
+// read the same in the tool's code page.
+TEST_F(TemplateSetLint, ValueListLinesFitTheReaderAndAreAscii) {
+    for (const auto& entry : fs::directory_iterator(kTemplateFolder)) {
+        std::ifstream in(entry.path());
+        int number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++number;
+            EXPECT_LT(line.size(), 255u) << entry.path() << ":" << number;
+            EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x80;
+            })) << entry.path() << ":" << number;
+        }
     }
 }
 
