@@ -127,40 +127,52 @@ TEST(ValidateKindsE2E, AMinimalAssetOfEveryKindFindsItsTemplate) {
 }
 
 // Configs older than 2.90, one per kind row of the upgrade and per mesh-table builder. Every
-// tag the upgrade writes or leaves is one the kind's template knows; whatever else the
-// checks find (meshes or texture files these configs name without holding) is not asked.
+// tag the upgrade writes or leaves is one the kind's template knows. Rows marked clean hold
+// every file they name, so they validate without an error: the name effects with the old
+// font tags, the night mesh, the attached tracks and the cameras are accepted as built.
+// What the other rows find (meshes or texture files they name without holding) is not asked.
 TEST(ValidateKindsE2E, AnOldConfigOfEveryUpgradedKindIsKnownAfterItsUpgrade) {
+    const bool clean = true;
     const struct {
         const char* asset;
         const char* config;
+        bool clean = false;
     } rows[] = {
         {"bogey", "kind \"bogey\"\nasset-filename \"wheels\"\nlight 1\n"},
-        {"behavior", "kind \"behavior\"\nicon-texture \"icon.tga\"\n"},
+        {"behavior", "kind \"behavior\"\nicon-texture \"icon.tga\"\n", clean},
         {"groundtexture", "kind \"groundtexture\"\nasset-filename \"grass\"\nrgb \"1,2\"\n"
                           "light 1\n"},
         {"texture", "kind \"texture\"\nasset-filename \"brick\"\nlight 1\n"},
-        {"mesh", "kind \"mesh\"\nlight 1\nrgb \"10,20,30\"\n"},
+        {"mesh", "kind \"mesh\"\nlight 1\nrgb \"10,20,30\"\n", clean},
         {"mojunction", "kind \"mojunction\"\nasset-filename \"points\"\nmode0 \"Left\"\n"
                        "mode1 \"right\"\n"},
         {"mocrossing", "kind \"mocrossing\"\nasset-filename \"crossing\"\nmode0 \"gate\"\n"
                        "track <kuid:414100:3901>\nroad <kuid:414100:3902>\n"},
-        {"turntable", "kind \"turntable\"\nasset-filename \"table\"\nmode0 \"pit\"\n"
-                      "mode1 \"deck\"\ntrack <kuid:414100:3901>\n"},
+        {"turntable",
+         "kind \"turntable\"\nasset-filename \"table\"\nmode0 \"pit\"\n"
+         "mode1 \"deck\"\ntrack <kuid:414100:3901>\n",
+         clean},
         {"turntable-unloaded", "kind \"turntable\"\nasset-filename \"bare\"\nmode0 \"none\"\n"
                                "mode1 \"nothing\"\ntrack <kuid:414100:3901>\n"},
         {"traincar", "kind \"traincar\"\nasset-filename \"wagon\"\nbogey <kuid:414100:3903>\n"
                      "bogey-1-r <kuid:414100:3903>\nrunning-numbers\n{\n  0 \"1\"\n}\n"},
-        {"traincar-lone-bogey", "kind \"traincar\"\nbogey-1 <kuid:414100:3903>\n"},
-        {"track", "kind \"track\"\nasset-filename \"rails\"\nheight 1.0\nmini 1\n"
-                  "unit_mesh \"rails_unit\"\n"},
-        {"bridge", "kind \"bridge\"\nasset-filename \"span\"\nheight 2.0\nmini 1\n"},
-        {"scenery", "kind \"scenery\"\nasset-filename \"sign\"\nfontcolor \"255,255,255\"\n"
-                    "fontsize \"0.5\"\nnight \"sign_night\"\nbendy 1\n"},
+        {"traincar-lone-bogey", "kind \"traincar\"\nbogey-1 <kuid:414100:3903>\n", clean},
+        {"track",
+         "kind \"track\"\nasset-filename \"rails\"\nheight 1.0\nmini 1\n"
+         "unit_mesh \"rails_unit\"\n",
+         clean},
+        {"bridge", "kind \"bridge\"\nasset-filename \"span\"\nheight 2.0\nmini 1\n", clean},
+        {"scenery",
+         "kind \"scenery\"\nasset-filename \"sign\"\nfontcolor \"255,255,255\"\n"
+         "fontsize \"0.5\"\nnight \"sign_night\"\nbendy 1\n",
+         clean},
         {"buildable", "kind \"buildable\"\nasset-filename \"shed\"\nauto-animation 1\n"},
-        {"map", "kind \"map\"\nasset-filename \"route\"\nregion <kuid:414100:3904>\n"},
-        {"interior", "kind \"interior\"\nasset-filename \"cab\"\nmesh \"cab/cab.im\"\n"
-                     "attachment\n{\n  seat\n  {\n    att \"a.seat\"\n"
-                     "    mesh \"seat/seat.im\"\n  }\n}\ncamera 1.0,2.0,3.0\n"},
+        {"map", "kind \"map\"\nasset-filename \"route\"\nregion <kuid:414100:3904>\n", clean},
+        {"interior",
+         "kind \"interior\"\nasset-filename \"cab\"\nmesh \"cab/cab.im\"\n"
+         "attachment\n{\n  seat\n  {\n    att \"a.seat\"\n"
+         "    mesh \"seat/seat.im\"\n  }\n}\ncamera 1.0,2.0,3.0\n",
+         clean},
         {"scripted", "kind \"scenery\"\nscriptlibrary \"lamp\"\nclasslibrary \"Lamp\"\n"
                      "category-region-0 \"eu\"\ncategory-era-0 \"1950\"\n"
                      "category-class \"BR\"\nauteur \"Someone\"\n"},
@@ -196,6 +208,10 @@ TEST(ValidateKindsE2E, AnOldConfigOfEveryUpgradedKindIsKnownAfterItsUpgrade) {
         EXPECT_FALSE(result.timedOut) << row.asset;
         EXPECT_TRUE(LinesWith(result.out, kNotDefined).empty()) << row.asset << result.out;
         EXPECT_TRUE(LinesWith(result.out, kNoTemplate).empty()) << row.asset << result.out;
+        if (row.clean) {
+            EXPECT_NE(result.out.find("OK (0 Errors, "), std::string::npos)
+                << row.asset << result.out;
+        }
     }
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
