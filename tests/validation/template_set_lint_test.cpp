@@ -1,7 +1,9 @@
 // Lints the project's template set (data/VAVIrov): every file parses as the data manager
 // reads it, every referenced template exists, type words, value sources and rule names are
-// known, numbers are numbers (one tag per line), inheritance has no cycle, and the example
-// assets use kinds and codes the set offers.
+// known, numbers are numbers (one tag per line), inheritance has no cycle, every kind of the
+// program's kind tables has a template, the value lists hold the codes those tables and the
+// old-config upgrade use, references to other assets are looked up, and the example assets
+// use kinds and codes the set offers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 
 #include "foundation/soup/chunk.h"
 #include "foundation/soup/chunk_ref.h"
+#include "foundation/text/category_pattern.h"
+#include "validation/darodi/category_tables.h"
 #include "validation/darodi/tag_types.h"
 
 namespace {
@@ -59,6 +63,27 @@ std::map<std::string, ACSChunkRef> Templates() {
             templates[std::string(soup.GetIndexedTagName(i).View())] = soup.GetIndexedSoup(i);
     }
     return templates;
+}
+
+// The keys of a value list of the set.
+std::set<std::string> ListKeys(const std::string& file) {
+    std::set<std::string> keys;
+    std::ifstream in(kTemplateFolder + "/" + file);
+    for (std::string line; std::getline(in, line);) keys.insert(line.substr(0, line.find(' ')));
+    return keys;
+}
+
+// Every definition of the set's subpossibilities, named "template.name".
+std::map<std::string, ACSChunkRef> Definitions(const std::map<std::string, ACSChunkRef>& all) {
+    std::map<std::string, ACSChunkRef> definitions;
+    for (const auto& [name, soup] : all) {
+        const ACSChunkRef group = soup.GetNamedSoup(Kiv::PString("subpossibilities"));
+        for (int32_t i = 0; i < group.CountTags(); ++i) {
+            definitions[name + "." + std::string(group.GetIndexedTagName(i).View())] =
+                group.GetIndexedSoup(i);
+        }
+    }
+    return definitions;
 }
 
 class TemplateSetLint : public ::testing::Test {
@@ -134,6 +159,102 @@ TEST_F(TemplateSetLint, InheritanceNamesExistingTemplatesWithoutACycle) {
     };
     for (const auto& [name, soup] : templates) {
         if (state[name] == 0) visit(name);
+    }
+}
+
+// Every kind word of the kind tables, the refined kinds of the matcher and the kinds of the
+// legacy class codes has a top-level template that inherits base itself (matching consults
+// only direct parents).
+TEST_F(TemplateSetLint, EveryKindHasATopLevelTemplateInheritingBase) {
+    std::set<std::string> kinds = {"tunnel",         "double-track",
+                                   "chunky-track",   "mesh-reducing-track",
+                                   "obsolete-track", "scenery-trackside"};
+    for (const DAROdi::KindCategoryRow& row : DAROdi::KindCategoryTable) {
+        if (!row.kind.IsEmpty()) kinds.insert(std::string(row.kind.View()));
+    }
+    for (const DAROdi::LegacyKindCodeRow& row : DAROdi::LegacyKindCodeTable) {
+        if (row.kind != nullptr && *row.kind != '\0') kinds.insert(row.kind);
+    }
+    EXPECT_GE(kinds.size(), 45u + 6u);
+    for (const std::string& kind : kinds) {
+        ASSERT_TRUE(templates.count(kind)) << "no template for the kind " << kind;
+        const ACSChunkRef& soup = templates.at(kind);
+        EXPECT_EQ(soup.GetNamedTagAsInt(Kiv::PString("top-level"), 0), 1) << kind;
+        const std::vector<std::string> parents =
+            ChildNames(soup.GetNamedSoup(Kiv::PString("inherit")));
+        EXPECT_NE(std::find(parents.begin(), parents.end(), "base"), parents.end()) << kind;
+    }
+}
+
+// The class list holds every legacy class code (which the upgrade keeps for its kind) and
+// the code the upgrade gives an unknown one; the region list every region code the region
+// table maps older names onto; the era list the era the upgrade gives a config without one.
+TEST_F(TemplateSetLint, TheValueListsHoldTheCodesOfTheTablesAndTheUpgrade) {
+    const std::set<std::string> classes = ListKeys("classes.txt");
+    for (const DAROdi::LegacyKindCodeRow& row : DAROdi::LegacyKindCodeTable) {
+        if (row.code != nullptr && *row.code != '\0') {
+            EXPECT_TRUE(classes.count(row.code)) << row.code;
+        }
+    }
+    EXPECT_TRUE(classes.count("ZX"));
+    const std::set<std::string> regions = ListKeys("regions.txt");
+    for (const DAROdi::RegionRow& row : DAROdi::RegionTable) {
+        const std::string code = {static_cast<char>(row.code >> 8 & 0xFF),
+                                  static_cast<char>(row.code & 0xFF)};
+        EXPECT_TRUE(regions.count(code)) << code;
+    }
+    for (const char* code : {"00", "UK", "GB", "FX", "CS", "SU", "YU", "ZR", "TP", "NT", "AN"})
+        EXPECT_TRUE(regions.count(code)) << code;
+    EXPECT_TRUE(ListKeys("eras.txt").count("1800s"));
+}
+
+// A tag that names another asset is looked up in the asset database (kuidbrowser), so a
+// missing dependency is reported: only the asset's own kuid is a plain KUID. A category a
+// reference demands is one an asset can have: the daemon files an asset under its class
+// code, so some code of the class list meets the pattern.
+TEST_F(TemplateSetLint, ReferencesToOtherAssetsAreLookedUpAndCanBeMet) {
+    const std::set<std::string> classes = ListKeys("classes.txt");
+    for (const auto& [where, definition] : Definitions(templates)) {
+        const std::string type = Text(definition, "type");
+        if (type == "kuid") {
+            EXPECT_EQ(where, "base.kuid") << where << " is a plain KUID";
+        }
+        const std::string category = Text(definition, "category");
+        if (category.empty()) continue;
+        EXPECT_TRUE(std::any_of(classes.begin(), classes.end(), [&](const std::string& code) {
+            return MatchCategoryPattern(category.c_str(), code.c_str());
+        })) << where << " asks the category " << category << ", which no class code has";
+    }
+}
+
+// The data manager reads every file of the folder as a value list, in lines of at most 256
+// bytes: a longer line would be split into two entries. The texts are plain ASCII, so they
+// read the same in the tool's code page.
+TEST_F(TemplateSetLint, ValueListLinesFitTheReaderAndAreAscii) {
+    for (const auto& entry : fs::directory_iterator(kTemplateFolder)) {
+        std::ifstream in(entry.path());
+        int number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++number;
+            EXPECT_LT(line.size(), 255u) << entry.path() << ":" << number;
+            EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x80;
+            })) << entry.path() << ":" << number;
+        }
+    }
+}
+
+// The entries of the three tables of KUIDs are found by their numbers.
+TEST_F(TemplateSetLint, TablesOfKUIDsListTheirNumberedEntries) {
+    const std::map<std::string, ACSChunkRef> definitions = Definitions(templates);
+    for (const char* table : {"kuid-table", "obsolete-table", "script-include-table"}) {
+        const std::string element = Text(definitions.at(std::string("base.") + table),
+                                          "element-type");
+        for (int entry = 0; entry < 32; ++entry) {
+            const std::string name = element + "." + std::to_string(entry);
+            ASSERT_TRUE(definitions.count(name)) << table << " has no entry " << entry;
+            EXPECT_EQ(Text(definitions.at(name), "type"), "kuidbrowser") << name;
+        }
     }
 }
 
