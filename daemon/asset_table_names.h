@@ -13,6 +13,9 @@ inline constexpr const char* kEditing = "editing";
 inline constexpr const char* kTrash = "trash";
 inline constexpr const char* kTableFileName = "kavtable.txt";
 inline constexpr const char* kTableJournalName = "kavtable.changes";
+// The table and its journal hold the settings, the online account's password among them:
+// only their owner may read them.
+inline constexpr unsigned kTableFileMode = 0600;
 
 // The folder name of a new asset: its KUID's numbers ("kuid_12_1_0").
 std::string AssetFolderName(const KUID& kuid);
