@@ -4,6 +4,7 @@
 // asset that is here already (nothing to do) is a success.
 #include "client/commands/install_from_fpx.h"
 #include "client/commands/road_commands.h"
+#include "foundation/results/results_log.h"
 
 namespace KodrinUtil {
 
