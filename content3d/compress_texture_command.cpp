@@ -1,7 +1,8 @@
 // The folder walk that starts the conversion jobs and waits for them. A tree deeper than
 // 512 folders is not searched further; its deepest folder reports it cannot be searched.
 // Each folder first gets back the descriptions that a run ended by force left under their
-// temporary names; an interrupt request stops the walk from starting more jobs.
+// temporary names; an interrupt request stops the walk from starting more jobs, and the
+// compressions not yet begun are abandoned.
 #include "content3d/compress_texture_command.h"
 
 #include <sys/stat.h>
@@ -71,8 +72,19 @@ void RestoreAsideDescriptions(const Kiv::PString& location, const Kiv::File::Pat
     }
 }
 
+// Once an interrupt is requested no job is begun: the descriptions are only counted as left.
+void StartOrCount(const Kiv::PString& location, const Kiv::File::Path& entry, ResultsLog& log,
+                  std::vector<std::unique_ptr<KAVTextureConvertFileRPC>>& jobs, TextureRunCounts& counts) {
+    if (IsInterruptRequested()) {
+        ++counts.left;
+        return;
+    }
+    jobs.push_back(std::make_unique<KAVTextureConvertFileRPC>());
+    jobs.back()->Start(location, entry, log);
+}
+
 int32_t ConvertFolder(const Kiv::PString& location, const Kiv::File::Path& folder, ResultsLog& log,
-                      int depth) {
+                      TextureRunCounts& counts, int depth) {
     Kiv::File::Path pattern = PathUnder(location, folder);
     pattern.AddPath("*");
     if (depth < kMaxFolderDepth) RestoreAsideDescriptions(location, folder, pattern, log);
@@ -85,34 +97,34 @@ int32_t ConvertFolder(const Kiv::PString& location, const Kiv::File::Path& folde
     int32_t result = kAllConverted;
     std::vector<std::unique_ptr<KAVTextureConvertFileRPC>> jobs;
     while (find.Next()) {
-        if (IsInterruptRequested()) {
-            result = kSomeFailed;
-            break;
-        }
         const std::string_view name = find.GetName();
         if (IsDotDirectory(name)) continue;
         Kiv::File::Path entry = folder;
         entry.AddPath(find.GetName());
         if (find.IsFolder()) {
             if (IsSymbolicLink(PathUnder(location, entry))) continue;
-            if (ConvertFolder(location, entry, log, depth + 1) != kAllConverted) result = kSomeFailed;
+            if (ConvertFolder(location, entry, log, counts, depth + 1) != kAllConverted) result = kSomeFailed;
         } else if (IsTextureDescriptionName(name)) {
-            jobs.push_back(std::make_unique<KAVTextureConvertFileRPC>());
-            jobs.back()->Start(location, entry, log);
+            StartOrCount(location, entry, log, jobs, counts);
         }
     }
     for (const std::unique_ptr<KAVTextureConvertFileRPC>& job : jobs) {
-        if (!job->Wait()) result = kSomeFailed;
+        const bool converted = job->Wait();
+        ++(converted ? counts.converted : counts.left);
+        if (!converted) result = kSomeFailed;
     }
-    return result;
+    return IsInterruptRequested() ? kSomeFailed : result;
 }
 
 }  // namespace
 
-int32_t CompressTexturesUnderPath(const Kiv::PString& location, const char* folder, ResultsLog& log) {
-    return ConvertFolder(location, Kiv::File::Path(folder), log, 0);
+int32_t CompressTexturesUnderPath(const Kiv::PString& location, const char* folder, ResultsLog& log,
+                                  TextureRunCounts* counts) {
+    TextureRunCounts local;
+    return ConvertFolder(location, Kiv::File::Path(folder), log, counts ? *counts : local, 0);
 }
 
-int32_t CompressTextureCommand(const Kiv::PString& location, const char* folder, ResultsLog& log) {
-    return CompressTexturesUnderPath(location, folder, log);
+int32_t CompressTextureCommand(const Kiv::PString& location, const char* folder, ResultsLog& log,
+                               TextureRunCounts* counts) {
+    return CompressTexturesUnderPath(location, folder, log, counts);
 }

@@ -15,11 +15,20 @@
 
 class ResultsLog;
 
+// What a run did with the descriptions it found: converted, or left unconverted (failed,
+// abandoned at an interruption, or never begun because the run was interrupted).
+struct TextureRunCounts {
+    int converted = 0;
+    int left = 0;
+};
+
 // Converts under folder, which is relative to the location (a resource-database folder
 // name, made available as an engine location), or absolute when location is empty; every
 // failure is an error entry in log. Answers 2 when every job at or below the folder
 // succeeded, else 0 (also when a folder cannot be searched: "Unable to search path").
-int32_t CompressTexturesUnderPath(const Kiv::PString& location, const char* folder, ResultsLog& log);
+int32_t CompressTexturesUnderPath(const Kiv::PString& location, const char* folder, ResultsLog& log,
+                                  TextureRunCounts* counts = nullptr);
 // The same, for the `compresstexture` command, which passes an empty location and an
-// absolute folder.
-int32_t CompressTextureCommand(const Kiv::PString& location, const char* folder, ResultsLog& log);
+// absolute folder. Once interrupted, the walk still counts the descriptions it does not begin.
+int32_t CompressTextureCommand(const Kiv::PString& location, const char* folder, ResultsLog& log,
+                               TextureRunCounts* counts = nullptr);

@@ -134,6 +134,9 @@ class AssetTable {
     // record names (a half-finished install or commit) moves to the trash, so a later
     // install does not take a new name beside it. Answers one text per folder moved.
     std::vector<std::string> RecoverLocalFolders();
+    // Trims the trash to the last earlier copy of each folder (daemon/trash_policy.h), as a
+    // repair does; how many folders were deleted.
+    int TidyTrash();
     // An edit-only record; a null KUID takes the next content id of the local user (one is
     // chosen at first need when none was seeded: see LocalUserLocked). Answers the asset's
     // KUID, or null (the cause in why) when it exists already or cannot be written.

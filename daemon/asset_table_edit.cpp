@@ -5,6 +5,7 @@
 #include <set>
 
 #include "daemon/asset_table.h"
+#include "daemon/trash_policy.h"
 #include "daemon/asset_table_names.h"
 
 namespace fs = std::filesystem;
@@ -159,15 +160,18 @@ bool AssetTable::TrashFoldersLocked(const AssetRecord& record, FolderUndo& undo,
     const fs::path copy = UserData() / kEditing / record.folder;
     const fs::path own =
         record.location.empty() ? copy : UserData() / record.location / record.folder;
+    // Named after the KUID, whatever the folder was called, so each asset's copies form one
+    // family in the trash (daemon/trash_policy.h).
+    const std::string name = AssetFolderName(record.kuid);
     fs::path kept;
-    if (!MoveToTrash(own, trash, record.folder, kept, error)) {
+    if (!MoveToTrash(own, trash, name, kept, error)) {
         error = "Cannot move the asset to the trash: " + error + ".";
         return false;
     }
     undo.Done(own, kept);
     if (record.location.empty()) keptEdits = kept;
     if (record.editing && !record.location.empty()) {
-        if (MoveToTrash(copy, trash, record.folder + "-edited", kept, error)) {
+        if (MoveToTrash(copy, trash, name + "-edited", kept, error)) {
             undo.Done(copy, kept);
             keptEdits = kept;
         } else {
@@ -176,6 +180,11 @@ bool AssetTable::TrashFoldersLocked(const AssetRecord& record, FolderUndo& undo,
         }
     }
     return true;
+}
+
+int AssetTable::TidyTrash() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return ::TidyTrash(UserData() / kTrash);
 }
 
 std::vector<std::string> AssetTable::RecoverLocalFolders() {

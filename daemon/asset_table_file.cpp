@@ -249,7 +249,7 @@ bool AssetTable::SaveAllLocked(std::string& error) {
     }
     table.SetNamedSoup(Name("urls"), urls);
     const std::string text = TextOf(table);
-    if (!WriteFileAtomically(UserData() / kTableFileName, text, error)) return false;
+    if (!WriteFileAtomically(UserData() / kTableFileName, text, error, kTableFileMode)) return false;
     ++generation_;
     tableFileBytes_ = text.size();
     // The journal's entries are of the older generation now, whatever becomes of the file.

@@ -2,6 +2,7 @@
 #include "daemon/asset_table_names.h"
 
 #include "daemon/folder_move.h"
+#include "daemon/trash_policy.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,9 @@ bool MoveToTrash(const fs::path& folder, const fs::path& trash, const std::strin
         error = "the trash holds too many folders named " + name;
         return false;
     }
-    return MoveFolder(folder, kept, error);
+    if (!MoveFolder(folder, kept, error)) return false;
+    KeepOnlyLatestInTrash(trash, name, kept);
+    return true;
 }
 
 std::string TableFailure(const std::string& cause) {

@@ -13,13 +13,16 @@ inline constexpr const char* kEditing = "editing";
 inline constexpr const char* kTrash = "trash";
 inline constexpr const char* kTableFileName = "kavtable.txt";
 inline constexpr const char* kTableJournalName = "kavtable.changes";
+// The table and its journal hold the settings, the online account's password among them:
+// only their owner may read them.
+inline constexpr unsigned kTableFileMode = 0600;
 
 // The folder name of a new asset: its KUID's numbers ("kuid_12_1_0").
 std::string AssetFolderName(const KUID& kuid);
 
-// Moves folder into a free name of the trash made from name ("name", else "name.2" and on,
-// so no deletion replaces what an earlier one kept); kept: where it went. False with the
-// cause in error.
+// Moves folder into a free name of the trash made from name ("name", else "name.2" and on),
+// then deletes the older copies of name there (daemon/trash_policy.h); kept: where it went.
+// False with the cause in error, and nothing deleted.
 bool MoveToTrash(const std::filesystem::path& folder, const std::filesystem::path& trash,
                  const std::string& name, std::filesystem::path& kept, std::string& error);
 

@@ -58,6 +58,7 @@ void RequestDispatcher::Dispatch(const DaemonRequest& request, DaemonResponse& r
         (this->*builtIn->handler)(request, response);
         return;
     }
+    if (request.id == kRequestStartRepair) TidyTrash();
     if (repairs_.Answer(request, response)) return;
     if (hosts_.Answer(request, response)) return;
     if (std::shared_ptr<AssetInstaller> installer = Installer()) {
@@ -69,6 +70,14 @@ void RequestDispatcher::Dispatch(const DaemonRequest& request, DaemonResponse& r
     }
     record_.Line("unknown " + std::to_string(request.client) + " id=" + std::to_string(request.id) +
                  " tid=" + std::to_string(request.transactionId));
+}
+
+// A repair empties what the trash holds beyond the last earlier copy of each asset.
+void RequestDispatcher::TidyTrash() {
+    if (std::shared_ptr<AssetRequests> assets = Assets()) {
+        const int removed = assets->Table().TidyTrash();
+        if (removed > 0) record_.Line("trash " + std::to_string(removed) + " older copies deleted");
+    }
 }
 
 void RequestDispatcher::ExpectAnswer(int client, uint32_t transactionId, int32_t answer) {

@@ -53,6 +53,7 @@ public:
     CommandHostRequests& Hosts() { return hosts_; }
 
 private:
+    void TidyTrash();
     using Handler = void (RequestDispatcher::*)(const DaemonRequest&, DaemonResponse&);
     struct BuiltIn {
         int32_t id;

@@ -1,5 +1,6 @@
 // The journal's file work with POSIX calls, so every append can be flushed and cut back.
 #include "daemon/table_journal.h"
+#include "daemon/asset_table_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,9 +65,9 @@ void TableJournal::Close() {
 
 bool TableJournal::OpenForAppend(std::string& error) {
     if (fd_ >= 0) return true;
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kTableFileMode);
     struct stat status {};
-    if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
+    if (fd_ < 0 || ::fchmod(fd_, kTableFileMode) != 0 || ::fstat(fd_, &status) != 0) {
         error = Cause("cannot open", path_, errno);
         Close();
         return false;

@@ -97,7 +97,9 @@ int GSCompiler::LoadAndParse(const char* name, CompileArena& arena) {
     const Kiv::File::Path path = FindSource(name, archive);
     ScriptFile script;
     if (path.IsEmpty() || !script.Load(archive, path)) {
-        Message(arena, "Could not read file %s %s.", archive ? archive : "(null)", arena.fileName);
+        // Outside an archive the source is named as it was given, as a missing include is.
+        if (archive) Message(arena, "Could not read file %s %s.", archive, arena.fileName);
+        else Message(arena, "Could not read file %s.", name);
         ++arena.errorCount;
         return 1;
     }

@@ -2,8 +2,10 @@
 // argument as typed when absolute, else taken below the program's folder (the working
 // folder while a command runs); the conversion's resource databases are opened under the
 // installation folder. Ctrl+C or a shut-down (SIGINT, SIGTERM) stops the run at its next
-// safe point: no new texture is started, every description gets its own name back, and
-// the command fails saying it was interrupted.
+// safe point: no new texture is started or compressed, every description gets its own name
+// back, and the command fails saying how many textures were converted and how many left.
+#include <string>
+
 #include "client/commands/install_commands.h"
 #include "client/commands/road_commands.h"
 #include "link/kav/kav_user_data.h"
@@ -25,11 +27,15 @@ int CommandCompressTexture(CommandContext& context) {
     Kiv::File::Path folder = AbsoluteArgumentPath(context.Element(2));
     folder.Normalize();
     const InterruptRequestScope interruptible;
-    const int32_t result = CompressTextureCommand(Kiv::PString(), folder.c_str(), context.log);
+    TextureRunCounts counts;
+    const int32_t result = CompressTextureCommand(Kiv::PString(), folder.c_str(), context.log, &counts);
     if (IsInterruptRequested()) {
+        const ResultsLogParameters parameters = {{"CONVERTED", std::to_string(counts.converted)},
+                                                 {"LEFT", std::to_string(counts.left)}};
         context.log.AddEntry(ResultsLogKind::Error, nullptr,
-                             "Interrupted: the textures not yet converted were left as they were, "
-                             "every description under its own name.");
+                             "Interrupted: $(CONVERTED) textures were converted, $(LEFT) were left as "
+                             "they were, every description under its own name.",
+                             &parameters);
         return -1;
     }
     return result == kEveryTextureConverted ? 0 : -1;

@@ -1,3 +1,4 @@
+// An asset that is installed already gets one information line and nothing else.
 // The fetch waits have no time-out (the daemon finishes or fails every fetch), but they end
 // when the link to the daemon is gone, which could never report the fetch done.
 #include "client/commands/install_from_fpx.h"
@@ -10,6 +11,7 @@
 #include "link/kav/kav_url_fetch.h"
 #include "client/startup_state.h"
 #include "foundation/jobs/worker_job_queue.h"
+#include "foundation/results/kodrin_property.h"
 #include "foundation/results/results_log.h"
 
 namespace KodrinUtil {
@@ -53,6 +55,14 @@ void AddAssetIdError(ResultsLog* log, const char* text, const KUID& kuid) {
     log->AddEntry(ResultsLogKind::Error, nullptr, Kiv::String(text), &parameters);
 }
 
+// Nothing is done for an asset that is here, and the log says so under the asset.
+void AddAlreadyInstalled(ResultsLog* log, const KUID& kuid) {
+    if (!log) return;
+    auto* asset = new KodrinPropertyAssetID(Kiv::PString("AssetID"), kuid);
+    log->AddEntry(ResultsLogKind::Information, asset, Kiv::String("The asset is already installed."));
+    asset->Release();
+}
+
 // True when the item's archive was downloaded and installed.
 bool InstallItem(const FPXQueryItem& item, ResultsLog* log) {
     const Kiv::PString address = UrlRecord::ToString(item.downloadLocation);
@@ -81,7 +91,10 @@ bool InstallItem(const FPXQueryItem& item, ResultsLog* log) {
 bool InstallFromFPX(const KUID& requested, ResultsLog* log) {
     if (!DownloadServiceAvailable()) return false;
     const KUID kuid = KAVClient::ResolveKUIDLatest(requested);
-    if (KAVClient::IsAssetLocal(kuid)) return false;
+    if (KAVClient::IsAssetLocal(kuid)) {
+        AddAlreadyInstalled(log, kuid);
+        return false;
+    }
 
     FPXQueryResultList items;
     {

@@ -153,7 +153,11 @@ void KAVTextureConvertFileRPC::LoadTexture(intptr_t) {
 }
 
 void KAVTextureConvertFileRPC::CompressAndWrite(intptr_t) {
-    if (mipsLocked_) {
+    // A compression not yet begun when an interrupt comes is abandoned: a long run ends
+    // within the time of the compressions already in hand.
+    if (mipsLocked_ && IsInterruptRequested()) {
+        succeeded_ = false;
+    } else if (mipsLocked_) {
         try {
             CompressAsciiResource* converter = GetConverter();
             converter->SetCudaAllowed(!KAVClient::IsCudaDisabled());

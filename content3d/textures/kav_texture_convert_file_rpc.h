@@ -9,7 +9,8 @@
 //
 // Every failure adds an error entry to the caller's log and clears the job's succeeded
 // flag; an interrupt request (foundation/crash/interrupt_request.h) abandons a job that has
-// not loaded its texture yet, and the description still gets its name back. When preparation could not place the file under a location, the steps do nothing:
+// not begun its compression yet, and the description still gets its name back. When
+// preparation could not place the file under a location, the steps do nothing:
 // there is no database or resource to open, and the error is in the log already.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "foundation/files/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,12 +38,28 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// A new file beside target, opened for writing; -1 with errno when none could be made.
-int CreateBeside(const fs::path& target, fs::path& made) {
+// The mode the new file must have, when it is not simply the default one.
+std::optional<mode_t> ModeFor(const fs::path& target, std::optional<mode_t> mode) {
+    if (mode) return mode;
+    struct stat status {};
+    if (::stat(target.c_str(), &status) != 0) return std::nullopt;
+    return status.st_mode & 07777;
+}
+
+// A new file beside target, opened for writing and given its mode before any byte is in it;
+// -1 with errno when none could be made.
+int CreateBeside(const fs::path& target, std::optional<mode_t> mode, fs::path& made) {
     const std::string base = target.string() + ".tmp-" + std::to_string(::getpid()) + "-";
     for (int n = 0; n < kMaxTemporaryNames; ++n) {
         made = base + std::to_string(n);
-        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0644));
+        if (fd >= 0 && mode && ::fchmod(fd, *mode) != 0) {
+            const int code = errno;
+            ::close(fd);
+            ::unlink(made.c_str());
+            errno = code;
+            return -1;
+        }
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -70,9 +87,10 @@ void FlushFolder(const fs::path& folder) {
 
 } // namespace
 
-bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::string& error) {
+bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::string& error,
+                         std::optional<mode_t> mode) {
     fs::path temporary;
-    const int fd = CreateBeside(target, temporary);
+    const int fd = CreateBeside(target, ModeFor(target, mode), temporary);
     if (fd < 0) {
         error = Cause("cannot create", temporary, errno);
         return false;

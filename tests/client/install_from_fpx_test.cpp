@@ -95,7 +95,8 @@ TEST_F(InstallFromFPXTest, AnAssetAlreadyHereSendsNothingAfterItsCheck) {
     ResultsLog log;
     EXPECT_FALSE(InstallFromFPX(KUID(12, 1, 0), &log));
     EXPECT_EQ(RequestIdsSince(mark), (std::vector<int>{27, 21}));
-    EXPECT_EQ(log.EntryCount(), 0);
+    EXPECT_EQ(Messages(log), "The asset is already installed.\n");
+    EXPECT_EQ(log.ErrorCount(), 0);
 
     KodrinUtil::FreeDownloadServiceMarker(); // without the service nothing is asked
     const size_t second = Mark();

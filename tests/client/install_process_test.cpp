@@ -114,7 +114,7 @@ TEST_F(InstallProcessTest, ArchiveOfTheSeededAssetInstallsThroughTheDaemon) {
         install_test::EntryLines(log),
         (std::vector<std::string>{"4 Installed, replacing the earlier copy.", "4 Installed."}));
     EXPECT_EQ(ReadFile(UserData("local/kuid_12_1_0/notes.txt")), "second");
-    EXPECT_EQ(ReadFile(UserData("trash/coal_wagon/notes.txt")), "first");
+    EXPECT_EQ(ReadFile(UserData("trash/kuid_12_1_0/notes.txt")), "first");
     EXPECT_EQ(ReadFile(UserData("local/kuid_12_9_0/notes.txt")), "copy");
     EXPECT_TRUE(fs::exists(UserData("local/kuid_12_9_0/config.txt")));
     EXPECT_TRUE(KAVClient::IsAssetLocal(KUID(12, 9, 0)));

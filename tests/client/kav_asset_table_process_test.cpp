@@ -305,7 +305,7 @@ TEST_F(KAVAssetTableProcessTest, EditCommitRevertAndDeleteMoveTheAssetFolders) {
     // Delete: the folder moves to the trash and the database forgets the asset.
     ASSERT_TRUE(KAVClient::DeleteAsset(kCoalWagon, false, &log));
     EXPECT_FALSE(fs::exists(UserData("local/coal_wagon")));
-    EXPECT_EQ(ReadFile(UserData("trash/coal_wagon/notes.txt")), "second");
+    EXPECT_EQ(ReadFile(UserData("trash/kuid_12_1_0/notes.txt")), "second");
     KAVAssetInfo deleted;
     EXPECT_FALSE(KAVClient::GetAssetInfo(kCoalWagon, deleted, -1));
     EXPECT_FALSE(KAVClient::OpenAsset(kCoalWagon, true, &log).IsValid());

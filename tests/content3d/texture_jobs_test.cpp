@@ -316,8 +316,11 @@ TEST_F(TextureJobsTest, AnInterruptedRunGivesEveryDescriptionItsNameBack) {
         const InterruptRequestScope interruptible;
         g_splits = 0;
         SetTextureAssetPathSplitter(SplitAndInterrupt);
-        EXPECT_EQ(CompressTextureCommand(Kiv::PString(), Absolute("tex").c_str(), log), 0);
+        TextureRunCounts counts;
+        EXPECT_EQ(CompressTextureCommand(Kiv::PString(), Absolute("tex").c_str(), log, &counts), 0);
         EXPECT_TRUE(IsInterruptRequested());
+        EXPECT_EQ(counts.converted, 10);
+        EXPECT_EQ(counts.left, 10);
     }
     EXPECT_EQ(g_splits.load(), kInterruptedJob);
     EXPECT_EQ(count(".texture.txt"), 20);

@@ -3,8 +3,8 @@
 // archive there, both registered so that request 21 knows them, their findings sent as a
 // log note before the reply. An installed asset is replaced (the old folder to the trash)
 // when the caller has no question handler; with one the daemon asks, keeps the new copy
-// and obeys the answer of request 150. Damaged folders, configs and archives are refused
-// with an error entry and change nothing.
+// and obeys the answer of request 150; the trash keeps one earlier copy of each asset.
+// Damaged folders, configs and archives are refused with an error entry and change nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -309,12 +309,35 @@ TEST_F(AssetInstallTest, InstalledAssetIsReplacedWhenNobodyCanBeAsked) {
               std::vector<std::string>{"4 <kuid:12:1> Installed, replacing the earlier copy."});
     EXPECT_TRUE(exchange.Questions().empty());
     EXPECT_EQ(folder_.ReadFile("inst/UserData/local/kuid_12_1_0/notes.txt"), "new");
-    EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/coal_wagon/notes.txt"), "old");
+    EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/kuid_12_1_0/notes.txt"), "old");
     EXPECT_FALSE(Exists("local/coal_wagon"));
     const std::optional<AssetRecord> record = table_->Find(KUID(12, 1, 0));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->name, "Coal wagon II");
     EXPECT_EQ(record->folder, "kuid_12_1_0");
+}
+
+// Reinstalling again and again keeps one earlier copy of the asset, the one an undo of the
+// last install needs; a repair deletes what older runs left beyond that.
+TEST_F(AssetInstallTest, TheTrashHoldsOneEarlierCopyPerAssetAfterReinstalls) {
+    for (const char* text : {"first", "second", "third"}) {
+        const std::string source = MakeSource(text, ConfigText(1, "Coal wagon II"), {{"notes.txt", text}});
+        ASSERT_EQ(Send(39, InstallPayload(source, false)).reply, Kuid12(1) + Bytes({1})) << text;
+    }
+    EXPECT_EQ(install_test::Listing(UserData("trash")),
+              (std::vector<std::string>{"kuid_12_1_0", "kuid_12_1_0/config.txt", "kuid_12_1_0/notes.txt"}));
+    EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/kuid_12_1_0/notes.txt"), "second");
+    EXPECT_EQ(folder_.ReadFile("inst/UserData/local/kuid_12_1_0/notes.txt"), "third");
+
+    // Copies of another asset as an older daemon numbered them, the newest last.
+    for (const char* older : {"kuid_12_7_0", "kuid_12_7_0.2", "kuid_12_7_0.5"}) {
+        folder_.MakeFolder(std::string("inst/UserData/trash/") + older);
+        folder_.WriteFile(std::string("inst/UserData/trash/") + older + "/notes.txt", older);
+    }
+    Send(3, Le32(0));
+    EXPECT_EQ(install_test::Listing(UserData("trash")),
+              (std::vector<std::string>{"kuid_12_1_0", "kuid_12_1_0/config.txt", "kuid_12_1_0/notes.txt",
+                                        "kuid_12_7_0.5", "kuid_12_7_0.5/notes.txt"}));
 }
 
 TEST_F(AssetInstallTest, WithAHandlerTheDaemonAsksAndObeysTheAnswer) {
@@ -460,7 +483,7 @@ TEST_F(AssetInstallTest, DamagedContentDoesNotReplaceAnInstalledAsset) {
                   "2 <kuid:12:30> The asset's files do not match the archive's checksum.",
                   "4 <kuid:12:30> Installed."}));
     EXPECT_EQ(folder_.ReadFile("inst/UserData/local/coal_wagon/notes.txt"), "old");
-    EXPECT_FALSE(Exists("trash/coal_wagon"));
+    EXPECT_FALSE(Exists("trash/kuid_12_1_0"));
     EXPECT_EQ(table_->Find(KUID(12, 1, 0))->name, "Asset 1");
     EXPECT_TRUE(Known(30));
     EXPECT_EQ(StagedFiles(), 0u);

@@ -103,7 +103,7 @@ TEST_F(AssetRequestsTest, EditCommitRevertAndDeleteMoveTheFolders) {
     // Delete moves the folder into the trash; the asset no longer opens.
     EXPECT_EQ(Ask(36, kCoalWagon + Bytes({1})), Bytes({1}));
     EXPECT_FALSE(Exists("local/coal_wagon"));
-    EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/coal_wagon/notes.txt"), "new");
+    EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/kuid_12_1_0/notes.txt"), "new");
     const std::string none = Le32(0xFFFFFFFF) + Le32(0xFFFFFFFF) + Le32(0) + Le32(0);
     EXPECT_EQ(Ask(30, kCoalWagon + Bytes({1})), none);
     EXPECT_EQ(Ask(36, kCoalWagon + Bytes({1})), Bytes({0}));

@@ -371,9 +371,18 @@ bool SeedFrom(TempFolder& folder, AssetTable& table, const std::string& script) 
            SeedAssetTable(table, loaded.seed, error);
 }
 
+// The trash's folders, by name.
+std::vector<std::string> TrashEntries(TempFolder& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path("inst/UserData/trash")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // An asset deleted, seeded again (a daemon started again with its script) and deleted
-// again: the second deletion keeps the first one's folder in the trash.
-TEST(AssetTableTrash, DeletionsKeepWhatEarlierDeletionsMoved) {
+// again: the trash keeps the last deletion's folder, which undoes it, and no older one.
+TEST(AssetTableTrash, TheTrashKeepsOnlyTheLastCopyOfAnAsset) {
     TempFolder folder;
     AssetTable table(folder.Path("inst"));
     std::string error;
@@ -383,10 +392,29 @@ TEST(AssetTableTrash, DeletionsKeepWhatEarlierDeletionsMoved) {
         ASSERT_TRUE(SeedFrom(folder, table, WagonScript(text)));
         ASSERT_TRUE(table.Delete(wagon));
     }
-    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/wagon/notes.txt"), "one");
-    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/wagon.2/notes.txt"), "two");
-    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/wagon.3/notes.txt"), "three");
+    EXPECT_EQ(TrashEntries(folder), std::vector<std::string>{"kuid_12_1_0"});
+    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_1_0/notes.txt"), "three");
     EXPECT_FALSE(folder.Exists("inst/UserData/local/wagon"));
+}
+
+// A trash that older runs filled keeps the newest copy of each folder (the highest number)
+// after a tidy; names that only look alike ("wagon-edited", "wagon.old") are families of
+// their own.
+TEST(AssetTableTrash, ATidyKeepsTheNewestCopyOfEachFolder) {
+    TempFolder folder;
+    AssetTable table(folder.Path("inst"));
+    std::string error;
+    ASSERT_TRUE(table.Open(error)) << error;
+    for (const char* name : {"wagon", "wagon.2", "wagon.10", "wagon-edited", "wagon-edited.3",
+                             "wagon.old", "shed", "kuid_12_5_0.2", "kuid_12_5_0.7"})
+    {
+        folder.MakeFolder(std::string("inst/UserData/trash/") + name);
+        folder.WriteFile(std::string("inst/UserData/trash/") + name + "/notes.txt", name);
+    }
+    EXPECT_EQ(table.TidyTrash(), 4);
+    EXPECT_EQ(TrashEntries(folder), (std::vector<std::string>{"kuid_12_5_0.7", "shed", "wagon-edited.3",
+                                                              "wagon.10", "wagon.old"}));
+    EXPECT_EQ(table.TidyTrash(), 0);
 }
 
 // A deletion whose folder cannot move fails without touching the edit copy.
@@ -421,9 +449,9 @@ TEST(AssetTableTrash, ADeletionKeepsTheEditCopyInTheTrash) {
 
     std::filesystem::path kept;
     ASSERT_TRUE(table.Delete(wagon, &error, &kept)) << error;
-    EXPECT_EQ(kept, folder.Path("inst/UserData/trash/wagon-edited"));
-    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/wagon-edited/notes.txt"), "edited");
-    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/wagon/notes.txt"), "one");
+    EXPECT_EQ(kept, folder.Path("inst/UserData/trash/kuid_12_1_0-edited"));
+    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_1_0-edited/notes.txt"), "edited");
+    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_1_0/notes.txt"), "one");
     EXPECT_FALSE(folder.Exists("inst/UserData/editing/wagon"));
 }
 

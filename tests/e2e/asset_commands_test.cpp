@@ -1,7 +1,7 @@
 // The asset commands as processes of the installed tool against its own stand-in daemon,
 // seeded with two local assets: status through an edit cycle, an unknown asset, new KUIDs,
-// the build list, a category search, CDP archives, the stored language, and the printed
-// form of an unknown word.
+// the build list, a category search, CDP archives, the stored language, the private files
+// of the account, and the printed form of an unknown word.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -190,6 +190,26 @@ TEST_F(AssetCommandsE2E, SetLanguageTakesEffectAtTheNextStart) {
     // Only English text ships: French messages fall back to it, never to the bare key.
     result = Run({"fpxparse", "/no/such/delivery.cdp"});
     EXPECT_EQ(result.out, "- <NULL> : Cannot read the archive /no/such/delivery.cdp.\n" + kOneError);
+}
+
+// The account's password is in the daemon's table (and its journal): no one but the owner
+// may read those files, also after the daemon has ended and written the table whole.
+TEST_F(AssetCommandsE2E, TheFilesHoldingTheAccountAreTheOwnersAlone) {
+    const ToolResult result = Run({"registeraccount", "ann", "s3cret-word"});
+    EXPECT_EQ(result.out, kNoErrors);
+    EXPECT_EQ(result.exitCode, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        int holding = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(install_.Root() / "UserData")) {
+            if (!entry.is_regular_file() || FileText(entry.path()).find("s3cret-word") == std::string::npos)
+                continue;
+            ++holding;
+            EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write)
+                << entry.path();
+        }
+        EXPECT_GT(holding, 0) << pass;
+        ASSERT_TRUE(install_.StopDaemon());
+    }
 }
 
 // The message ends with a line feed, so its printed line is followed by an empty one.

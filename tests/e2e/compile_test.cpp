@@ -1,6 +1,7 @@
 // compile end to end: the installed tool compiles a script, with relative paths taken from
 // the folder it was started in, and writes the library beside it; a failing compile prints
-// the compiler's log, an error line with the compiler's error count, and ends with 255.
+// the compiler's log, an error line with the compiler's error count, and ends with 255; a
+// missing script is named as it was given.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,6 +33,12 @@ TEST(CompileE2E, AFailedCompilePrintsItsLogAndEndsWith255) {
                           "- <NULL> : The script did not compile: 1 errors.\nOK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_FALSE(std::filesystem::exists(install.FilesFolder() / "bad.gsl"));
+
+    const e2e::ToolResult missing =
+        install.Run({"compile", (install.FilesFolder() / "None.gs").string()}, install.FilesFolder());
+    EXPECT_EQ(missing.out, "Could not read file None.gs.\n"
+                           "- <NULL> : The script did not compile: 1 errors.\nOK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(missing.exitCode, 255);
 
     const e2e::ToolResult usage = install.Run({"compile", "-s"}, install.FilesFolder());
     EXPECT_EQ(usage.out.rfind("PELMO VizaVozado Compiler V1.02\n\nKodrinUtil returns number of compile errors\n", 0), 0u);

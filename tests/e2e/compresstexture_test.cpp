@@ -3,7 +3,8 @@
 // missing): the good ones are converted, the failing one's old ".texture" is gone, every
 // description is back under its own name, the one error line is exact and the exit status
 // is 255 (-1). An empty folder, given relative to the program folder, succeeds with 0. A
-// description that a killed run left under its temporary name is restored and converted.
+// description that a killed run left under its temporary name is restored and converted. A
+// shut-down in a run of twenty textures ends it promptly.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -95,6 +96,58 @@ TEST(CompressTextureE2E, ADescriptionAKilledRunLeftAsideIsRestoredAndConverted) 
     EXPECT_TRUE(fs::exists(folder / "a.texture.txt"));
     EXPECT_FALSE(fs::exists(folder / "a.convert-tex.txt"));
     EXPECT_TRUE(fs::exists(folder / "a.texture"));
+}
+
+}  // namespace
+
+namespace {
+
+// A shut-down (SIGTERM) sent as soon as the first of twenty textures is written: the run
+// ends without compressing the ones not yet begun, every description is back under its own
+// name, the exit status is 255 and the last line counts what was converted and what left.
+// The script waits for the first ".texture" by looking, not sleeping; the tool's run limit
+// only keeps a fault from hanging the test.
+constexpr const char* kInterruptScript = R"(folder=$1
+"$2" compresstexture "$folder" >"$3" &
+pid=$!
+until compgen -G "$folder/*.texture" >/dev/null; do
+  kill -0 "$pid" 2>/dev/null || break
+done
+kill -TERM "$pid"
+wait "$pid"
+echo "exit $?" >>"$3"
+)";
+
+TEST(CompressTextureE2E, AShutDownEndsALongRunPromptlyWithEveryDescriptionUnderItsName) {
+    e2e::Installation install;
+    const fs::path folder = install.Root() / "data" / "textures";
+    for (int n = 1; n <= 20; ++n) {
+        const std::string name = "t" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+        install.WriteFile("data/textures/" + name + ".texture.txt", "Primary=" + name + ".tga\n");
+        install.WriteFile("data/textures/" + name + ".tga", e2e::SolidTga(1024, 1024));
+    }
+    const fs::path output = install.FilesFolder() / "out.txt";
+    const e2e::ToolResult run = install.RunProgram(
+        "/bin/bash", {"-c", kInterruptScript, "interrupt", folder.string(), install.Tool().string(), output.string()});
+    ASSERT_FALSE(run.timedOut);
+    const std::string out = Read(output);
+
+    int converted = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".convert-tex"), std::string::npos) << name;
+        if (entry.path().extension() == ".texture") ++converted;
+    }
+    int descriptions = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        descriptions += entry.path().filename().string().ends_with(".texture.txt");
+    EXPECT_EQ(descriptions, 20);
+    EXPECT_GE(converted, 1);
+    EXPECT_LT(converted, 20) << "the run went on after the shut-down";
+    EXPECT_EQ(out, "- <NULL> : Interrupted: " + std::to_string(converted) + " textures were converted, " +
+                       std::to_string(20 - converted) +
+                       " were left as they were, every description under its own name.\n"
+                       "OK (1 Errors, 0 Warnings)\nexit 255\n");
 }
 
 }  // namespace

@@ -99,8 +99,8 @@ TEST_F(DaemonSafetyE2E, InstallingOverAnEditKeepsTheEditsInTheTrash) {
     EXPECT_NE(result.out.find("! <kuid:12:1> : Coal shed was open for editing: replaced.\n"),
               std::string::npos)
         << result.out;
-    EXPECT_EQ(FileText(UserData("trash/coal_shed-edited/notes.txt")), "my unsaved edit\n");
-    EXPECT_NE(result.out.find(UserData("trash/coal_shed-edited").string()), std::string::npos);
+    EXPECT_EQ(FileText(UserData("trash/kuid_12_1_0-edited/notes.txt")), "my unsaved edit\n");
+    EXPECT_NE(result.out.find(UserData("trash/kuid_12_1_0-edited").string()), std::string::npos);
 }
 
 // A killed daemon left a half-built asset folder in "local" and a staging folder whose

@@ -1,8 +1,9 @@
 // Installing as processes of the installed tool against its own stand-in daemon: a folder
 // tree with three nested asset folders sends one request 39 per asset folder, a tree
-// without any fails, an archive written by createcdp installs again after a delete, and
-// installfromfpx leaves an asset that is here alone and names a failed search; an archive
-// whose content fails its checksum keeps the installed copy and fails the command.
+// without any fails, an archive written by createcdp installs again after a delete,
+// installfromfpx leaves an asset that is here alone saying so and fails naming a failed
+// search, and an archive whose content fails its checksum keeps the installed copy and fails
+// the command.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -143,21 +144,21 @@ TEST_F(InstallCommandsE2E, AnArchiveWrittenByCreateCDPInstallsAgainAfterADelete)
 
 }  // namespace
 
-// installfromfpx succeeds whatever happens: an asset already here is only looked up, and a
-// search the download service does not answer is named in the log.
+// installfromfpx: an asset already here is only looked up and says so, a success; a search
+// the download service does not answer is named in the log and fails the command.
 TEST(InstallFromFPXE2E, AnAssetHereIsLeftAloneAndAFailedSearchIsNamed) {
     Installation install;
     install.SetDaemonScript(
         "assets { 0 { folder \"coal\" config { kuid <kuid:12:1> username \"Coal\" } } }\n");
     install.RecordDaemon();
     const ToolResult here = install.Run({"installfromfpx", "<kuid:12:1>"});
-    EXPECT_EQ(here.out, kNoErrors);
+    EXPECT_EQ(here.out, "; <kuid:12:1> : The asset is already installed.\n" + kNoErrors);
     EXPECT_EQ(here.exitCode, 0);
     EXPECT_EQ(install.DaemonRequestCount(230), 0);
 
     const ToolResult absent = install.Run({"installfromfpx", "<kuid:12:80>"});
     EXPECT_EQ(absent.out,
               "- <NULL> : Failed to query FPX for <kuid:12:80>\nOK (1 Errors, 0 Warnings)\n");
-    EXPECT_EQ(absent.exitCode, 0);
+    EXPECT_EQ(absent.exitCode, 255);
     EXPECT_EQ(install.DaemonRequestCount(231), 1);
 }

@@ -2,8 +2,8 @@
 // project's scripts whose setup, cmake, ctest and tool are small stand-ins: what setup
 // installs is shown, a build with nothing to do prints nothing, scripts/build shows the
 // progress of a build with work, scripts/run says it builds and shows the progress only when
-// the build fails, and builds again only when the source tree changed; the tool's own
-// output stays alone on standard output.
+// the build fails, and builds again only when the source tree changed (a fresh clone's
+// second run builds nothing); the tool's own output stays alone on standard output.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 using e2e::Installation;
 using e2e::ToolResult;
 
-// cmake: configuring makes the build folder; a build notes its call in FAKE_CALLS, first
-// checks the globbed folders, as CMake's does, then has nothing to do, or with FAKE_WORK
+// cmake: configuring makes the build folder; a build notes its call in FAKE_CALLS, installs
+// the stand-in tool when the folder has none, first checks the globbed folders, as CMake's does, then has nothing to do, or with FAKE_WORK
 // set two steps, or with FAKE_FAIL set a step that fails.
 constexpr const char* kFakeCmake = R"(#!/usr/bin/env bash
 if [ "$1" != "--build" ]; then
@@ -34,6 +34,11 @@ if [ "$1" != "--build" ]; then
   exit 0
 fi
 echo build >>"$FAKE_CALLS"
+if [ ! -e "$2/dist/KodrinUtil" ]; then
+  mkdir -p "$2/dist"
+  printf '#!/usr/bin/env bash\necho "Build 49933"\n' >"$2/dist/KodrinUtil"
+  chmod +x "$2/dist/KodrinUtil"
+fi
 echo "[0/2] Re-checking globbed directories..."
 if [ -n "${FAKE_FAIL:-}" ]; then
   echo "[1/2] Building CXX object client/main.cpp.o"
@@ -139,6 +144,21 @@ TEST_F(NewcomerScriptsE2E, RunBuildsAgainOnlyWhenTheSourceTreeChanged) {
         EXPECT_EQ(result.err, std::string(kBuildingNote) + kSetupNote) << what;
         EXPECT_EQ(Builds(), ++builds) << what;
     }
+}
+
+// A fresh clone has no build folder: making it is no change of the sources.
+TEST_F(NewcomerScriptsE2E, RunTwiceInAFreshCloneBuildsOnce) {
+    fs::remove_all(Project() / "build");
+    install_.SetEnv("FAKE_WORK", "1");
+    const ToolResult first = Script("run", {"version"});
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.err, std::string(kBuildingNote) + kSetupNote);
+
+    const ToolResult second = Script("run", {"version"});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.out, "Build 49933\n");
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(Builds(), 1);
 }
 
 TEST_F(NewcomerScriptsE2E, FailedBuildShowsItsLogRunsNothingAndIsTriedAgain) {

@@ -3,7 +3,8 @@
 // change shows in the printed config. A second run opens the asset for editing again, so
 // the session must take the edit folder from what `edit` printed. An installation made
 // afterwards from that used tree, as the tests make theirs from build/dist, holds none of
-// what the session and its user left there.
+// what the session and its user left there. The walk of "Validating your own asset" prints
+// the findings the README shows, and none after the fix.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,22 +20,27 @@ namespace fs = std::filesystem;
 using e2e::Installation;
 using e2e::ToolResult;
 
-// The first code block after the "## A first session" heading.
-std::string FirstSession() {
+// The code block after a heading of the README: the first (index 0) or a later one.
+std::string CodeBlock(const std::string& heading, int index = 0) {
     std::ifstream in(fs::path(KODRIN_SOURCE) / "README.md", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    const size_t heading = text.find("## A first session");
-    if (heading == std::string::npos) return {};
-    const size_t open = text.find("```\n", heading);
-    if (open == std::string::npos) return {};
-    const size_t close = text.find("```", open + 4);
-    if (close == std::string::npos) return {};
-    return text.substr(open + 4, close - open - 4);
+    size_t at = text.find(heading);
+    if (at == std::string::npos) return {};
+    for (int block = 0;; ++block) {
+        const size_t open = text.find("```\n", at);
+        if (open == std::string::npos) return {};
+        const size_t close = text.find("```", open + 4);
+        if (close == std::string::npos) return {};
+        if (block == index) return text.substr(open + 4, close - open - 4);
+        at = close + 3;
+    }
 }
+
+std::string FirstSession() { return CodeBlock("## A first session"); }
 
 // Runs the session in a clone as the README assumes it: scripts/run runs the installed
 // tool, the examples are beside it, and build/dist is the installation.
-ToolResult RunSession(const Installation& install) {
+ToolResult RunSession(const Installation& install, const std::string& session = FirstSession()) {
     const fs::path clone = install.FilesFolder() / "clone";
     if (!fs::exists(clone)) {
         fs::create_directories(clone / "scripts");
@@ -46,7 +52,7 @@ ToolResult RunSession(const Installation& install) {
                  fs::copy_options::recursive);
         fs::create_directory_symlink(install.Root(), clone / "build" / "dist");
     }
-    return install.RunProgram("/bin/bash", {"-e", "-c", FirstSession()}, clone);
+    return install.RunProgram("/bin/bash", {"-e", "-c", session}, clone);
 }
 
 TEST(ReadmeFirstSessionE2E, RunsAsWrittenTwiceInARow) {
@@ -58,6 +64,25 @@ TEST(ReadmeFirstSessionE2E, RunsAsWrittenTwiceInARow) {
         EXPECT_EQ(result.exitCode, 0) << run << "\n" << result.out << result.err;
         EXPECT_NE(result.out.find("Coal wagon (weathered)"), std::string::npos) << run;
         EXPECT_NE(result.out.find("OK (0 Errors, 0 Warnings)"), std::string::npos) << run;
+    }
+}
+
+// The validating walk finds the two mistakes the README shows, in the lines it shows, and
+// none once they are mended; it runs as written a second time too.
+TEST(ReadmeFirstSessionE2E, TheValidatingWalkFindsWhatTheReadmeShows) {
+    Installation install;
+    install.SetEnv("TMPDIR", install.FilesFolder().string());
+    const std::string walk = CodeBlock("## Validating your own asset");
+    const std::string findings = CodeBlock("## Validating your own asset", 1);
+    ASSERT_FALSE(walk.empty());
+    ASSERT_NE(findings.find("The tag colour in scenery is not defined"), std::string::npos) << findings;
+    for (int run = 1; run <= 2; ++run) {
+        const ToolResult result = RunSession(install, walk);
+        EXPECT_FALSE(result.timedOut) << run;
+        EXPECT_EQ(result.exitCode, 0) << run << "\n" << result.out << result.err;
+        EXPECT_NE(result.out.find(findings), std::string::npos) << run << "\n" << result.out;
+        const std::string ending = "OK (0 Errors, 0 Warnings)\n";
+        EXPECT_TRUE(result.out.ends_with(ending)) << run << "\n" << result.out;
     }
 }
 

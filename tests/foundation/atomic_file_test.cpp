@@ -1,6 +1,6 @@
 // WriteFileAtomically: the target holds exactly the new bytes afterwards; when a step fails
 // (no folder, a target that cannot be replaced) the old target is untouched, the cause is
-// named, and no temporary file is left beside it.
+// named, and no temporary file is left beside it. The file's mode survives the replacement.
 #include "foundation/files/atomic_file.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +29,24 @@ TEST_F(AtomicFileTest, ReplacesTheWholeFile) {
     ASSERT_TRUE(WriteFileAtomically(At("new.txt"), "", error)) << error;
     EXPECT_TRUE(Load(At("new.txt")).empty());
     EXPECT_EQ(Entries(), 2u);
+}
+
+// A replaced file keeps its permissions; a mode given is taken exactly, whatever the old
+// file or the umask allowed.
+TEST_F(AtomicFileTest, TheNewFileKeepsTheOldModeOrTakesTheOneGiven) {
+    const auto mode = [&](const char* name) { return fs::status(At(name)).permissions(); };
+    std::string error;
+    Make("private.txt", Pattern(10));
+    fs::permissions(At("private.txt"), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(WriteFileAtomically(At("private.txt"), "new", error)) << error;
+    EXPECT_EQ(mode("private.txt"), fs::perms::owner_read | fs::perms::owner_write);
+
+    Make("open.txt", Pattern(10));
+    fs::permissions(At("open.txt"), fs::perms::all);
+    ASSERT_TRUE(WriteFileAtomically(At("open.txt"), "new", error, 0600)) << error;
+    EXPECT_EQ(mode("open.txt"), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(WriteFileAtomically(At("fresh.txt"), "new", error, 0600)) << error;
+    EXPECT_EQ(mode("fresh.txt"), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(AtomicFileTest, AFailedWriteKeepsTheOldFileAndLeavesNothing) {

@@ -236,7 +236,7 @@ TEST_F(CompilerDriverTest, ACompileWithErrorsWritesNoLibrary) {
         const char* message;
     };
     const Case cases[] = {
-        {"missing.gs", 1, "Could not read file (null) missing.gs."},
+        {"missing.gs", 1, "Could not read file missing.gs."},
         {"empty.gs", 1, "empty.gs(1) : parse error, line 1"},
         {"wrong.gs", 2, "wrong.gs(1) : variable y not declared, line 1."},
     };

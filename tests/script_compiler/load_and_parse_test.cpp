@@ -108,11 +108,12 @@ TEST_F(LoadAndParseTest, RefusedSourcesCountOneErrorWithTheirMessage) {
         const char* name;
         std::vector<std::string> messages;
     } const cases[] = {
-        {"missing.gs", {"Could not read file (null) missing.gs."}},
+        {"missing.gs", {"Could not read file missing.gs."}},
+        {"Missing.GS", {"Could not read file Missing.GS."}},
         {"bom.gs", {"'bom.gs' appears to be UTF-8 encoded, please resave as ANSI."}},
         {"bomonly.gs", {"'bomonly.gs' appears to be UTF-8 encoded, please resave as ANSI."}},
         {"twobytes.gs", {"twobytes.gs(1) : parse error, line 1"}},
-        {"bad.gse", {"Could not read file (null) bad.gse."}},
+        {"bad.gse", {"Could not read file bad.gse."}},
         {"empty.gs", {"empty.gs(1) : parse error, line 1"}},
     };
     for (const Case& c : cases) {

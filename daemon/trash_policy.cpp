@@ -1,0 +1,77 @@
+// The trash's families of copies and their trimming.
+#include "daemon/trash_policy.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The copy number of "name.<number>" (1 for the bare name); 0 when the suffix is none.
+long CopyNumber(const std::string& entry, const std::string& name) {
+    if (entry == name) return 1;
+    if (entry.size() <= name.size() + 1 || entry.compare(0, name.size(), name) != 0 ||
+        entry[name.size()] != '.')
+        return 0;
+    const std::string digits = entry.substr(name.size() + 1);
+    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::strtol(digits.c_str(), nullptr, 10);
+}
+
+// The family a trash entry belongs to: its name without a copy number.
+std::string FamilyOf(const std::string& entry) {
+    const size_t dot = entry.rfind('.');
+    if (dot == std::string::npos || dot == 0) return entry;
+    const std::string family = entry.substr(0, dot);
+    return CopyNumber(entry, family) > 0 ? family : entry;
+}
+
+std::vector<fs::path> Entries(const fs::path& trash) {
+    std::vector<fs::path> entries;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(trash, error))
+        entries.push_back(entry.path());
+    return entries;
+}
+
+void RemoveQuietly(const fs::path& path) {
+    std::error_code error;
+    fs::remove_all(path, error);
+}
+
+}  // namespace
+
+bool IsTrashCopyOf(const std::string& entry, const std::string& name) {
+    return CopyNumber(entry, name) > 0;
+}
+
+void KeepOnlyLatestInTrash(const fs::path& trash, const std::string& name, const fs::path& kept) {
+    for (const fs::path& entry : Entries(trash)) {
+        if (entry != kept && IsTrashCopyOf(entry.filename().string(), name)) RemoveQuietly(entry);
+    }
+}
+
+int TidyTrash(const fs::path& trash) {
+    std::map<std::string, std::pair<long, fs::path>> newest;
+    std::vector<fs::path> older;
+    for (const fs::path& entry : Entries(trash)) {
+        const std::string name = entry.filename().string();
+        const std::string family = FamilyOf(name);
+        const long number = CopyNumber(name, family);
+        auto [found, added] = newest.try_emplace(family, number, entry);
+        if (added) continue;
+        if (number > found->second.first) {
+            older.push_back(found->second.second);
+            found->second = {number, entry};
+        } else {
+            older.push_back(entry);
+        }
+    }
+    for (const fs::path& entry : older) RemoveQuietly(entry);
+    return static_cast<int>(older.size());
+}
