@@ -67,7 +67,7 @@ int KodrinIndexedMeshLODDefinition::ParseText(Display* display, MaterialManager*
     const int parsed = parser.ParseText(text);
     if (parsed == ConfigParser::kVersion) return RES_FILE_VERSION_ERROR;
     if (parsed != ConfigParser::kOk || !parser.GetRoot()) return RES_FILE_OPEN_ERROR;
-    const double version = static_cast<float>(parser.GetVersion());
+    const double version = parser.GetVersion();
     if (std::trunc(version * 100.0) != 100.0) return RES_FILE_VERSION_ERROR;
     LODTextReader reader(*this, display, manager, resource, defaultColour);
     const int result = reader.Read(*parser.GetRoot());
