@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "../content3d/lm_file_writer.h"
@@ -30,13 +31,6 @@ std::string Traincar(const char* kuid, const char* name, const std::string& mesh
 void WriteBinary(const fs::path& file, const std::string& bytes) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
-}
-
-// Installs the asset folders below root/<group> and validates kuid.
-ToolResult InstallAndValidate(const Installation& install, const fs::path& group,
-                              const char* kuid) {
-    EXPECT_EQ(install.Run({"installfrompath", group.string()}).exitCode, 0);
-    return install.Run({"validate", kuid});
 }
 
 // One triangle drawn with the bump material, one blend weight per vertex.
@@ -96,8 +90,7 @@ TEST(ValidateSkinnedMeshesE2E, SkinnedBumpMeshesValidateClean) {
     for (const char* kuid : {"<kuid:414100:2401>", "<kuid:414100:2402>"}) {
         const ToolResult result = install.Run({"validate", kuid});
         EXPECT_FALSE(result.timedOut) << kuid;
-        EXPECT_EQ(result.out.find("- <kuid"), std::string::npos) << kuid << "\n" << result.out;
-        EXPECT_NE(result.out.find("OK (0 Errors"), std::string::npos) << kuid << "\n" << result.out;
+        EXPECT_EQ(result.out, kClean) << kuid << "\n" << result.err;
     }
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
@@ -114,10 +107,10 @@ TEST(ValidateSkinnedMeshesE2E, ALodTextMeshOfVersion1005Loads) {
     WriteBinary(group / "car" / "near.im", meshtest::WriteMesh(part));
     WriteBinary(group / "car" / "far.im", meshtest::WriteMesh(part));
 
-    const ToolResult result = InstallAndValidate(install, group, "<kuid:414100:2403>");
+    ASSERT_EQ(install.Run({"installfrompath", group.string()}).exitCode, 0);
+    const ToolResult result = install.Run({"validate", "<kuid:414100:2403>"});
     EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.out.find("- <kuid"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("OK (0 Errors"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out, kClean) << result.err;
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
 
@@ -139,15 +132,16 @@ TEST(ValidateSkinnedMeshesE2E, ABoneChainOf100000LeavesTheHostToValidateTheNextA
 
     const ToolResult chain = install.Run({"validate", "<kuid:414100:2404>"});
     EXPECT_FALSE(chain.timedOut);
-    EXPECT_NE(chain.out.find("OK ("), std::string::npos) << chain.out << chain.err;
+    EXPECT_EQ(chain.out, kClean) << chain.err;
     const ToolResult next = install.Run({"validate", "<kuid:414100:2405>"});
     EXPECT_FALSE(next.timedOut);
     EXPECT_EQ(next.out, kClean) << next.err;
+    // One command host registered: the one that validated the chain validated the next.
     const std::string record = install.DaemonRecord();
+    std::istringstream lines(record);
     size_t hosts = 0;
-    for (size_t at = record.find(" registered"); at != std::string::npos;
-         at = record.find(" registered", at + 1))
-        ++hosts;
+    for (std::string line; std::getline(lines, line);)
+        hosts += line.rfind("host ", 0) == 0 && line.find(" registered") != std::string::npos;
     EXPECT_EQ(hosts, 1u) << record;
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
