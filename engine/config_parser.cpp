@@ -2,6 +2,7 @@
 #include "engine/config_parser.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -116,9 +117,8 @@ int ConfigParser::ParseText(std::string_view text) {
         const std::string_view value = space == std::string_view::npos ? std::string_view() : Trim(content.substr(space));
         errorLine_ = line;
         if (!versionSeen) {
-            int version = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), version);
-            if (key != "version" || error != std::errc() || end != value.data() + value.size() || version < 1) {
+            float version = 0;
+            if (key != "version" || !ParseFloat(value, version) || !std::isfinite(version) || !(version > 0)) {
                 return kVersion;
             }
             version_ = version;

@@ -56,7 +56,7 @@ public:
 
     int ParseText(std::string_view text);
     int ParseFile(const char* path);
-    int GetVersion() const { return version_; }
+    float GetVersion() const { return version_; }
     // The line of the first fault (1-based), 0 when none.
     int GetErrorLine() const { return errorLine_; }
     // The parsed tree; null before a successful parse.
@@ -64,7 +64,7 @@ public:
 
 private:
     std::unique_ptr<ConfigData> root_;
-    int version_ = 0;
+    float version_ = 0;
     int errorLine_ = 0;
 };
 

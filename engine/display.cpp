@@ -123,6 +123,11 @@ void Display::SetModelMatrix(const Matrix4& matrix) {
     modelMatrix_ = matrix;
     const Vector3 t = matrix.GetTranslation();
     Record("SetModelMatrix %g %g %g", t.x, t.y, t.z);
+    RecordMatrix(matrix);
+}
+
+void Display::RecordMatrix(const Matrix4& matrix) {
+    if (recording_ && !callLog_.empty()) recordedMatrices_.push_back({callLog_.back(), matrix});
 }
 
 Texture* Display::GetBoundTexture(int stage) const {
@@ -160,6 +165,7 @@ void Display::SetTextureMatrix(int stage, const Matrix4& matrix) {
     if (!ValidStage(stage)) return;
     textureMatrices_[stage] = matrix;
     Record("SetTextureMatrix %d", stage);
+    RecordMatrix(matrix);
 }
 
 void Display::ResetTextureMatrix(int stage) {
@@ -168,8 +174,9 @@ void Display::ResetTextureMatrix(int stage) {
     Record("ResetTextureMatrix %d", stage);
 }
 
-void Display::SetCurrentTextureMatrix(const Matrix4&) {
+void Display::SetCurrentTextureMatrix(const Matrix4& matrix) {
     Record("SetCurrentTextureMatrix");
+    RecordMatrix(matrix);
 }
 
 void Display::SetTextureCoordGen(int stage, int mode, int value) {

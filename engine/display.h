@@ -81,9 +81,19 @@ public:
     void SetRecording(bool on) { recording_ = on; }
     bool IsRecording() const { return recording_; }
     const std::vector<std::string>& GetCallLog() const { return callLog_; }
-    void ClearCallLog() { callLog_.clear(); }
+    void ClearCallLog() {
+        callLog_.clear();
+        recordedMatrices_.clear();
+    }
     // Appends a printf-style line when recording.
     void Record(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The whole matrix of every recorded matrix call (model, texture and current texture
+    // matrices) with its log line, whose text shows only part of it; cleared with the log.
+    struct RecordedMatrix {
+        std::string line;
+        Matrix4 matrix;
+    };
+    const std::vector<RecordedMatrix>& GetRecordedMatrices() const { return recordedMatrices_; }
 
     // Frames: without a frame time the display measures it itself.
     void BeginFrame();
@@ -185,6 +195,8 @@ public:
     static void ConvertColorArray(uint32_t* colors, size_t count);
 
 private:
+    // Keeps the matrix of the call just recorded.
+    void RecordMatrix(const Matrix4& matrix);
     bool ValidStage(int stage) const { return stage >= 0 && stage < kMaxTextureStages; }
 
     std::set<int> capabilities_;
@@ -203,6 +215,7 @@ private:
 
     bool recording_ = false;
     std::vector<std::string> callLog_;
+    std::vector<RecordedMatrix> recordedMatrices_;
 
     bool inFrame_ = false;
     uint32_t frameNumber_ = 0;

@@ -1,6 +1,9 @@
 // Bones of skeletons.
 #include "engine/particle_bone.h"
 
+#include <utility>
+#include <vector>
+
 namespace Kiv {
 
 void ParticleBone::SetRest(const Vector3& restPosition, const Vector4& restOrientation) {
@@ -24,21 +27,31 @@ ParticleBone* ParticleBone::Clone() const {
 
 ParticleBone* ParticleBone::CloneTree() const {
     ParticleBone* copy = Clone();
-    for (const Particle* child : GetChildren()) {
-        if (child->GetTypeId() == kTypeId) copy->AddChild(static_cast<const ParticleBone*>(child)->CloneTree());
+    std::vector<std::pair<const ParticleBone*, ParticleBone*>> pending{{this, copy}};
+    while (!pending.empty()) {
+        const auto [source, target] = pending.back();
+        pending.pop_back();
+        for (const Particle* child : source->GetChildren()) {
+            if (child->GetTypeId() != kTypeId) continue;
+            const auto* bone = static_cast<const ParticleBone*>(child);
+            ParticleBone* cloned = bone->Clone();
+            target->AddChild(cloned);
+            pending.emplace_back(bone, cloned);
+        }
     }
     return copy;
 }
 
 void ParticleBone::DeleteTree(Particle* bone) {
     if (!bone) return;
-    while (!bone->GetChildren().empty()) {
-        Particle* child = bone->GetChildren().back();
-        bone->RemoveChild(child);
-        DeleteTree(child);
-    }
     if (bone->GetParent()) bone->GetParent()->RemoveChild(bone);
-    delete bone;
+    std::vector<Particle*> pending{bone};
+    while (!pending.empty()) {
+        Particle* next = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), next->GetChildren().begin(), next->GetChildren().end());
+        delete next;
+    }
 }
 
 }  // namespace Kiv

@@ -1,7 +1,8 @@
 // Kiv::ParticleBone: one bone of a skeleton, a particle (type id 23) with a current
 // position and orientation, the frame (rest) position and orientation it returns to, a
 // visible bounding box and an optional scale. Children are other bones; the tree does not
-// own them (Particle), so DeleteTree deletes a bone and everything below it.
+// own them (Particle), so DeleteTree deletes a bone and everything below it. Trees are
+// walked without recursion: a skeleton of any depth (a bone chain read from a file) is safe.
 #pragma once
 
 #include "engine/matrix4.h"

@@ -28,9 +28,12 @@ void Particle::RemoveChild(Particle* child) {
 }
 
 Particle* Particle::FindByName(const PString& name) {
-    if (name_ == name) return this;
-    for (Particle* child : children_) {
-        if (Particle* found = child->FindByName(name)) return found;
+    std::vector<Particle*> pending{this};
+    while (!pending.empty()) {
+        Particle* next = pending.back();
+        pending.pop_back();
+        if (next->name_ == name) return next;
+        pending.insert(pending.end(), next->children_.rbegin(), next->children_.rend());
     }
     return nullptr;
 }

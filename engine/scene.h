@@ -43,7 +43,8 @@ public:
     // Links child last under this particle (unlinking it from an earlier parent).
     void AddChild(Particle* child);
     void RemoveChild(Particle* child);
-    // This particle or the first of its descendants (depth first) with that name.
+    // This particle or the first of its descendants (depth first, walked without recursion)
+    // with that name.
     Particle* FindByName(const PString& name);
 
     // Culling marks the particle visited in the viewpoint's frame and keeps the matrix as

@@ -5,6 +5,7 @@
 //
 // Inputs: t0 base texture, t1 normal map (gloss in alpha), t2 the half vector, v0 the
 // tangent-space light vector, v1 the per-vertex specular term, t3 the reflection map.
+// "lrp d, f, a, b" is d = f x a + (1 - f) x b, written lerp(f, a, b) in the comments.
 #include <map>
 #include <vector>
 
@@ -25,7 +26,7 @@ const std::map<std::string, std::string> kRegisterDefaults = {
 
 constexpr const char* kSpecularAlpha = "mov r1.a, c[^Specular].a                ; s = Specular.a\n";
 constexpr const char* kGlossAttenuation =
-    "lrp r1.a, c[^LightAmb].a, t1.a, c[^Specular].a ; s = lerp(gloss, Specular.a, LightAmb.a)\n";
+    "lrp r1.a, t1.a, c[^Specular].a, c[^LightAmb].a ; s = lerp(gloss, Specular.a, LightAmb.a)\n";
 constexpr const char* kRustBase =
     "mul_sat r3.a, 1-t0.a, c[^RustColor].a    ; r = saturate((1 - base alpha) x RustColor.a)\n"
     "lrp t0.rgb, r3.a, c[^RustColor], t0      ; base = lerp(r, RustColor, base)\n";

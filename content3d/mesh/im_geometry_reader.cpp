@@ -64,6 +64,9 @@ bool HasBlendStreams(GeometryChunk& chunk, const ChunkHint& hint) {
 }  // namespace
 
 bool KodrinIndexedMeshDefinition::FillBlendStreams(GeometryChunk& chunk, const ChunkHint& hint) const {
+    // The bump materials keep skinned chunks in software whatever the display offers: such a
+    // chunk has no blend streams and none are asked of it.
+    if ((chunk.GetFlags() & GeometryChunk::kNotSkinnedOnDisplay) != 0) return true;
     if (!HasBlendStreams(chunk, hint)) return false;
     const int vertices = chunk.GetVertexCount();
     uint32_t* indices = chunk.GetWordItem(kItemPackedIndices);

@@ -194,7 +194,8 @@ private:
 
 protected:
     // The blend streams of a hardware-skinned chunk set to one full weight on matrix 0;
-    // false when the chunk lacks them.
+    // false when the chunk lacks them. A chunk its material made without skinning on the
+    // display (flag 0x40) has nothing to fill and passes.
     bool FillBlendStreams(GeometryChunk& chunk, const ChunkHint& hint) const;
     ChunkHint MakeChunkHint(KodrinGeometryBaseResource* resource, uint32_t weightMode, bool fromText);
     // Keeps texture among the failed textures when setting it on material gave result,

@@ -1,6 +1,10 @@
 // Setting up, binding and updating the skinning of a dynamic mesh instance.
 #include "content3d/mesh/influence_mesh.h"
 
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include "engine/geometry_chunk.h"
 #include "engine/particle_bone.h"
 #include "engine/scene.h"
@@ -16,6 +20,21 @@ SkinBone RecordOf(const PString& name, const PString& parent, const Vector3& pos
     bone.bindPosition = position;
     bone.bindRotation = Matrix3ToQuaternion(rotation);
     return bone;
+}
+
+// Each name under root (root included) to its first particle depth first, as
+// Particle::FindByName would find it: one walk for every bone at once.
+std::unordered_map<PString, Particle*> FirstParticlesByName(Particle* root) {
+    std::unordered_map<PString, Particle*> particles;
+    std::vector<Particle*> pending;
+    if (root) pending.push_back(root);
+    while (!pending.empty()) {
+        Particle* next = pending.back();
+        pending.pop_back();
+        particles.try_emplace(next->GetName(), next);
+        pending.insert(pending.end(), next->GetChildren().rbegin(), next->GetChildren().rend());
+    }
+    return particles;
 }
 
 }  // namespace
@@ -69,17 +88,22 @@ void KodrinInfluenceMesh::PointChunkAtBones(GeometryChunk& chunk) const {
 
 void KodrinInfluenceMesh::BuildHierarchy() {
     rootBone_ = kNoBone;
-    for (SkinBone& bone : bones_) bone.children.clear();
+    // The first two bones of each name: a bone's parent is the first other bone so named.
+    std::unordered_map<PString, std::pair<uint32_t, uint32_t>> named;
+    for (uint32_t i = 0; i < bones_.size(); ++i) {
+        bones_[i].children.clear();
+        const auto [entry, added] = named.try_emplace(bones_[i].name, i, kNoBone);
+        if (!added && entry->second.second == kNoBone) entry->second.second = i;
+    }
     for (uint32_t i = 0; i < bones_.size(); ++i) {
         if (bones_[i].parentName.IsEmpty()) {
             rootBone_ = i;
             continue;
         }
-        for (uint32_t j = 0; j < bones_.size(); ++j) {
-            if (j == i || !(bones_[j].name == bones_[i].parentName)) continue;
-            bones_[j].children.push_back(i);
-            break;
-        }
+        const auto found = named.find(bones_[i].parentName);
+        if (found == named.end()) continue;
+        const uint32_t parent = found->second.first != i ? found->second.first : found->second.second;
+        if (parent != kNoBone) bones_[parent].children.push_back(i);
     }
 }
 
@@ -96,10 +120,10 @@ uint32_t KodrinInfluenceMesh::FindBone(const PString& name) const {
 
 void KodrinInfluenceMesh::SetSkeleton(Particle* root) {
     skeleton_ = root;
+    const std::unordered_map<PString, Particle*> particles = FirstParticlesByName(root);
     for (SkinBone& bone : bones_) {
-        bone.particle = nullptr;
-        if (!root) continue;
-        bone.particle = root->GetName() == bone.name ? root : root->FindByName(bone.name);
+        const auto found = particles.find(bone.name);
+        bone.particle = found == particles.end() ? nullptr : found->second;
     }
     if (rootBone_ != kNoBone) BindPose(rootBone_, Transformation());
 }

@@ -3,6 +3,8 @@
 // and its LCHK chunks (a material index, GEOM and optional NINF). Every chunk must end
 // exactly where its size says; every count is checked against the bytes left.
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 #include "content3d/mesh/geometry_base_resource.h"
 #include "content3d/mesh/lod_mesh_definition.h"
@@ -252,6 +254,9 @@ int LODBinaryReader::ReadSkeleton() {
     const uint32_t count = file_.U32();
     if (!file_.Fits(count, kMinBoneRecordBytes)) return RES_FILE_FORMAT_ERROR;
     ParticleBone*& root = lod_.skeletonRoot_;
+    // Each name's bone and how many bones bear it: a name borne once is found at once, and
+    // only a repeated name is searched for depth first.
+    std::unordered_map<PString, std::pair<Particle*, uint32_t>> named;
     for (uint32_t i = 0; i < count; ++i) {
         auto bone = std::make_unique<ParticleBone>(MeshFileSupport::ReadPaddedString(file_));
         const PString parent = MeshFileSupport::ReadPaddedString(file_);
@@ -260,17 +265,17 @@ int LODBinaryReader::ReadSkeleton() {
         bone->boxMin = {-0.01f, -0.01f, -0.01f};
         bone->boxMax = {0.01f, 0.01f, 0.01f};
         if (file_.Failed()) return RES_FILE_FORMAT_ERROR;
-        if (parent.IsEmpty()) {
-            if (root) {
-                root->AddChild(bone.release());
-            } else {
-                root = bone.release();
-            }
-            continue;
+        if (!parent.IsEmpty() && !root) return RES_FILE_FORMAT_ERROR;
+        Particle* above = root;
+        const auto found = parent.IsEmpty() ? named.end() : named.find(parent);
+        if (found != named.end() && found->second.second == 1) above = found->second.first;
+        if (found != named.end() && found->second.second > 1) above = root->FindByName(parent);
+        ++named.try_emplace(bone->GetName(), bone.get(), 0).first->second.second;
+        if (!root) {
+            root = bone.release();
+        } else {
+            above->AddChild(bone.release());
         }
-        if (!root) return RES_FILE_FORMAT_ERROR;
-        Particle* found = root->GetName() == parent ? root : root->FindByName(parent);
-        (found ? found : root)->AddChild(bone.release());
     }
     return EndsAt(header);
 }

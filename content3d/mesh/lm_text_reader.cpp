@@ -6,6 +6,7 @@
 
 #include "content3d/mesh/geometry_base_resource.h"
 #include "content3d/mesh/lod_mesh_definition.h"
+#include "content3d/mesh/mesh_paths.h"
 #include "engine/ascii.h"
 #include "engine/display.h"
 
@@ -67,7 +68,7 @@ int KodrinIndexedMeshLODDefinition::ParseText(Display* display, MaterialManager*
     const int parsed = parser.ParseText(text);
     if (parsed == ConfigParser::kVersion) return RES_FILE_VERSION_ERROR;
     if (parsed != ConfigParser::kOk || !parser.GetRoot()) return RES_FILE_OPEN_ERROR;
-    const double version = static_cast<float>(parser.GetVersion());
+    const double version = parser.GetVersion();
     if (std::trunc(version * 100.0) != 100.0) return RES_FILE_VERSION_ERROR;
     LODTextReader reader(*this, display, manager, resource, defaultColour);
     const int result = reader.Read(*parser.GetRoot());
@@ -134,6 +135,7 @@ int LODTextReader::LoadPart(const PString& file, bool first) {
     auto part = std::make_unique<KodrinIndexedMeshDefinition>(lod_.GetLoaderSettings());
     if (!first) part->SetSharedBoneTable(&lod_.boneTableNames_);
     if (!resource_) return RES_FILE_OPEN_ERROR;
+    if (!StaysInFolder(file.View())) return RES_FILE_FORMAT_ERROR;
     const PString converted = resource_->ConvertResourceName(file.View());
     int result = RES_OK;
     if (HasImtxtExtension(converted.View())) {

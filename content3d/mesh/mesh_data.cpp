@@ -21,12 +21,16 @@ Steps& Installed() {
     return steps;
 }
 
-// Every particle below root, depth first, parents before children.
+// Every particle below root, depth first, parents before children; walked without
+// recursion, so a bone chain of any length is safe.
 void CollectBelow(const Particle& root, std::vector<MeshBone>& bones) {
-    for (const Particle* child : root.GetChildren()) {
-        const auto* bone = dynamic_cast<const ParticleBone*>(child);
-        bones.push_back({child->GetName(), bone ? bone->position : Vector3{}});
-        CollectBelow(*child, bones);
+    std::vector<const Particle*> pending(root.GetChildren().rbegin(), root.GetChildren().rend());
+    while (!pending.empty()) {
+        const Particle* next = pending.back();
+        pending.pop_back();
+        const auto* bone = dynamic_cast<const ParticleBone*>(next);
+        bones.push_back({next->GetName(), bone ? bone->position : Vector3{}});
+        pending.insert(pending.end(), next->GetChildren().rbegin(), next->GetChildren().rend());
     }
 }
 

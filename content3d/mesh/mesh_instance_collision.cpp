@@ -1,5 +1,6 @@
 // The collision query of mesh instances: scale, the oriented box, the indexed mesh's
 // collision tree when it has one, else every face of every chunk.
+#include <algorithm>
 #include <cmath>
 
 #include "content3d/mesh/geometry_base_resource.h"
@@ -50,9 +51,12 @@ bool KodrinIndexedMeshInstance::TestCollisionGeometry(const Vector3& point, cons
     if (QXAxisBoxTree* tree = definition ? definition->GetCollisionTree() : nullptr) {
         const Vector3 end{from.x + kTreeSegmentLength * along.x, from.y + kTreeSegmentLength * along.y,
                           from.z + kTreeSegmentLength * along.z};
+        // In units of the ray's direction, as the per-face test answers.
         QXHit hit;
-        if (!tree->IntersectSegment(from, end, hit) || !(hit.distance < best)) return false;
-        best = hit.distance;
+        if (!tree->IntersectSegment(from, end, hit)) return false;
+        const float distance = hit.fraction * kTreeSegmentLength;
+        if (!(distance < best)) return false;
+        best = distance;
         face = {this, 0, 0};
         return true;
     }
@@ -72,7 +76,8 @@ bool KodrinIndexedMeshInstance::TestChunkFaces(const Vector3& point, const Vecto
         const Material* material = (*materials_)[c];
         const bool twoSided = material && (material->flags & 1) != 0;
         const uint16_t* indices = chunk.GetIndices();
-        const int faces = chunk.GetIndexCount() / 3;
+        // The faces drawn: a progressive chunk's lowered detail leaves its index array whole.
+        const int faces = std::min(chunk.GetPrimitiveCount(), chunk.GetIndexCount() / 3);
         for (int t = 0; t < faces; ++t) {
             const Vector3 v0 = chunk.GetPosition(indices[3 * t]), v1 = chunk.GetPosition(indices[3 * t + 1]),
                           v2 = chunk.GetPosition(indices[3 * t + 2]);

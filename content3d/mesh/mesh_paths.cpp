@@ -33,4 +33,20 @@ PString PlaceInResourceFolder(const Resource* resource, const PString& file) {
     return PString(path);
 }
 
+bool StaysInFolder(std::string_view name) {
+    if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return false;
+    int depth = 0;
+    while (!name.empty()) {
+        const size_t end = name.find_first_of("/\\");
+        const std::string_view part = name.substr(0, end);
+        name = end == std::string_view::npos ? std::string_view() : name.substr(end + 1);
+        if (part == "..") {
+            if (--depth < 0) return false;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+    }
+    return true;
+}
+
 }  // namespace Kiv

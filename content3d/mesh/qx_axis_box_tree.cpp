@@ -252,7 +252,7 @@ bool QXAxisBoxTree::TestLeaf(const Node& node, const Vector3& start, const Vecto
         if (s < 0) continue;
         const float distance = s * StdMath::Length(dir);
         if (hit.distance >= 0 && distance >= hit.distance) continue;
-        hit = {Add(start, Scale(dir, s)), normal, distance, static_cast<int32_t>(id), static_cast<int32_t>(chunk)};
+        hit = {Add(start, Scale(dir, s)), normal, distance, s, static_cast<int32_t>(id), static_cast<int32_t>(chunk)};
         found = true;
     }
     return found;

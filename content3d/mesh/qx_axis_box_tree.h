@@ -27,7 +27,8 @@ public:
 struct QXHit {
     Vector3 point;
     Vector3 normal;
-    float distance = -1;
+    float distance = -1;  // from the segment's start, in the units of its points
+    float fraction = -1;  // along the segment: 0 at its start, 1 at its end
     int32_t triangleId = -1;
     int32_t chunk = -1;
 };

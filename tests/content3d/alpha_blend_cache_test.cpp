@@ -1,6 +1,7 @@
 // The alpha-blend caches: the depth bucket of a chunk, the per-primitive sort of near
-// chunks (fans and strips re-emitted as triangles, winding kept), the drawing order, entry
-// recycling, nested sets, the states set around drawing, and the unsorted cache.
+// chunks (fans and strips re-emitted as triangles, winding kept) from an eye placed through
+// a turned model, the drawing order, entry recycling, nested sets, the states set around
+// drawing, and the unsorted cache.
 #include "content3d/materials/kodrin_alpha_blend_cache.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,22 @@ TEST_F(AlphaBlendCacheTest, NearPrimitivesAreReEmittedFarFirst) {
         EXPECT_EQ(draw.primitiveCount, c.sorted.empty() ? c.faces : c.primitives) << c.what;
         EXPECT_EQ(draw.primitiveType, c.type) << c.what;
     }
+}
+
+// A model turned 90 degrees about z (rows (0,1,0), (-1,0,0), (0,0,1)) and moved by
+// (0, 10, 0): the eye, minus the translation times the transpose of the rotation, is at
+// (-10, 0, 0) in the chunk's space, so the triangle of vertices 3-5 is farther and comes
+// first. Without the transpose the eye would be at (10, 0, 0) and the order reversed.
+TEST_F(AlphaBlendCacheTest, TheEyeIsPlacedThroughTheTransposedRotation) {
+    Kiv::Matrix4 model = Kiv::Matrix4::Translation({0, 10, 0});
+    model.At(0, 0) = 0;
+    model.At(0, 1) = 1;
+    model.At(1, 0) = -1;
+    model.At(1, 1) = 0;
+    Add(Chunk(4, {0, 1, 2, 3, 4, 5}, 2), &model);
+    cache_->Render(display_, nullptr);
+    ASSERT_EQ(material_->draws.size(), 1u);
+    EXPECT_EQ(material_->draws[0].indices, (std::vector<uint16_t>{3, 4, 5, 0, 1, 2}));
 }
 
 TEST_F(AlphaBlendCacheTest, EntriesAreRecycled) {

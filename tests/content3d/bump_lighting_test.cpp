@@ -66,11 +66,12 @@ TEST_F(BumpLightingTest, TheBrightestParallelLightDrivesThePass) {
         const char* lightDiff;
     } cases[] = {
         {0.5f, 0.7f, "CombinerConstant KodrinBumpMat_ParallelLight 0 0.7 0.7 0.7 1"},  // 1.5 < 2.1
-        {0.5f, 0.5f, "CombinerConstant KodrinBumpMat_ParallelLight 0 0.5 0.5 0.5 1"},  // tie
+        {0.5f, 0.5f, "CombinerConstant KodrinBumpMat_ParallelLight 0 1 0.25 0.25 1"},  // tie: the first
     };
     auto* bump = Make("m.tbumptex");
     for (const auto& c : cases) {
-        Kiv::DisplayLight first = Light(Kiv::kLightParallel, {c.first, c.first, c.first, 1});
+        // The first light's sum is 3 x first, spread unevenly so that the tie shows which won.
+        Kiv::DisplayLight first = Light(Kiv::kLightParallel, {2 * c.first, c.first / 2, c.first / 2, 1});
         Kiv::DisplayLight second = Light(Kiv::kLightParallel, {c.second, c.second, c.second, 1});
         second.direction = {1, 0, 0};
         Draw(*bump, {&first, &second});
@@ -101,6 +102,28 @@ TEST_F(BumpLightingTest, PassConstantsInObjectSpace) {
                      "CombinerConstant KodrinBumpMat_ParallelLight 1 0 0 0 1",
                      "CombinerConstant KodrinBumpMat_ParallelLight 2 0.5 0.5 0.5 0.75"}));
     EXPECT_EQ(LogOf("Draw"), (Lines{"Draw KodrinBump_ParallelLight 4 1", "Draw KodrinBump_SpotLight 4 1"}));
+}
+
+// view = 90 degrees about z (rows (0,1,0), (-1,0,0), (0,0,1)), model = translation
+// (10, 0, 0): M = view x inverse(model) has those rows and the fourth row (-10, 0, 0, 1).
+// The sun's direction (1, 0, 0) becomes row 0, (0, 1, 0); the camera at (1, 2, 5) becomes
+// (1, 2, 5) x rotation + (-10, 0, 0) = (-12, 1, 5). The product taken the other way round
+// would move it by (0, -10, 0) instead, to (-2, -9, 5).
+TEST_F(BumpLightingTest, AViewThatTurnsMovesTheConstantsIntoObjectSpace) {
+    Kiv::Matrix4 view;
+    view.At(0, 0) = 0;
+    view.At(0, 1) = 1;
+    view.At(1, 0) = -1;
+    view.At(1, 1) = 0;
+    camera_.SetViewTransform(view);
+    camera_.SetPosition({1, 2, 5});
+    auto* bump = Make("m.tbumptex");
+    Kiv::DisplayLight sun = Light(Kiv::kLightParallel, {1, 1, 1, 1});
+    sun.direction = {1, 0, 0};
+    Draw(*bump, {&sun});
+    EXPECT_EQ(LogOf("VertexConstant"),
+              (Lines{"VertexConstant KodrinBump_ParallelLight 7 0 1 0 0",
+                     "VertexConstant KodrinBump_ParallelLight 13 -12 1 5 1"}));
 }
 
 TEST_F(BumpLightingTest, TheSpotPassPutsBlendAndFogBack) {

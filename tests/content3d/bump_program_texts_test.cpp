@@ -1,9 +1,12 @@
 // The bump programs' texts as the engine reads them back: the six vertex programs with
 // their layout and sections, each pixel program's registers in order, the sections of
-// the shared body, and the key lines of the normal-map lighting in their order.
+// the shared body, the key lines of the normal-map lighting in their order, and the operand
+// order of every blend.
 #include "content3d/materials/bump_program_texts.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "engine/texture_combiner.h"
 #include "engine/vertex_program.h"
@@ -77,6 +80,35 @@ TEST(BumpProgramTexts, PixelProgramRegistersAndKeyLines) {
         EXPECT_EQ(text.find("tex t3") != std::string::npos, program.reflection) << program.name;
     }
     EXPECT_TRUE(Kiv::BumpPixelProgramText("KodrinBumpMat_SpotLight").empty());
+}
+
+// Every blend, lerp(f, a, b) = f x a + (1 - f) x b, is "lrp d, f, a, b" with the factor
+// first: the gloss attenuation s = lerp(normal-map alpha, Specular.a, LightAmb.a), the rust
+// base, the two reflections and the specular amount q = lerp(b, vertex term, p).
+TEST(BumpProgramTexts, PixelProgramBlendsTakeTheirFactorFirst) {
+    const std::string s = "lrp r1.a, t1.a, c[^Specular].a, c[^LightAmb].a";
+    const std::string q = "lrp r1.rgb, r2.a, v1.b, r1";
+    const struct {
+        const char* name;
+        Lines blends;
+    } programs[] = {
+        {"KodrinBumpMat_ParallelLight", {q}},
+        {"KodrinBumpEnvMat_ParallelLight", {s, "lrp r0.rgb, t0.a, t3, r0", q}},
+        {"KodrinBumpEnvMat_SpotLight", {s, q}},
+        {"KodrinBumpGlossMat_ParallelLight", {s, "lrp r0.rgb, c[^Lerp], t3, r0", q}},
+        {"KodrinBumpGlossMat_SpotLight", {s, q}},
+        {"KodrinBumpRustMat_ParallelLight", {s, "lrp t0.rgb, r3.a, c[^RustColor], t0", q}},
+    };
+    for (const auto& program : programs) {
+        std::istringstream text(Kiv::BumpPixelProgramText(program.name));
+        Lines blends;
+        for (std::string line; std::getline(text, line);) {
+            if (line.rfind("lrp ", 0) != 0) continue;
+            line = line.substr(0, line.find(';'));
+            blends.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+        }
+        EXPECT_EQ(blends, program.blends) << program.name;
+    }
 }
 
 }  // namespace

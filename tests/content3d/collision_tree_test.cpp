@@ -1,7 +1,8 @@
 // The collision tree and the overlapped worker: welding by exact position, rejected
 // triangles, one leaf for 64 triangles, the median split with its odd/odd move, the
 // 3-byte references, segments hitting the nearest triangle at the right distance, the
-// mesh's tree through the worker, and a full queue that refuses requests.
+// mesh's tree through the worker, an instance answering alike with and without its tree,
+// and a full queue that refuses requests.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "content3d/mesh/indexed_mesh_instance.h"
 #include "content3d/mesh/overlapped_resource.h"
 #include "content3d/mesh/qx_axis_box_tree.h"
 #include "mesh_test_support.h"
@@ -261,6 +263,28 @@ TEST_F(OverlappedWorkerTest, AMeshTreeComesOnlyFromAWorker) {
     ASSERT_TRUE(tree->IntersectSegment({0.25f, 0.25f, 1}, {0.25f, 0.25f, -1}, hit));
     EXPECT_NEAR(hit.distance, 1.0f, 1e-5f);
     EXPECT_EQ(hit.triangleId, 0);
+}
+
+// A triangle 5 units below the ray's point: both paths answer in units of the ray's
+// direction (the tree's fraction of its 5000-unit segment times 5000), 5 / |direction|.
+TEST_F(OverlappedWorkerTest, AnInstanceAnswersAlikeWithAndWithoutItsTree) {
+    meshtest::MeshSpec spec = OneTriangle();
+    spec.chunks[0].geom.flags = 4;
+    Kiv::KodrinGeometryBaseResource* resource = Resource("tri.im", meshtest::WriteMesh(spec));
+    ASSERT_NE(resource, nullptr);
+    const std::unique_ptr<Kiv::KodrinIndexedMeshInstance> instance(resource->CreateMeshInstance());
+    ASSERT_NE(instance, nullptr);
+    const auto distance = [&](float length) {
+        float best = 1e6f;
+        Kiv::TriangleFace face;
+        EXPECT_TRUE(instance->TestCollisionGeometry({0.25f, 0.25f, 5}, {0, 0, -length}, best, face)) << length;
+        return best;
+    };
+    const float lengths[] = {1, 2, 0.5f};
+    for (float length : lengths) EXPECT_FLOAT_EQ(distance(length), 5 / length) << "per face, " << length;
+    Start();
+    ASSERT_NE(resource->GetDefinition()->GetCollisionTree(), nullptr);
+    for (float length : lengths) EXPECT_NEAR(distance(length), 5 / length, 1e-3f) << "tree, " << length;
 }
 
 }  // namespace

@@ -74,6 +74,23 @@ TEST_F(IndexedMeshDefinitionTest, HardwareSkinningNeedsTheDisplayAndFittingCount
     }
 }
 
+// The bump materials skin in software whatever the display offers: their chunk has no
+// blend streams, is not asked for them, and loads beside a chunk skinned on the display.
+TEST_F(IndexedMeshDefinitionTest, ASkinnedBumpChunkLoadsBesideAChunkSkinnedOnTheDisplay) {
+    MeshSpec spec = Skinned(1, {{"root", "", {}, {{0, {{0, 1.0f}}}, {1, {{0, 1.0f}}}}}});
+    spec.chunks.push_back(meshtest::Triangles(1, "paint.m.tbumptex"));
+    spec.chunks[1].geom.weightMode = 4;
+    ASSERT_EQ(LoadIm(spec), Kiv::RES_OK);
+    ASSERT_TRUE(definition->IsHardwareSkinning());
+    const Kiv::GeometryChunk* plain = definition->GetChunk(0);
+    EXPECT_EQ(plain->GetFlags() & Kiv::GeometryChunk::kNotSkinnedOnDisplay, 0u);
+    EXPECT_TRUE(plain->HasItem(Kiv::kItemPackedWeights));
+    const Kiv::GeometryChunk* bump = definition->GetChunk(1);
+    EXPECT_NE(bump->GetFlags() & Kiv::GeometryChunk::kSoftwareSkinned, 0u);
+    EXPECT_FALSE(bump->HasItem(Kiv::kItemPackedWeights));
+    EXPECT_FALSE(bump->HasItem(Kiv::kItemPackedIndices));
+}
+
 TEST_F(IndexedMeshDefinitionTest, MaterialsAreRequestedAsOwnerFolderNameAndRefusalsListed) {
     MeshSpec spec = OneTriangle();
     spec.chunks[0].matl.name = "body.m.nosuchkind";

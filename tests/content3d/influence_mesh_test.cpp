@@ -1,9 +1,12 @@
 // Skinning: software levels rebuild positions from their bones, hardware levels get skin
-// matrices through the chunks' matrix slots, each level once per frame; the root and tree
-// rules, unbound bones, group bounds, and the copy.
+// matrices through the chunks' matrix slots, each level once per frame; rotated bones
+// placing a point where it is worked out by hand; the root and tree rules, unbound bones,
+// group bounds, and the copy.
 #include "content3d/mesh/influence_mesh.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "engine/geometry_chunk.h"
 #include "engine/particle_bone.h"
@@ -83,6 +86,35 @@ TEST(InfluenceMeshTest, AHardwareChunkReadsSkinMatricesAndKeepsItsVertices) {
     EXPECT_EQ(skin.TransformPoint({1, 1, 0}), (Kiv::Vector3{4, 1, 0}));
     EXPECT_EQ(mesh.GetBones()[0].skinMatrix, Kiv::Matrix4());
     EXPECT_EQ(chunk.Position(0).x, 9.0f);
+}
+
+// Rotated bones, worked by hand with row vectors: "root" at (5, 0, 0) turned 90 degrees
+// about z (rows (0,1,0), (-1,0,0), (0,0,1)); "arm" below it at (0, 1, 0) turned 90 degrees
+// about x (rows (1,0,0), (0,0,1), (0,-1,0)). The arm's point (0, 1, 0): x arm rotation =
+// (0, 0, 1); + arm position = (0, 1, 1); x root rotation = (-1, 0, 1); + root position =
+// (4, 0, 1). Translating before rotating gives (0, 0, 7) instead, a transposed rotation
+// (-6, 0, -1). Both kinds of level must land there: software from the entry's offset,
+// hardware through the skin matrix (the bind pose is the identity).
+TEST(InfluenceMeshTest, RotatedBonesPlaceAPointWhereItIsWorkedOutByHand) {
+    const float h = std::sqrt(0.5f);
+    for (const bool hardware : {false, true}) {
+        Chunk chunk;
+        Skeleton skeleton;
+        skeleton.arm->SetRest({}, {0, 0, 0, 1});
+        KodrinInfluenceMesh mesh;
+        mesh.SetupFromMeshInfluences({Influence("root", "", {}), Influence("arm", "root", {}, {{0, {{0, 1, {0, 1, 0}}}}})},
+                                     hardware, 1, &chunk.chunk);
+        mesh.SetSkeleton(skeleton.root);
+        skeleton.root->position = {5, 0, 0};
+        skeleton.root->orientation = {0, 0, h, h};
+        skeleton.arm->position = {0, 1, 0};
+        skeleton.arm->orientation = {h, 0, 0, h};
+        mesh.Update(1, &chunk.chunk, 1, 0);
+        const Kiv::Vector3 placed = hardware ? mesh.GetBones()[1].skinMatrix.TransformPoint({0, 1, 0}) : chunk.Position(0);
+        EXPECT_NEAR(placed.x, 4, 1e-5f) << hardware;
+        EXPECT_NEAR(placed.y, 0, 1e-5f) << hardware;
+        EXPECT_NEAR(placed.z, 1, 1e-5f) << hardware;
+    }
 }
 
 TEST(InfluenceMeshTest, RootAndTreeRules) {

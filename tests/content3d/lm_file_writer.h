@@ -53,6 +53,20 @@ inline LmLevel TriangleLevel(float d) {
     return level;
 }
 
+// One level of one triangle whose bone table is a chain: bone "b<i>" hangs under "b<i-1>".
+inline LmSpec BoneChain(int bones) {
+    LmSpec spec;
+    std::vector<LmBone> chain;
+    chain.reserve(static_cast<size_t>(bones));
+    for (int i = 0; i < bones; ++i) {
+        chain.push_back({"b" + std::to_string(i), i == 0 ? "" : "b" + std::to_string(i - 1)});
+    }
+    spec.bones = std::move(chain);
+    spec.levels.push_back(TriangleLevel(0));
+    spec.levels[0].lodb.resize(static_cast<size_t>(bones));
+    return spec;
+}
+
 inline void WriteLodb(Out& o, const std::vector<std::vector<Group>>& bones) {
     const size_t at = o.Begin("LODB", 100);
     for (const std::vector<Group>& groups : bones) {

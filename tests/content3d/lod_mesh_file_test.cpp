@@ -1,10 +1,12 @@
 // The ".lm" LOD mesh file: a one-level file laid out byte by byte, the reader's refusals,
-// its level and distance rules, and Write giving back what was read.
+// its level and distance rules, a long bone chain, and Write giving back what was read.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "content3d/mesh/influence_mesh.h"
 #include "content3d/mesh/lod_mesh_resource.h"
+#include "content3d/mesh/mesh_data.h"
 #include "lm_file_writer.h"
 #include "mesh_test_support.h"
 
@@ -195,6 +197,30 @@ TEST_F(LodMeshFileTest, BoneListsForEveryLevelAreBoundedByTheFileSize) {
     EXPECT_EQ(LoadLm(many), Kiv::RES_FILE_FORMAT_ERROR);
     ASSERT_EQ(LoadLm(make(400, 50)), Kiv::RES_OK);
     EXPECT_EQ(lod->GetBoneTable()[399].levelInfluences.size(), 50u);
+}
+
+// A bone table that is one long chain: building the skeleton, listing its bones, copying
+// it, binding a skin to the copy and deleting it all walk the chain without recursion.
+TEST_F(LodMeshFileTest, ABoneChainOf100000BonesIsWalkedWithoutRecursion) {
+    constexpr size_t kBones = 100000;
+    ASSERT_EQ(LoadLm(meshtest::BoneChain(static_cast<int>(kBones))), Kiv::RES_OK);
+    std::vector<Kiv::MeshBone> bones;
+    Kiv::MeshData::CollectBones(*lod, bones);
+    ASSERT_EQ(bones.size(), kBones);
+    size_t outOfOrder = 0;
+    for (size_t i = 0; i < kBones; ++i) outOfOrder += bones[i].name.View() != "b" + std::to_string(i);
+    EXPECT_EQ(outOfOrder, 0u);
+
+    Kiv::ParticleBone* copy = lod->GetSkeletonRoot()->CloneTree();
+    Kiv::KodrinInfluenceMesh skin;
+    skin.SetupFromLODBones(lod->GetBoneTable(), lod->GetLevels());
+    skin.SetSkeleton(copy);
+    const Kiv::Particle* last = skin.GetBones().back().particle;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->GetName().View(), "b99999");
+    EXPECT_EQ(last->GetParent()->GetName().View(), "b99998");
+    EXPECT_EQ(skin.GetBones()[kBones - 2].children, (std::vector<uint32_t>{static_cast<uint32_t>(kBones - 1)}));
+    Kiv::ParticleBone::DeleteTree(copy);
 }
 
 TEST_F(LodMeshFileTest, EmptyChunksLeaveTheLevelWithTheirMaterialSlots) {

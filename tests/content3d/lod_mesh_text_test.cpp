@@ -1,5 +1,6 @@
-// "lm.txt": levels loaded from ".im" part files named relative to the LOD mesh, the rules
-// of the distance and key-named runs, the tuning values, and writing the result as ".lm".
+// "lm.txt": levels loaded from ".im" part files named relative to the LOD mesh (never
+// outside its folder), the rules of the distance and key-named runs, the tuning values, and
+// writing the result as ".lm".
 #include <gtest/gtest.h>
 
 #include "content3d/mesh/lod_mesh_resource.h"
@@ -29,6 +30,8 @@ protected:
         temp.WriteFile("loco/low.im", Part("arm", {"a.lamp:Cull", "a.horn"}));
         temp.WriteFile("loco/extra.im", Part("arm", {"a.lamp:Cull", "a.horn", "a.bell"}));
         temp.WriteFile("loco/other.im", Part("leg", {"a.lamp:Cull", "a.horn"}));
+        temp.MakeFolder("loco/parts");
+        temp.WriteFile("outside.im", Part("arm", {"a.lamp:Cull", "a.horn"}));  // a sound part, elsewhere
     }
 
     // Loads text as "loco/<name>.lm.txt" through the LOD resource; the resource's code.
@@ -140,6 +143,11 @@ TEST_F(LodMeshTextTest, TextRules) {
         {"one distance level", "version 1\n" + one, Kiv::RES_OK, 1},
         {"an empty distance", "version 1\nmesh {\n  name body.im\n}\n", Kiv::RES_OK, 1},
         {"version 2", "version 2\n" + one, Kiv::RES_FILE_VERSION_ERROR},
+        {"version 1.00", "version 1.00\n" + one, Kiv::RES_OK, 1},
+        {"version 1.0", "version 1.0\n" + one, Kiv::RES_OK, 1},
+        {"version 1.005 (100.49 truncates to 100)", "version 1.005\n" + one, Kiv::RES_OK, 1},
+        {"version 0.999", "version 0.999\n" + one, Kiv::RES_FILE_VERSION_ERROR},
+        {"version 1.02", "version 1.02\n" + one, Kiv::RES_FILE_VERSION_ERROR},
         {"a version that is no number", "version 1.x\n" + one, Kiv::RES_FILE_VERSION_ERROR},
         {"unbalanced braces", "version 1\nmesh 0 {\n", Kiv::RES_FILE_OPEN_ERROR},
         {"no mesh", "version 1\noffset 1\n", Kiv::RES_FILE_FORMAT_ERROR},
@@ -157,6 +165,11 @@ TEST_F(LodMeshTextTest, TextRules) {
         {"a part with one attachment more", "version 1\n" + one + "mesh 9 {\n  name extra.im\n}\n",
          Kiv::RES_FILE_FORMAT_ERROR},
         {"a missing part", "version 1\n" + one + "mesh 9 {\n  name gone.im\n}\n", Kiv::RES_FILE_OPEN_ERROR},
+        {"a part above the folder", "version 1\nmesh 0 {\n  name ../outside.im\n}\n", Kiv::RES_FILE_FORMAT_ERROR},
+        {"a later part above the folder", "version 1\n" + one + "mesh 9 {\n  name parts\\..\\..\\outside.im\n}\n",
+         Kiv::RES_FILE_FORMAT_ERROR},
+        {"a part by an absolute path", "version 1\nmesh 0 {\n  name /etc/passwd\n}\n", Kiv::RES_FILE_FORMAT_ERROR},
+        {"a part through a subfolder and back", "version 1\nmesh 0 {\n  name parts/../body.im\n}\n", Kiv::RES_OK, 1},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The program's material classes: their own texture slots and what SetTexture keeps on a
 // failure, the exact-class equality and the clones, the chunks each class makes for a
-// hint, one-pass drawing, and the gloss-rust passes chosen by "RustAge".
+// hint, one-pass drawing, the gloss-rust passes chosen by "RustAge", its cube map turned
+// with the view and its ambient colour put back.
 #include "content3d/materials/bump_materials.h"
 #include "content3d/materials/ground_materials.h"
 #include "content3d/materials/multi_pfx_material.h"
@@ -21,6 +22,9 @@ protected:
         folder_.WriteFile("a.tga", "\0\0\x02"s + std::string(9, '\0') + "\x01\0\x01\0\x18\x20"s + "abc");
         folder_.WriteFile("n.texture.txt", "Primary=a.tga\n");
         folder_.WriteFile("broken.texture.txt", "Primary=missing.tga\n");
+        std::string six;
+        for (int i = 0; i < 6; ++i) six += "Primary=a.tga\n";
+        folder_.WriteFile("cube.texture.txt", six);
         shared_ = kernel_.GetTextureManager()->GetSharedTextures().GetTexture(0);
     }
     ~MaterialClassesTest() override { shared_->ReleaseReference(); }
@@ -270,6 +274,69 @@ TEST_F(MaterialClassesTest, GlossRustChoosesItsPassByRustAge) {
         EXPECT_EQ(rust->specular, (Kiv::Color{0.4f, 0.4f, 0.4f, 1})) << c.rustAge;
         EXPECT_EQ(rust->ambient, (Kiv::Color{1, 1, 1, 1})) << c.rustAge;
     }
+}
+
+// A cube-mapped reflection under a view turned 90 degrees about z (rows (0,1,0),
+// (-1,0,0), (0,0,1)) whose material ignores its blend factors (flag bit 1), so the view
+// is used: the texture matrix is the transposed view rotation, rows (0,-1,0), (1,0,0),
+// (0,0,1), times the reflection matrix, rows (1,0,0,0), (0,0,1,0), (0,-1,0,0), (0,0,0,1):
+// rows (0,0,-1,0), (1,0,0,0), (0,-1,0,0), (0,0,0,1), set on stage 1 and as the current one.
+TEST_F(MaterialClassesTest, GlossRustTurnsItsCubeMapWithTheView) {
+    Kiv::Material* rust = Make("m.tglossrust");
+    auto* reflective = dynamic_cast<Kiv::ReflectiveMaterial*>(rust);
+    ASSERT_NE(reflective, nullptr);
+    reflective->SetReflectionMatrix(Kiv::Matrix4(std::array<float, 16>{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1}));
+    rust->flags |= 2;
+    Kiv::Texture* cube = kernel_.GetTextureManager()->GetTexture(&database_, Kiv::PString("cube.texture"));
+    ASSERT_NE(cube, nullptr);
+    cube->Activate(0);
+    ASSERT_EQ(cube->GetKind(), Kiv::Texture::kCubeMap);
+    ASSERT_EQ(rust->SetTexture(9, cube, 1.0f), 0);
+    Kiv::Matrix4 view;
+    view.At(0, 0) = 0;
+    view.At(0, 1) = 1;
+    view.At(1, 0) = -1;
+    view.At(1, 1) = 0;
+    camera_.SetViewTransform(view);
+    Kiv::GeometryChunk* chunk = Chunk(*rust);
+    const Kiv::Matrix4 identity;
+    Record();
+    rust->RenderChunk(*display_, &viewport_, chunk, nullptr, &identity, -1);
+    const Kiv::Matrix4 expected(std::array<float, 16>{0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1});
+    Lines lines;
+    for (const auto& recorded : display_->GetRecordedMatrices()) {
+        if (recorded.line.find("TextureMatrix") == std::string::npos) continue;
+        lines.push_back(recorded.line);
+        EXPECT_EQ(recorded.matrix, expected) << recorded.line;
+    }
+    EXPECT_EQ(lines, (Lines{"SetCurrentTextureMatrix", "SetTextureMatrix 1"}));
+    EXPECT_EQ(display_->GetTextureMatrix(1), Kiv::Matrix4());  // reset after the draw
+    cube->ReleaseReference();
+}
+
+// The passes draw with a white ambient colour and put the material's own back; the rust
+// constants take the scene ambient times that own colour: 0.2 x (0.5, 0.25, 0.125).
+TEST_F(MaterialClassesTest, GlossRustPutsItsAmbientColourBack) {
+    Kiv::Material* rust = Make("m.tglossrust");
+    ASSERT_EQ(rust->SetTexture(9, shared_, 1.0f), 0);
+    const Kiv::Color own{0.5f, 0.25f, 0.125f, 1};
+    rust->ambient = own;
+    display_->SetSceneAmbient({0.2f, 0.2f, 0.2f, 1});
+    Kiv::GeometryChunk* chunk = Chunk(*rust);
+    const Kiv::Matrix4 identity;
+    for (const float rustAge : {0.25f, 0.75f}) {
+        chunk->SetChunkProperty("RustAge", rustAge);
+        Record();
+        rust->RenderChunk(*display_, &viewport_, chunk, nullptr, &identity, -1);
+        EXPECT_EQ(rust->ambient, own) << rustAge;
+        Kiv::GeometryChunk* chunks[] = {chunk};
+        const Kiv::LightList* lights[] = {nullptr};
+        const Kiv::Matrix4* models[] = {&identity};
+        rust->RenderNumChunks(*display_, &viewport_, chunks, lights, models, 1);
+        EXPECT_EQ(rust->ambient, own) << rustAge;
+    }
+    EXPECT_EQ(LogOf("SetTextureStageConstant 0 0.1"),
+              (Lines{"SetTextureStageConstant 0 0.1 0.05 0.025 0.5", "SetTextureStageConstant 0 0.1 0.05 0.025 0.5"}));
 }
 
 }  // namespace

@@ -217,6 +217,32 @@ TEST_F(MeshInstanceTest, ProgressiveDetailMovesByWholeSteps) {
     EXPECT_FALSE(instance->AddChunk(instance->GetChunk(0), nullptr));
 }
 
+// Lowering detail takes faces away from collision too: step 1 gives chunk 0 its second
+// face (x 1..2) without adding vertices, so the face keeps every vertex once removed.
+TEST_F(MeshInstanceTest, AFaceTheDetailRemovedIsNotHit) {
+    MeshSpec spec;
+    spec.chunks = {meshtest::Triangles(2)};
+    meshtest::Pmin pmin;
+    pmin.changes = {{0, 1, 0, 0}, {0, 1, 0, 0}};
+    pmin.chunkSteps = {{0, 1}, {0, 1}};
+    pmin.steps = {1, 1};
+    spec.pmin = pmin;
+    const Instance made = Make("faces.pm", spec);
+    auto* instance = dynamic_cast<Kiv::KodrinProgressiveMeshInstance*>(made.get());
+    ASSERT_NE(instance, nullptr);
+    const auto hits = [&](float x) {
+        float best = 100;
+        Kiv::TriangleFace face;
+        return instance->TestCollisionGeometry({x, 0.25f, 5}, {0, 0, -1}, best, face) && face.face == 1;
+    };
+    ASSERT_TRUE(hits(1.25f));
+    instance->SetDetail(1);
+    ASSERT_EQ(instance->GetCurrentStep(), 0u);
+    EXPECT_FALSE(hits(1.25f));
+    instance->SetDetail(2);
+    EXPECT_TRUE(hits(1.25f));
+}
+
 TEST_F(MeshInstanceTest, ASoftwareSkinnedChunkMovesWithItsBone) {
     const Instance instance = Make("soft.im", Skinned(), true);
     ASSERT_TRUE(instance);

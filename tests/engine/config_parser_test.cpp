@@ -28,6 +28,10 @@ TEST(ConfigParserTest, ParseResults) {
         {"empty", "", Kiv::ConfigParser::kVersion, 0},
         {"version not a number", "version two\n", Kiv::ConfigParser::kVersion, 1},
         {"version 0", "version 0\n", Kiv::ConfigParser::kVersion, 1},
+        {"version 1.005", "version 1.005\n", Kiv::ConfigParser::kOk, 0},
+        {"version inf", "version inf\n", Kiv::ConfigParser::kVersion, 1},
+        {"version nan", "version nan\n", Kiv::ConfigParser::kVersion, 1},
+        {"version -1", "version -1\n", Kiv::ConfigParser::kVersion, 1},
         {"unclosed block", "version 1\nchunk {\n name x\n", Kiv::ConfigParser::kSyntax, 3},
         {"stray brace", "version 1\n}\n", Kiv::ConfigParser::kSyntax, 2},
         {"text after a brace", "version 1\nchunk {\n} x\n", Kiv::ConfigParser::kSyntax, 3},
@@ -49,7 +53,7 @@ TEST(ConfigParserTest, RepeatedItemsMissingItemsAndValueForms) {
     ASSERT_EQ(parser.ParseText("version 3\r\nv 1 2 3\nv 4 5 6\nflag Yes\nname \"two words\"\n"
                                "block {\n  depth 1.5e2\n}\nbad 1 x\n"),
               Kiv::ConfigParser::kOk);
-    EXPECT_EQ(parser.GetVersion(), 3);
+    EXPECT_EQ(parser.GetVersion(), 3.0f);
     const Kiv::ConfigData& root = *parser.GetRoot();
     EXPECT_EQ(root.Count("v"), 2u);
     std::vector<float> values;

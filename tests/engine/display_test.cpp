@@ -1,8 +1,11 @@
 // The null display: what it reports by default and after setting, the call log that only
-// recording fills, the stage-program failure switch, and the colour byte-order conversion.
+// recording fills (with the whole matrix of each matrix call), the stage-program failure
+// switch, and the colour byte-order conversion.
 #include "engine/display.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include "engine/texture_stage_program.h"
 
@@ -51,6 +54,25 @@ TEST(Display, RecordsOnlyWhileRecording) {
     display.ClearCallLog();
     EXPECT_TRUE(display.GetCallLog().empty());
     EXPECT_TRUE(display.GetAlphaTest());
+}
+
+TEST(Display, MatrixCallsKeepTheirWholeMatrixBesideTheirLine) {
+    Kiv::Display display;
+    const Kiv::Matrix4 turned(std::array<float, 16>{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1});
+    display.SetModelMatrix(turned);
+    display.SetRecording(true);
+    display.SetModelMatrix(turned);
+    display.SetTextureMatrix(2, turned);
+    display.SetTextureMatrix(Kiv::Display::kMaxTextureStages, turned);  // no such stage: no line, no matrix
+    display.SetCurrentTextureMatrix(turned);
+    const auto& recorded = display.GetRecordedMatrices();
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0].line, "SetModelMatrix 7 8 9");
+    EXPECT_EQ(recorded[1].line, "SetTextureMatrix 2");
+    EXPECT_EQ(recorded[2].line, "SetCurrentTextureMatrix");
+    for (const auto& entry : recorded) EXPECT_EQ(entry.matrix, turned) << entry.line;
+    display.ClearCallLog();
+    EXPECT_TRUE(display.GetRecordedMatrices().empty());
 }
 
 TEST(Display, StageProgramFailureHitsTheNthCreation) {
