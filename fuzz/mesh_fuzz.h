@@ -2,7 +2,8 @@
 // resource database serves, a mesh resource of that type is locked with a render kernel
 // whose display skins on its own, and a mesh that loads must keep every index inside its
 // chunk and every influence group inside the kept chunks. A mesh that loads is also made an
-// instance, drawn for a frame, hit by a ray and copied.
+// instance, drawn for a frame, hit by a ray and copied. The scratch folder goes when the
+// process ends normally.
 #pragma once
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "content3d/mesh/geometry_base_resource.h"
 #include "content3d/mesh/indexed_mesh_instance.h"
@@ -40,6 +42,12 @@ struct MeshWorld {
         Kiv::File::Subst("fuzzmesh", folder.c_str());
         kernel.GetDisplay()->SetCapability(29, true);
     }
+    ~MeshWorld() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    MeshWorld(const MeshWorld&) = delete;
+    MeshWorld& operator=(const MeshWorld&) = delete;
     std::string folder;
     Kiv::ResourceSystem system;
     Kiv::ResourceDatabase database{Kiv::PString("fuzzmesh")};

@@ -1,7 +1,8 @@
 // The "lm.txt" LOD mesh text, through the LOD resource's text form. The scratch folder
 // holds two text part meshes ("a.imtxt" and "b.imtxt") that the input may name; a mesh
 // that loads must have a distance level and every level's chunks must exist, and its
-// instance is drawn, hit and copied.
+// instance is drawn, hit and copied. The names an input interns are collected after it, so
+// they neither pile up nor make every input look like a leak.
 #include "content3d/mesh/lod_mesh_resource.h"
 #include "mesh_fuzz.h"
 
@@ -45,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::RequireMesh(resource->GetDefinition() == nullptr, "a failed load keeps no definition");
     }
     resource->Release();
+    Kiv::PStringCache::CollectGarbage();
     return 0;
 }

@@ -2,7 +2,8 @@
 // between zero bytes, text first) are expanded and the result escaped into an HTML buffer.
 // The expansion ends, puts in nothing but the parameters and the text's own bytes (so with
 // empty parameters the text can only shrink), and the escaped text holds no line end and no
-// markup character outside its entities.
+// markup character outside its entities. The strings an input interns are collected after
+// it, so a long run does not grow without bound.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -25,9 +26,7 @@ bool EntitiesOnly(std::string_view html) {
     return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void Check(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const size_t end = input.find('\0');
     const std::string_view text = input.substr(0, end);
@@ -49,5 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Kiv::PString html = buffer.GetText();
     fuzz::Require(EntitiesOnly(html.View()), "escaped text holds only entities");
     fuzz::Require(buffer.IsEmpty() == expanded.empty(), "escaping some text clears the empty flag");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Check(data, size);
+    Kiv::PStringCache::CollectGarbage();
     return 0;
 }

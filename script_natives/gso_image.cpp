@@ -94,10 +94,11 @@ void GSOImage::Resize(GSStack* stack) {
     if (width <= 0 || height <= 0 || !bitmap_) return ReplaceBitmap(width, height);
     std::unique_ptr<Kiv::Bitmap> resized =
         Kiv::Bitmap::Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), Kiv::Bitmap::kFormatBGRA);
+    if (!resized) return;
     const Kiv::BitmapRect whole{0, 0, width, height};
-    if (resized && scale)
+    if (scale)
         resized->Image(*bitmap_, whole, Kiv::BitmapRect{0, 0, oldWidth, oldHeight}, Kiv::Bitmap::kDrawReplace, whole);
-    else if (resized)
+    else
         resized->Image(*bitmap_, Kiv::BitmapPoint{0, 0}, whole, Kiv::Bitmap::kDrawReplace);
     bitmap_ = std::move(resized);
     ++changeCount_;

@@ -4,6 +4,7 @@
 
 #include "foundation/console/log_message.h"
 #include "foundation/soup/binary_file.h"
+#include "foundation/soup/chunk.h"
 #include "foundation/streams/t_stream.h"
 #include "script_natives/gso_soup.h"
 #include "script_natives/kodrin_script_context.h"
@@ -79,6 +80,10 @@ ACSChunkRef GSOLibrary::GetProperties() {
 void GSOLibrary::WriteState(TStream& stream) {
     const ACSChunkRef properties = GetProperties();
     if (properties.IsNull() || properties.CountTags() == 0) return;
+    if (!ACSChunk::FitsWalkBound(properties)) {
+        LogMessage("GSOLibrary::WriteState> the properties of %s are too large to keep", spec_->GetKUID().ToTag().c_str());
+        return;
+    }
     stream.WriteInt32(0);
     TDBBinaryFile::WriteSoup(stream, properties);
 }

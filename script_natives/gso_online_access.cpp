@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/file.h"
+#include "foundation/soup/chunk.h"
 #include "link/kav/kav_requests_asset.h"
 #include "link/kav/kav_requests_settings.h"
 #include "script_natives/gso_online_group.h"
@@ -201,6 +202,10 @@ void GSOOnlineAccess::SetLocalData(GSStack* stack) {
     Kiv::PString key;
     GSOSoup* soup;
     if (!KeyAndSoup(stack, key, soup)) return;
+    if (!ACSChunk::FitsWalkBound(soup->Chunk())) {
+        stack->PushInt(kRefused);
+        return;
+    }
     KAVAssetRequests::SetLocalData(kuid, key, soup->Chunk());
     stack->PushInt(kDone);
 }
@@ -217,6 +222,10 @@ void GSOOnlineAccess::PostMessage(GSStack* stack) {
     Kiv::PString user;
     GSOSoup* soup;
     if (!CheckStringArgument(stack, 1, false, user) || !CheckObjectArgument(stack, 2, soup)) return;
+    if (!ACSChunk::FitsWalkBound(soup->Chunk())) {
+        stack->PushInt(kRefused);
+        return;
+    }
     const int32_t result = Endpoint().PostMessage(kuid, Kiv::String(user.View()), soup->Chunk(), ownerModified_ ? 1 : 0);
     CountSend();
     stack->PushInt(result);
@@ -256,10 +265,13 @@ void GSOOnlineAccess::OpenGroup(GSStack* stack) {
 void GSOOnlineAccess::PostOfflineMessage(GSStack* stack) {
     GSOSoup* soup;
     if (!CheckObjectArgument(stack, 1, soup)) return;
+    ACSChunkRef copy;
+    if (!copy.CopyFrom(soup->Chunk())) {
+        stack->PushInt(kRefused);
+        return;
+    }
     ACSChunkRef& outbox = OfflineOutbox();
     outbox.EnsureContainer();
-    ACSChunkRef copy;
-    copy.CopyFrom(soup->Chunk());
     outbox.SetNamedSoup(outbox.GetUniqueTagName(), copy);
     stack->PushInt(kDone);
 }

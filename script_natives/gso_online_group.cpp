@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "foundation/soup/chunk.h"
 #include "script_natives/gso_online_access.h"
 #include "script_natives/gso_soup.h"
 #include "script_natives/native_arguments.h"
@@ -185,6 +186,10 @@ void GSOOnlineGroup::PostMessage(GSStack* stack) {
     }
     GSOSoup* soup;
     if (!CheckObjectArgument(stack, 1, soup)) return;
+    if (!ACSChunk::FitsWalkBound(soup->Chunk())) {
+        stack->PushInt(GSOOnlineAccess::kRefused);
+        return;
+    }
     const int32_t result = GSOOnlineAccess::Endpoint().PostGroupMessage(owner_->kuid, Kiv::String(name_.View()), soup->Chunk());
     owner_->CountSend();
     stack->PushInt(result);

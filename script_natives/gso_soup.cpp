@@ -1,6 +1,8 @@
-// The soup objects and their natives. Setters test the lock, then the name, then the value.
+// The soup objects and their natives. Setters test the lock, then the name, then the value;
+// a sub-soup is never stored into itself or into a soup it holds, so no soup holds itself.
 #include "script_natives/gso_soup.h"
 
+#include "foundation/soup/chunk.h"
 #include "script_natives/gso_kuid.h"
 #include "script_natives/native_arguments.h"
 #include "script_natives/native_registration.h"
@@ -147,15 +149,18 @@ void GSOSoup::SetNamedTagKUID(GSStack* stack) {
     soup_.SetNamedTagKUID(name, kuid ? kuid->Value() : KUID::Null());
 }
 
+bool GSOSoup::Storable(const GSOSoup& sub, const char* lockedText, const char* holdsText) const {
+    if (sub.locked_) return RaiseScriptError(lockedText);
+    return !ACSChunk::Holds(sub.soup_, soup_.Get()) || RaiseScriptError(holdsText);
+}
+
 void GSOSoup::SetNamedSoup(GSStack* stack) {
     Kiv::PString name;
     GSOSoup* sub;
     if (!Unlocked(kSetLocked) || !TagName(stack, name) || !CheckObjectArgument(stack, 2, sub)) return;
-    if (sub->locked_) {
-        RaiseScriptError("Soup.SetNamedTag> sub-soup parameter is locked");
-        return;
-    }
-    soup_.SetNamedSoup(name, sub->soup_);
+    if (Storable(*sub, "Soup.SetNamedTag> sub-soup parameter is locked",
+                 "Soup.SetNamedTag> sub-soup parameter holds the parent soup"))
+        soup_.SetNamedSoup(name, sub->soup_);
 }
 
 void GSOSoup::RemoveNamedTag(GSStack* stack) {
@@ -167,8 +172,9 @@ void GSOSoup::RemoveNamedTag(GSStack* stack) {
 // keeps its tags.
 void GSOSoup::Copy(GSStack* stack) {
     GSOSoup* other;
-    if (Unlocked("Soup.Copy> parent soup is locked") && CheckObjectArgument(stack, 1, other))
-        soup_.CopyFrom(other->soup_);
+    if (Unlocked("Soup.Copy> parent soup is locked") && CheckObjectArgument(stack, 1, other) &&
+        !soup_.CopyFrom(other->soup_))
+        RaiseScriptError("Soup.Copy> source soup is too large to copy");
 }
 
 void GSOSoup::Clear(GSStack*) {
@@ -180,11 +186,9 @@ void GSOSoup::IsLocked(GSStack* stack) { stack->PushInt(locked_ ? 1 : 0); }
 void GSOSoup::AddUniqueNamedSoup(GSStack* stack) {
     GSOSoup* sub;
     if (!Unlocked("Soup.AddUniqueNamedSoup> parent soup is locked") || !CheckObjectArgument(stack, 1, sub)) return;
-    if (sub->locked_) {
-        RaiseScriptError("Soup.AddUniqueNamedSoup> sub-soup parameter is locked");
-        return;
-    }
-    soup_.SetNamedSoup(soup_.GetUniqueTagName(), sub->soup_);
+    if (Storable(*sub, "Soup.AddUniqueNamedSoup> sub-soup parameter is locked",
+                 "Soup.AddUniqueNamedSoup> sub-soup parameter holds the parent soup"))
+        soup_.SetNamedSoup(soup_.GetUniqueTagName(), sub->soup_);
 }
 
 void GSOSoup::Log(GSStack*) { soup_.Log(); }

@@ -45,6 +45,9 @@ class GSOSoup : public GSObject {
     static GSOSoup* Attached(GSOSoup* object, GSContext* context);
     // False (and the refusal raised) when locked.
     bool Unlocked(const char* text) const;
+    // Whether sub may be stored in this soup: unlocked, and not holding this soup (which
+    // would make a soup that holds itself). Raises the matching text when not.
+    bool Storable(const GSOSoup& sub, const char* lockedText, const char* holdsText) const;
     // Argument 1, lower-cased; false when it is refused.
     static bool TagName(GSStack* stack, Kiv::PString& name);
 

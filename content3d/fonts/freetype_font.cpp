@@ -16,22 +16,23 @@ int64_t Floor26(int64_t value) { return value >= 0 ? value / 64 : -((-value + 63
 int64_t Ceil26(int64_t value) { return -Floor26(-value); }
 int64_t Round26(int64_t value) { return Floor26(value + 32); }
 
-// Writes a grey level into the atlas when the pixel lies in it.
-void PutLevel(Kiv::Bitmap& atlas, int64_t x, int64_t y, uint8_t level) {
-    if (x < 0 || y < 0 || x >= atlas.GetWidth() || y >= atlas.GetHeight()) return;
+// Writes a grey level into the atlas when the pixel lies in it and in the clip.
+void PutLevel(Kiv::Bitmap& atlas, const GlyphClip& clip, int64_t x, int64_t y, uint8_t level) {
+    if (!clip.Holds(x, y) || x < 0 || y < 0 || x >= atlas.GetWidth() || y >= atlas.GetHeight()) return;
     uint8_t* pixel = atlas.PixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
     pixel[0] = pixel[1] = pixel[2] = level;
 }
 
 // A horizontal band of full coverage: rows top to top + thickness - 1, columns x to
 // x + width - 1.
-void FillBand(Kiv::Bitmap& atlas, int64_t x, int64_t width, int64_t top, int64_t thickness) {
+void FillBand(Kiv::Bitmap& atlas, const GlyphClip& clip, int64_t x, int64_t width, int64_t top,
+              int64_t thickness) {
     const int64_t left = std::max<int64_t>(x, 0);
     const int64_t right = std::min<int64_t>(x + width, atlas.GetWidth());
     const int64_t first = std::max<int64_t>(top, 0);
     const int64_t end = std::min<int64_t>(top + std::max<int64_t>(thickness, 1), atlas.GetHeight());
     for (int64_t row = first; row < end; ++row)
-        for (int64_t column = left; column < right; ++column) PutLevel(atlas, column, row, 255);
+        for (int64_t column = left; column < right; ++column) PutLevel(atlas, clip, column, row, 255);
 }
 
 }  // namespace
@@ -119,7 +120,7 @@ GlyphMetrics FreeTypeFont::MeasureGlyph(uint32_t glyphIndex) {
     return metrics;
 }
 
-bool FreeTypeFont::DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t unit) {
+bool FreeTypeFont::DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t unit, const GlyphClip& clip) {
     if (!LoadGlyph(GetGlyphIndex(unit))) return false;
     const FT_GlyphSlot slot = face_->glyph;
     const FT_Render_Mode mode = style_.antiAliased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
@@ -136,28 +137,28 @@ bool FreeTypeFont::DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t u
             const uint8_t level = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY
                                       ? line[column]
                                       : ((line[column / 8] >> (7 - column % 8)) & 1) * 255;
-            if (level != 0) PutLevel(atlas, left + column, top + row, level);
+            if (level != 0) PutLevel(atlas, clip, left + column, top + row, level);
         }
     }
-    DrawLines(atlas, x, baseline, Round26(slot->advance.x));
+    DrawLines(atlas, clip, x, baseline, Round26(slot->advance.x));
     return true;
 }
 
 // The underline and strike-out bands across the glyph's advance.
-void FreeTypeFont::DrawLines(Kiv::Bitmap& atlas, int64_t x, int64_t baseline,
+void FreeTypeFont::DrawLines(Kiv::Bitmap& atlas, const GlyphClip& clip, int64_t x, int64_t baseline,
                              int64_t advance) const {
     const FT_Fixed scale = face_->size->metrics.y_scale;
     const int64_t underlineThickness = Round26(FT_MulFix(face_->underline_thickness, scale));
     if (style_.underline) {
         const int64_t centre = baseline - Round26(FT_MulFix(face_->underline_position, scale));
-        FillBand(atlas, x, advance, centre - underlineThickness / 2, underlineThickness);
+        FillBand(atlas, clip, x, advance, centre - underlineThickness / 2, underlineThickness);
     }
     if (!style_.strikeOut) return;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
     if (os2 && os2->version != 0xFFFF) {
         const int64_t top = baseline - Round26(FT_MulFix(os2->yStrikeoutPosition, scale));
-        FillBand(atlas, x, advance, top, Round26(FT_MulFix(os2->yStrikeoutSize, scale)));
+        FillBand(atlas, clip, x, advance, top, Round26(FT_MulFix(os2->yStrikeoutSize, scale)));
     } else {
-        FillBand(atlas, x, advance, baseline - Ascent() / 3, underlineThickness);
+        FillBand(atlas, clip, x, advance, baseline - Ascent() / 3, underlineThickness);
     }
 }

@@ -51,6 +51,17 @@ struct UnicodeSubsetBits {
     }
 };
 
+// The part of the atlas one character may draw into, its cell: columns left to right - 1,
+// rows top to bottom - 1.
+struct GlyphClip {
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t right = 0;
+    int64_t bottom = 0;
+    bool Holds(int64_t x, int64_t y) const { return x >= left && x < right && y >= top && y < bottom; }
+    bool operator==(const GlyphClip&) const = default;
+};
+
 class RasterFont {
   public:
     virtual ~RasterFont() = default;
@@ -66,9 +77,10 @@ class RasterFont {
     // Draws one UTF-16 unit white on black into the 32-bit top-down atlas, its character
     // cell's top-left at (x, y) (the pen starts at x, the baseline is at y + ascent): each
     // pixel the glyph covers gets its coverage as blue, green and red (alpha byte 0), the
-    // others are left as they are; nothing is written outside the atlas. False when the
-    // character cannot be drawn.
-    virtual bool DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t unit) = 0;
+    // others are left as they are; nothing is written outside the clip or the atlas, so ink
+    // beyond the cell (marks above the ascent or below the descent) never reaches another
+    // glyph's cell. False when the character cannot be drawn.
+    virtual bool DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t unit, const GlyphClip& clip) = 0;
 };
 
 class GlyphRasteriser {

@@ -58,8 +58,9 @@ bool TTFont::GetGlyph(uint32_t codePoint, GlyphPlacement& placement) {
     return true;
 }
 
-// Draws the glyph into the first cell of the use-ordered list: the cell's index, or -1
-// when no cell is free. A failed draw leaves the cell free (code point 0).
+// Draws the glyph into the first cell of the use-ordered list, clipped to the cell (its
+// width, and the font's height without the gap row below): the cell's index, or -1 when no
+// cell is free. A failed draw leaves the cell free (code point 0).
 int32_t TTFont::FillCell(uint32_t codePoint, const GlyphSource& source) {
     EnsureDC();
     if (firstCell_ < 0 || cells_[firstCell_].useCount != 0) return -1;
@@ -69,8 +70,9 @@ int32_t TTFont::FillCell(uint32_t codePoint, const GlyphSource& source) {
     cell.codePoint = codePoint;
     cell.metrics = *source.metrics;
     if (source.owner != this) dc_->font = source.owner->font_.get();
+    const GlyphClip clip{cell.x, cell.y, int64_t{cell.x} + cellWidth_, int64_t{cell.y} + height_};
     const bool drawn = dc_->font->DrawChar(*dc_->atlas, cell.x - cell.metrics.a, cell.y,
-                                           static_cast<char16_t>(source.drawn));
+                                           static_cast<char16_t>(source.drawn), clip);
     dc_->font = font_.get();
     if (!drawn) {
         cell.codePoint = 0;

@@ -36,7 +36,8 @@ class ACSText {
     static bool Parse(ACSChunkRef& handle, TStream& stream, bool utf8);
     // The byte-order mark, CR LF and the root's children; nothing for a null root. Write
     // problems are left in the stream's error. A container at the deepest level, or one
-    // that holds itself, is written with an empty body and sets the stream's error 1.
+    // that holds itself, is written with an empty body and sets the stream's error 1. A
+    // soup whose walk passes kMaxSoupWalkNodes writes nothing and sets that error.
     static void Write(const ACSChunkRef& root, TStream& stream);
 
   private:

@@ -2,7 +2,9 @@
 // large pieces, so a file stream sees few writes. Values are their text conversion. A
 // container at the deepest level the soup nesting limit allows, or one that holds itself, is
 // written with an empty body, so a cyclic soup ends instead of growing without bound; when
-// that leaves children out, the stream's error says so.
+// that leaves children out, the stream's error says so. A soup whose walk (entering no
+// container where it recurs) passes the soup walk bound (soup_walk_budget.h) is not written
+// at all, with the same error.
 #include <algorithm>
 
 #include "foundation/soup/acs_text.h"
@@ -39,6 +41,10 @@ char NameByte(char c) {
 
 void ACSText::Write(const ACSChunkRef& root, TStream& stream) {
     if (root.IsNull()) return;
+    if (!ACSChunk::FitsWalkBound(root, true)) {
+        stream.SetError(TStream::kErrorIO);
+        return;
+    }
     ACSText writer(stream);
     writer.text_.append(kByteOrderMark).append(kLineEnd);
     writer.ancestors_.push_back(root.Get());

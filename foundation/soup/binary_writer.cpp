@@ -15,6 +15,7 @@ bool BinarySoupWriter::Build(const ACSChunkRef& root) {
     PutInt32(BinarySoupFormat::kVersionWritten);
     PutInt32(0);
     const size_t bodySize = BeginLength();
+    if (!ACSChunk::FitsWalkBound(root)) return false;
     if (!root.IsNull() && !WriteChildren(*root.Get(), 0)) return false;
     return EndLength(bodySize);
 }

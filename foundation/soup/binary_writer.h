@@ -14,8 +14,8 @@
 class BinarySoupWriter {
   public:
     // The header and the entries of the root's children. False, with the bytes unusable,
-    // when a tag lies more than kMaxSoupDepth containers below the root (a cycle does) or
-    // a length passes the form's 32 bits.
+    // when a tag lies more than kMaxSoupDepth containers below the root (a cycle does), a
+    // walk of the soup passes kMaxSoupWalkNodes, or a length passes the form's 32 bits.
     bool Build(const ACSChunkRef& root);
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
 

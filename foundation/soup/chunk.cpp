@@ -1,8 +1,13 @@
-// The base node's "nothing here" answers, the shared null chunk, and the deep copy that
-// every soup copy goes through.
+// The base node's "nothing here" answers, the shared null chunk, the deep copy that every
+// soup copy goes through and the walks that bound a soup before it is used whole.
 #include "foundation/soup/chunk.h"
 
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
 #include "foundation/soup/soup_depth.h"
+#include "foundation/soup/soup_walk_budget.h"
 
 ACSChunkRef ACSChunk::GetNamedChunkConst(const Kiv::PString&) const {
     return NullChunk();
@@ -105,9 +110,57 @@ void CopyTree(ACSChunk& destination, const ACSChunkRef& source, int level) {
     }
 }
 
+// Counts the children of node, which lie at level, and their subtrees into budget; false
+// past the bound. With a path, a container already on it is not entered again.
+bool WalkFits(const ACSChunk& node, int level, std::vector<const ACSChunk*>* path, SoupWalkBudget& budget) {
+    const int32_t count = node.CountChildren();
+    for (int32_t i = 0; i < count; ++i) {
+        Kiv::PString name;
+        ACSChunkRef child;
+        if (!node.GetIndexedChild(i, name, child) || !child.Get()) continue;
+        if (!budget.Visit()) return false;
+        if (level >= kMaxSoupDepth) continue;
+        if (path && std::find(path->begin(), path->end(), child.Get()) != path->end()) continue;
+        if (path) path->push_back(child.Get());
+        const bool fits = WalkFits(*child.Get(), level + 1, path, budget);
+        if (path) path->pop_back();
+        if (!fits) return false;
+    }
+    return true;
+}
+
 } // namespace
 
-void ACSChunk::DeepCopyInto(const ACSChunkRef& destination, const ACSChunkRef& source) {
-    if (!destination.Get() || !source.Get()) return;
+bool ACSChunk::DeepCopyInto(const ACSChunkRef& destination, const ACSChunkRef& source) {
+    if (!destination.Get() || !source.Get()) return true;
+    if (!FitsWalkBound(source)) return false;
     CopyTree(*destination.Get(), source, 0);
+    return true;
+}
+
+bool ACSChunk::FitsWalkBound(const ACSChunkRef& root, bool stopWhereItRecurs) {
+    if (!root.Get()) return true;
+    SoupWalkBudget budget;
+    std::vector<const ACSChunk*> path{root.Get()};
+    return WalkFits(*root.Get(), 0, stopWhereItRecurs ? &path : nullptr, budget);
+}
+
+// Every node found stays referenced until the search ends, so no node made on access (the
+// binary views) can take the address of one already seen.
+bool ACSChunk::Holds(const ACSChunkRef& root, const ACSChunk* node) {
+    if (!root.Get() || !node) return false;
+    std::unordered_set<const ACSChunk*> seen{root.Get()};
+    std::vector<ACSChunkRef> found{root};
+    for (size_t next = 0; next < found.size(); ++next) {
+        if (found[next].Get() == node) return true;
+        const ACSChunkRef chunk = found[next];
+        const int32_t count = chunk->CountChildren();
+        for (int32_t i = 0; i < count; ++i) {
+            Kiv::PString name;
+            ACSChunkRef child;
+            if (chunk->GetIndexedChild(i, name, child) && child.Get() && seen.insert(child.Get()).second)
+                found.push_back(std::move(child));
+        }
+    }
+    return false;
 }

@@ -46,6 +46,16 @@ class ACSChunk : public ReferenceCountMP {
     static ACSRawDataRef GetRawData(const ACSChunkRef& chunk);
     // Makes destination an independent copy of source's tree: new nodes, shared values.
     // Tags more than kMaxSoupDepth containers below the source are left out (only a cycle
-    // gets so deep).
-    static void DeepCopyInto(const ACSChunkRef& destination, const ACSChunkRef& source);
+    // gets so deep). False, with destination untouched, when a walk of source passes
+    // kMaxSoupWalkNodes (soup_walk_budget.h).
+    static bool DeepCopyInto(const ACSChunkRef& destination, const ACSChunkRef& source);
+    // Whether a walk of root's tree stays within kMaxSoupWalkNodes. The walk visits what the
+    // copy and both writers visit (the root's children at level 0, down to level
+    // kMaxSoupDepth), and they ask this first, so they fail before they make or write
+    // anything; with stopWhereItRecurs it enters no container that lies on its own path, as
+    // the text writer does.
+    static bool FitsWalkBound(const ACSChunkRef& root, bool stopWhereItRecurs = false);
+    // Whether node is root itself or lies anywhere below it. Each node is looked into once,
+    // so shared sub-soups cost nothing more and a cycle ends the search.
+    static bool Holds(const ACSChunkRef& root, const ACSChunk* node);
 };

@@ -67,10 +67,11 @@ ACSChunkRef ACSChunkRef::GetContainer() {
     return *this;
 }
 
-void ACSChunkRef::CopyFrom(const ACSChunkRef& source) {
+bool ACSChunkRef::CopyFrom(const ACSChunkRef& source) {
     ACSChunkRef copy = Adopt(new TDBContainerTag());
-    if (source.chunk_) ACSChunk::DeepCopyInto(copy, source);
+    if (source.chunk_ && !ACSChunk::DeepCopyInto(copy, source)) return false;
     *this = std::move(copy);
+    return true;
 }
 
 ACSChunkRef ACSChunkRef::FromNonNull(const ACSChunkRef& chunk) {

@@ -87,8 +87,9 @@ class ACSChunkRef {
     // Makes an empty handle a new container; a handle to any node stays as it is.
     void EnsureContainer();
     ACSChunkRef GetContainer();
-    // Replaces the handle by a new container holding a deep copy of source.
-    void CopyFrom(const ACSChunkRef& source);
+    // Replaces the handle by a new container holding a deep copy of source. False, with the
+    // handle unchanged, when the copy would pass the soup walk bound (soup_walk_budget.h).
+    bool CopyFrom(const ACSChunkRef& source);
     // chunk, or an empty handle when it is the null chunk or of type 0.
     static ACSChunkRef FromNonNull(const ACSChunkRef& chunk);
 

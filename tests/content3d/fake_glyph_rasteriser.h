@@ -26,6 +26,7 @@ struct FakeDraw {
     int32_t x;
     int32_t y;
     char16_t unit;
+    GlyphClip clip;
 };
 
 class FakeGlyphRasteriser : public GlyphRasteriser {
@@ -84,8 +85,8 @@ class FakeGlyphRasteriser : public GlyphRasteriser {
         uint32_t GetGlyphIndex(uint32_t codePoint) override {
             return owner_.glyphs.count(codePoint) ? codePoint : 0;
         }
-        bool DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t unit) override {
-            owner_.draws.push_back({id_, x, y, unit});
+        bool DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t unit, const GlyphClip& clip) override {
+            owner_.draws.push_back({id_, x, y, unit, clip});
             if (owner_.failedDraws.count(unit)) return false;
             const auto glyph = owner_.glyphs.find(unit);
             if (glyph == owner_.glyphs.end()) return true;
@@ -93,14 +94,14 @@ class FakeGlyphRasteriser : public GlyphRasteriser {
             for (size_t row = 0; row < glyph->second.ink.size(); ++row) {
                 const std::string& line = glyph->second.ink[row];
                 for (size_t column = 0; column < line.size(); ++column)
-                    Put(atlas, left + int64_t(column), int64_t{y} + int64_t(row), line[column]);
+                    Put(atlas, clip, left + int64_t(column), int64_t{y} + int64_t(row), line[column]);
             }
             return true;
         }
 
       private:
-        static void Put(Kiv::Bitmap& atlas, int64_t x, int64_t y, char ink) {
-            if (ink == '.' || x < 0 || y < 0 || x >= atlas.GetWidth() || y >= atlas.GetHeight())
+        static void Put(Kiv::Bitmap& atlas, const GlyphClip& clip, int64_t x, int64_t y, char ink) {
+            if (ink == '.' || !clip.Holds(x, y) || x < 0 || y < 0 || x >= atlas.GetWidth() || y >= atlas.GetHeight())
                 return;
             uint8_t* pixel = atlas.PixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
             pixel[0] = pixel[1] = pixel[2] = ink == 'o' ? 128 : 255;

@@ -112,6 +112,8 @@ TEST_F(TTFontGlyphTest, GlyphsTakeCellsInTurn) {
     EXPECT_EQ(rasteriser_.draws[0].x, 0 - 1);
     EXPECT_EQ(rasteriser_.draws[0].y, 0);
     EXPECT_EQ(rasteriser_.draws[1].x, 9 - 2);
+    EXPECT_EQ(rasteriser_.draws[0].clip, (GlyphClip{0, 0, 9, 13})) << "each draw is clipped to its cell";
+    EXPECT_EQ(rasteriser_.draws[1].clip, (GlyphClip{9, 0, 18, 13}));
     font->ReleaseDC();
     EXPECT_FALSE(font->HasDC());
 }

@@ -1,6 +1,7 @@
 // The Image natives through script calls: a new image without a bitmap, packed colours,
-// clearing and resizing, copies with the self-copy rule, text without a font, the soup
-// export and import, and drawing far outside the bitmap.
+// clearing and resizing (a size the engine refuses keeps the picture), copies with the
+// self-copy rule, the triangle's outline colour, text without a font, the soup export and
+// import, and drawing far outside the bitmap.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -30,6 +31,7 @@ class Test {
     i.DrawImage(lo, hi, i); i.DrawImage(lo, lo, hi, hi, i); i.DrawImage(lo, lo, hi, hi, i, lo, lo, hi, hi);
   }
   public void Rect(Image i, int a, int b, int c, int d) { i.DrawRect(a, b, c, d); }
+  public void Tri(Image i) { i.DrawTriangle(0, 0, 3, 0, 0, 3); }
   public void CopyAt(Image i, int x, int y, Image s) { i.DrawImage(x, y, s); }
   public void CopyInto(Image i, int a, int b, int c, int d, Image s) { i.DrawImage(a, b, c, d, s); }
   public void CopyPart(Image i, int a, int b, Image s, int e, int f, int g, int h) { i.DrawImage(a, b, a + g - e, b + h - f, s, e, f, g, h); }
@@ -152,6 +154,20 @@ TEST_F(ImageNativesTest, ResizeScalesOrCopiesIntoAClearedBitmap) {
     GSReleaseReference(copy->GetInstance());
 }
 
+TEST_F(ImageNativesTest, ResizeBeyondTheLargestSideKeepsThePicture) {
+    MakeNumbered(image_);
+    const int32_t before = image_->ChangeCount();
+    const int32_t sizes[][2] = {{16385, 2}, {2, 16385}, {INT_MAX, INT_MAX}};
+    for (const auto& size : sizes) {
+        for (int32_t scale : {0, 1}) {
+            Run("$void@Test::Resize(Image,int,int,bool)", {Img(image_), Int(size[0]), Int(size[1]), Int(scale)});
+            EXPECT_EQ(CallInt("$int@Test::Size(Image)", {Img(image_)}), 2002) << size[0] << " x " << size[1];
+            EXPECT_EQ(FirstBytes(*image_), (std::vector<int>{1, 2, 3, 4}));
+            EXPECT_EQ(image_->ChangeCount(), before);
+        }
+    }
+}
+
 TEST_F(ImageNativesTest, CopiesBlendAndAnImageCopiesOntoItselfOnlyAtItsOwnSize) {
     MakeNumbered(image_);
     const int32_t before = image_->ChangeCount();
@@ -187,6 +203,18 @@ TEST_F(ImageNativesTest, ShapesFarOutsideTouchNothingAndRectanglesKeepTheirEdges
     Run("$void@Test::Rect(Image,int,int,int,int)", {Img(image_), Int(INT_MIN), Int(1), Int(3), Int(INT_MAX)});
     // Only the right edge (column 2) and the top edge (row 1) fall inside.
     EXPECT_EQ(FirstBytes(*image_), (std::vector<int>{0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0}));
+}
+
+TEST_F(ImageNativesTest, ATrianglesOutlineIsDrawnInTheFillColour) {
+    Run("$void@Test::Clear(Image,int,int)", {Img(image_), Int(4), Int(4)});
+    Run("$void@Test::Fill(Image,float,float,float,float)", {Img(image_), Float(1), Float(0), Float(0), Float(0.5f)});
+    Run("$void@Test::Line(Image,float,float,float,float)", {Img(image_), Float(0), Float(1), Float(0), Float(1)});
+    Run("$void@Test::Tri(Image)", {Img(image_)});
+    // The corner is filled, then outlined, both blending red at alpha 128 over clear black:
+    // red and alpha 128, then (255 x 128 + 128 x 127 + 127) / 255 = 192.
+    EXPECT_EQ(PixelOf(*image_, 0, 0), (std::vector<uint8_t>{0, 0, 192, 192}));
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(PixelOf(*image_, x, y)[1], 0) << "no line colour at " << x << "," << y;
 }
 
 TEST_F(ImageNativesTest, TextIsDrawnInTheLineColourAndWithoutAFontNotAtAll) {

@@ -13,6 +13,7 @@
 #include "client/online_access_fake_server.h"
 #include "native_script_support.h"
 #include "link/kav/kav_asset_info.h"
+#include "link/kav/kav_requests_wire.h"
 #include "script_natives/gso_online_access.h"
 #include "script_natives/gso_online_group.h"
 #include "script_natives/native_arguments.h"
@@ -42,6 +43,16 @@ class Test {
   public void Users(OnlineGroup g) { g.AddUser("ann"); g.AddUser("ann"); g.RemoveUser("ANN"); g.RemoveUser("carl"); }
   public int GroupPost(OnlineGroup g) { return g.PostMessage(New()); }
   public void Leave(OnlineAccess a) { a.Disconnect(); }
+  Soup Doubled() {
+    Soup s = New(); s.SetNamedTag("x", 1);
+    int i;
+    for (i = 0; i < 24; i++) { Soup n = New(); n.SetNamedSoup("a", s); n.SetNamedSoup("b", s); s = n; }
+    return s;
+  }
+  public int SendLarge(OnlineAccess a) {
+    Soup s = Doubled();
+    return a.PostOfflineMessage(s) * 100 + a.PostMessage("bob", s) * 10 + a.SetLocalData("k", s);
+  }
 };
 )";
 
@@ -145,6 +156,16 @@ TEST_F(OnlineNativesTest, OfflineBoxes) {
     EXPECT_EQ(CallInt("$int@Test::CollectOffline(OnlineAccess)", {Me()}), 1) << "the message's one tag";
     EXPECT_EQ(GSOOnlineAccess::OfflineInbox().CountTags(), 0);
     GSOOnlineAccess::OfflineOutbox().Release();
+}
+
+// A soup whose walk passes the soup walk bound (24 links of a soup holding the previous
+// twice) is refused by every native that would send or keep it, and nothing goes out.
+TEST_F(OnlineNativesTest, ASoupPastTheWalkBoundIsNeitherSentNorKept) {
+    GSOOnlineAccess::OfflineOutbox().Release();
+    EXPECT_EQ(CallInt("$int@Test::SendLarge(OnlineAccess)", {Me()}), 444);
+    EXPECT_TRUE(GSOOnlineAccess::OfflineOutbox().IsNull());
+    EXPECT_EQ(access_->SendCounter(), 0.0f);
+    EXPECT_TRUE(rig_.Payloads(kReqSetLocalData).empty());
 }
 
 TEST_F(OnlineNativesTest, LocalDataKeysIgnoreCase) {

@@ -164,6 +164,26 @@ TEST_F(SecurityTokenTest, ReIssueFollowsTheIssuerAndTheDuplicateRight) {
     EXPECT_EQ(RightsOf(*copy, a_, b_.IssuerKUID()), (Rights{"duplicate-token"}));
 }
 
+// The walk over the issuers stops at the first that granted "duplicate-token": the library
+// itself, coming later, is not seen as an issuer, so its own grants give way to one empty
+// grant for the asset asked for.
+TEST_F(SecurityTokenTest, ReIssueStopsAtTheIssuerThatGrantedTheDuplicateRight) {
+    const KUID other(32, 3, 0);
+    ASSERT_LT(a_.IssuerSerial(), b_.IssuerSerial());
+    GSOSecurityToken* token = Kept(GSOSecurityToken::Merge(
+        b_, TokenArray({Issue(a_, b_.IssuerKUID(), {"duplicate-token"}), Issue(b_, b_.IssuerKUID(), {"read", "write"}),
+                        Issue(b_, other, {"x"})})));
+    ASSERT_NE(token, nullptr);
+    GSOSecurityToken* copy = Kept(GSOSecurityToken::ReIssueToken(*token, b_, asset_, RightsArray({"read"})));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->AllGrants().count(b_.IssuerSerial()), 1u);
+    const auto& own = copy->AllGrants().at(b_.IssuerSerial());
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own.begin()->first, asset_);
+    EXPECT_TRUE(own.begin()->second.empty());
+    EXPECT_EQ(RightsOf(*copy, a_, b_.IssuerKUID()), (Rights{"duplicate-token"}));
+}
+
 TEST_F(SecurityTokenTest, AnUnauthorisedReIssueIsLoggedAndRefused) {
     const std::filesystem::path log = std::filesystem::path(folder_.Path()) / "log.txt";
     Kiv::Options options;

@@ -1,7 +1,9 @@
 // The Soup natives through script calls: reading and writing tags, sub-soups shared between
-// parents, locked soups refusing every change, and copies.
+// parents (never into themselves), locked soups refusing every change, and copies, up to
+// the soup walk bound.
 #include <gtest/gtest.h>
 
+#include "engine_log_capture.h"
 #include "native_script_support.h"
 #include "script_natives/gso_kuid.h"
 #include "script_natives/gso_soup.h"
@@ -53,6 +55,32 @@ class Test {
     if (r == k) return r.GetHTMLString();
     return "another object";
   }
+  public int Store(int which) {
+    Soup s = New(); Soup c = New(); Soup d = New();
+    s.SetNamedTag("v", 1); s.SetNamedSoup("c", c); c.SetNamedSoup("d", d);
+    switch (which) {
+      case 0: s.SetNamedSoup("self", s); break;
+      case 1: c.SetNamedSoup("parent", s); break;
+      case 2: d.SetNamedSoup("top", s); break;
+      case 3: s.AddUniqueNamedSoup(s); break;
+      case 4: d.AddUniqueNamedSoup(c); break;
+      default: s.SetNamedSoup("again", d); d.SetNamedSoup("e", New()); break;
+    }
+    return s.CountTags() * 100 + c.CountTags() * 10 + d.CountTags();
+  }
+  Soup Doubled(int links) {
+    Soup s = New(); s.SetNamedTag("x", 1);
+    int i;
+    for (i = 0; i < links; i++) { Soup n = New(); n.SetNamedSoup("a", s); n.SetNamedSoup("b", s); s = n; }
+    return s;
+  }
+  public int CopyDoubled(int links) {
+    Soup t = New(); t.SetNamedTag("kept", 1);
+    Soup s = Doubled(links);
+    t.Copy(s);
+    return t.CountTags();
+  }
+  public void LogDoubled(int links) { Doubled(links).Log(); }
   public void Change(Soup s, int which) {
     Soup free = New();
     KUID k;
@@ -146,6 +174,38 @@ TEST_F(SoupNativesTest, LockedSoupsAndMissingArgumentsStopTheCall) {
         ExpectStopped("$void@Test::Change(Soup,int)", c.line, {LockedSoup(), Int(c.which)});
     }
     ExpectStopped("$void@Test::SetOnMissingSubSoup()", "Soup.SetNamedTag> parent soup is locked");
+}
+
+// A soup is never stored into itself or into a soup below it; a soup may still be shared
+// under several parents.
+TEST_F(SoupNativesTest, ASoupIsNeverStoredIntoItselfOrItsDescendant) {
+    const struct {
+        int32_t which;
+        const char* line;
+    } cases[] = {
+        {0, "Soup.SetNamedTag> sub-soup parameter holds the parent soup"},
+        {1, "Soup.SetNamedTag> sub-soup parameter holds the parent soup"},
+        {2, "Soup.SetNamedTag> sub-soup parameter holds the parent soup"},
+        {3, "Soup.AddUniqueNamedSoup> sub-soup parameter holds the parent soup"},
+        {4, "Soup.AddUniqueNamedSoup> sub-soup parameter holds the parent soup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        ExpectStopped("$int@Test::Store(int)", c.line, {Int(c.which)});
+    }
+    EXPECT_EQ(CallInt("$int@Test::Store(int)", {Int(5)}), 311) << "d is shared by c and s";
+}
+
+// Link n of a chain of soups each holding the previous twice is walked through 3 x 2^n - 2
+// nodes: 20 links stay within the bound and copy, 21 do not and leave the soup as it was.
+TEST_F(SoupNativesTest, ACopyPastTheWalkBoundStopsTheCallAndKeepsTheSoup) {
+    EXPECT_EQ(CallInt("$int@Test::CopyDoubled(int)", {Int(3)}), 2);
+    ExpectStopped("$int@Test::CopyDoubled(int)", "Soup.Copy> source soup is too large to copy", {Int(21)});
+    ExpectStopped("$int@Test::CopyDoubled(int)", "Soup.Copy> source soup is too large to copy", {Int(64)});
+    nativetest::EngineLogCapture log;
+    ASSERT_TRUE(Call("$void@Test::LogDoubled(int)", nullptr, {Int(64)})) << LogText();
+    const std::string logged = log.Text();
+    EXPECT_NE(logged.find("(a soup too large to show)"), std::string::npos) << logged;
 }
 
 }  // namespace

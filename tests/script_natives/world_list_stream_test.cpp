@@ -70,6 +70,14 @@ TEST_F(WorldListStream, WriteGivesTheVersionFiveBytesWithTheItemStatesAskedFor) 
     const Bytes expected = Join({Words({5, 7}), Words({2, kStateType, kEnd, kEnd}),
                                  Words({5}), Bytes{'n', 'e', 'v', 'e', 'r'}, Words({kEnd, 16, kMarker, 5, 7, kEnd})});
     EXPECT_EQ(noStates.Contents(), expected);
+
+    // Item states go out only when the masked value has bit 2: not when the mask leaves it out.
+    MemoryStream unmasked;
+    list.Write(unmasked.Stream(), 0, 4);
+    const Bytes everyRecord = Join({Words({5, 7}), Words({0, kLibraryType}), kKuidBytes, Words({2}), Bytes{'A', 'B'},
+                                    Words({2, kStateType, kEnd, kEnd}), Words({5}), Bytes{'n', 'e', 'v', 'e', 'r'},
+                                    Words({kEnd, 16, kMarker, 5, 7, kEnd})});
+    EXPECT_EQ(unmasked.Contents(), everyRecord);
 }
 
 TEST_F(WorldListStream, ReadMakesItemsThroughTheFactoryAndRestoresTheListId) {
@@ -161,6 +169,19 @@ TEST_F(WorldListStream, HostileStreamsEndTheReadWithoutHarm) {
         EXPECT_EQ(list_.GetListId(), 1) << c.what;
     }
     EXPECT_EQ(WorldList::CurrentListId(), -1);
+}
+
+// A payload may be 0xFFFFFF bytes long and no longer, even when the stream holds it all.
+TEST_F(WorldListStream, ThePayloadLengthIsBoundedAt0xFFFFFF) {
+    for (uint32_t length : {0xFFFFFFu, 0x1000000u}) {
+        list_.Clear();
+        const Bytes bytes = Join({Words({5, 7, 0, 0x12345678}), kKuidBytes, Words({length}), Bytes(length, 'p'),
+                                  Words({2, kLibraryType}), kKuidBytes, Words({1}), Bytes{'r'},
+                                  Words({kEnd, 16, kMarker, 5, 7, kEnd})});
+        const bool bounded = length <= 0xFFFFFF;
+        EXPECT_EQ(ReadBytes(bytes), bounded) << length;
+        EXPECT_EQ(Item(2) != nullptr, bounded) << length;
+    }
 }
 
 TEST_F(WorldListStream, ARecordNoFactoryMakesIsSkippedAndTheNextIsRead) {

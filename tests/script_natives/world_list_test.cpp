@@ -30,6 +30,19 @@ TEST(WorldList, AddItemHandsOutEvenSlotsAndReusesARemovedOne) {
     list.RemoveItem(&c);
 }
 
+TEST(WorldList, AddItemPassesOverOddSlotsAndTakenEvenOnes) {
+    WorldList list(nullptr, 1, nullptr);
+    TestItem a, b, c, d, e;
+    ASSERT_TRUE(list.AddItemAt(0, &a));
+    ASSERT_TRUE(list.AddItemAt(7, &b));
+    EXPECT_EQ(list.AddItem(&c), 2) << "slot 1 is free but odd";
+    EXPECT_EQ(list.AddItem(&d), 4);
+    EXPECT_EQ(list.AddItem(&e), 6);
+    EXPECT_EQ(list.GetItem(1), nullptr);
+    EXPECT_EQ(list.GetItem(3), nullptr);
+    for (TestItem* item : {&a, &b, &c, &d, &e}) list.RemoveItem(item);
+}
+
 TEST(WorldList, AHeldBackSlotIsNotHandedOutAgain) {
     WorldList list(nullptr, 1, nullptr);
     auto held = std::make_unique<TestItem>();

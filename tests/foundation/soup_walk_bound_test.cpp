@@ -1,0 +1,140 @@
+// The bound on the nodes one walk of a soup visits: soups that share sub-soups are counted
+// at every visit, so a chain of soups each holding the previous twice grows as 2^n. Just at
+// the bound every walk goes on; one node past it the copy, both writers and the shown text
+// fail cleanly, making and writing nothing. The search for a node looks into each node once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "engine/log.h"
+#include "engine/options.h"
+#include "foundation/soup/acs_text.h"
+#include "foundation/soup/soup_walk_budget.h"
+#include "soup_binary_test_support.h"
+
+namespace {
+
+using namespace soup_binary_test;
+
+// Link 0 is a container holding "x"; link k holds link k - 1 under "a" and "b". A walk of
+// link k visits 3 x 2^k - 2 nodes, so under a parent it counts 3 x 2^k - 1.
+ACSChunkRef Link(int k) {
+    ACSChunkRef link;
+    link.SetNamedTagInt("x", 1);
+    for (int i = 0; i < k; ++i) {
+        ACSChunkRef next;
+        next.SetNamedSoup("a", link);
+        next.SetNamedSoup("b", link);
+        link = next;
+    }
+    return link;
+}
+
+int64_t LinkVisits(int k) { return 3 * (int64_t{1} << k) - 1; }
+
+// A soup whose walk visits exactly `visits` nodes: the largest links that fit, then plain
+// tags for the rest.
+ACSChunkRef SoupOfWalk(int64_t visits) {
+    ACSChunkRef soup;
+    soup.EnsureContainer();
+    int name = 0;
+    for (int k = 30; k >= 0; --k) {
+        if (LinkVisits(k) > visits) continue;
+        ACSChunkRef link = Link(k);
+        soup.SetNamedSoup(std::to_string(name++).c_str(), link);
+        visits -= LinkVisits(k);
+    }
+    for (; visits > 0; --visits) soup.SetNamedTagInt(std::to_string(name++).c_str(), 2);
+    return soup;
+}
+
+class SoupWalkBound : public testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/soup_walk_bound_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        Kiv::Options options;
+        options.ProcessRaw(("-LogFile=" + (folder_ / "log.txt").string()).c_str());
+        ASSERT_TRUE(Kiv::Log::Init(options));
+    }
+    void TearDown() override {
+        Kiv::Log::Shutdown();
+        std::filesystem::remove_all(folder_);
+    }
+    std::string Logged() const {
+        std::ifstream in(folder_ / "log.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::filesystem::path folder_;
+};
+
+TEST_F(SoupWalkBound, TheBoundCountsEveryVisitOfASharedSubSoup) {
+    ASSERT_EQ(kMaxSoupWalkNodes, int64_t{1} << 22);
+    ACSChunkRef small = Link(2);
+    EXPECT_TRUE(ACSChunk::FitsWalkBound(small));
+    // Link 2 as a tree of its own: every path gets its own nodes.
+    ACSChunkRef copy;
+    ASSERT_TRUE(copy.CopyFrom(small));
+    EXPECT_NE(copy.GetNamedSoup("a").Get(), copy.GetNamedSoup("b").Get());
+    EXPECT_EQ(copy.GetNamedSoup("b").GetNamedSoup("a").GetNamedTagAsInt("x", 0), 1);
+    EXPECT_EQ(Written(copy), Written(small));
+
+    EXPECT_TRUE(ACSChunk::FitsWalkBound(SoupOfWalk(kMaxSoupWalkNodes)));
+    EXPECT_FALSE(ACSChunk::FitsWalkBound(SoupOfWalk(kMaxSoupWalkNodes + 1)));
+    EXPECT_TRUE(ACSChunk::FitsWalkBound(ACSChunkRef()));
+}
+
+TEST_F(SoupWalkBound, PastTheBoundNothingIsCopiedOrWritten) {
+    const ACSChunkRef large = SoupOfWalk(kMaxSoupWalkNodes + 1);
+    ACSChunkRef kept;
+    kept.SetNamedTagInt("kept", 3);
+    const ACSChunk* before = kept.Get();
+    EXPECT_FALSE(kept.CopyFrom(large));
+    EXPECT_EQ(kept.Get(), before);
+    EXPECT_EQ(kept.CountTags(), 1);
+
+    MemoryStream binary;
+    TDBBinaryFile::WriteSoup(binary.Stream(), large);
+    EXPECT_NE(binary.Stream().GetError(), 0);
+    EXPECT_TRUE(Contents(binary.Stream()).empty());
+
+    MemoryStream text;
+    ACSText::Write(large, text.Stream());
+    EXPECT_NE(text.Stream().GetError(), 0);
+    EXPECT_TRUE(Contents(text.Stream()).empty());
+
+    large.Log();
+    EXPECT_NE(Logged().find("(a soup too large to show)"), std::string::npos) << Logged();
+}
+
+TEST(SoupHolds, FindsANodeAtAnyDepthOrThroughASharedSubSoup) {
+    ACSChunkRef leaf;
+    leaf.SetNamedTagInt("x", 1);
+    ACSChunkRef middle;
+    middle.SetNamedSoup("leaf", leaf);
+    ACSChunkRef top;
+    top.SetNamedSoup("m1", middle);
+    top.SetNamedSoup("m2", middle);
+    ACSChunkRef other;
+    other.SetNamedTagInt("y", 2);
+
+    EXPECT_TRUE(ACSChunk::Holds(top, top.Get()));
+    EXPECT_TRUE(ACSChunk::Holds(top, middle.Get()));
+    EXPECT_TRUE(ACSChunk::Holds(top, leaf.Get()));
+    EXPECT_FALSE(ACSChunk::Holds(leaf, top.Get()));
+    EXPECT_FALSE(ACSChunk::Holds(top, other.Get()));
+    EXPECT_FALSE(ACSChunk::Holds(ACSChunkRef(), top.Get()));
+    // A chain far past the walk bound is searched in time linear in its nodes.
+    const ACSChunkRef chain = Link(40);
+    EXPECT_FALSE(ACSChunk::Holds(chain, other.Get()));
+    EXPECT_FALSE(ACSChunk::FitsWalkBound(chain));
+}
+
+}  // namespace
