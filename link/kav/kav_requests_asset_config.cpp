@@ -2,6 +2,9 @@
 // the asset, and the script information read from it; the asset's local data soups under
 // a key (121, 122); soups travel in the binary "ACS$" form.
 #include "link/kav/kav_requests_asset.h"
+
+#include <initializer_list>
+
 #include "link/kav/kav_requests_wire.h"
 #include "foundation/soup/binary_file.h"
 #include "link/kav/kav_upward_seams.h"
@@ -20,11 +23,13 @@ bool FindCachedConfig(const KUID& kuid, ACSChunkRef& config) {
     return specs != nullptr && specs->FindConfig(kuid, config);
 }
 
-// The first non-empty text of the two tags.
-Kiv::String EitherTag(const ACSChunkRef& soup, const char* first, const char* second) {
-    Kiv::String text = soup.GetNamedTag(first);
-    if (text.IsEmpty()) text = soup.GetNamedTag(second);
-    return text;
+// The first non-empty text of these tags.
+Kiv::String FirstTag(const ACSChunkRef& soup, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        Kiv::String text = soup.GetNamedTag(name);
+        if (!text.IsEmpty()) return text;
+    }
+    return Kiv::String();
 }
 
 } // namespace
@@ -42,9 +47,10 @@ bool KAVAssetRequests::GetAssetScriptInfo(const KUID& kuid, Kiv::File::Path& scr
                                           Kiv::String& className) {
     const ACSChunkRef config = GetAssetConfig(kuid, 0);
     if (config.IsNull()) return false;
-    scriptPath = Kiv::File::Path(EitherTag(config, "script", "scriptlibrary"));
+    scriptPath = Kiv::File::Path(FirstTag(config, {"script", "scriptlibrary"}));
     if (!scriptPath.IsEmpty()) scriptPath.SetExt("gs");
-    className = EitherTag(config, "class", "scriptclass");
+    // An old config names its class with "classlibrary", as the old-config upgrade reads it.
+    className = FirstTag(config, {"class", "scriptclass", "classlibrary"});
     if (className.IsEmpty()) {
         Kiv::File::Path bare = scriptPath;
         bare.SetExt("");

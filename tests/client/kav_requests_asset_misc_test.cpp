@@ -4,6 +4,8 @@
 #include "kav_requests_test_support.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "foundation/soup/binary_file.h"
 
@@ -183,18 +185,34 @@ TEST_F(KAVRequestsTest, ConfigAndArchivedAssetTravelAsBinarySoups) {
     EXPECT_EQ(OnlyPayload(48), Concat({kAssetBytes, Le32(2)}));
 }
 
-TEST_F(KAVRequestsTest, ScriptInfoFallsBackToTheLibraryAndTheFileName) {
-    ACSChunkRef config;
-    config.SetNamedTagString("scriptlibrary", "lib/Shunter.gs");
-    BufferStream soup;
-    TDBBinaryFile::WriteSoup(soup.Stream(), config);
-    const Kiv::DynamicBuffer& buffer = soup.Buffer();
-    Answer(20, Bytes(buffer.GetData(), buffer.GetData() + buffer.GetDataLength()));
-    Kiv::File::Path script;
-    Kiv::String className;
-    EXPECT_TRUE(KAVClient::GetAssetScriptInfo(kAsset, script, className));
-    EXPECT_EQ(script, Kiv::File::Path("lib/Shunter.gs"));
-    EXPECT_EQ(className, "lib/Shunter");
+// The old keys stand in for "script" and "class" when those are empty; the class name
+// falls back last on the script path without its extension.
+TEST_F(KAVRequestsTest, ScriptInfoFallsBackToTheOldKeysAndTheFileName) {
+    const struct {
+        std::vector<std::pair<const char*, const char*>> tags;
+        const char* script;
+        const char* className;
+    } cases[] = {
+        {{{"scriptlibrary", "lib/Shunter.gs"}}, "lib/Shunter.gs", "lib/Shunter"},
+        {{{"scriptlibrary", "shunter"}, {"classlibrary", "Shunter"}}, "shunter.gs", "Shunter"},
+        {{{"scriptlibrary", "shunter"}, {"scriptclass", "Yard"}, {"classlibrary", "Shunter"}},
+         "shunter.gs", "Yard"},
+        {{{"script", "depot.gsl"}, {"class", "Depot"}, {"classlibrary", "Shunter"}},
+         "depot.gs", "Depot"},
+    };
+    for (const auto& c : cases) {
+        ACSChunkRef config;
+        for (const auto& [name, value] : c.tags) config.SetNamedTagString(name, value);
+        BufferStream soup;
+        TDBBinaryFile::WriteSoup(soup.Stream(), config);
+        const Kiv::DynamicBuffer& buffer = soup.Buffer();
+        Answer(20, Bytes(buffer.GetData(), buffer.GetData() + buffer.GetDataLength()));
+        Kiv::File::Path script;
+        Kiv::String className;
+        EXPECT_TRUE(KAVClient::GetAssetScriptInfo(kAsset, script, className)) << c.className;
+        EXPECT_EQ(script, Kiv::File::Path(c.script));
+        EXPECT_EQ(className, c.className);
+    }
 }
 
 TEST_F(KAVRequestsTest, ConfigFailuresGiveNone) {

@@ -114,4 +114,25 @@ TEST(ValidateMeshesE2E, AnAliasLeavesTheNextAssetsMissingMeshReported) {
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
 
+// An old crossing's upgrade loads its gate mesh and the animation it names; when that
+// animation cannot be added, the one finding is the mesh check's.
+TEST(ValidateMeshesE2E, AnOldCrossingsFailedAnimationIsReportedOnce) {
+    Installation install;
+    const fs::path crossing = install.FilesFolder() / "crossings" / "crossing";
+    WriteBinary(crossing / "config.txt",
+                "kuid <kuid:414100:2305>\nkind \"mocrossing\"\nname \"Crossing\"\n"
+                "asset-filename \"crossing\"\nmode0 \"gate\"\n");
+    WriteBinary(crossing / "gate" / "gate.im", Mesh());
+    WriteBinary(crossing / "gate" / "anim.kin", "KIN");
+    ASSERT_EQ(install.Run({"installfrompath", crossing.parent_path().string()}).exitCode, 0);
+
+    const ToolResult result = install.Run({"validate", "<kuid:414100:2305>"});
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.out, "- <kuid:414100:2305> : Cannot add the animation "
+                          "kuid_414100_2305_0\\gate\\anim.kin: the mesh has no skeleton.\n"
+                          "OK (1 Errors, 0 Warnings)\n")
+        << result.err;
+    EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "fake_mesh_engine.h"
 #include "validation/darodi/build_stamp.h"
 #include "validation/darodi/data_manager.h"
+#include "validation/darodi/error_handler.h"
 #include "validation/darodi/old_config_upgrade.h"
 #include "validation_test_support.h"
 
@@ -132,6 +133,35 @@ TEST_F(OldConfigUpgrade, MeshesThatDoNotLoadLeaveTheTablesOnly) {
     EXPECT_EQ(Described("kind \"scenery\"\nasset-filename \"house\"\nusername \"H\"\n"),
               "kind=s:scenery username=s:H mesh-table{default{auto-create=i:1 mesh=s:house.im}}" +
                   kTail);
+}
+
+// The meshes the builders inspect may fail to load their textures or animation, or be of
+// the wrong kind; the findings they raise go, the ones held before stay.
+TEST_F(OldConfigUpgrade, InspectedMeshesReportNothing) {
+    DAROdi::ErrorHandler& handler = *DAROdi::ErrorHandler::Instance();
+    FakeMesh house;
+    house.attachments = {"a.name0"};
+    house.failedTextures = {"brick.texture"};
+    house.materials = {{"brick.texture"}};
+    engine_.meshes["box/house.im"] = house;
+    AddMesh("box/x/x.im", {"a.track0a", "a.track0b"});
+    engine_.animationResults["box/x/anim.kin"] = 2;
+    FakeMesh other;
+    other.kind = DAROdi::MeshResourceKind::kOther;
+    engine_.meshes["box/outer/outer.im"] = other;
+    AddMesh("box/inner/inner.im", {});
+    for (const char* config :
+         {"kind \"scenery\"\nasset-filename \"house\"\n",
+          "kind \"mocrossing\"\nasset-filename \"c\"\nmode0 \"x\"\ntrack <kuid:1:5>\n",
+          "kind \"turntable\"\nasset-filename \"t\"\nmode0 \"outer\"\nmode1 \"inner\"\n"}) {
+        handler.Clear();
+        handler.Error("held before");
+        Upgrade(config);
+        EXPECT_EQ(handler.GetEntries().size(), 1u) << config;
+        EXPECT_EQ(handler.GetEntries()[0].text, Kiv::PString("held before"));
+    }
+    EXPECT_EQ(engine_.log.animations, std::vector<std::string>{"box/x/x.im<box/x/anim.kin"});
+    handler.Clear();
 }
 
 TEST_F(OldConfigUpgrade, TurntableWithoutModesNamesItsMeshesAfterTheTags) {

@@ -3,10 +3,12 @@
 #include "validation/darodi/old_config_upgrade.h"
 
 #include <string>
+#include <vector>
 
 #include "validation/darodi/build_stamp.h"
 #include "validation/darodi/category_tokens.h"
 #include "validation/darodi/data_manager.h"
+#include "validation/darodi/error_handler.h"
 #include "validation/darodi/old_config_cleanup.h"
 
 namespace DAROdi {
@@ -83,6 +85,25 @@ void GeneralSteps(ACSChunkRef& config) {
     RenameTag(config, "classlibrary", "class");
 }
 
+// Findings raised while it lives are dropped when it ends: the upgrade reports nothing,
+// although the meshes its builders inspect raise findings as they load. The mesh checks
+// that follow load the same meshes and report them about the mesh table.
+class HeldBackFindings {
+  public:
+    HeldBackFindings() {
+        if (handler_) held_ = handler_->GetEntries();
+    }
+    ~HeldBackFindings() {
+        if (handler_) handler_->SetEntries(held_);
+    }
+    HeldBackFindings(const HeldBackFindings&) = delete;
+    HeldBackFindings& operator=(const HeldBackFindings&) = delete;
+
+  private:
+    ErrorHandler* handler_ = ErrorHandler::Instance();
+    std::vector<ErrorEntry> held_;
+};
+
 } // namespace
 
 void UpgradeOldConfigIfNeeded(ACSChunkRef& config) {
@@ -92,6 +113,7 @@ void UpgradeOldConfigIfNeeded(ACSChunkRef& config) {
 }
 
 void UpgradeOldConfig(ACSChunkRef& config) {
+    const HeldBackFindings quiet;
     TakeOldUserName(config);
     DropNullMapRegion(config, config.GetNamedTag("kind"));
     for (const char* tag : {"thumbnail", ".cache", "__filename", "__dir"})
