@@ -175,7 +175,8 @@ TEST(ValidateKindsE2E, AnOldConfigOfEveryUpgradedKindIsKnownAfterItsUpgrade) {
          clean},
         {"scripted", "kind \"scenery\"\nscriptlibrary \"lamp\"\nclasslibrary \"Lamp\"\n"
                      "category-region-0 \"eu\"\ncategory-era-0 \"1950\"\n"
-                     "category-class \"BR\"\nauteur \"Someone\"\n"},
+                     "category-class \"BR\"\nauteur \"Someone\"\n",
+         clean},
     };
     Installation install;
     const fs::path folder = install.FilesFolder() / "old";

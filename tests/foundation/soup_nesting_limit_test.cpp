@@ -11,9 +11,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/log.h"
-#include "engine/options.h"
 #include "foundation/soup/soup_depth.h"
+#include "program_log_test.h"
 #include "soup_binary_test_support.h"
 #include "soup_text_test_support.h"
 
@@ -79,31 +78,7 @@ Shape ShapeOf(const ACSChunkRef& soup) {
     return shape;
 }
 
-class SoupNestingLimit : public testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/soup_nesting_limit_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        Kiv::Options options;
-        options.ProcessRaw(("-LogFile=" + (folder_ / "log.txt").string()).c_str());
-        ASSERT_TRUE(Kiv::Log::Init(options));
-    }
-    void TearDown() override {
-        Kiv::Log::Shutdown();
-        std::filesystem::remove_all(folder_);
-    }
-
-    // The log lines written so far.
-    std::string Logged() const {
-        std::ifstream in(folder_ / "log.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    std::filesystem::path folder_;
-};
+using SoupNestingLimit = ProgramLogTest;
 
 constexpr const char* kSkippedWarning =
     "ACSText::Parse> Skipped tags nested more than 512 containers deep (1 container(s), the "

@@ -10,10 +10,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/log.h"
-#include "engine/options.h"
 #include "foundation/soup/acs_text.h"
 #include "foundation/soup/soup_walk_budget.h"
+#include "program_log_test.h"
 #include "soup_binary_test_support.h"
 
 namespace {
@@ -52,28 +51,7 @@ ACSChunkRef SoupOfWalk(int64_t visits) {
     return soup;
 }
 
-class SoupWalkBound : public testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/soup_walk_bound_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        Kiv::Options options;
-        options.ProcessRaw(("-LogFile=" + (folder_ / "log.txt").string()).c_str());
-        ASSERT_TRUE(Kiv::Log::Init(options));
-    }
-    void TearDown() override {
-        Kiv::Log::Shutdown();
-        std::filesystem::remove_all(folder_);
-    }
-    std::string Logged() const {
-        std::ifstream in(folder_ / "log.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    std::filesystem::path folder_;
-};
+using SoupWalkBound = ProgramLogTest;
 
 TEST_F(SoupWalkBound, TheBoundCountsEveryVisitOfASharedSubSoup) {
     ASSERT_EQ(kMaxSoupWalkNodes, int64_t{1} << 22);
