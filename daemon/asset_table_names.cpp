@@ -8,12 +8,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Trash names tried for one folder before a deletion is refused.
-constexpr int kMaxTrashNames = 1000;
-
+// The first free copy name of name in the trash; empty when every one is taken.
 fs::path FreeTrashFolder(const fs::path& trash, const std::string& name) {
-    for (int n = 1; n <= kMaxTrashNames; ++n) {
-        const fs::path candidate = n == 1 ? trash / name : trash / (name + "." + std::to_string(n));
+    for (int n = 1; n <= kMaxTrashCopies; ++n) {
+        const fs::path candidate = TrashCopyPath(trash, name, n);
         std::error_code error;
         if (!fs::exists(fs::symlink_status(candidate, error))) return candidate;
     }

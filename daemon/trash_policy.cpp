@@ -46,13 +46,17 @@ void RemoveQuietly(const fs::path& path) {
 
 }  // namespace
 
-bool IsTrashCopyOf(const std::string& entry, const std::string& name) {
-    return CopyNumber(entry, name) > 0;
+fs::path TrashCopyPath(const fs::path& trash, const std::string& name, int n) {
+    return n == 1 ? trash / name : trash / (name + "." + std::to_string(n));
 }
 
 void KeepOnlyLatestInTrash(const fs::path& trash, const std::string& name, const fs::path& kept) {
-    for (const fs::path& entry : Entries(trash)) {
-        if (entry != kept && IsTrashCopyOf(entry.filename().string(), name)) RemoveQuietly(entry);
+    for (int n = 1; n <= kMaxTrashCopies; ++n) {
+        const fs::path copy = TrashCopyPath(trash, name, n);
+        if (copy == kept) continue;
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(copy, error))) return;
+        RemoveQuietly(copy);
     }
 }
 

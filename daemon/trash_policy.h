@@ -8,10 +8,16 @@
 #include <filesystem>
 #include <string>
 
-// Whether entry is a copy of the folder name in the trash: "name" or "name.<number>".
-bool IsTrashCopyOf(const std::string& entry, const std::string& name);
+// Names tried for the copies of one folder before a deletion is refused.
+inline constexpr int kMaxTrashCopies = 1000;
 
-// Deletes every copy of name in the trash but kept.
+// Copy number n (from 1) of the folder name in the trash: "name", then "name.<n>".
+std::filesystem::path TrashCopyPath(const std::filesystem::path& trash, const std::string& name,
+                                    int n);
+
+// Deletes the other copies of name after kept was moved in under the first free copy name.
+// Only the names up to the first one free past kept are looked at, so the cost does not grow
+// with the trash; what older runs left beyond a gap waits for a repair.
 void KeepOnlyLatestInTrash(const std::filesystem::path& trash, const std::string& name,
                            const std::filesystem::path& kept);
 
