@@ -1,8 +1,12 @@
 // Calls and returns. A script call pushes the callee's frame (GSStack::PushFrame) and goes
 // on in the callee's code; a native call runs the binding between its frame's push and pop
-// and goes on after the instruction, unless the native made the thread wait or stopped it.
+// and goes on after the instruction, unless the native made the thread wait or stopped it
+// (an allocation failure inside a native stops it too).
 // Calls and returns into a caller charge the run's budget and set the current context anew.
 #include "script_runtime/gs_op_call.h"
+
+#include <new>
+#include <string>
 
 #include "script_runtime/gs_class.h"
 #include "script_runtime/gs_function.h"
@@ -67,11 +71,23 @@ GSObject* NativeObjectOf(GSSlot* view) {
     return static_cast<GSObject*>(native);
 }
 
+// Calls the native; an allocation failure inside it stops the script thread with an
+// exception naming the native instead of leaving through the interpreter.
+bool CallGuarded(GSRun& run, const GSFunction& function, GSSlot* view) {
+    try {
+        return function.native->Call(NativeObjectOf(view), run.stack);
+    } catch (const std::bad_alloc&) {
+        const std::string text = std::string(function.native->Signature().View()) + "> out of memory";
+        run.thread->Exception(text.c_str(), false);
+        return true;
+    }
+}
+
 // Runs the binding inside the native's frame; a push the stack refused fails the call.
 bool CallBinding(GSRun& run, const GSFunction& function, GSSlot* view) {
     if (!function.native) return run.Fail(ER_NativeCallError);
     run.stack->ClearPushOverflow();
-    const bool called = function.native->Call(NativeObjectOf(view), run.stack);
+    const bool called = CallGuarded(run, function, view);
     if (run.stack->PushOverflowed()) {
         run.stack->ClearPushOverflow();
         return run.Fail(ER_StackOverflow);

@@ -3,8 +3,8 @@
 // arrays, strings, objects), the run's entry and exits (no frame, a null receiver, a function
 // without code, undefined opcodes, a sleeping or waiting thread, the execution switch), the
 // run budget counted to the byte, and native calls: results, a sleep that resumes after the
-// call, a native that stops its thread, one that fails or has no binding, and a wait on the
-// static thread. Snippets run as the only frame of a thread of their own, with a compiled
+// call, a native that stops its thread or runs out of memory, one that fails or has no
+// binding, and a wait on the static thread. Snippets run as the only frame of a thread of their own, with a compiled
 // library lending its class references and its source name.
 #include <bit>
 #include <climits>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <initializer_list>
+#include <new>
 
 #include "gs_compiled_script_support.h"
 #include "gs_frame_test_support.h"
@@ -69,6 +70,7 @@ void LeavesTwo(GSContext*, GSStack* stack) {
     gstest::Push(*stack, GSIntSlot(2));
 }
 void Stops(GSContext*, GSStack*) { g_gsCurrentThread->Exception("stopped here", false); }
+void Exhausts(GSContext*, GSStack*) { throw std::bad_alloc(); }
 // Sleeps half a second and answers 41.
 void Sleeps(GSContext*, GSStack* stack) {
     g_gsCurrentThread->SetState(GSThread::kWaiting);
@@ -99,6 +101,8 @@ constexpr const char* kHelpers =
     "    int UseStops() { return Stops() + 1; }\n"
     "    int UseSleeps() { int r = Sleeps(); return r + 1; }\n"
     "    void Waits() { wait() { on \"A\", \"b\": break; } }\n"
+    "    native int Exhausts();\n"
+    "    int UseExhausts() { return Exhausts() + 1; }\n"
     "};\n";
 
 class GSInterpreterBytecodeTest : public gstest::CompiledScriptTest {
@@ -111,6 +115,7 @@ class GSInterpreterBytecodeTest : public gstest::CompiledScriptTest {
         bind("$void@Nat::LeavesTwo()", LeavesTwo);
         bind("$int@Nat::Stops()", Stops);
         bind("$int@Nat::Sleeps()", Sleeps);
+        bind("$int@Nat::Exhausts()", Exhausts);
         machine_.RegisterNative(new RefusedNative());
         ASSERT_NE(Load("helpers", kHelpers), nullptr);
         gstest::LogLines().clear();
@@ -604,6 +609,8 @@ TEST_F(GSInterpreterBytecodeTest, NativeCalls) {
         {"$int@Nat::UseUnbound()", "ER_NativeCallError", -1},
         {"$int@Nat::UseStops()", "ER_Exception", 14},
         {"$void@Nat::Waits()", "ER_ThreadError", 16},
+        // An allocation failure inside a native stops the thread; it never leaves the call.
+        {"$int@Nat::UseExhausts()", "ER_Exception", 18},
     };
     for (const auto& failure : failures) {
         EXPECT_FALSE(call(failure.function)) << failure.function;
@@ -616,6 +623,9 @@ TEST_F(GSInterpreterBytecodeTest, NativeCalls) {
     EXPECT_EQ(gstest::LogLines(), refused);
     EXPECT_TRUE(call("$int@Nat::UseStops()") == false &&
                 gstest::LogLines().at(0) == std::string("stopped here (file ") + library_->GetSourceName().c_str() + ")");
+    EXPECT_FALSE(call("$int@Nat::UseExhausts()"));
+    EXPECT_EQ(gstest::LogLines().at(0), std::string("$int@Nat::Exhausts()> out of memory (file ") +
+                                            library_->GetSourceName().c_str() + ")");
     EXPECT_EQ(gstest::CountOf(nat), 1);
     EXPECT_EQ(machine_.StaticThread()->Stack().TopFrame(), nullptr) << "every nested run was undone";
     GSReleaseReference(nat->GetInstance());
