@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/file_path.h"
 #include "engine/resource.h"
 
 namespace Kiv {
@@ -34,19 +35,10 @@ PString PlaceInResourceFolder(const Resource* resource, const PString& file) {
 }
 
 bool StaysInFolder(std::string_view name) {
-    if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return false;
-    int depth = 0;
-    while (!name.empty()) {
-        const size_t end = name.find_first_of("/\\");
-        const std::string_view part = name.substr(0, end);
-        name = end == std::string_view::npos ? std::string_view() : name.substr(end + 1);
-        if (part == "..") {
-            if (--depth < 0) return false;
-        } else if (!part.empty() && part != ".") {
-            ++depth;
-        }
-    }
-    return true;
+    File::Path path(name);
+    if (path.IsAbsolute()) return false;
+    const std::string_view normal = path.Normalize().View();
+    return normal != ".." && !normal.starts_with("../");
 }
 
 }  // namespace Kiv
