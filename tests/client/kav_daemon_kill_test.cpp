@@ -53,8 +53,6 @@ TEST_F(KAVDaemonKillTest, AKillDuringARequestFailsItAndAFreshStartServesTheNext)
     std::ofstream(ScriptPath()) << kHoldScript;
     ScopedVariable script("KAVDAEMON_SCRIPT", ScriptPath());
     ScopedVariable record("KAVDAEMON_RECORD", RecordPath());
-    // Room for a daemon that starts slowly on a busy machine.
-    KAVStartSchedule::SetWaitMs(250);
     KAVClientStartOptions options;
     options.relaunch = false;
     ASSERT_TRUE(KAVClient::Start(options));

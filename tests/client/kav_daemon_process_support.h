@@ -1,6 +1,6 @@
 // The fixture of the tests that run the real stand-in daemon process: a private
 // installation tree (kav_test_installation.h) with a copy of bin/kavdaemon, the client's
-// user-data folders set to it, and a short start schedule. TearDown shuts the client down
+// user-data folders set to it, and a start schedule of its own. TearDown shuts the client down
 // and kills whatever still runs that copy of the daemon, so no test leaves a process behind.
 #pragma once
 
@@ -46,7 +46,9 @@ protected:
         ASSERT_TRUE(KAVUserData::SetInstallPath(Kiv::File::Path(install_.Install().c_str())));
         KAVUserData::CreateFolders();
         KAVClient::ResetEnvironment();
-        KAVStartSchedule::SetWaitMs(50);
+        // Room for a daemon that starts slowly on a busy machine (a fresh copy of a large
+        // program, many tests starting at once): ten waits of 250 ms.
+        KAVStartSchedule::SetWaitMs(250);
         NetStartup();
     }
 
