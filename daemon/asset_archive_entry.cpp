@@ -236,7 +236,7 @@ ACSChunkRef ArchivedEntry(AssetTable& table, const KUID& kuid, InstallRun& run) 
 
 } // namespace
 
-void SetArchiveWalkHookForTesting(ArchiveWalkHook hook) { WalkHook() = std::move(hook); }
+void SetArchiveWalkHook(ArchiveWalkHook hook) { WalkHook() = std::move(hook); }
 
 bool AnswerArchivedAsset(AssetRequests& assets, const DaemonRequest& request,
                          DaemonResponse& response) {

@@ -34,6 +34,7 @@ constexpr size_t kMaxArchivedEntries = 65536;
 bool AnswerArchivedAsset(AssetRequests& assets, const DaemonRequest& request,
                          DaemonResponse& response);
 
-// Tests: called once the asset is held, before its folder is read; empty: none.
+// Called once the asset is held, before its folder is read (tests, and the archive race of
+// scripted mode: daemon_script_hooks.h); empty: none.
 using ArchiveWalkHook = std::function<void(AssetTable& table, const KUID& kuid)>;
-void SetArchiveWalkHookForTesting(ArchiveWalkHook hook);
+void SetArchiveWalkHook(ArchiveWalkHook hook);

@@ -21,14 +21,14 @@ bool SameFolder(const std::string& a, const std::string& b) {
 
 std::string KAVForeignDatabaseHolder(const Kiv::File::Path& databasePath) {
     KAVDiscoveryNames names;
-    std::string ownFolder;
-    if (!BuildDiscoveryNames(databasePath.View(), names) || !GetIpcFolder(ownFolder)) return {};
+    if (!BuildDiscoveryNames(databasePath.View(), names)) return {};
     const std::string databaseFolder = Kiv::PathPolicy::Resolve(names.databaseFolder);
     const std::optional<DatabaseHolder> holder = FindDatabaseHolder(databaseFolder);
-    if (!holder || holder->processId == 0 || !Kiv::Thread::IsProcessAlive(holder->processId) ||
-        SameFolder(holder->ipcFolder, ownFolder)) {
+    if (!holder || holder->processId == 0 || !Kiv::Thread::IsProcessAlive(holder->processId)) {
         return {};
     }
+    std::string ownFolder;
+    if (!GetIpcFolder(ownFolder) || SameFolder(holder->ipcFolder, ownFolder)) return {};
     return "The asset database in " + databaseFolder + " is served by the daemon process " +
            std::to_string(holder->processId) + ", found through the IPC folder " +
            holder->ipcFolder + ", not through this one (" + ownFolder +

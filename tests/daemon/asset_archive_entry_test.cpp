@@ -347,7 +347,7 @@ TEST_F(ArchivedAssetTest, AnAssetBeingArchivedIsHeldAgainstEveryChangeOfItsFolde
     folder_.WriteFile("inst/UserData/local/replacement/config.txt",
                       "kuid <kuid:12:1>\nusername \"New wagon\"\n");
     std::vector<std::string> refusals;
-    SetArchiveWalkHookForTesting([&](AssetTable& table, const KUID& kuid) {
+    SetArchiveWalkHook([&](AssetTable& table, const KUID& kuid) {
         std::string why;
         if (!table.Install(UserData("local/replacement"), nullptr, why)) refusals.push_back(why);
         if (!table.Commit(kuid, &why)) refusals.push_back(why);
@@ -355,7 +355,7 @@ TEST_F(ArchivedAssetTest, AnAssetBeingArchivedIsHeldAgainstEveryChangeOfItsFolde
         if (!table.Delete(kuid, &why)) refusals.push_back(why);
     });
     const Exchange exchange = Send(kRequestArchivedAsset, EntryPayload(1));
-    SetArchiveWalkHookForTesting({});
+    SetArchiveWalkHook({});
 
     EXPECT_EQ(refusals, std::vector<std::string>(4, kBeingArchivedText));
     EXPECT_TRUE(exchange.entries.empty());
