@@ -39,9 +39,9 @@ bool PrepareUserData(StartupRun&) {
 }
 
 // A database served by a daemon out of this client's reach is named on standard error, before
-// start-up fails. A failed request never relaunches the daemon; the handshake says whether "-nokavclient"
-// was given. Start-up reads its own replies; the link's reader thread waits for the first
-// need after start-up (Startup).
+// start-up fails. A failed request never relaunches the daemon; the handshake says whether
+// "-nokavclient" was given. Start-up reads its own replies; the link's reader thread waits
+// for the first need after start-up (Startup).
 bool StartDaemonClient(StartupRun& run) {
     KAVClientStartOptions options;
     options.flag3 = false;

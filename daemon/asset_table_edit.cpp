@@ -67,7 +67,8 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why) {
     if (!record->editing) return Refuse(why, kNotOpenForEditText);
     if (ArchivingLocked(kuid)) return Refuse(why, kBeingArchivedText);
     std::string error;
-    const ACSChunkRef config = ReadCommitConfig(UserData() / kEditing / record->folder, kuid, error);
+    const fs::path copy = UserData() / kEditing / record->folder;
+    const ACSChunkRef config = ReadCommitConfig(copy, kuid, error);
     if (config.IsNull()) return Refuse(why, "Cannot commit the asset: " + error + ".");
     const fs::path target = UserData() / kLocal / record->folder;
     const fs::path aside = WithSuffix(target, ".replaced");
@@ -77,7 +78,7 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why) {
     if (fs::exists(fs::symlink_status(target, failure)) && !undo.Move(target, aside, error)) {
         return Refuse(why, "Cannot commit the asset: " + error + ".");
     }
-    if (!undo.Move(UserData() / kEditing / record->folder, target, error)) {
+    if (!undo.Move(copy, target, error)) {
         undo.Undo();
         return Refuse(why, "Cannot commit the asset: " + error + ".");
     }

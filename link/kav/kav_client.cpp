@@ -46,7 +46,9 @@ bool KAVClient::Start(const KAVClientStartOptions& options) {
     const KAVClientEnvironment environment = CurrentEnvironment();
     std::string refusal;
     const auto hopeless = [&environment, &refusal] {
-        if (environment.foreignHolder) refusal = environment.foreignHolder(environment.databasePath());
+        if (environment.foreignHolder) {
+            refusal = environment.foreignHolder(environment.databasePath());
+        }
         return !refusal.empty();
     };
     const bool connected =

@@ -1,8 +1,9 @@
 // KAVClientEnvironment: what the daemon link reaches outside itself: the database path it
 // names in the handshake, the port lookup of one connection attempt, the launch of the
-// daemon, the look at who else holds the database, and the sleeps between connection attempts and between the polls of
-// KAVClient::CloseDaemon. The process runs with the defaults; tests put a peer of their own
-// and a fast clock behind them. The wait between attempts is KAVStartSchedule::WaitMs.
+// daemon, the look at who else holds the database, and the sleeps between connection
+// attempts and between the polls of KAVClient::CloseDaemon. The process runs with the
+// defaults; tests put a peer of their own and a fast clock behind them. The wait between
+// attempts is KAVStartSchedule::WaitMs.
 #pragma once
 
 #include <cstdint>

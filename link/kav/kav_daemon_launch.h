@@ -2,7 +2,8 @@
 // is KAVDaemonLauncher::Launch, and KAVClient::Start runs KAVStartSchedule with its
 // Connect and StartDaemon: attempt 0 at once, the daemon launched once before attempt 1,
 // and a wait before each of attempts 1 to 10, ending early after a daemon that does not
-// answer its handshake or once the database proves held by a daemon out of reach. The wait is read at each use, so tests set it short.
+// answer its handshake or once the database proves held by a daemon out of reach. The wait
+// is read at each use, so tests set it short.
 #pragma once
 
 #include <cstdint>

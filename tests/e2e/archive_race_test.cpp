@@ -36,7 +36,8 @@ TEST(ArchiveRaceE2E, AnArchiveIsNeverMadeOfAFolderAnInstallReplaces) {
     const fs::path lamp = install.FilesFolder() / "Lamp";
     Write(lamp / "config.txt", "kuid <kuid:12:5>\nkind \"scenery\"\nusername \"Lamp\"\n");
     for (int i = 0; i < kFiles; ++i) {
-        Write(lamp / "parts" / ("part" + std::to_string(i) + ".txt"), std::string(500, 'a' + i % 26));
+        const std::string name = "part" + std::to_string(i) + ".txt";
+        Write(lamp / "parts" / name, std::string(500, static_cast<char>('a' + i % 26)));
     }
     const fs::path newer = install.FilesFolder() / "NewLamp";
     Write(newer / "config.txt", "kuid <kuid:12:5>\nkind \"scenery\"\nusername \"New lamp\"\n");
