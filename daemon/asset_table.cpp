@@ -135,6 +135,10 @@ bool AssetTable::AddLocked(AssetRecord record, fs::path* keptEdits, std::string&
     Parked replaced;
     fs::path kept;
     if (AssetRecord* installed = FindLocked(kuid)) {
+        if (ArchivingLocked(kuid)) {
+            error = kBeingArchivedText;
+            return false;
+        }
         if (!TrashFoldersLocked(*installed, undo, kept, error)) return false;
         ParkLocked(kuid, replaced);
     }
@@ -282,7 +286,7 @@ KUID AssetTable::Create(const KUID& kuid, const std::string& name, std::string* 
     std::string failure;
     fs::path kept;
     if (fs::exists(fs::symlink_status(folder, error)) &&
-        !MoveToTrash(folder, UserData() / kTrash, record.folder, kept, failure)) {
+        !MoveToTrash(folder, UserData() / kTrash, EditsTrashName(record.folder), kept, failure)) {
         RestoreLocked(before);
         Fail(why, "Cannot create the asset: " + failure + ".");
         return KUID::Null();
