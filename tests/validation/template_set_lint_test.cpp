@@ -18,7 +18,7 @@
 #include "foundation/soup/chunk.h"
 #include "foundation/soup/chunk_ref.h"
 #include "foundation/text/category_pattern.h"
-#include "validation/darodi/category_tables.h"
+#include "foundation/categories/category_tables.h"
 #include "validation/darodi/tag_types.h"
 
 namespace {
@@ -169,10 +169,10 @@ TEST_F(TemplateSetLint, EveryKindHasATopLevelTemplateInheritingBase) {
     std::set<std::string> kinds = {"tunnel",         "double-track",
                                    "chunky-track",   "mesh-reducing-track",
                                    "obsolete-track", "scenery-trackside"};
-    for (const DAROdi::KindCategoryRow& row : DAROdi::KindCategoryTable) {
+    for (const KindCategoryRow& row : KindCategoryTable) {
         if (!row.kind.IsEmpty()) kinds.insert(std::string(row.kind.View()));
     }
-    for (const DAROdi::LegacyKindCodeRow& row : DAROdi::LegacyKindCodeTable) {
+    for (const LegacyKindCodeRow& row : LegacyKindCodeTable) {
         if (row.kind != nullptr && *row.kind != '\0') kinds.insert(row.kind);
     }
     EXPECT_GE(kinds.size(), 45u + 6u);
@@ -191,14 +191,14 @@ TEST_F(TemplateSetLint, EveryKindHasATopLevelTemplateInheritingBase) {
 // table maps older names onto; the era list the era the upgrade gives a config without one.
 TEST_F(TemplateSetLint, TheValueListsHoldTheCodesOfTheTablesAndTheUpgrade) {
     const std::set<std::string> classes = ListKeys("classes.txt");
-    for (const DAROdi::LegacyKindCodeRow& row : DAROdi::LegacyKindCodeTable) {
+    for (const LegacyKindCodeRow& row : LegacyKindCodeTable) {
         if (row.code != nullptr && *row.code != '\0') {
             EXPECT_TRUE(classes.count(row.code)) << row.code;
         }
     }
     EXPECT_TRUE(classes.count("ZX"));
     const std::set<std::string> regions = ListKeys("regions.txt");
-    for (const DAROdi::RegionRow& row : DAROdi::RegionTable) {
+    for (const RegionRow& row : RegionTable) {
         const std::string code = {static_cast<char>(row.code >> 8 & 0xFF),
                                   static_cast<char>(row.code & 0xFF)};
         EXPECT_TRUE(regions.count(code)) << code;
