@@ -8,18 +8,12 @@
 
 #include <string>
 
-#include "foundation/soup/acs_text.h"
-#include "foundation/streams/buffer_stream.h"
+#include "../foundation/soup_text_test_support.h"
 
 namespace {
 
 ACSChunkRef Config(const std::string& text) {
-    BufferStream buffer;
-    buffer.Stream().WriteBytes(text.data(), text.size());
-    buffer.Stream().Rewind();
-    ACSChunkRef soup;
-    ACSText::Parse(soup, buffer.Stream(), true);
-    return soup;
+    return soup_text_test::Parse(text, true);
 }
 
 struct CategoryCase {

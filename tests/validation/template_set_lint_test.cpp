@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/categories/category_tables.h"
 #include "foundation/soup/chunk.h"
 #include "foundation/soup/chunk_ref.h"
 #include "foundation/text/category_pattern.h"
-#include "foundation/categories/category_tables.h"
 #include "validation/darodi/tag_types.h"
 
 namespace {
