@@ -210,10 +210,13 @@ TEST_F(TemplateSetLint, TheValueListsHoldTheCodesOfTheTablesAndTheUpgrade) {
 
 // A tag that names another asset is looked up in the asset database (kuidbrowser), so a
 // missing dependency is reported: only the asset's own kuid is a plain KUID. A category a
-// reference demands is one an asset can have: the daemon files an asset under its class
-// code, so some code of the class list meets the pattern.
+// reference demands is one an asset can have: the daemon files an asset under a category
+// code of the kind tables, so some row of them meets the pattern.
 TEST_F(TemplateSetLint, ReferencesToOtherAssetsAreLookedUpAndCanBeMet) {
-    const std::set<std::string> classes = ListKeys("classes.txt");
+    std::set<std::string> categories;
+    for (const KindCategoryRow& row : KindCategoryTable) categories.insert(row.category.Std());
+    for (const LegacyKindCodeRow& row : LegacyKindCodeTable) categories.insert(row.category.Std());
+    categories.erase("");
     for (const auto& [where, definition] : Definitions(templates)) {
         const std::string type = Text(definition, "type");
         if (type == "kuid") {
@@ -221,9 +224,9 @@ TEST_F(TemplateSetLint, ReferencesToOtherAssetsAreLookedUpAndCanBeMet) {
         }
         const std::string category = Text(definition, "category");
         if (category.empty()) continue;
-        EXPECT_TRUE(std::any_of(classes.begin(), classes.end(), [&](const std::string& code) {
+        EXPECT_TRUE(std::any_of(categories.begin(), categories.end(), [&](const std::string& code) {
             return MatchCategoryPattern(category.c_str(), code.c_str());
-        })) << where << " asks the category " << category << ", which no class code has";
+        })) << where << " asks the category " << category << ", which no kind table gives";
     }
 }
 
