@@ -4,6 +4,7 @@
 // refused with the cause (asset_table_file.cpp holds the saving).
 #include "daemon/asset_table.h"
 
+#include "daemon/asset_category.h"
 #include "daemon/asset_table_names.h"
 #include "engine/ascii.h"
 
@@ -42,9 +43,7 @@ void ReadAssetConfig(const ACSChunkRef& config, AssetRecord& record) {
     record.name = Text(config, "username");
     if (record.name.empty()) record.name = Text(config, "name");
     if (record.name.empty()) record.name = Text(config, "asset-filename");
-    record.category = Text(config, "category-class");
-    // Consists carry no category of their own; the daemon files them under "CN".
-    if (record.category.empty() && Text(config, "kind") == "consist") record.category = "CN";
+    record.category = AssetCategory(config);
     record.region = Text(config, "category-region");
     record.era = Text(config, "category-era");
     record.keywords = Text(config, "category-keyword");

@@ -42,7 +42,7 @@ struct AssetRecord {
     std::string folder;   // the folder's name under its location (and under "editing")
     bool editing = false; // an edit copy exists under "editing"
     std::string name;
-    std::string category; // the category text the status command prints
+    std::string category; // the category code of its kind and class (asset_category.h)
     std::string region;
     std::string era;
     std::string keywords;
@@ -211,6 +211,9 @@ class AssetTable {
     bool LoadLocked(std::string& error);
     void ReadTableLocked(const ACSChunkRef& table);
     void ApplyChangeLocked(const ACSChunkRef& change);
+    // Files every record anew under the category its config gives (asset_category.h), for a
+    // table written under an older category rule (asset_table_categories.cpp).
+    void RefileCategoriesLocked();
 
     std::filesystem::path installation_;
     std::mutex lock_;
@@ -227,6 +230,7 @@ class AssetTable {
     int32_t localUser_ = -1;
     int32_t nextContent_ = 1;
     std::map<KUID, int> archiving_; // archives being made, by asset
+    int32_t categoryRule_ = 0; // the category rule the table file's records were filed by
 };
 
 // Reads the asset fields of a config soup into record (KUID, names, categories, keywords,

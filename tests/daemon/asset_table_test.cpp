@@ -283,6 +283,51 @@ TEST(AssetTableFile, RecordsLeadingOutsideUserDataAreDropped) {
     EXPECT_EQ(folder.ReadFile("inst/victim/keep.txt"), "keep");
 }
 
+// A table file filed by the older rule (the raw class code) is filed anew from the configs
+// when it is loaded; the table file then written names the rule, so the next start takes
+// the categories it holds without reading a config.
+TEST(AssetTableFile, ATableOfTheOlderCategoryRuleIsFiledAnewOnce) {
+    TempFolder folder;
+    folder.MakeFolder("inst/UserData/local/loco");
+    folder.WriteFile("inst/UserData/local/loco/config.txt",
+                     "kuid <kuid:1:1>\nkind \"traincar\"\ncategory-class \"AT\"\n");
+    folder.WriteFile("inst/UserData/kavtable.txt", R"(assets
+{
+  0
+  {
+    kuid <kuid:1:1>
+    location "local"
+    folder "loco"
+    category "AT"
+  }
+  1
+  {
+    kuid <kuid:1:2>
+    location "local"
+    folder "gone"
+    category "BR"
+  }
+}
+)");
+    std::string error;
+    {
+        AssetTable table(folder.Path("inst"));
+        ASSERT_TRUE(table.Open(error)) << error;
+        ASSERT_TRUE(table.Find(KUID(1, 1, 0)));
+        EXPECT_EQ(table.Find(KUID(1, 1, 0))->category, "TR;TV;LOC;STEM");
+        // No config to read: the category the table held stays.
+        ASSERT_TRUE(table.Find(KUID(1, 2, 0)));
+        EXPECT_EQ(table.Find(KUID(1, 2, 0))->category, "BR");
+    }
+    EXPECT_NE(folder.ReadFile("inst/UserData/kavtable.txt").find("categories"), std::string::npos);
+    folder.WriteFile("inst/UserData/local/loco/config.txt",
+                     "kuid <kuid:1:1>\nkind \"scenery\"\ncategory-class \"AT\"\n");
+    AssetTable table(folder.Path("inst"));
+    ASSERT_TRUE(table.Open(error)) << error;
+    ASSERT_TRUE(table.Find(KUID(1, 1, 0)));
+    EXPECT_EQ(table.Find(KUID(1, 1, 0))->category, "TR;TV;LOC;STEM");
+}
+
 // Changes of records go to the journal beside the table file. A journal entry a crash cut
 // short, and entries left from before the table file was last written whole, are ignored;
 // the next start folds what is whole into a new table file, so later changes are kept.

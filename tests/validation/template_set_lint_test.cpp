@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/categories/category_tables.h"
 #include "foundation/soup/chunk.h"
 #include "foundation/soup/chunk_ref.h"
 #include "foundation/text/category_pattern.h"
-#include "validation/darodi/category_tables.h"
 #include "validation/darodi/tag_types.h"
 
 namespace {
@@ -169,10 +169,10 @@ TEST_F(TemplateSetLint, EveryKindHasATopLevelTemplateInheritingBase) {
     std::set<std::string> kinds = {"tunnel",         "double-track",
                                    "chunky-track",   "mesh-reducing-track",
                                    "obsolete-track", "scenery-trackside"};
-    for (const DAROdi::KindCategoryRow& row : DAROdi::KindCategoryTable) {
+    for (const KindCategoryRow& row : KindCategoryTable) {
         if (!row.kind.IsEmpty()) kinds.insert(std::string(row.kind.View()));
     }
-    for (const DAROdi::LegacyKindCodeRow& row : DAROdi::LegacyKindCodeTable) {
+    for (const LegacyKindCodeRow& row : LegacyKindCodeTable) {
         if (row.kind != nullptr && *row.kind != '\0') kinds.insert(row.kind);
     }
     EXPECT_GE(kinds.size(), 45u + 6u);
@@ -191,14 +191,14 @@ TEST_F(TemplateSetLint, EveryKindHasATopLevelTemplateInheritingBase) {
 // table maps older names onto; the era list the era the upgrade gives a config without one.
 TEST_F(TemplateSetLint, TheValueListsHoldTheCodesOfTheTablesAndTheUpgrade) {
     const std::set<std::string> classes = ListKeys("classes.txt");
-    for (const DAROdi::LegacyKindCodeRow& row : DAROdi::LegacyKindCodeTable) {
+    for (const LegacyKindCodeRow& row : LegacyKindCodeTable) {
         if (row.code != nullptr && *row.code != '\0') {
             EXPECT_TRUE(classes.count(row.code)) << row.code;
         }
     }
     EXPECT_TRUE(classes.count("ZX"));
     const std::set<std::string> regions = ListKeys("regions.txt");
-    for (const DAROdi::RegionRow& row : DAROdi::RegionTable) {
+    for (const RegionRow& row : RegionTable) {
         const std::string code = {static_cast<char>(row.code >> 8 & 0xFF),
                                   static_cast<char>(row.code & 0xFF)};
         EXPECT_TRUE(regions.count(code)) << code;
@@ -210,10 +210,13 @@ TEST_F(TemplateSetLint, TheValueListsHoldTheCodesOfTheTablesAndTheUpgrade) {
 
 // A tag that names another asset is looked up in the asset database (kuidbrowser), so a
 // missing dependency is reported: only the asset's own kuid is a plain KUID. A category a
-// reference demands is one an asset can have: the daemon files an asset under its class
-// code, so some code of the class list meets the pattern.
+// reference demands is one an asset can have: the daemon files an asset under a category
+// code of the kind tables, so some row of them meets the pattern.
 TEST_F(TemplateSetLint, ReferencesToOtherAssetsAreLookedUpAndCanBeMet) {
-    const std::set<std::string> classes = ListKeys("classes.txt");
+    std::set<std::string> categories;
+    for (const KindCategoryRow& row : KindCategoryTable) categories.insert(row.category.Std());
+    for (const LegacyKindCodeRow& row : LegacyKindCodeTable) categories.insert(row.category.Std());
+    categories.erase("");
     for (const auto& [where, definition] : Definitions(templates)) {
         const std::string type = Text(definition, "type");
         if (type == "kuid") {
@@ -221,9 +224,9 @@ TEST_F(TemplateSetLint, ReferencesToOtherAssetsAreLookedUpAndCanBeMet) {
         }
         const std::string category = Text(definition, "category");
         if (category.empty()) continue;
-        EXPECT_TRUE(std::any_of(classes.begin(), classes.end(), [&](const std::string& code) {
+        EXPECT_TRUE(std::any_of(categories.begin(), categories.end(), [&](const std::string& code) {
             return MatchCategoryPattern(category.c_str(), code.c_str());
-        })) << where << " asks the category " << category << ", which no class code has";
+        })) << where << " asks the category " << category << ", which no kind table gives";
     }
 }
 
