@@ -51,9 +51,10 @@ class ACSChunk : public ReferenceCountMP {
     static bool DeepCopyInto(const ACSChunkRef& destination, const ACSChunkRef& source);
     // Whether a walk of root's tree stays within kMaxSoupWalkNodes. The walk visits what the
     // copy and both writers visit (the root's children at level 0, down to level
-    // kMaxSoupDepth), and they ask this first, so they fail before they make or write
-    // anything; with stopWhereItRecurs it enters no container that lies on its own path, as
-    // the text writer does.
+    // kMaxSoupDepth), and they ask this first (the copy makes the same walk, which also
+    // fails at a container on the last level that is not empty), so they fail before they
+    // make or write anything; with stopWhereItRecurs it enters no container that lies on
+    // its own path, as the text writer does.
     static bool FitsWalkBound(const ACSChunkRef& root, bool stopWhereItRecurs = false);
     // Whether node is root itself or lies anywhere below it. A walk down from root and, when
     // both are in-memory containers, a walk up from node through the holders they record
