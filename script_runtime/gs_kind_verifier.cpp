@@ -39,62 +39,8 @@ struct CallSite {
     uint32_t argumentCount = 0;
 };
 
-// Stack effects of the instructions without special rules: "taken>left", bottom first.
-// Taken: v value, r reference, x either kind. Left: v, r, z a zero, or the digit of a taken
-// entry that stays. Null for the instructions handled apart.
-const char* PatternOf(GSOpcode opcode) {
-    switch (opcode) {
-        case OP_IntAdd: case OP_IntSub: case OP_IntMul: case OP_IntDiv: case OP_IntMod:
-        case OP_IntCompare: case OP_IntAnd: case OP_IntOr: case OP_IntXor: case OP_IntShiftLeft:
-        case OP_IntShiftRight: case OP_FloatAdd: case OP_FloatSub: case OP_FloatMul:
-        case OP_FloatDiv: case OP_FloatMod: case OP_FloatCompare: return "vv>v";
-        case OP_IntNeg: case OP_IntInc: case OP_IntDec: case OP_IntToFloat: case OP_IntNot:
-        case OP_IntComplement: case OP_FloatNeg: case OP_FloatInc: case OP_FloatDec:
-        case OP_FloatToInt: case OP_FloatNot: case OP_IsNegative: case OP_IsNotPositive:
-        case OP_IsPositive: case OP_IsNotNegative: case OP_IntToBool: return "v>v";
-        case OP_PushZero: return ">z";
-        case OP_PushOne: case OP_PushInt: case OP_LocalLoad: case OP_SelfLoad: return ">v";
-        case OP_LocalLoadObject: case OP_SelfLoadObject: case OP_StringNew: case OP_StringConst:
-        case OP_ObjectNew: case OP_ObjectStatic: return ">r";
-        case OP_LocalStore: case OP_SelfStore: case OP_Pop: case OP_JumpIfZero:
-        case OP_JumpIfNotZero: case OP_JumpIfNegative: case OP_JumpIfNotPositive:
-        case OP_JumpIfPositive: case OP_JumpIfNotNegative: case OP_Switch: return "v>";
-        case OP_LocalStoreKeep: case OP_SelfStoreKeep: case OP_JumpIfZeroKeep:
-        case OP_JumpIfNotZeroKeep: return "v>0";
-        case OP_LocalStoreObject: case OP_SelfStoreObject: case OP_PopObject: return "r>";
-        case OP_LocalStoreObjectKeep: case OP_SelfStoreObjectKeep: return "r>0";
-        case OP_Dup: return "v>00";
-        case OP_DupObject: return "r>00";
-        case OP_DupPair: return "rv>0101";
-        case OP_Swap: return "xx>10";
-        case OP_Jump: return ">";
-        case OP_ArrayNew: case OP_ArrayNewObject: case OP_IntToString: case OP_BoolToString:
-        case OP_FloatToString: return "v>r";
-        case OP_ArraySize: case OP_StringLength: case OP_ObjectIsA: case OP_ObjectIsNull:
-        case OP_ObjectIsNotNull: case OP_MemberLoad: return "r>v";
-        case OP_ArrayCopy: case OP_StringCopy: case OP_ObjectCast: case OP_MemberLoadObject: return "r>r";
-        case OP_ArrayLoad: case OP_StringCharAt: return "rv>v";
-        case OP_ArrayLoadObject: return "rv>r";
-        case OP_ArrayStore: case OP_StringSetChar: return "rvv>";
-        case OP_ArrayStoreKeep: case OP_StringSetCharKeep: return "rvv>2";
-        case OP_ArrayStoreObject: return "rvr>";
-        case OP_ArrayStoreObjectKeep: return "rvr>2";
-        case OP_ArrayRange: case OP_ArrayRangeObject: case OP_StringRange: return "rvv>r";
-        case OP_ArrayRangeStore: case OP_ArrayRangeStoreObject: case OP_StringRangeStore: return "rvvr>";
-        case OP_ArrayRangeStoreKeep: case OP_ArrayRangeStoreObjectKeep: case OP_StringRangeStoreKeep:
-            return "rvvr>3";
-        case OP_StringCompare: case OP_ObjectCompare: return "rr>v";
-        case OP_StringConcat: return "rr>r";
-        case OP_MemberStore: return "rv>";
-        case OP_MemberStoreKeep: return "rv>1";
-        case OP_MemberStoreObject: return "rr>";
-        case OP_MemberStoreObjectKeep: return "rr>1";
-        default: return nullptr;
-    }
-}
-
-// A pattern of PatternOf taken apart: the kinds it takes (bottom first) and the letters
-// of what it leaves. known is false for the instructions handled apart.
+// The kinds column of an opcode's row taken apart: the kinds it takes (bottom first) and
+// the letters of what it leaves. known is false for the instructions handled apart.
 struct CompiledPattern {
     bool known = false;
     uint8_t takes = 0;
@@ -161,7 +107,7 @@ OpcodeRow MakeRow(uint8_t byte) {
     if (info->operands == GS_OPERANDS_LOCAL) row.slot = IsLocalStore(opcode) ? kFrameStore : kFrameSlot;
     else if (opcode >= OP_SelfLoad && opcode <= OP_SelfStoreObjectKeep) row.slot = kMemberSlot;
     row.slotKind = OperandSlotKind(opcode);
-    row.pattern = CompilePattern(PatternOf(opcode));
+    row.pattern = CompilePattern(info->kinds);
     return row;
 }
 

@@ -173,12 +173,17 @@ inline constexpr int8_t kGSStackByCall = -1;
 // after the instruction (kGSStackByCall for the calls); their difference is the net effect
 // that the compiler's depth tracking applies, 0 for the calls, whose call code accounts for
 // the receiver, the arguments and the result itself.
+// kinds gives the kind of every slot taken and left, as the verifier checks them:
+// "taken>left", bottom first. Taken: v value, r reference, x either kind. Left: v, r, z a
+// zero (either kind), or the digit of a taken slot that stays. Null for the instructions
+// whose effect depends on their operands or ends the function (calls, returns, wait).
 struct GSOpcodeInfo {
     GSOpcode opcode;
     const char* name;
     GSOperandLayout operands;
     int8_t slotsTaken;
     int8_t slotsLeft;
+    const char* kinds;
 
     bool HasFixedStackEffect() const { return slotsTaken != kGSStackByCall; }
     int StackEffect() const { return HasFixedStackEffect() ? slotsLeft - slotsTaken : 0; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "foundation/soup/child_release.h"
 #include "foundation/soup/chunk.h"
 
 namespace {
@@ -22,6 +23,7 @@ ChildList::~ChildList() {
     gone.swap(entries_);
     indexes_.reset();
     live_ = 0;
+    ReleaseChildEntries(gone);
 }
 
 bool ChildList::At(int32_t index, Kiv::PString& name, ACSChunkRef& chunk) const {

@@ -30,7 +30,9 @@ class ChildList {
     ChildList() = default;
     ChildList(const ChildList&) = delete;
     ChildList& operator=(const ChildList&) = delete;
-    // The list is empty before the entries go, so a child's destructor finds it empty.
+    // The list is empty before the entries go, so a child's destructor finds it empty. The
+    // children are released through the thread's release queue (child_release.h), so a
+    // chain of any depth goes without nesting.
     ~ChildList();
 
     int32_t Count() const { return live_; }
@@ -46,6 +48,11 @@ class ChildList {
     void SwapChunks(const ACSChunk* a, const ACSChunk* b);
     // Orders the children by their names' bytes; children of one name keep their order.
     void SortByName();
+    // Calls visit with every child's node, in no particular order.
+    template <class Visit> void ForEachNode(Visit visit) const {
+        for (const ACSChildEntry& entry : entries_)
+            if (entry.chunk.Get()) visit(entry.chunk.Get());
+    }
 
   private:
     // What a long list keeps beside its entries.

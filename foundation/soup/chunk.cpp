@@ -3,7 +3,6 @@
 #include "foundation/soup/chunk.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/soup/soup_depth.h"
@@ -97,6 +96,8 @@ void CopyTree(ACSChunk& destination, const ACSChunkRef& source, int level) {
     if (source->GetType() != ACSTagType::Null)
         destination.SetData(source->GetType(), ACSChunk::GetRawData(source));
     RemoveAllChildren(destination);
+    // The walk before the copy found nothing deeper; this keeps the recursion bounded even
+    // if the source changed since.
     if (level > kMaxSoupDepth) return;
     const int32_t count = source->CountChildren();
     for (int32_t i = 0; i < count; ++i) {
@@ -110,19 +111,31 @@ void CopyTree(ACSChunk& destination, const ACSChunkRef& source, int level) {
     }
 }
 
-// Counts the children of node, which lie at level, and their subtrees into budget; false
-// past the bound. With a path, a container already on it is not entered again.
-bool WalkFits(const ACSChunk& node, int level, std::vector<const ACSChunk*>* path, SoupWalkBudget& budget) {
+// What one walk of a soup counts and where it stops.
+struct Walk {
+    SoupWalkBudget budget;
+    // When set, a container already on the path is not entered again.
+    std::vector<const ACSChunk*>* path = nullptr;
+    // When set, a container at the last level that is not empty fails the walk.
+    bool refuseDeeper = false;
+};
+
+// Counts the children of node, which lie at level, and their subtrees; false past a bound.
+bool WalkFits(const ACSChunk& node, int level, Walk& walk) {
     const int32_t count = node.CountChildren();
     for (int32_t i = 0; i < count; ++i) {
         Kiv::PString name;
         ACSChunkRef child;
         if (!node.GetIndexedChild(i, name, child) || !child.Get()) continue;
-        if (!budget.Visit()) return false;
-        if (level >= kMaxSoupDepth) continue;
+        if (!walk.budget.Visit()) return false;
+        if (level >= kMaxSoupDepth) {
+            if (walk.refuseDeeper && child->CountChildren() > 0) return false;
+            continue;
+        }
+        std::vector<const ACSChunk*>* path = walk.path;
         if (path && std::find(path->begin(), path->end(), child.Get()) != path->end()) continue;
         if (path) path->push_back(child.Get());
-        const bool fits = WalkFits(*child.Get(), level + 1, path, budget);
+        const bool fits = WalkFits(*child.Get(), level + 1, walk);
         if (path) path->pop_back();
         if (!fits) return false;
     }
@@ -133,34 +146,17 @@ bool WalkFits(const ACSChunk& node, int level, std::vector<const ACSChunk*>* pat
 
 bool ACSChunk::DeepCopyInto(const ACSChunkRef& destination, const ACSChunkRef& source) {
     if (!destination.Get() || !source.Get()) return true;
-    if (!FitsWalkBound(source)) return false;
+    Walk walk;
+    walk.refuseDeeper = true;
+    if (!WalkFits(*source.Get(), 0, walk)) return false;
     CopyTree(*destination.Get(), source, 0);
     return true;
 }
 
 bool ACSChunk::FitsWalkBound(const ACSChunkRef& root, bool stopWhereItRecurs) {
     if (!root.Get()) return true;
-    SoupWalkBudget budget;
     std::vector<const ACSChunk*> path{root.Get()};
-    return WalkFits(*root.Get(), 0, stopWhereItRecurs ? &path : nullptr, budget);
-}
-
-// Every node found stays referenced until the search ends, so no node made on access (the
-// binary views) can take the address of one already seen.
-bool ACSChunk::Holds(const ACSChunkRef& root, const ACSChunk* node) {
-    if (!root.Get() || !node) return false;
-    std::unordered_set<const ACSChunk*> seen{root.Get()};
-    std::vector<ACSChunkRef> found{root};
-    for (size_t next = 0; next < found.size(); ++next) {
-        if (found[next].Get() == node) return true;
-        const ACSChunkRef chunk = found[next];
-        const int32_t count = chunk->CountChildren();
-        for (int32_t i = 0; i < count; ++i) {
-            Kiv::PString name;
-            ACSChunkRef child;
-            if (chunk->GetIndexedChild(i, name, child) && child.Get() && seen.insert(child.Get()).second)
-                found.push_back(std::move(child));
-        }
-    }
-    return false;
+    Walk walk;
+    if (stopWhereItRecurs) walk.path = &path;
+    return WalkFits(*root.Get(), 0, walk);
 }

@@ -45,17 +45,23 @@ class ACSChunk : public ReferenceCountMP {
     // The node's bytes as a value that keeps the node alive.
     static ACSRawDataRef GetRawData(const ACSChunkRef& chunk);
     // Makes destination an independent copy of source's tree: new nodes, shared values.
-    // Tags more than kMaxSoupDepth containers below the source are left out (only a cycle
-    // gets so deep). False, with destination untouched, when a walk of source passes
-    // kMaxSoupWalkNodes (soup_walk_budget.h).
+    // False, with destination untouched, when a walk of source passes kMaxSoupWalkNodes
+    // (soup_walk_budget.h) or source holds a tag more than kMaxSoupDepth containers down
+    // (a script can nest soups that deep): a copy is whole or not made.
     static bool DeepCopyInto(const ACSChunkRef& destination, const ACSChunkRef& source);
     // Whether a walk of root's tree stays within kMaxSoupWalkNodes. The walk visits what the
     // copy and both writers visit (the root's children at level 0, down to level
-    // kMaxSoupDepth), and they ask this first, so they fail before they make or write
-    // anything; with stopWhereItRecurs it enters no container that lies on its own path, as
-    // the text writer does.
+    // kMaxSoupDepth), and they ask this first (the copy makes the same walk, which also
+    // fails at a container on the last level that is not empty), so they fail before they
+    // make or write anything; with stopWhereItRecurs it enters no container that lies on
+    // its own path, as the text writer does.
     static bool FitsWalkBound(const ACSChunkRef& root, bool stopWhereItRecurs = false);
-    // Whether node is root itself or lies anywhere below it. Each node is looked into once,
-    // so shared sub-soups cost nothing more and a cycle ends the search.
+    // Whether node is root itself or lies anywhere below it. A walk down from root and, when
+    // both are in-memory containers, a walk up from node through the holders they record
+    // run by turns until one ends (holds_search.cpp), so the cost is that of the cheaper
+    // walk. Each node is looked into once, so shared sub-soups cost nothing more and a cycle
+    // ends the search. Only in-memory containers record their holders, so the walk up misses
+    // a path through a binary soup's added tags: the answer holds for soups made of in-memory
+    // containers, the only ones scripts change.
     static bool Holds(const ACSChunkRef& root, const ACSChunk* node);
 };

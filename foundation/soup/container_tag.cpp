@@ -1,7 +1,24 @@
-// The in-memory container: the node interface over its child list.
+// The in-memory container: the node interface over its child list, and the holder records
+// its child containers keep of it.
 #include "foundation/soup/container_tag.h"
 
 #include "foundation/soup/data_tag.h"
+
+TDBContainerTag::~TDBContainerTag() {
+    children_.ForEachNode([this](const ACSChunk* child) {
+        if (ContainerHolders* holders = HoldersOf(child)) holders->Remove(this);
+    });
+}
+
+const TDBContainerTag* TDBContainerTag::InMemory(const ACSChunk* chunk) {
+    if (!chunk || chunk->GetType() != ACSTagType::Container) return nullptr;
+    return dynamic_cast<const TDBContainerTag*>(chunk);
+}
+
+ContainerHolders* TDBContainerTag::HoldersOf(const ACSChunk* chunk) {
+    const TDBContainerTag* container = InMemory(chunk);
+    return container ? &container->holders_ : nullptr;
+}
 
 ACSChunkRef TDBContainerTag::GetNamedChunkConst(const Kiv::PString& name) const {
     ACSChunkRef chunk = children_.FindName(name);
@@ -33,11 +50,13 @@ void TDBContainerTag::SwapChildren(const ACSChunkRef& a, const ACSChunkRef& b) {
 void TDBContainerTag::AddChild(const Kiv::PString& name, const ACSChunkRef& chunk) {
     if (!chunk.Get()) return;
     children_.Append(name, chunk);
+    if (ContainerHolders* holders = HoldersOf(chunk.Get())) holders->Add(this);
 }
 
 void TDBContainerTag::RemoveChild(const ACSChunkRef& chunk) {
     // The child may be the last reference to a subtree: it goes once the list is whole.
     const ACSChunkRef removed = children_.RemoveFirstHolding(chunk.Get());
+    if (ContainerHolders* holders = HoldersOf(removed.Get())) holders->Remove(this);
 }
 
 ACSChunkRef TDBContainerTag::CreateTag(ACSTagType type, const ACSRawDataRef& data) {

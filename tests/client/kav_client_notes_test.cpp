@@ -81,11 +81,16 @@ TEST_F(KAVClientTest, LogNoteForAnUnknownTransactionIsDiscarded) {
 
 int32_t g_status = -1;
 
-TEST_F(KAVClientTest, StatusNoteReachesTheCallbackOnTheMainThread) {
-    KAVClientStartOptions options = StartupOptions();
+// Start-up options whose status callback keeps the last status in g_status: a status note
+// written behind other notes tells a test that the main thread has handled those too.
+KAVClientStartOptions RecordingStatus(KAVClientStartOptions options) {
     g_status = -1;
     options.statusCallback = [](int32_t status) { g_status = status; };
-    ASSERT_TRUE(StartClient(options));
+    return options;
+}
+
+TEST_F(KAVClientTest, StatusNoteReachesTheCallbackOnTheMainThread) {
+    ASSERT_TRUE(StartClient(RecordingStatus(StartupOptions())));
     ASSERT_TRUE(peer_.Write({0x65, 0x74, 0x6F, 0x6E, 0x00, 0x00, 0x00, 0x00,
                              0x04, 0x00, 0x00, 0x00, 0x2A, 0x00, 0x00, 0x00}));
     EXPECT_TRUE(PumpUntil([] { return g_status != -1; }));
@@ -116,11 +121,10 @@ TEST_F(KAVClientTest, CommandJobIsAnsweredWithRequest141) {
 }
 
 TEST_F(KAVClientTest, CommandJobWithoutAHostIsDroppedUnanswered) {
-    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(StartClient(RecordingStatus(StartupOptions())));
     ASSERT_TRUE(peer_.Write(NoteFrame(1, Le32(21))));
     ASSERT_TRUE(peer_.Write(NoteFrame(0, Le32(1))));  // a marker behind the job
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    for (int i = 0; i < 5; ++i) KAVClient::PumpMainThread();
+    ASSERT_TRUE(PumpUntil([] { return g_status == 1; })) << "the job was handled before the marker";
     PeerRequest next;
     PeerScript script([&] {
         next = peer_.ReadRequest();
@@ -244,10 +248,10 @@ TEST_F(KAVClientTest, RequestWaitsForAQuestionStillBeingAsked) {
 
 // A question that does not read whole is dropped; the link goes on.
 TEST_F(KAVClientTest, TruncatedQuestionIsDropped) {
-    ASSERT_TRUE(StartClient());
+    ASSERT_TRUE(StartClient(RecordingStatus(StartupOptions())));
     ASSERT_TRUE(peer_.Write(NoteFrame(2, Concat({Le32(1), Le32(50), Text("short")}))));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    for (int i = 0; i < 5; ++i) KAVClient::PumpMainThread();
+    ASSERT_TRUE(peer_.Write(NoteFrame(0, Le32(1))));  // a marker behind the question
+    ASSERT_TRUE(PumpUntil([] { return g_status == 1; })) << "the question was handled before the marker";
     PeerRequest next;
     PeerScript script([&] {
         next = peer_.ReadRequest();

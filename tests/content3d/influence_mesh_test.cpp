@@ -117,6 +117,26 @@ TEST(InfluenceMeshTest, RotatedBonesPlaceAPointWhereItIsWorkedOutByHand) {
     }
 }
 
+// A bone bound away from the origin that then turns: "arm" bound at (0, 1, 0), turned a
+// quarter about z in place. The skin matrix takes a point into the bone's bind space, then
+// out through its world placement: (1, 1, 0) - (0, 1, 0) = (1, 0, 0), turned (0, 1, 0), +
+// (0, 1, 0) = (0, 2, 0). The product taken the other way round turns the point about the
+// origin first and lands at (-1, 1, 0).
+TEST(InfluenceMeshTest, ASkinMatrixUndoesTheBindPoseBeforeTheBoneTurns) {
+    const float h = std::sqrt(0.5f);
+    Chunk chunk;
+    Skeleton skeleton;
+    KodrinInfluenceMesh mesh;
+    mesh.SetupFromMeshInfluences({Influence("root", "", {}), Influence("arm", "root", {0, 1, 0})}, true, 1, &chunk.chunk);
+    mesh.SetSkeleton(skeleton.root);
+    skeleton.arm->orientation = {0, 0, h, h};
+    mesh.Update(1, &chunk.chunk, 1, 0);
+    const Kiv::Vector3 placed = mesh.GetBones()[1].skinMatrix.TransformPoint({1, 1, 0});
+    EXPECT_NEAR(placed.x, 0, 1e-5f);
+    EXPECT_NEAR(placed.y, 2, 1e-5f);
+    EXPECT_NEAR(placed.z, 0, 1e-5f);
+}
+
 TEST(InfluenceMeshTest, RootAndTreeRules) {
     Chunk chunk;
     Skeleton skeleton;

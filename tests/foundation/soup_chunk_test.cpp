@@ -232,19 +232,16 @@ TEST(SoupDeepCopy, NodesAreNewAndValuesShared) {
     EXPECT_EQ(sub->CountChildren(), 1);
 }
 
-TEST(SoupDeepCopy, ASoupThatHoldsItselfCopiesToABoundedDepth) {
+// A soup that holds itself lies deeper than the nesting limit: the copy is refused and the
+// destination keeps what it held.
+TEST(SoupDeepCopy, ASoupThatHoldsItselfIsRefusedAndTheDestinationKept) {
     ACSChunkRef loop = NewContainer();
     loop->AddChild("self", loop);
     ACSChunkRef copy = NewContainer();
-    ACSChunk::DeepCopyInto(copy, loop);
+    AddInt(copy, "kept", 1);
+    EXPECT_FALSE(ACSChunk::DeepCopyInto(copy, loop));
     loop->RemoveChild(loop); // break the cycle so the source can go
-
-    int depth = 0;
-    for (ACSChunkRef node = copy; node->CountChildren() > 0; node = node->GetNamedChunk("self"))
-        ++depth;
-    // The copy's root and the containers at levels 0 to 511 hold one child each: the
-    // deepest copied tag lies kMaxSoupDepth containers below the root.
-    EXPECT_EQ(depth, kMaxSoupDepth + 1);
+    EXPECT_EQ(Listing(copy), (std::vector<std::string>{"kept=1"}));
 }
 
 TEST(SoupDeepCopy, ADataTagDestinationTakesTheSourcesTypeAndValueButNoChildren) {

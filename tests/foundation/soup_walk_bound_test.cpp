@@ -1,7 +1,8 @@
 // The bound on the nodes one walk of a soup visits: soups that share sub-soups are counted
 // at every visit, so a chain of soups each holding the previous twice grows as 2^n. Just at
 // the bound every walk goes on; one node past it the copy, both writers and the shown text
-// fail cleanly, making and writing nothing. The search for a node looks into each node once.
+// fail cleanly, making and writing nothing. The search for a node looks into each node once,
+// from above or from below. A copy is whole or refused at the nesting limit too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "foundation/soup/acs_text.h"
+#include "foundation/soup/soup_depth.h"
 #include "foundation/soup/soup_walk_budget.h"
 #include "program_log_test.h"
 #include "soup_binary_test_support.h"
@@ -113,6 +115,70 @@ TEST(SoupHolds, FindsANodeAtAnyDepthOrThroughASharedSubSoup) {
     const ACSChunkRef chain = Link(40);
     EXPECT_FALSE(ACSChunk::Holds(chain, other.Get()));
     EXPECT_FALSE(ACSChunk::FitsWalkBound(chain));
+}
+
+// The search also climbs from the node through the containers recorded as holding it, so
+// those records must follow every change: a second parent, a name set twice, a removal, a
+// parent released. The wide soup makes the walk down the longer one, so the climb answers.
+TEST(SoupHolds, ClimbsThroughTheHoldersEachChangeLeaves) {
+    ACSChunkRef wide;
+    for (int i = 0; i < 2000; ++i) wide.SetNamedTagInt(std::to_string(i).c_str(), i);
+    ACSChunkRef x, a, b, root;
+    x.EnsureContainer();
+    root.SetNamedSoup("wide", wide);
+    root.SetNamedSoup("a", a);
+    a.SetNamedSoup("p", x);
+    a.SetNamedSoup("q", x);
+    b.SetNamedSoup("x", x);
+    EXPECT_TRUE(ACSChunk::Holds(root, x.Get()));
+    EXPECT_FALSE(ACSChunk::Holds(x, root.Get()));
+    a.RemoveNamedTag("p");
+    EXPECT_TRUE(ACSChunk::Holds(root, x.Get())) << "a still holds x under q";
+    a.RemoveNamedTag("q");
+    EXPECT_FALSE(ACSChunk::Holds(root, x.Get())) << "only b holds x now";
+    {
+        ACSChunkRef gone;
+        gone.SetNamedSoup("x", x);
+    }
+    EXPECT_FALSE(ACSChunk::Holds(root, x.Get())) << "a released holder is forgotten";
+    root.SetNamedSoup("b", b);
+    EXPECT_TRUE(ACSChunk::Holds(root, x.Get()));
+    EXPECT_TRUE(ACSChunk::Holds(b, x.Get()));
+}
+
+// Nests `levels` containers under a root, the innermost holding the tag "x": the tag lies
+// `levels` containers below the root.
+ACSChunkRef ChainWithTagAtLevel(int levels) {
+    ACSChunkRef root;
+    root.EnsureContainer();
+    ACSChunkRef at = root;
+    for (int i = 0; i < levels; ++i) {
+        ACSChunkRef next;
+        next.EnsureContainer();
+        at.SetNamedSoup("a", next);
+        at = next;
+    }
+    at.SetNamedTagInt("x", 1);
+    return root;
+}
+
+// A copy holds the whole source or is not made: a tag deeper than the nesting limit, which a
+// soup built in memory can hold, fails the copy and leaves the destination as it was.
+TEST(SoupCopy, IsWholeOrRefusedAtTheNestingLimit) {
+    for (const int levels : {kMaxSoupDepth, kMaxSoupDepth + 1, 600}) {
+        SCOPED_TRACE(levels);
+        ACSChunkRef copy;
+        copy.SetNamedTagInt("kept", 1);
+        const bool whole = levels <= kMaxSoupDepth;
+        EXPECT_EQ(copy.CopyFrom(ChainWithTagAtLevel(levels)), whole);
+        if (!whole) {
+            EXPECT_EQ(copy.GetNamedTagAsInt("kept", 0), 1);
+            continue;
+        }
+        ACSChunkRef at = copy;
+        for (int i = 0; i < levels; ++i) at = at.GetNamedSoup("a");
+        EXPECT_EQ(at.GetNamedTagAsInt("x", 0), 1);
+    }
 }
 
 }  // namespace

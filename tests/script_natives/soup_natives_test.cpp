@@ -1,6 +1,6 @@
 // The Soup natives through script calls: reading and writing tags, sub-soups shared between
-// parents (never into themselves), locked soups refusing every change, and copies, up to
-// the soup walk bound.
+// parents (never into themselves, at any depth), locked soups refusing every change, copies
+// up to the soup walk bound and the nesting limit, and chains of any depth released.
 #include <gtest/gtest.h>
 
 #include "engine_log_capture.h"
@@ -81,6 +81,35 @@ class Test {
     return t.CountTags();
   }
   public void LogDoubled(int links) { Doubled(links).Log(); }
+  Soup chainTop;
+  Soup chainEnd;
+  public int GrowChain(int levels) {
+    if (chainTop == null) { chainTop = New(); chainEnd = chainTop; }
+    int i;
+    for (i = 0; i < levels; i++) { Soup n = New(); chainEnd.SetNamedSoup("a", n); chainEnd = n; }
+    return chainTop.CountTags();
+  }
+  public void CloseChain(int unique) {
+    if (unique == 1) chainEnd.AddUniqueNamedSoup(chainTop);
+    else chainEnd.SetNamedSoup("loop", chainTop);
+  }
+  public void DropChain() { chainTop = null; chainEnd = null; }
+  public int BuildUpwards(int links) {
+    Soup s = New();
+    int i;
+    for (i = 0; i < links; i++) { Soup n = New(); n.SetNamedSoup("next", s); s = n; }
+    return s.CountTags();
+  }
+  public int CopyNested(int levels) {
+    Soup top = New(); Soup at = top;
+    int i;
+    for (i = 0; i < levels; i++) { Soup n = New(); at.SetNamedSoup("a", n); at = n; }
+    at.SetNamedTag("x", 7);
+    Soup t = New(); t.SetNamedTag("kept", 1);
+    t.Copy(top);
+    for (i = 0; i < levels; i++) t = t.GetNamedSoup("a");
+    return t.GetNamedTagAsInt("x");
+  }
   public void Change(Soup s, int which) {
     Soup free = New();
     KUID k;
@@ -206,6 +235,31 @@ TEST_F(SoupNativesTest, ACopyPastTheWalkBoundStopsTheCallAndKeepsTheSoup) {
     ASSERT_TRUE(Call("$void@Test::LogDoubled(int)", nullptr, {Int(64)})) << LogText();
     const std::string logged = log.Text();
     EXPECT_NE(logged.find("(a soup too large to show)"), std::string::npos) << logged;
+}
+
+// A million soups nested as a script nests them, each stored into the last, in runs that
+// fit the script's budget: storing a soup into itself is refused by a climb through a million
+// holders, and dropping the chain releases it level after level without nesting.
+TEST_F(SoupNativesTest, AMillionNestedSoupsAreBuiltCheckedAndDropped) {
+    for (int run = 0; run < 10; ++run) ASSERT_EQ(CallInt("$int@Test::GrowChain(int)", {Int(100000)}), 1) << run;
+    ExpectStopped("$void@Test::CloseChain(int)", "Soup.SetNamedTag> sub-soup parameter holds the parent soup", {Int(0)});
+    ExpectStopped("$void@Test::CloseChain(int)", "Soup.AddUniqueNamedSoup> sub-soup parameter holds the parent soup",
+                  {Int(1)});
+    EXPECT_TRUE(Call("$void@Test::DropChain()")) << LogText();
+}
+
+// A list built upwards, each new soup taking the last: the test before each store ends at
+// once above the new soup, which nothing holds yet, so 100,000 links take moments, not the
+// time of a walk through the whole list per link.
+TEST_F(SoupNativesTest, AListBuiltUpwardsCostsTheSameForEveryLink) {
+    EXPECT_EQ(CallInt("$int@Test::BuildUpwards(int)", {Int(100000)}), 1);
+}
+
+// The tag lies `levels` containers down: up to the nesting limit the copy is whole, past it
+// the call stops and the soup keeps what it held.
+TEST_F(SoupNativesTest, ACopyOfNestedSoupsIsWholeOrRefused) {
+    EXPECT_EQ(CallInt("$int@Test::CopyNested(int)", {Int(512)}), 7);
+    ExpectStopped("$int@Test::CopyNested(int)", "Soup.Copy> source soup is too large to copy", {Int(600)});
 }
 
 }  // namespace
