@@ -159,18 +159,36 @@ class ScriptedAssetE2E : public testing::Test {
     Installation install_;
 };
 
-// A library cut short or emptied is compiled again, once, and the asset validates clean.
+std::string ReadBinary(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A library cut short, emptied, or whole in length and header but with its body
+// overwritten (as one left by another build could be) is compiled again, once, and the
+// asset validates clean.
 TEST_F(ScriptedAssetE2E, ADamagedCachedLibraryIsRebuilt) {
     ASSERT_EQ(ValidateAndClose("<kuid:414100:3201>").out, kClean);
     const std::vector<fs::path> libraries = CachedLibraries();
     ASSERT_EQ(libraries.size(), 1u);
-    const auto whole = fs::file_size(libraries[0]);
-    for (const uintmax_t size : {uintmax_t{40}, uintmax_t{0}}) {
-        fs::resize_file(libraries[0], size);
+    const std::string whole = ReadBinary(libraries[0]);
+    constexpr size_t kHeader = 20; // the length word and the identity read at registration
+    ASSERT_GT(whole.size(), kHeader + 16);
+    const struct {
+        const char* damage;
+        std::string bytes;
+    } cases[] = {
+        {"cut to 40 bytes", whole.substr(0, 40)},
+        {"emptied", ""},
+        {"body overwritten", whole.substr(0, kHeader) + std::string(whole.size() - kHeader, '\xff')},
+        {"body zeroed", whole.substr(0, kHeader) + std::string(whole.size() - kHeader, '\0')},
+    };
+    for (const auto& c : cases) {
+        WriteBinary(libraries[0], c.bytes);
         const ToolResult result = ValidateAndClose("<kuid:414100:3201>");
-        EXPECT_EQ(result.out, kClean) << "cut to " << size << " bytes" << result.err;
+        EXPECT_EQ(result.out, kClean) << c.damage << result.err;
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(fs::file_size(libraries[0]), whole) << "cut to " << size << " bytes";
+        EXPECT_EQ(ReadBinary(libraries[0]), whole) << c.damage;
     }
 }
 

@@ -4,7 +4,7 @@
 // not installed is only a warning); the stage fails when one of the three failed or an
 // error was raised.
 #include "foundation/results/results_log.h"
-#include "link/kav/kav_user_data.h"
+#include "validation/darodi/asset_files.h"
 #include "validation/darodi/container.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/error_handler.h"
@@ -28,9 +28,7 @@ bool CheckAssetFolder(DAROdi::Container& container, ResultsLog& log) {
     const ACSChunkRef config = container.GetConfig();
     if (config.IsNull() || config.CountTags() == 0) return true;
     if (DAROdi::ErrorHandler* handler = DAROdi::ErrorHandler::Instance()) handler->Clear();
-    const DAROdi::DataManager& manager = DAROdi::DataManager::Instance();
-    Kiv::File::Path folder = KAVUserData::GetLocationFolder(manager.GetAssetLocation());
-    folder.AddPath(manager.GetAssetPath().c_str());
+    const Kiv::File::Path folder = DAROdi::AssetFolderOnDisk();
     const bool textures = DAROdi::CheckAssetTextures(folder, folder);
     ACSChunkRef exported;
     const bool exportedWell = container.Export(exported);

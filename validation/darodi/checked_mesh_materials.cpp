@@ -5,6 +5,7 @@
 
 #include "engine/file.h"
 #include "engine/file_path.h"
+#include "engine/path_fence.h"
 #include "link/kav/kav_user_data.h"
 #include "validation/darodi/checked_mesh.h"
 #include "validation/darodi/data_manager.h"
@@ -56,7 +57,9 @@ void CheckedMesh::CheckTextureDescription(const Kiv::String& texture) const {
     Kiv::File::Path file = LocationFolder();
     file.AddPath(texture.c_str());
     std::string primary;
-    if (!Kiv::File::Exists(file.c_str()) || !ReadPrimaryName(file, primary)) return;
+    if (!Kiv::PathFence::Allows(file.View()) || !Kiv::File::Exists(file.c_str()) ||
+        !ReadPrimaryName(file, primary))
+        return;
     Kiv::File::Path image = file;
     image.DelName(true);
     image.AddPath(Kiv::PString(primary).ToLower().c_str());
