@@ -2,13 +2,18 @@
 // the folder stage on an asset whose file checks, export and rules all pass; a missing
 // texture of a LOD mesh; a damaged library in the script cache, which is rebuilt; script
 // errors and an unreadable config, which name the asset like every other line; and a link
-// to the daemon lost while the asset validates.
+// to the daemon lost, or a command host that ends, while the asset validates.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../content3d/lm_file_writer.h"
@@ -79,11 +84,38 @@ TEST(ValidateFaultsE2E, AnErrorOfTheFolderStageReachesTheLogWhenItsChecksPass) {
                                   "\nOK (1 Errors, 0 Warnings)\n")
             << c.asset;
     }
-    // A warning of a passing folder stage stays out of the log.
-    WriteBinary(folder / "reference" / "config.txt",
-                Scenery("<kuid:414100:3003>", "mesh-asset <kuid:414100:9999>\n"));
-    InstallAll(install, folder / "reference");
-    EXPECT_EQ(RunTool(install, {"validate", "<kuid:414100:3003>"}).out, kClean);
+    EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
+}
+
+// A reference to an asset that is not installed, or a KUID that does not parse, is a
+// warning of a folder stage whose checks all pass; as the asset's only fault it is shown
+// and counted.
+TEST(ValidateFaultsE2E, AWarningOfTheFolderStageIsShownWhenItsChecksPass) {
+    Installation install;
+    const fs::path folder = install.FilesFolder() / "references";
+    const struct {
+        const char* asset;
+        const char* kuid;
+        const char* extra;
+        const char* finding;
+    } cases[] = {
+        {"table", "<kuid:414100:3011>", "kuid-table\n{\n  0 <kuid:414100:9999>\n}\n",
+         "The asset <kuid:414100:9999> is not in the asset database."},
+        {"mesh", "<kuid:414100:3012>", "mesh-asset <kuid:414100:9998>\n",
+         "The asset <kuid:414100:9998> is not in the asset database."},
+        {"garbled", "<kuid:414100:3013>", "kuid-table\n{\n  0 \"no kuid\"\n}\n",
+         "The tag '0' refers to no asset."},
+    };
+    for (const auto& c : cases)
+        WriteBinary(folder / c.asset / "config.txt", Scenery(c.kuid, c.extra));
+    InstallAll(install, folder);
+    for (const auto& c : cases) {
+        const ToolResult result = RunTool(install, {"validate", c.kuid});
+        EXPECT_EQ(result.exitCode, 0) << c.asset;
+        EXPECT_EQ(result.out, std::string("! ") + c.kuid + " : " + c.finding +
+                                  "\nOK (0 Errors, 1 Warnings)\n")
+            << c.asset;
+    }
     EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
 }
 
@@ -208,6 +240,30 @@ TEST_F(ScriptedAssetE2E, LinesWithoutASubjectOfTheirOwnNameTheAsset) {
                             ".\nOK (1 Errors, 0 Warnings)\n");
 }
 
+// A config that lost its "kuid" line: every finding, of the templates and of the script
+// stage alike, names the asset that was asked about.
+TEST_F(ScriptedAssetE2E, AConfigWithoutAKuidHasItsFindingsNamedByTheAsset) {
+    const fs::path installed = InstalledConfig("<kuid:414100:3201>");
+    ASSERT_FALSE(installed.empty());
+    std::ifstream in(installed);
+    std::string config((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    config.erase(0, config.find('\n') + 1);
+    ASSERT_EQ(config.find("kuid"), std::string::npos) << config;
+    WriteBinary(installed, config);
+
+    const ToolResult result = ValidateAndClose("<kuid:414100:3201>");
+    std::istringstream lines(result.out);
+    int findings = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("OK (", 0) == 0) continue;
+        ++findings;
+        EXPECT_EQ(line.substr(1, 22), " <kuid:414100:3201> : ") << result.out;
+    }
+    EXPECT_GT(findings, 0) << result.out;
+    EXPECT_EQ(result.out.find("<NULL>"), std::string::npos) << result.out;
+}
+
 // The link dropped while the daemon validates: the tool cannot report the asset's findings,
 // says why, and fails.
 TEST(ValidateFaultsE2E, AValidationWhoseLinkIsLostFails) {
@@ -224,6 +280,66 @@ TEST(ValidateFaultsE2E, AValidationWhoseLinkIsLostFails) {
                           "to the asset database was lost.\nOK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(RunTool(install, {"validate", "<kuid:414100:3301>"}).out, kClean)
         << "a new link validates it";
+}
+
+// The command host processes of this installation's tool.
+std::vector<pid_t> CommandHosts(const Installation& install) {
+    std::vector<pid_t> hosts;
+    const fs::path tool = fs::canonical(install.Tool());
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        if (fs::read_symlink(entry.path() / "exe", error) != tool || error) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string arguments((std::istreambuf_iterator<char>(in)), {});
+        if (arguments.find("kavcommandhost") != std::string::npos)
+            hosts.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return hosts;
+}
+
+template <typename Condition> bool WaitFor(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The command host ends while it holds the validation (stopped first, so it cannot answer
+// before it is killed): the asset was not validated, and the command fails.
+TEST(ValidateFaultsE2E, AValidationWhoseCommandHostEndsFails) {
+    Installation install;
+    const fs::path shed = install.FilesFolder() / "hostless" / "shed";
+    WriteBinary(shed / "config.txt", Scenery("<kuid:414100:3302>"));
+    InstallAll(install, shed.parent_path());
+    EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
+    install.RecordDaemon();
+    ASSERT_EQ(RunTool(install, {"validate", "<kuid:414100:3302>"}).out, kClean);
+    const std::vector<pid_t> hosts = CommandHosts(install);
+    ASSERT_EQ(hosts.size(), 1u);
+    ASSERT_EQ(kill(hosts[0], SIGSTOP), 0);
+
+    ToolResult result;
+    std::thread validation([&] { result = RunTool(install, {"validate", "<kuid:414100:3302>"}); });
+    const bool relayed = WaitFor([&] {
+        std::istringstream record(install.DaemonRecord());
+        int relays = 0;
+        for (std::string line; std::getline(record, line);)
+            relays += line.rfind("relay ", 0) == 0 && line.find(" host=") != std::string::npos;
+        return relays == 2;
+    });
+    kill(hosts[0], SIGKILL);
+    validation.join();
+    ASSERT_TRUE(relayed) << install.DaemonRecord();
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(result.out, "- <kuid:414100:3302> : The command host did not answer the "
+                          "validation.\nOK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(RunTool(install, {"validate", "<kuid:414100:3302>"}).out, kClean)
+        << "a new command host validates it";
+    EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
 }
 
 } // namespace

@@ -135,4 +135,55 @@ TEST(ValidateMeshesE2E, AnOldCrossingsFailedAnimationIsReportedOnce) {
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
 
+// A mesh named through "..", through a link to a file or through a link to a folder leads
+// out of the asset to a mesh that would make the asset clean: the tag gets a finding that
+// names it and the file, and the mesh is not read. The same mesh inside validates clean.
+TEST(ValidateMeshesE2E, AMeshOutsideTheAssetFolderIsNotRead) {
+    Installation install;
+    const fs::path outside = install.FilesFolder() / "outside";
+    WriteBinary(outside / "p.im", Mesh());
+    const fs::path folder = install.FilesFolder() / "leaks";
+    const struct {
+        const char* content;
+        const char* mesh;  // empty: the climbing path to the mesh outside
+        bool clean;
+    } cases[] = {
+        {"2311", "", false},
+        {"2312", "link.im", false},
+        {"2313", "linked/p.im", false},
+        {"2314", "p.im", true},
+    };
+    for (const auto& c : cases) {
+        const std::string kuid = std::string("<kuid:414100:") + c.content + ">";
+        WriteBinary(folder / c.content / "config.txt",
+                    SceneryWithMeshes(kuid.c_str(), "Leak", "", "p.im", "shadow.im"));
+        WriteBinary(folder / c.content / "shadow.im", Mesh());
+    }
+    ASSERT_EQ(install.Run({"installfrompath", folder.string()}).exitCode, 0);
+    const fs::path local = install.Root() / "UserData" / "local";
+    for (const auto& c : cases) {
+        const std::string kuid = std::string("<kuid:414100:") + c.content + ">";
+        const fs::path installed = local / (std::string("kuid_414100_") + c.content + "_0");
+        ASSERT_TRUE(fs::exists(installed / "config.txt")) << installed;
+        std::string mesh = c.mesh;
+        if (mesh.empty()) mesh = fs::relative(outside / "p.im", installed).generic_string();
+        if (mesh == "link.im") fs::create_symlink(outside / "p.im", installed / "link.im");
+        if (mesh == "linked/p.im") fs::create_directory_symlink(outside, installed / "linked");
+        if (c.clean) fs::copy_file(outside / "p.im", installed / "p.im");
+        WriteBinary(installed / "config.txt", SceneryWithMeshes(kuid.c_str(), "Leak", "",
+                                                                mesh.c_str(), "shadow.im"));
+
+        const ToolResult result = install.Run({"validate", kuid});
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 0);
+        const std::string expected =
+            c.clean ? std::string("OK (0 Errors, 0 Warnings)\n")
+                    : "- " + kuid + " : The tag mesh in default names " + mesh +
+                          ", which lies outside the asset folder; it is not read.\n"
+                          "OK (1 Errors, 0 Warnings)\n";
+        EXPECT_EQ(result.out, expected) << mesh << result.err;
+    }
+    EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+}
+
 } // namespace

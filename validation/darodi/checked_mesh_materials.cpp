@@ -22,17 +22,6 @@ Kiv::File::Path LocationFolder() {
     return KAVUserData::GetLocationFolder(DataManager::Instance().GetAssetLocation());
 }
 
-// The path of a failed texture relative to the asset's folder, or whole when it lies
-// elsewhere.
-std::string BelowAssetFolderOnDisk(const Kiv::String& texture) {
-    Kiv::File::Path full = LocationFolder();
-    full.AddPath(texture.c_str());
-    Kiv::File::Path folder = LocationFolder();
-    folder.AddPath(DataManager::Instance().GetAssetPath().c_str());
-    if (!folder.MakeRelativeTo(full.c_str())) return std::string(texture.View());
-    return std::string(folder.View());
-}
-
 // The text after "Primary=" on the first line that starts with it, cut at its line end;
 // false when the file does not open, holds no such line, or that line is its last.
 bool ReadPrimaryName(const Kiv::File::Path& file, std::string& primary) {
@@ -66,15 +55,18 @@ void CheckedMesh::CheckTextureDescription(const Kiv::String& texture) const {
     if (Kiv::File::Exists(image.c_str())) return;
     ReportAboutContext(reportContext_,
                        FormatFinding("$tet_mesh_load_texture", primary,
-                                     LessFirstFolders(texture.View(), 2),
-                                     LessFirstFolders(workingName_.View(), 2)));
+                                     ShownPath(texture.View()),
+                                     ShownPath(workingName_.View())));
 }
 
 void CheckedMesh::LoadMaterials(MeshCheckEngine& engine) const {
-    const std::string meshShown = BelowAssetFolder(workingName_.View());
+    const std::string meshShown = ShownPath(workingName_.View());
     for (const Kiv::String& failed : instance_->GetFailedTextures())
         ReportAboutContext(reportContext_, FormatFinding("$tet_mesh_failedmaterial",
-                                                         BelowAssetFolderOnDisk(failed), meshShown));
+                                                         ShownPath(failed.View()), meshShown));
+    for (const auto& [texture, slot] : instance_->GetMisplacedTextures())
+        ReportAboutContext(reportContext_, FormatFinding("$tet_mesh_textureslot",
+                                                         ShownPath(texture.View()), meshShown, slot));
     for (const std::vector<Kiv::String>& material : instance_->GetMaterialTextureNames()) {
         for (Kiv::String texture : material) {
             const Kiv::File::Path name(texture);
@@ -83,8 +75,8 @@ void CheckedMesh::LoadMaterials(MeshCheckEngine& engine) const {
             if (engine.HasTexture(texture.ToPString())) continue;
             ReportAboutContext(reportContext_,
                                FormatFinding("$tet_mesh_load_texture", texture,
-                                             LessFirstFolders(texture.View(), 2),
-                                             LessFirstFolders(workingName_.View(), 2)));
+                                             ShownPath(texture.View()),
+                                             ShownPath(workingName_.View())));
         }
     }
 }
