@@ -129,7 +129,7 @@ TEST(ValidateMeshesE2E, AnOldCrossingsFailedAnimationIsReportedOnce) {
     const ToolResult result = install.Run({"validate", "<kuid:414100:2305>"});
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.out, "- <kuid:414100:2305> : Cannot add the animation "
-                          "kuid_414100_2305_0\\gate\\anim.kin: the mesh has no skeleton.\n"
+                          "gate/anim.kin: the mesh has no skeleton.\n"
                           "OK (1 Errors, 0 Warnings)\n")
         << result.err;
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
@@ -183,6 +183,50 @@ TEST(ValidateMeshesE2E, AMeshOutsideTheAssetFolderIsNotRead) {
                           "OK (1 Errors, 0 Warnings)\n";
         EXPECT_EQ(result.out, expected) << mesh << result.err;
     }
+    EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+}
+
+// Findings name the files they are about as the user sees the asset: relative to its
+// folder, with "/". An attachment that the mesh directly in the asset folder lacks names
+// that mesh; each of two progressive meshes is named; a one-texture material given its
+// texture in another slot says so, although the texture file is there and loads.
+TEST(ValidateMeshesE2E, FindingsNameTheFilesOfTheAsset) {
+    Installation install;
+    const fs::path lamp = install.FilesFolder() / "lamps" / "lamp";
+    WriteBinary(lamp / "config.txt",
+                "kuid <kuid:414100:2321>\nkind \"scenery\"\nusername \"Lamp\"\n"
+                "kodrin-build 3.3\ncategory-class \"BR\"\ncategory-region \"UK\"\n"
+                "category-era \"1950s\"\nmesh-table\n{\n"
+                "  default\n  {\n    mesh \"body.im\"\n    auto-create 1\n  }\n"
+                "  light\n  {\n    mesh \"lamp/lamp.im\"\n    att \"a.nowhere\"\n"
+                "    att-parent \"default\"\n  }\n"
+                "  old-one\n  {\n    mesh \"one.pm\"\n  }\n"
+                "  old-two\n  {\n    mesh \"old/two.pm\"\n  }\n"
+                "  shadow\n  {\n    mesh \"shadow.im\"\n  }\n}\n");
+    WriteBinary(lamp / "body.im", Mesh());
+    WriteBinary(lamp / "shadow.im", Mesh());
+    meshtest::MeshSpec slotted;
+    slotted.chunks.push_back(meshtest::Triangles(1));
+    slotted.chunks[0].matl.textures.push_back({1, "normal.tga", 1});
+    WriteBinary(lamp / "lamp" / "lamp.im", meshtest::WriteMesh(slotted));
+    WriteBinary(lamp / "lamp" / "normal.tga", e2e::SolidTga(64, 64));
+    WriteBinary(lamp / "one.pm", "PM");
+    WriteBinary(lamp / "old" / "two.pm", "PM");
+    ASSERT_EQ(install.Run({"installfrompath", lamp.parent_path().string()}).exitCode, 0);
+
+    const ToolResult result = install.Run({"validate", "<kuid:414100:2321>"});
+    EXPECT_FALSE(result.timedOut);
+    const std::string subject = "<kuid:414100:2321> : ";
+    for (const std::string& line : {
+             "'a.nowhere' in light is not an attachment point of the mesh body.im.",
+             "The mesh one.pm is a progressive mesh (.pm), which is no longer supported",
+             "The mesh old/two.pm is a progressive mesh (.pm), which is no longer supported",
+             "The texture lamp/normal.tga of the mesh lamp/lamp.im is set in slot 1, which its "
+             "material does not have.",
+         })
+        EXPECT_NE(result.out.find(subject + line), std::string::npos) << line << "\n" << result.out;
+    EXPECT_EQ(result.out.find('\\'), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Cannot load the texture"), std::string::npos) << result.out;
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
 
