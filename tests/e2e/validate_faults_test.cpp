@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/types.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,27 +51,42 @@ void InstallAll(const Installation& install, const fs::path& folder) {
     ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
 }
 
-// Each of these errors comes from a tag check that still passes its tag, so the folder
-// stage's file checks, export and rules all pass; on an otherwise clean asset it is the
-// only line.
-TEST(ValidateFaultsE2E, AnErrorOfTheFolderStageReachesTheLogWhenItsChecksPass) {
+// Each of these findings comes from a folder stage whose file checks, export and rules all
+// pass: an error of a tag check that still passes its tag, or the warning of a reference to
+// an asset that is not installed or of a KUID that does not parse. On an otherwise clean
+// asset it is the only line, and it is counted.
+TEST(ValidateFaultsE2E, AFindingOfTheFolderStageReachesTheLogWhenItsChecksPass) {
     Installation install;
     const fs::path folder = install.FilesFolder() / "hidden";
+    const std::string kError = "\nOK (1 Errors, 0 Warnings)\n";
+    const std::string kWarning = "\nOK (0 Errors, 1 Warnings)\n";
     const struct {
         const char* asset;
         const char* kuid;
         std::string config;
-        const char* finding;
+        std::string line;  // the finding with its mark and the counts
     } cases[] = {
         {"class", "<kuid:414100:3001>",
          "kuid <kuid:414100:3001>\nkind \"scenery\"\nusername \"Shed\"\nkodrin-build 3.3\n"
          "category-class \"QQ\"\n",
-         "The tag category-class in scenery has no value from its list."},
+         "- <kuid:414100:3001> : The tag category-class in scenery has no value from its list." +
+             kError},
         {"thumb", "<kuid:414100:3002>",
          Scenery("<kuid:414100:3002>",
                  "thumbnails\n{\n  0\n  {\n    image \"thumb.gif\"\n    width 240\n"
                  "    height 180\n  }\n}\n"),
-         "The tag image in 0 must name an image file (.bmp, .tga, .jpg, .texture)."},
+         "- <kuid:414100:3002> : The tag image in 0 must name an image file (.bmp, .tga, .jpg, "
+         ".texture)." + kError},
+        {"table", "<kuid:414100:3011>",
+         Scenery("<kuid:414100:3011>", "kuid-table\n{\n  0 <kuid:414100:9999>\n}\n"),
+         "! <kuid:414100:3011> : The asset <kuid:414100:9999> is not in the asset database." +
+             kWarning},
+        {"mesh", "<kuid:414100:3012>", Scenery("<kuid:414100:3012>", "mesh-asset <kuid:414100:9998>\n"),
+         "! <kuid:414100:3012> : The asset <kuid:414100:9998> is not in the asset database." +
+             kWarning},
+        {"garbled", "<kuid:414100:3013>",
+         Scenery("<kuid:414100:3013>", "kuid-table\n{\n  0 \"no kuid\"\n}\n"),
+         "! <kuid:414100:3013> : The tag '0' refers to no asset." + kWarning},
     };
     for (const auto& c : cases) WriteBinary(folder / c.asset / "config.txt", c.config);
     WriteBinary(folder / "thumb" / "thumb.gif", "GIF89a");
@@ -80,41 +94,7 @@ TEST(ValidateFaultsE2E, AnErrorOfTheFolderStageReachesTheLogWhenItsChecksPass) {
     for (const auto& c : cases) {
         const ToolResult result = RunTool(install, {"validate", c.kuid});
         EXPECT_EQ(result.exitCode, 0) << c.asset;
-        EXPECT_EQ(result.out, std::string("- ") + c.kuid + " : " + c.finding +
-                                  "\nOK (1 Errors, 0 Warnings)\n")
-            << c.asset;
-    }
-    EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
-}
-
-// A reference to an asset that is not installed, or a KUID that does not parse, is a
-// warning of a folder stage whose checks all pass; as the asset's only fault it is shown
-// and counted.
-TEST(ValidateFaultsE2E, AWarningOfTheFolderStageIsShownWhenItsChecksPass) {
-    Installation install;
-    const fs::path folder = install.FilesFolder() / "references";
-    const struct {
-        const char* asset;
-        const char* kuid;
-        const char* extra;
-        const char* finding;
-    } cases[] = {
-        {"table", "<kuid:414100:3011>", "kuid-table\n{\n  0 <kuid:414100:9999>\n}\n",
-         "The asset <kuid:414100:9999> is not in the asset database."},
-        {"mesh", "<kuid:414100:3012>", "mesh-asset <kuid:414100:9998>\n",
-         "The asset <kuid:414100:9998> is not in the asset database."},
-        {"garbled", "<kuid:414100:3013>", "kuid-table\n{\n  0 \"no kuid\"\n}\n",
-         "The tag '0' refers to no asset."},
-    };
-    for (const auto& c : cases)
-        WriteBinary(folder / c.asset / "config.txt", Scenery(c.kuid, c.extra));
-    InstallAll(install, folder);
-    for (const auto& c : cases) {
-        const ToolResult result = RunTool(install, {"validate", c.kuid});
-        EXPECT_EQ(result.exitCode, 0) << c.asset;
-        EXPECT_EQ(result.out, std::string("! ") + c.kuid + " : " + c.finding +
-                                  "\nOK (0 Errors, 1 Warnings)\n")
-            << c.asset;
+        EXPECT_EQ(result.out, c.line) << c.asset;
     }
     EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
 }
@@ -299,15 +279,6 @@ std::vector<pid_t> CommandHosts(const Installation& install) {
     return hosts;
 }
 
-template <typename Condition> bool WaitFor(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 // The command host ends while it holds the validation (stopped first, so it cannot answer
 // before it is killed): the asset was not validated, and the command fails.
 TEST(ValidateFaultsE2E, AValidationWhoseCommandHostEndsFails) {
@@ -324,7 +295,7 @@ TEST(ValidateFaultsE2E, AValidationWhoseCommandHostEndsFails) {
 
     ToolResult result;
     std::thread validation([&] { result = RunTool(install, {"validate", "<kuid:414100:3302>"}); });
-    const bool relayed = WaitFor([&] {
+    const bool relayed = e2e::WaitFor([&] {
         std::istringstream record(install.DaemonRecord());
         int relays = 0;
         for (std::string line; std::getline(record, line);)
