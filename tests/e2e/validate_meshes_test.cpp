@@ -217,7 +217,7 @@ TEST(ValidateMeshesE2E, FindingsNameTheFilesOfTheAsset) {
     const ToolResult result = install.Run({"validate", "<kuid:414100:2321>"});
     EXPECT_FALSE(result.timedOut);
     const std::string subject = "<kuid:414100:2321> : ";
-    for (const std::string& line : {
+    for (const char* line : {
              "'a.nowhere' in light is not an attachment point of the mesh body.im.",
              "The mesh one.pm is a progressive mesh (.pm), which is no longer supported",
              "The mesh old/two.pm is a progressive mesh (.pm), which is no longer supported",
