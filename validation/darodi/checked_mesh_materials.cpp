@@ -74,7 +74,7 @@ void CheckedMesh::LoadMaterials(MeshCheckEngine& engine) const {
             if (name.IsExt("txt") || name.IsExt("texture")) CheckTextureDescription(texture);
             if (engine.HasTexture(texture.ToPString())) continue;
             ReportAboutContext(reportContext_,
-                               FormatFinding("$tet_mesh_load_texture", texture,
+                               FormatFinding("$tet_mesh_load_texture", ShownPath(texture.View()),
                                              ShownPath(texture.View()),
                                              ShownPath(workingName_.View())));
         }
