@@ -39,7 +39,8 @@ std::optional<std::string> RealPath(const std::string& path) {
 std::optional<std::string> Placed(const std::string& path) {
     if (std::optional<std::string> real = RealPath(path)) return real;
     const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return Placed("./" + path);
+    if (slash == std::string::npos)
+        return path.empty() || path == "." ? std::nullopt : Placed("./" + path);
     const std::string name = path.substr(slash + 1);
     if (name == "..") return std::nullopt;
     std::optional<std::string> parent = Placed(slash == 0 ? "/" : path.substr(0, slash));

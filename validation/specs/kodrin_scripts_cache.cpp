@@ -3,11 +3,10 @@
 // with the script machine. The compiler's include search list is borrowed for the walk:
 // the asset folder first, then the include-table assets' folders, then "scripts", each
 // confined to its folder (a source or include that a link or ".." leads out of is not
-// read). A cached
-// library that does not register (empty, cut short, not a library), or that does not load
-// when the primary library is loaded (its body damaged, or left by another build), is
-// treated as a stale one: deleted and compiled once more; only a second failure is
-// reported.
+// read). A cached library that does not register (empty, cut short, not a library), or
+// that does not load when the primary library is loaded (its body damaged, or left by
+// another build), is treated as a stale one: deleted and compiled once more; only a second
+// failure is reported.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -71,6 +70,13 @@ Registration RegisterLibrary(const Kiv::File::Path& cache, const char* libraryNa
     return id.id1 == crc1 && id.id2 == crc2 ? Registration::kRegistered : Registration::kStale;
 }
 
+// The cache file of the library of those two CRCs.
+std::string LibraryFileName(uint32_t crc1, uint32_t crc2) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%08x%08x.gsl", crc1, crc2);
+    return name;
+}
+
 // Why a library did not load, as GSMachine::GetLibrary tells it.
 const char* LoadFailure(int result) {
     switch (result) {
@@ -130,8 +136,8 @@ bool KodrinScripts::CacheSource(const Kiv::File::Path& diskFolder, const Kiv::Fi
     // back on the ".gse" form), so its file-name id always equals crc2.
     const std::string unit = Kiv::PString(WithoutFinalE(name)).ToLower().c_str();
     const uint32_t crc2 = ComputeCrc32LowerCase(unit.c_str());
-    char libraryName[32];
-    std::snprintf(libraryName, sizeof libraryName, "%08x%08x.gsl", crc1, crc2);
+    const std::string libraryFile = LibraryFileName(crc1, crc2);
+    const char* libraryName = libraryFile.c_str();
     const Kiv::File::Path cache = GetCacheFolder();
     Kiv::File::Path library = cache;
     library.AddPath(libraryName);
@@ -180,9 +186,7 @@ bool KodrinScripts::LoadPrimaryLibrary(const std::vector<CachedLibrary>& cached,
     }
     int result = GS_LOAD_OK;
     if (machine.GetLibrary(id1_, id2_, &result)) return true;
-    char name[32];
-    std::snprintf(name, sizeof name, "%08x%08x.gsl", id1_, id2_);
-    LogError(log, std::string("The compiled script library '") + name +
+    LogError(log, "The compiled script library '" + LibraryFileName(id1_, id2_) +
                       "' does not load: " + LoadFailure(result) + ".");
     return false;
 }
