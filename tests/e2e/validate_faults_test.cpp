@@ -244,14 +244,20 @@ TEST_F(ScriptedAssetE2E, AConfigWithoutAKuidHasItsFindingsNamedByTheAsset) {
     EXPECT_EQ(result.out.find("<NULL>"), std::string::npos) << result.out;
 }
 
+// Installs a clean scenery asset of that KUID from its own folder, then ends the daemon, so
+// the next run starts a new one.
+void InstallShedAndClose(const Installation& install, const char* folder, const char* kuid) {
+    const fs::path shed = install.FilesFolder() / folder / "shed";
+    WriteBinary(shed / "config.txt", Scenery(kuid));
+    InstallAll(install, shed.parent_path());
+    EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
+}
+
 // The link dropped while the daemon validates: the tool cannot report the asset's findings,
 // says why, and fails.
 TEST(ValidateFaultsE2E, AValidationWhoseLinkIsLostFails) {
     Installation install;
-    const fs::path shed = install.FilesFolder() / "lost" / "shed";
-    WriteBinary(shed / "config.txt", Scenery("<kuid:414100:3301>"));
-    InstallAll(install, shed.parent_path());
-    EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
+    InstallShedAndClose(install, "lost", "<kuid:414100:3301>");
     install.SetDaemonScript("requests\n{\n  0\n  {\n    request 38\n    fault \"drop-link\"\n"
                             "    times 1\n  }\n}\n");
     const ToolResult result = RunTool(install, {"validate", "<kuid:414100:3301>"});
@@ -283,10 +289,7 @@ std::vector<pid_t> CommandHosts(const Installation& install) {
 // before it is killed): the asset was not validated, and the command fails.
 TEST(ValidateFaultsE2E, AValidationWhoseCommandHostEndsFails) {
     Installation install;
-    const fs::path shed = install.FilesFolder() / "hostless" / "shed";
-    WriteBinary(shed / "config.txt", Scenery("<kuid:414100:3302>"));
-    InstallAll(install, shed.parent_path());
-    EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
+    InstallShedAndClose(install, "hostless", "<kuid:414100:3302>");
     install.RecordDaemon();
     ASSERT_EQ(RunTool(install, {"validate", "<kuid:414100:3302>"}).out, kClean);
     const std::vector<pid_t> hosts = CommandHosts(install);
