@@ -166,7 +166,7 @@ bool CommandHostRequests::RelayValidation(const DaemonRequest& request, DaemonRe
     std::unique_lock<std::mutex> hold(lock_);
     if (!launcher_ && hosts_.empty()) return false;
     if (stopping_) {
-        response.reply = {0};
+        response.reply = {}; // no result byte: the asset was not validated
         return true;
     }
     const std::string who = "relay " + std::to_string(request.client);
@@ -179,7 +179,7 @@ bool CommandHostRequests::RelayValidation(const DaemonRequest& request, DaemonRe
         log.Error(KUID::Null(), job ? "No command host could be started to validate the asset."
                                     : "The validation request is incomplete.");
         log.MoveTo(response, request.transactionId);
-        response.reply = {0};
+        response.reply = {};
         return true;
     }
     auto relay = std::make_shared<Relay>();
@@ -198,7 +198,7 @@ bool CommandHostRequests::RelayValidation(const DaemonRequest& request, DaemonRe
     record_.Line(who + " failed reason=" + (answer ? "bad-answer" : "no-answer"));
     log.Error(KUID::Null(), "The command host did not answer the validation.");
     log.MoveTo(response, request.transactionId);
-    response.reply = {0};
+    response.reply = {};
     return true;
 }
 

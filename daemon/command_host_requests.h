@@ -3,7 +3,8 @@
 // answer as request 141. Two sources of jobs: the script's "jobs" (scripted mode), pushed one
 // at a time, each after the answer to the one before; and request 38 (validate an asset),
 // relayed as job 0 to a command host, whose answer (a results log and a truth value)
-// becomes 38's log and reply. When no host is registered the daemon starts one (the
+// becomes 38's log and reply; a job no host answered gets an error and a reply without a
+// result byte, which tells the client the asset was not validated. When no host is registered the daemon starts one (the
 // launcher that main sets), and without a launcher 38 is left to the daemon's own check of
 // the folder. Command hosts do not keep the daemon from ending when idle.
 // Record lines: "host <client> registered", "relay <client> host=<host>", "relay <client>

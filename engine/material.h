@@ -31,7 +31,13 @@ class Texture;
 class TextureStageProgram;
 class VertexProgram;
 
-enum MaterialResult : int { kMaterialOk = 0, kMaterialNoTexture = 3, kMaterialNotLoaded = 4 };
+// kMaterialNoSlot: the material has no texture slot of the index given.
+enum MaterialResult : int {
+    kMaterialOk = 0,
+    kMaterialNoTexture = 3,
+    kMaterialNotLoaded = 4,
+    kMaterialNoSlot = 5,
+};
 
 // The tie between an object and the plug-in that made it (one reference held).
 class PluginInstance {

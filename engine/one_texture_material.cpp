@@ -76,7 +76,8 @@ Texture* OneTextureMaterial::GetTexture(int index) const {
 }
 
 int OneTextureMaterial::SetTexture(int index, Texture* texture, float amount) {
-    if (index != kBaseIndex || !texture) return kMaterialNoTexture;
+    if (index != kBaseIndex) return kMaterialNoSlot;
+    if (!texture) return kMaterialNoTexture;
     ReplaceTexture(baseTexture_, texture);
     texture->SetResourcePriority(GetPriority());
     SetTextureDefinition(index, texture->GetName(), amount);
@@ -85,6 +86,7 @@ int OneTextureMaterial::SetTexture(int index, Texture* texture, float amount) {
 
 int OneTextureMaterial::SetTexture(int index, ResourceDatabase* database, const PString& name,
                                    float amount) {
+    if (index != kBaseIndex) return kMaterialNoSlot;
     Texture* texture = LookUpTexture(database, name);
     if (!texture) return kMaterialNoTexture;
     const int result = SetTexture(index, texture, amount);

@@ -9,6 +9,7 @@
 #include "engine/file.h"
 #include "engine/file_bytes.h"
 #include "engine/file_find.h"
+#include "engine/path_fence.h"
 #include "engine/path_policy.h"
 #include "engine/resource_archive.h"
 #include "engine/resource_system.h"
@@ -106,7 +107,9 @@ bool ResourceDatabase::Exists(const char* name) const {
     if (auto archive = ResourceArchive::FindMounted(folderName_.View()))
         return archive->Find(name) != nullptr;
     struct stat status;
-    const std::string real = PathPolicy::Resolve(LoosePath(name));
+    const std::string loose = LoosePath(name);
+    if (!PathFence::Allows(loose)) return false;
+    const std::string real = PathPolicy::Resolve(loose);
     return stat(real.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 

@@ -1,7 +1,8 @@
 // Kiv::ResourceDatabase: resolves resource names inside one folder. The folder name is a
 // location (a File::Subst name such as "local") or a plain path; when an archive is mounted
 // under that name (File::Subst with isFolder false) every name is looked up in the archive
-// and the folder is not read, so the archive wins over loose files.
+// and the folder is not read, so the archive wins over loose files. While a path fence
+// stands (path_fence.h), a loose file that lies outside the fenced folder does not exist.
 //
 // Get makes the resource of the type the name selects (engine/README.md): the binary type
 // of the name's extension when the file itself exists, else the text type when

@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "engine/path_fence.h"
+
 namespace {
 
 GSIncludePath* Copy(const GSIncludePath& entry) {
@@ -20,6 +22,12 @@ struct OwningList {
 Utils::PtrList& GSIncludeList::Entries() {
     static OwningList entries;
     return entries.list;
+}
+
+bool GSIncludePath::Admits(const char* name, const Kiv::File::Path& candidate) const {
+    if (!confined) return true;
+    if (!archive.IsEmpty()) return !Kiv::PathFence::Climbs(name);
+    return Kiv::PathFence::LiesInside(path.View(), candidate.View());
 }
 
 void GSIncludeList::Clear() {

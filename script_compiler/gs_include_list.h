@@ -4,7 +4,9 @@
 // folders in command-line order); other callers set it before they compile, and may move
 // it out (Take), fill it for a compile of their own and put it back (Restore). An entry
 // with an archive (or location) name searches inside it through the engine's resource
-// layer. Entries are owned by the list and deleted by Clear.
+// layer. A confined entry (validation's) gives only files that lie inside its folder once
+// links are resolved, and in a location only names that do not climb out of it
+// (engine/path_fence.h). Entries are owned by the list and deleted by Clear.
 #pragma once
 
 #include <vector>
@@ -14,10 +16,14 @@
 #include "foundation/utils/ptr_list.h"
 
 struct GSIncludePath {
-    GSIncludePath(const Kiv::File::Path& folder, const Kiv::PString& archiveName)
-        : path(folder), archive(archiveName) {}
+    GSIncludePath(const Kiv::File::Path& folder, const Kiv::PString& archiveName,
+                  bool confinedToFolder = false)
+        : path(folder), archive(archiveName), confined(confinedToFolder) {}
     Kiv::File::Path path;
     Kiv::PString archive;  // empty: the plain file system
+    bool confined = false;
+    // Whether the entry may give the candidate, the entry's path joined with name.
+    bool Admits(const char* name, const Kiv::File::Path& candidate) const;
 };
 
 class GSIncludeList {

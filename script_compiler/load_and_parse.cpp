@@ -57,10 +57,12 @@ Kiv::File::Path GSCompiler::FindSource(const char* name, const char*& archive) {
         archive = entry.archive.Text();
         Kiv::File::Path candidate = entry.path;
         candidate.AddPath(name);
-        if (ScriptFile::Exists(archive, candidate)) return candidate;
+        if (entry.Admits(name, candidate) && ScriptFile::Exists(archive, candidate))
+            return candidate;
         if (!candidate.IsExt("gs")) continue;
         candidate.SetExt("gse");
-        if (ScriptFile::Exists(archive, candidate)) return candidate;
+        if (entry.Admits(name, candidate) && ScriptFile::Exists(archive, candidate))
+            return candidate;
     }
     return {};
 }

@@ -168,17 +168,24 @@ void GSMachine::LogMissing(uint32_t id1, uint32_t id2) const {
     }
 }
 
-GSLibrary* GSMachine::GetLibrary(uint32_t id1, uint32_t id2) {
+GSLibrary* GSMachine::GetLibrary(uint32_t id1, uint32_t id2, int* loadResult) {
+    int result = GS_LOAD_FORMAT_ERROR;
+    GSLibrary* library = nullptr;
     GSLinkEntry* entry = FindLinkEntry(id1, id2);
     if (!entry) {
         LogMissing(id1, id2);
-        return nullptr;
+    } else if (entry->library) {
+        library = entry->library;
+        result = GS_LOAD_OK;
+    } else {
+        library = LoadEntry(*entry, result);
     }
-    if (entry->library) return entry->library;
-    return LoadEntry(*entry);
+    if (loadResult) *loadResult = result;
+    return library;
 }
 
-GSLibrary* GSMachine::LoadEntry(GSLinkEntry& entry) {
+GSLibrary* GSMachine::LoadEntry(GSLinkEntry& entry, int& result) {
+    result = GS_LOAD_FORMAT_ERROR;
     Kiv::File file;
     if (!OpenLibraryFile(file, entry.archive, entry.path.c_str())) return nullptr;
     const int64_t size = file.Size();
@@ -196,7 +203,7 @@ GSLibrary* GSMachine::LoadEntry(GSLinkEntry& entry) {
 
     auto* library = new GSLibrary();
     entry.library = library;
-    int result = GS_LOAD_DEPENDENCY_ERROR;
+    result = GS_LOAD_DEPENDENCY_ERROR;
     if (loadDepth_ < kMaxLoadDepth) {
         ++loadDepth_;
         result = library->Load(this, image);

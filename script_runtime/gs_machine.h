@@ -61,7 +61,10 @@ class GSMachine {
     bool AddLibrary(const Kiv::PString& archive, const char* folder, const char* file,
                     GSLibraryId* id = nullptr);
     bool AddLibraryFolder(const Kiv::PString& folder);
-    GSLibrary* GetLibrary(uint32_t id1, uint32_t id2);
+    // The library, loaded on first use; null when it is not registered or does not load.
+    // loadResult, when given, takes why (a GSLoadResult; GS_LOAD_FORMAT_ERROR also for a
+    // library that is not registered or cannot be read).
+    GSLibrary* GetLibrary(uint32_t id1, uint32_t id2, int* loadResult = nullptr);
     GSLibrary* GetLibraryByName(const char* name);
 
     bool InsertLinkEntry(std::unique_ptr<GSLinkEntry> entry);
@@ -84,7 +87,7 @@ class GSMachine {
   private:
     void Clear();
     void AddName(const char* path, GSLinkEntry* entry);
-    GSLibrary* LoadEntry(GSLinkEntry& entry);
+    GSLibrary* LoadEntry(GSLinkEntry& entry, int& result);
     void UnloadDependents(GSLibrary* gone);
     void LogMissing(uint32_t id1, uint32_t id2) const;
 

@@ -1,8 +1,10 @@
 // `validate`: the daemon validates an asset opened without editing and streams its
 // findings into the command's log. The asset is the log's context while the request runs,
 // so every entry that arrives or is added without an asset meanwhile names it. Whatever
-// the validation found, the command succeeds; a link to the daemon lost before the answer
-// came is a failure that says so, since the findings are then incomplete.
+// the validation found, the command succeeds; an asset that was not validated is a
+// failure: a link to the daemon lost before the answer came (which says so here), or an
+// answer without a result (no command host took the job or it ended first; the daemon's
+// own line says so).
 #include <string>
 
 #include "client/commands/asset_commands.h"
@@ -15,19 +17,20 @@ namespace KodrinUtil {
 
 namespace {
 
-// False when the link was lost before the daemon answered.
+// False when the asset was not validated.
 bool ValidateWithContext(const KUID& kuid, const Kiv::PString& location,
                          const Kiv::File::Path& path, ResultsLog& log) {
     auto* asset = new KodrinPropertyAssetID(Kiv::PString("AssetID"), kuid);
     log.PushContext(asset);
     asset->Release();
-    const bool answered =
-        KAVClient::ValidateAsset(location, path, &log) || KAVClient::IsConnected();
+    bool notValidated = false;
+    const bool answered = KAVClient::ValidateAsset(location, path, &log, &notValidated) ||
+                          KAVClient::IsConnected();
     log.PopContext();
     if (!answered)
         AddAssetError(log, kuid,
                       (std::string("The asset was not validated: ") + kLinkLost).c_str());
-    return answered;
+    return answered && !notValidated;
 }
 
 }  // namespace

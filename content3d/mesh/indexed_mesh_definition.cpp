@@ -146,7 +146,10 @@ void KodrinIndexedMeshDefinition::AssignDeferredTextures() {
 void KodrinIndexedMeshDefinition::KeepFailedTexture(const TextureDef& texture, int result,
                                                     const Material& material) {
     const bool excused = result == 2 && (material.flags & (1u << 3)) != 0;
-    if (result != 0 && !excused) failedTextures_.push_back(texture);
+    if (result == 0 || excused) return;
+    TextureDef failed = texture;
+    failed.failure = result;
+    failedTextures_.push_back(failed);
 }
 
 int KodrinIndexedMeshDefinition::PrepareChunks(Display* display) {

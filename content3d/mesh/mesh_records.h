@@ -26,6 +26,7 @@ struct TextureDef {
     uint32_t slot = 0;
     PString file;
     float amount = 0;
+    int failure = 0;  // of a failed texture: the material's answer (a MaterialResult)
 };
 
 struct MeshMaterialRecord {

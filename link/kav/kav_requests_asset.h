@@ -78,10 +78,12 @@ public:
     // 35: a handle on the KUID the daemon gives, for edit; without record on failure.
     static KAVAssetHandle CreateAsset(const KUID& kuid, bool flag, const Kiv::String& text,
                                       ResultsLog* log = nullptr);
-    // 36, 38: ok, false on failure.
+    // 36, 38: ok, false on failure. For 38, notValidated, when given, is set when the
+    // daemon answered without a result: the asset could not be validated (no command host
+    // took the job, or it ended before it answered).
     static bool DeleteAsset(const KUID& kuid, bool flag, ResultsLog* log);
     static bool ValidateAsset(const Kiv::PString& location, const Kiv::File::Path& path,
-                              ResultsLog* log);
+                              ResultsLog* log, bool* notValidated = nullptr);
     // 39: the installed asset's KUID, null on failure. answered, when given, tells whether
     // the daemon answered at all: false when the link could not carry the request.
     static KUID InstallFromFolder(const Kiv::String& folder, int32_t mode, ResultsLog* log,

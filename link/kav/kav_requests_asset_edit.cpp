@@ -90,11 +90,16 @@ bool KAVAssetRequests::DeleteAsset(const KUID& kuid, bool flag, ResultsLog* log)
 }
 
 bool KAVAssetRequests::ValidateAsset(const Kiv::PString& location, const Kiv::File::Path& path,
-                                     ResultsLog* log) {
+                                     ResultsLog* log, bool* notValidated) {
     KAVRequest request;
     request.Payload().WritePString(location);
     request.Payload().WriteString(Kiv::String(path.View()));
-    return AnswerOk(request, kReqValidateAsset, log);
+    if (notValidated) *notValidated = false;
+    if (!request.Send(kReqValidateAsset, nullptr, log)) return false;
+    bool ok = false;
+    const bool result = request.Reply().ReadBool(ok, false);
+    if (notValidated) *notValidated = !result;
+    return ok;
 }
 
 KUID KAVAssetRequests::InstallFromFolder(const Kiv::String& folder, int32_t mode, ResultsLog* log,

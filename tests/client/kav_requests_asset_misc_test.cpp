@@ -55,7 +55,11 @@ std::vector<WrapperCase> Cases() {
         {"delete", 36, Byte(1), Concat({kAssetBytes, Byte(0)}),
          [](bool up) { EXPECT_EQ(KAVClient::DeleteAsset(kAsset, false, nullptr), up); }},
         {"validate", 38, Byte(1), Concat({PStr("local"), Str("/l/w")}),
-         [](bool up) { EXPECT_EQ(KAVClient::ValidateAsset("local", "/l/w", nullptr), up); }},
+         [](bool up) {
+             bool notValidated = true;
+             EXPECT_EQ(KAVClient::ValidateAsset("local", "/l/w", nullptr, &notValidated), up);
+             EXPECT_FALSE(notValidated) << "a result came, or no answer at all";
+         }},
         {"install folder", 39, Concat({kOtherBytes, Byte(1)}),
          Concat({Str("/in/wagon"), Le32(2), Byte(0)}),
          [](bool up) {

@@ -74,6 +74,9 @@ TEST_F(MaterialClassesTest, TheIndexNineTextureAndItsAmount) {
         EXPECT_EQ(material->GetTexture(9), shared_);
         ASSERT_EQ(material->SetTexture(9, &database_, Kiv::PString("n.texture"), 1.0f), 0);
         EXPECT_EQ(material->IsLoaded(), 4);  // the index-9 texture decides first
+        EXPECT_EQ(material->SetTexture(3, &database_, Kiv::PString("n.texture"), 1.0f), 5)
+            << "a slot the material does not have, told from a texture that is missing";
+        EXPECT_EQ(material->SetTexture(3, shared_, 1.0f), 5);
     }
 }
 

@@ -97,7 +97,7 @@ TEST_F(CommandHostRequestsTest, AHostThatGoesAwayFailsTheValidationItWasGiven) {
     const uint32_t length = static_cast<uint8_t>(header[8]) | static_cast<uint8_t>(header[9]) << 8;
     const std::string body = requester->Read(length);
     EXPECT_NE(body.find("did not answer"), std::string::npos);
-    EXPECT_EQ(requester->Read(13), ReplyFrame(7, std::string(1, '\0')));
+    EXPECT_EQ(requester->Read(12), ReplyFrame(7, "")); // no result: not validated
 }
 
 // As for the idle time without clients: an attempt whose host registered after the idle

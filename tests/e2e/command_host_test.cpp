@@ -60,15 +60,6 @@ std::string DataOf(const std::string& line) {
     return at == std::string::npos ? "" : line.substr(at + 6);
 }
 
-template <typename Condition> bool WaitFor(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 TEST(CommandHostE2E, ServesTheScriptsJobsInTurnAndEndsWithTheDaemon) {
     Installation install;
     // Version 2: magic "crak", version, end offset, tag 5.
@@ -90,8 +81,8 @@ TEST(CommandHostE2E, ServesTheScriptsJobsInTurnAndEndsWithTheDaemon) {
 
     ToolResult host;
     std::thread hostRun([&] { host = install.Run({"kavcommandhost"}); });
-    const bool served =
-        WaitFor([&] { return Lines(install.DaemonRecord(), "note ", " kind=1 ").size() == 3; });
+    const bool served = e2e::WaitFor(
+        [&] { return Lines(install.DaemonRecord(), "note ", " kind=1 ").size() == 3; });
     const ToolResult close = install.Run({"closekavdaemon"});
     hostRun.join();
     ASSERT_TRUE(served) << install.DaemonRecord();

@@ -2,13 +2,17 @@
 // the folder stage on an asset whose file checks, export and rules all pass; a missing
 // texture of a LOD mesh; a damaged library in the script cache, which is rebuilt; script
 // errors and an unreadable config, which name the asset like every other line; and a link
-// to the daemon lost while the asset validates.
+// to the daemon lost, or a command host that ends, while the asset validates.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../content3d/lm_file_writer.h"
@@ -47,27 +51,42 @@ void InstallAll(const Installation& install, const fs::path& folder) {
     ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
 }
 
-// Each of these errors comes from a tag check that still passes its tag, so the folder
-// stage's file checks, export and rules all pass; on an otherwise clean asset it is the
-// only line.
-TEST(ValidateFaultsE2E, AnErrorOfTheFolderStageReachesTheLogWhenItsChecksPass) {
+// Each of these findings comes from a folder stage whose file checks, export and rules all
+// pass: an error of a tag check that still passes its tag, or the warning of a reference to
+// an asset that is not installed or of a KUID that does not parse. On an otherwise clean
+// asset it is the only line, and it is counted.
+TEST(ValidateFaultsE2E, AFindingOfTheFolderStageReachesTheLogWhenItsChecksPass) {
     Installation install;
     const fs::path folder = install.FilesFolder() / "hidden";
+    const std::string kError = "\nOK (1 Errors, 0 Warnings)\n";
+    const std::string kWarning = "\nOK (0 Errors, 1 Warnings)\n";
     const struct {
         const char* asset;
         const char* kuid;
         std::string config;
-        const char* finding;
+        std::string line;  // the finding with its mark and the counts
     } cases[] = {
         {"class", "<kuid:414100:3001>",
          "kuid <kuid:414100:3001>\nkind \"scenery\"\nusername \"Shed\"\nkodrin-build 3.3\n"
          "category-class \"QQ\"\n",
-         "The tag category-class in scenery has no value from its list."},
+         "- <kuid:414100:3001> : The tag category-class in scenery has no value from its list." +
+             kError},
         {"thumb", "<kuid:414100:3002>",
          Scenery("<kuid:414100:3002>",
                  "thumbnails\n{\n  0\n  {\n    image \"thumb.gif\"\n    width 240\n"
                  "    height 180\n  }\n}\n"),
-         "The tag image in 0 must name an image file (.bmp, .tga, .jpg, .texture)."},
+         "- <kuid:414100:3002> : The tag image in 0 must name an image file (.bmp, .tga, .jpg, "
+         ".texture)." + kError},
+        {"table", "<kuid:414100:3011>",
+         Scenery("<kuid:414100:3011>", "kuid-table\n{\n  0 <kuid:414100:9999>\n}\n"),
+         "! <kuid:414100:3011> : The asset <kuid:414100:9999> is not in the asset database." +
+             kWarning},
+        {"mesh", "<kuid:414100:3012>", Scenery("<kuid:414100:3012>", "mesh-asset <kuid:414100:9998>\n"),
+         "! <kuid:414100:3012> : The asset <kuid:414100:9998> is not in the asset database." +
+             kWarning},
+        {"garbled", "<kuid:414100:3013>",
+         Scenery("<kuid:414100:3013>", "kuid-table\n{\n  0 \"no kuid\"\n}\n"),
+         "! <kuid:414100:3013> : The tag '0' refers to no asset." + kWarning},
     };
     for (const auto& c : cases) WriteBinary(folder / c.asset / "config.txt", c.config);
     WriteBinary(folder / "thumb" / "thumb.gif", "GIF89a");
@@ -75,15 +94,8 @@ TEST(ValidateFaultsE2E, AnErrorOfTheFolderStageReachesTheLogWhenItsChecksPass) {
     for (const auto& c : cases) {
         const ToolResult result = RunTool(install, {"validate", c.kuid});
         EXPECT_EQ(result.exitCode, 0) << c.asset;
-        EXPECT_EQ(result.out, std::string("- ") + c.kuid + " : " + c.finding +
-                                  "\nOK (1 Errors, 0 Warnings)\n")
-            << c.asset;
+        EXPECT_EQ(result.out, c.line) << c.asset;
     }
-    // A warning of a passing folder stage stays out of the log.
-    WriteBinary(folder / "reference" / "config.txt",
-                Scenery("<kuid:414100:3003>", "mesh-asset <kuid:414100:9999>\n"));
-    InstallAll(install, folder / "reference");
-    EXPECT_EQ(RunTool(install, {"validate", "<kuid:414100:3003>"}).out, kClean);
     EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
 }
 
@@ -159,18 +171,36 @@ class ScriptedAssetE2E : public testing::Test {
     Installation install_;
 };
 
-// A library cut short or emptied is compiled again, once, and the asset validates clean.
+std::string ReadBinary(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A library cut short, emptied, or whole in length and header but with its body
+// overwritten (as one left by another build could be) is compiled again, once, and the
+// asset validates clean.
 TEST_F(ScriptedAssetE2E, ADamagedCachedLibraryIsRebuilt) {
     ASSERT_EQ(ValidateAndClose("<kuid:414100:3201>").out, kClean);
     const std::vector<fs::path> libraries = CachedLibraries();
     ASSERT_EQ(libraries.size(), 1u);
-    const auto whole = fs::file_size(libraries[0]);
-    for (const uintmax_t size : {uintmax_t{40}, uintmax_t{0}}) {
-        fs::resize_file(libraries[0], size);
+    const std::string whole = ReadBinary(libraries[0]);
+    constexpr size_t kHeader = 20; // the length word and the identity read at registration
+    ASSERT_GT(whole.size(), kHeader + 16);
+    const struct {
+        const char* damage;
+        std::string bytes;
+    } cases[] = {
+        {"cut to 40 bytes", whole.substr(0, 40)},
+        {"emptied", ""},
+        {"body overwritten", whole.substr(0, kHeader) + std::string(whole.size() - kHeader, '\xff')},
+        {"body zeroed", whole.substr(0, kHeader) + std::string(whole.size() - kHeader, '\0')},
+    };
+    for (const auto& c : cases) {
+        WriteBinary(libraries[0], c.bytes);
         const ToolResult result = ValidateAndClose("<kuid:414100:3201>");
-        EXPECT_EQ(result.out, kClean) << "cut to " << size << " bytes" << result.err;
+        EXPECT_EQ(result.out, kClean) << c.damage << result.err;
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(fs::file_size(libraries[0]), whole) << "cut to " << size << " bytes";
+        EXPECT_EQ(ReadBinary(libraries[0]), whole) << c.damage;
     }
 }
 
@@ -190,14 +220,44 @@ TEST_F(ScriptedAssetE2E, LinesWithoutASubjectOfTheirOwnNameTheAsset) {
                             ".\nOK (1 Errors, 0 Warnings)\n");
 }
 
+// A config that lost its "kuid" line: every finding, of the templates and of the script
+// stage alike, names the asset that was asked about.
+TEST_F(ScriptedAssetE2E, AConfigWithoutAKuidHasItsFindingsNamedByTheAsset) {
+    const fs::path installed = InstalledConfig("<kuid:414100:3201>");
+    ASSERT_FALSE(installed.empty());
+    std::ifstream in(installed);
+    std::string config((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    config.erase(0, config.find('\n') + 1);
+    ASSERT_EQ(config.find("kuid"), std::string::npos) << config;
+    WriteBinary(installed, config);
+
+    const ToolResult result = ValidateAndClose("<kuid:414100:3201>");
+    std::istringstream lines(result.out);
+    int findings = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("OK (", 0) == 0) continue;
+        ++findings;
+        EXPECT_EQ(line.substr(1, 22), " <kuid:414100:3201> : ") << result.out;
+    }
+    EXPECT_GT(findings, 0) << result.out;
+    EXPECT_EQ(result.out.find("<NULL>"), std::string::npos) << result.out;
+}
+
+// Installs a clean scenery asset of that KUID from its own folder, then ends the daemon, so
+// the next run starts a new one.
+void InstallShedAndClose(const Installation& install, const char* folder, const char* kuid) {
+    const fs::path shed = install.FilesFolder() / folder / "shed";
+    WriteBinary(shed / "config.txt", Scenery(kuid));
+    InstallAll(install, shed.parent_path());
+    EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
+}
+
 // The link dropped while the daemon validates: the tool cannot report the asset's findings,
 // says why, and fails.
 TEST(ValidateFaultsE2E, AValidationWhoseLinkIsLostFails) {
     Installation install;
-    const fs::path shed = install.FilesFolder() / "lost" / "shed";
-    WriteBinary(shed / "config.txt", Scenery("<kuid:414100:3301>"));
-    InstallAll(install, shed.parent_path());
-    EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
+    InstallShedAndClose(install, "lost", "<kuid:414100:3301>");
     install.SetDaemonScript("requests\n{\n  0\n  {\n    request 38\n    fault \"drop-link\"\n"
                             "    times 1\n  }\n}\n");
     const ToolResult result = RunTool(install, {"validate", "<kuid:414100:3301>"});
@@ -206,6 +266,54 @@ TEST(ValidateFaultsE2E, AValidationWhoseLinkIsLostFails) {
                           "to the asset database was lost.\nOK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(RunTool(install, {"validate", "<kuid:414100:3301>"}).out, kClean)
         << "a new link validates it";
+}
+
+// The command host processes of this installation's tool.
+std::vector<pid_t> CommandHosts(const Installation& install) {
+    std::vector<pid_t> hosts;
+    const fs::path tool = fs::canonical(install.Tool());
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        if (fs::read_symlink(entry.path() / "exe", error) != tool || error) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string arguments((std::istreambuf_iterator<char>(in)), {});
+        if (arguments.find("kavcommandhost") != std::string::npos)
+            hosts.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return hosts;
+}
+
+// The command host ends while it holds the validation (stopped first, so it cannot answer
+// before it is killed): the asset was not validated, and the command fails.
+TEST(ValidateFaultsE2E, AValidationWhoseCommandHostEndsFails) {
+    Installation install;
+    InstallShedAndClose(install, "hostless", "<kuid:414100:3302>");
+    install.RecordDaemon();
+    ASSERT_EQ(RunTool(install, {"validate", "<kuid:414100:3302>"}).out, kClean);
+    const std::vector<pid_t> hosts = CommandHosts(install);
+    ASSERT_EQ(hosts.size(), 1u);
+    ASSERT_EQ(kill(hosts[0], SIGSTOP), 0);
+
+    ToolResult result;
+    std::thread validation([&] { result = RunTool(install, {"validate", "<kuid:414100:3302>"}); });
+    const bool relayed = e2e::WaitFor([&] {
+        std::istringstream record(install.DaemonRecord());
+        int relays = 0;
+        for (std::string line; std::getline(record, line);)
+            relays += line.rfind("relay ", 0) == 0 && line.find(" host=") != std::string::npos;
+        return relays == 2;
+    });
+    kill(hosts[0], SIGKILL);
+    validation.join();
+    ASSERT_TRUE(relayed) << install.DaemonRecord();
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(result.out, "- <kuid:414100:3302> : The command host did not answer the "
+                          "validation.\nOK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(RunTool(install, {"validate", "<kuid:414100:3302>"}).out, kClean)
+        << "a new command host validates it";
+    EXPECT_EQ(RunTool(install, {"closekavdaemon"}).exitCode, 0);
 }
 
 } // namespace

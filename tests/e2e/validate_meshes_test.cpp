@@ -129,9 +129,104 @@ TEST(ValidateMeshesE2E, AnOldCrossingsFailedAnimationIsReportedOnce) {
     const ToolResult result = install.Run({"validate", "<kuid:414100:2305>"});
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.out, "- <kuid:414100:2305> : Cannot add the animation "
-                          "kuid_414100_2305_0\\gate\\anim.kin: the mesh has no skeleton.\n"
+                          "gate/anim.kin: the mesh has no skeleton.\n"
                           "OK (1 Errors, 0 Warnings)\n")
         << result.err;
+    EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+}
+
+// A mesh named through "..", through a link to a file or through a link to a folder leads
+// out of the asset to a mesh that would make the asset clean: the tag gets a finding that
+// names it and the file, and the mesh is not read. The same mesh inside validates clean.
+TEST(ValidateMeshesE2E, AMeshOutsideTheAssetFolderIsNotRead) {
+    Installation install;
+    const fs::path outside = install.FilesFolder() / "outside";
+    WriteBinary(outside / "p.im", Mesh());
+    const fs::path folder = install.FilesFolder() / "leaks";
+    const struct {
+        const char* content;
+        const char* mesh;  // empty: the climbing path to the mesh outside
+        bool clean;
+    } cases[] = {
+        {"2311", "", false},
+        {"2312", "link.im", false},
+        {"2313", "linked/p.im", false},
+        {"2314", "p.im", true},
+    };
+    for (const auto& c : cases) {
+        const std::string kuid = std::string("<kuid:414100:") + c.content + ">";
+        WriteBinary(folder / c.content / "config.txt",
+                    SceneryWithMeshes(kuid.c_str(), "Leak", "", "p.im", "shadow.im"));
+        WriteBinary(folder / c.content / "shadow.im", Mesh());
+    }
+    ASSERT_EQ(install.Run({"installfrompath", folder.string()}).exitCode, 0);
+    const fs::path local = install.Root() / "UserData" / "local";
+    for (const auto& c : cases) {
+        const std::string kuid = std::string("<kuid:414100:") + c.content + ">";
+        const fs::path installed = local / (std::string("kuid_414100_") + c.content + "_0");
+        ASSERT_TRUE(fs::exists(installed / "config.txt")) << installed;
+        std::string mesh = c.mesh;
+        if (mesh.empty()) mesh = fs::relative(outside / "p.im", installed).generic_string();
+        if (mesh == "link.im") fs::create_symlink(outside / "p.im", installed / "link.im");
+        if (mesh == "linked/p.im") fs::create_directory_symlink(outside, installed / "linked");
+        if (c.clean) fs::copy_file(outside / "p.im", installed / "p.im");
+        WriteBinary(installed / "config.txt", SceneryWithMeshes(kuid.c_str(), "Leak", "",
+                                                                mesh.c_str(), "shadow.im"));
+
+        const ToolResult result = install.Run({"validate", kuid});
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 0);
+        const std::string expected =
+            c.clean ? std::string("OK (0 Errors, 0 Warnings)\n")
+                    : "- " + kuid + " : The tag mesh in default names " + mesh +
+                          ", which lies outside the asset folder; it is not read.\n"
+                          "OK (1 Errors, 0 Warnings)\n";
+        EXPECT_EQ(result.out, expected) << mesh << result.err;
+    }
+    EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+}
+
+// Findings name the files they are about as the user sees the asset: relative to its
+// folder, with "/". An attachment that the mesh directly in the asset folder lacks names
+// that mesh; each of two progressive meshes is named; a one-texture material given its
+// texture in another slot says so, although the texture file is there and loads.
+TEST(ValidateMeshesE2E, FindingsNameTheFilesOfTheAsset) {
+    Installation install;
+    const fs::path lamp = install.FilesFolder() / "lamps" / "lamp";
+    WriteBinary(lamp / "config.txt",
+                "kuid <kuid:414100:2321>\nkind \"scenery\"\nusername \"Lamp\"\n"
+                "kodrin-build 3.3\ncategory-class \"BR\"\ncategory-region \"UK\"\n"
+                "category-era \"1950s\"\nmesh-table\n{\n"
+                "  default\n  {\n    mesh \"body.im\"\n    auto-create 1\n  }\n"
+                "  light\n  {\n    mesh \"lamp/lamp.im\"\n    att \"a.nowhere\"\n"
+                "    att-parent \"default\"\n  }\n"
+                "  old-one\n  {\n    mesh \"one.pm\"\n  }\n"
+                "  old-two\n  {\n    mesh \"old/two.pm\"\n  }\n"
+                "  shadow\n  {\n    mesh \"shadow.im\"\n  }\n}\n");
+    WriteBinary(lamp / "body.im", Mesh());
+    WriteBinary(lamp / "shadow.im", Mesh());
+    meshtest::MeshSpec slotted;
+    slotted.chunks.push_back(meshtest::Triangles(1));
+    slotted.chunks[0].matl.textures.push_back({1, "normal.tga", 1});
+    WriteBinary(lamp / "lamp" / "lamp.im", meshtest::WriteMesh(slotted));
+    WriteBinary(lamp / "lamp" / "normal.tga", e2e::SolidTga(64, 64));
+    WriteBinary(lamp / "one.pm", "PM");
+    WriteBinary(lamp / "old" / "two.pm", "PM");
+    ASSERT_EQ(install.Run({"installfrompath", lamp.parent_path().string()}).exitCode, 0);
+
+    const ToolResult result = install.Run({"validate", "<kuid:414100:2321>"});
+    EXPECT_FALSE(result.timedOut);
+    const std::string subject = "<kuid:414100:2321> : ";
+    for (const char* line : {
+             "'a.nowhere' in light is not an attachment point of the mesh body.im.",
+             "The mesh one.pm is a progressive mesh (.pm), which is no longer supported",
+             "The mesh old/two.pm is a progressive mesh (.pm), which is no longer supported",
+             "The texture lamp/normal.tga of the mesh lamp/lamp.im is set in slot 1, which its "
+             "material does not have.",
+         })
+        EXPECT_NE(result.out.find(subject + line), std::string::npos) << line << "\n" << result.out;
+    EXPECT_EQ(result.out.find('\\'), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Cannot load the texture"), std::string::npos) << result.out;
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
 

@@ -119,9 +119,9 @@ TEST(ValidateE2E, ALoneConvertedTextureIsReported) {
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
 
-// A reference to an asset the database does not hold is a warning. Like every warning of
-// the folder stage it reaches the log only when that stage fails (here: a converted texture
-// without its description).
+// A reference to an asset the database does not hold is a warning, which reaches the log
+// whether the folder stage passes or fails (here: a converted texture without its
+// description).
 TEST(ValidateE2E, AReferenceToAnUninstalledAssetIsAWarning) {
     Installation install;
     const fs::path hut = install.FilesFolder() / "referring" / "hut";
@@ -132,9 +132,11 @@ TEST(ValidateE2E, AReferenceToAnUninstalledAssetIsAWarning) {
                                          "kodrin-build 3.3\n"
                                          "mesh-asset <kuid:414100:9999>\n";
     ASSERT_EQ(install.Run({"installfrompath", hut.parent_path().string()}).exitCode, 0);
-    const ToolResult clean = install.Run({"validate", "<kuid:414100:2003>"});
-    EXPECT_FALSE(clean.timedOut);
-    EXPECT_EQ(clean.out, "OK (0 Errors, 0 Warnings)\n") << clean.err;
+    const ToolResult passed = install.Run({"validate", "<kuid:414100:2003>"});
+    EXPECT_FALSE(passed.timedOut);
+    EXPECT_EQ(passed.out, "! <kuid:414100:2003> : The asset <kuid:414100:9999> is not in the "
+                          "asset database.\nOK (0 Errors, 1 Warnings)\n")
+        << passed.err;
 
     std::ofstream(hut / "roof.texture") << "converted";
     ASSERT_EQ(install.Run({"installfrompath", hut.parent_path().string()}).exitCode, 0);

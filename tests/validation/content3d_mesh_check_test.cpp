@@ -201,8 +201,8 @@ TEST_F(Content3DMeshCheckTest, ProgressiveMeshesAreReportedByBuildAndStillLoaded
     spec.chunks.push_back(meshtest::Triangles(1));
     Write("old.pm", meshtest::WriteMesh(spec));
     DAROdi::DataManager& manager = DAROdi::DataManager::Instance();
-    for (const auto& [stamp, finding] : {std::pair{2.891f, "W:unsupportedformat"},
-                                         std::pair{2.901f, "E:unsupportedformat"}}) {
+    for (const auto& [stamp, finding] : {std::pair{2.891f, "W:unsupportedformat old.pm"},
+                                         std::pair{2.901f, "E:unsupportedformat old.pm"}}) {
         Clear();
         manager.meshFailed = false;
         manager.buildStamp = stamp;
@@ -258,7 +258,7 @@ TEST_F(Content3DMeshCheckTest, AnimationsNeedASkeletonAndTheirFile) {
     DAROdi::DataManager& manager = DAROdi::DataManager::Instance();
     EXPECT_FALSE(Check("box/walk.kin", child_));
     EXPECT_FALSE(Check("box/run.kin", child_));
-    EXPECT_EQ(Findings(), Strings{"E:animationfailed box\\walk.kin"});
+    EXPECT_EQ(Findings(), Strings{"E:animationfailed walk.kin"});
     Clear();
     manager.meshFailed = false;
     manager.aliasFlag = true;
@@ -276,8 +276,8 @@ TEST_F(Content3DMeshCheckTest, AnimationsNeedASkeletonAndTheirFile) {
     ASSERT_TRUE(Check("box/skinned.im", child_));
     EXPECT_FALSE(Check("box/Walk.kin", child_));
     EXPECT_FALSE(Check("box/run.kin", child_));
-    EXPECT_EQ(Findings(), (Strings{"E:animationfailedskeleton box\\walk.kin",
-                                   "E:animationfailedres box\\run.kin"}));
+    EXPECT_EQ(Findings(), (Strings{"E:animationfailedskeleton walk.kin",
+                                   "E:animationfailedres run.kin"}));
     EXPECT_EQ(Current()->GetAnimationNames(), std::vector<Kiv::PString>{"box\\walk.kin"});
     // The mesh object's animation jobs ran the animation steps.
     const auto* particle = dynamic_cast<const Kiv::MeshData*>(SceneMeshes().at(0));

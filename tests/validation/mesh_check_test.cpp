@@ -167,8 +167,8 @@ TEST_F(MeshCheckTest, MissingAndBrokenMeshesAreReportedUnlessTheAssetIsAnAlias) 
         bool loads;
         Strings findings;
     } cases[] = {
-        {"box/sub/missing.im", false, false, {"E:load_mesh sub\\missing.im@child"}},
-        {"box/sub/missing.lm", false, false, {"E:load_mesh sub\\missing.lm@child"}},
+        {"box/sub/missing.im", false, false, {"E:load_mesh sub/missing.im@child"}},
+        {"box/sub/missing.lm", false, false, {"E:load_mesh sub/missing.lm@child"}},
         {"box/sub/missing.im", true, false, {}},
         {"box/sound.im", true, false, {"E:load_mesh sound.im@child"}},
         {"box/locked.im", false, false, {"E:initialise_mesh locked.im@child"}},
@@ -200,7 +200,7 @@ TEST_F(MeshCheckTest, ProgressiveMeshFilesAreAnUnsupportedFormatByBuild) {
     const struct {
         float stamp;
         const char* finding;
-    } cases[] = {{2.891f, "W:unsupportedformat@child"}, {2.901f, "E:unsupportedformat@child"}};
+    } cases[] = {{2.891f, "W:unsupportedformat body.pm@child"}, {2.901f, "E:unsupportedformat body.pm@child"}};
     for (const auto& c : cases) {
         Clear();
         manager.meshFailed = false;
@@ -212,7 +212,7 @@ TEST_F(MeshCheckTest, ProgressiveMeshFilesAreAnUnsupportedFormatByBuild) {
     // The file is still loaded for its own findings, then let go.
     Clear();
     EXPECT_FALSE(Check("box/gone.pm", child_));
-    EXPECT_EQ(Findings(), (Strings{"E:unsupportedformat@child", "E:load_mesh gone.pm@child"}));
+    EXPECT_EQ(Findings(), (Strings{"E:unsupportedformat gone.pm@child", "E:load_mesh gone.pm@child"}));
     EXPECT_EQ(engine_.log.liveInstances, 0);
 }
 
@@ -220,7 +220,7 @@ TEST_F(MeshCheckTest, AnimationsGoToTheMeshLoadedLast) {
     DAROdi::DataManager& manager = DAROdi::DataManager::Instance();
     EXPECT_FALSE(Check("box/walk.kin", child_));
     EXPECT_FALSE(Check("box/run.kin", child_));
-    EXPECT_EQ(Findings(), Strings{"E:animationfailed box\\walk.kin@child"});
+    EXPECT_EQ(Findings(), Strings{"E:animationfailed walk.kin@child"});
     EXPECT_TRUE(manager.meshFailed);
 
     Clear();
@@ -236,9 +236,9 @@ TEST_F(MeshCheckTest, AnimationsGoToTheMeshLoadedLast) {
     ASSERT_TRUE(Check("box/body.im", child_));
     for (const char* file : {"box/Walk.kin", "box/noskel.kin", "box/nores.kin", "box/noobs.kin"})
         EXPECT_FALSE(Check(file, root_)) << file;
-    EXPECT_EQ(Findings(), (Strings{"E:animationfailedskeleton box\\noskel.kin@child",
-                                   "E:animationfailedres box\\nores.kin@child",
-                                   "E:animationfailedobserver box\\noobs.kin@child"}));
+    EXPECT_EQ(Findings(), (Strings{"E:animationfailedskeleton noskel.kin@child",
+                                   "E:animationfailedres nores.kin@child",
+                                   "E:animationfailedobserver noobs.kin@child"}));
     auto* mesh = dynamic_cast<DAROdi::CheckedMesh*>(manager.GetCurrentMesh());
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->GetAnimationNames(), std::vector<Kiv::PString>{"box\\walk.kin"});
@@ -247,8 +247,8 @@ TEST_F(MeshCheckTest, AnimationsGoToTheMeshLoadedLast) {
     EXPECT_FALSE(unloaded.LoadAnimation("box\\walk.kin"));
 }
 
-// Texture and mesh names are shown less their first two folders (here the asset folder
-// and "tex" or "sub"), failed textures and the mesh below the asset folder.
+// Texture and mesh names are shown as the user sees the asset: below the asset folder,
+// with "/", whatever separators the mesh and the engine used.
 TEST_F(MeshCheckTest, TexturesOfTheMaterialsAreChecked) {
     const validation_test::TempFolder& folder = install_.Folder();
     folder.Write("UserData/local/box/tex/wall.texture.txt", "Primary=Wall.png\r\nAlpha=\r\n");
@@ -264,15 +264,15 @@ TEST_F(MeshCheckTest, TexturesOfTheMaterialsAreChecked) {
                       {"box/tex/last.texture", "box/tex/door.txt", "box/tex/grass.tga"}};
     ASSERT_TRUE(Check("box/sub/body.im", child_));
     EXPECT_EQ(Findings(),
-              (Strings{"E:failedmaterial tex/broken.tga sub\\body.im@child",
-                       "E:load_texture Wall.png wall.texture.txt body.im@child",
-                       "E:load_texture door.png door.txt body.im@child",
-                       "E:load_texture box/tex/grass.tga grass.tga body.im@child"}));
+              (Strings{"E:failedmaterial tex/broken.tga sub/body.im@child",
+                       "E:load_texture Wall.png tex/wall.texture.txt sub/body.im@child",
+                       "E:load_texture door.png tex/door.txt sub/body.im@child",
+                       "E:load_texture tex/grass.tga tex/grass.tga sub/body.im@child"}));
     // Without a context the findings have no subject.
     Clear();
     DAROdi::CheckedMesh lone(false);
     EXPECT_TRUE(lone.Load("box\\sub\\body.im", nullptr));
-    EXPECT_EQ(Findings().front(), "E:failedmaterial tex/broken.tga sub\\body.im@-");
+    EXPECT_EQ(Findings().front(), "E:failedmaterial tex/broken.tga sub/body.im@-");
 }
 
 } // namespace

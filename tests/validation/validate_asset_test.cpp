@@ -120,7 +120,9 @@ TEST_F(ValidateAssetTest, TheProjectTemplatesAcceptAFullSceneryConfig) {
                                          "string-table-de\n{\nname \"Hof\"\n}\n");
     const Outcome outcome = ValidateFromWorker("local", install.LocalFolder("yard"));
     EXPECT_TRUE(outcome.valid);
-    EXPECT_EQ(outcome.texts, std::vector<std::string>{});
+    // No asset database answers here, so the table's reference is the one (warned) finding.
+    EXPECT_EQ(outcome.texts, std::vector<std::string>{"$tet_val_kuidnotindatabase"});
+    EXPECT_EQ(outcome.errors, 0);
 }
 
 // A tag check may find an error and still pass its tag, so the folder stage's file
@@ -148,7 +150,7 @@ TEST_F(ValidateAssetTest, AChumpConfigIsValidatedInsteadOfTheText) {
     EXPECT_FALSE(outcome.valid);
     ASSERT_EQ(outcome.texts.size(), 2u);
     EXPECT_EQ(outcome.texts[0], "obsolete water");
-    EXPECT_EQ(outcome.subjects[0], "<NULL>");
+    EXPECT_EQ(outcome.subjects[0], "") << "left to the log's context: the asset asked about";
     EXPECT_EQ(outcome.texts[1], "KAVCompileAsset unable to determine asset KUID");
     EXPECT_EQ(DAROdi::DataManager::Instance().GetConfigFileName(), Kiv::PString("config.chump"));
 }

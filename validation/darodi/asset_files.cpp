@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/file.h"
+#include "engine/path_fence.h"
 #include "foundation/files/file_paths.h"
 #include "link/kav/kav_user_data.h"
 #include "validation/darodi/data_manager.h"
@@ -24,9 +25,26 @@ Kiv::File::Path AssetFilePath(const char* relative) {
     return path;
 }
 
+Kiv::File::Path AssetFolderOnDisk() {
+    const DataManager& manager = DataManager::Instance();
+    Kiv::File::Path folder = KAVUserData::GetLocationFolder(manager.GetAssetLocation());
+    folder.AddPath(manager.GetAssetPath().c_str());
+    return folder;
+}
+
+bool LiesInAssetFolder(const Kiv::PString& relative) {
+    const Kiv::File::Path folder = AssetFolderOnDisk();
+    Kiv::File::Path file = folder;
+    file.AddPath(relative.c_str());
+    return Kiv::PathFence::LiesInside(folder.View(), file.View());
+}
+
 bool AssetFileExists(const Kiv::File::Path& relative) {
     const DataManager& manager = DataManager::Instance();
-    return FileExistsUnder(manager.GetAssetLocation(), relative);
+    Kiv::File::Path file = KAVUserData::GetLocationFolder(manager.GetAssetLocation());
+    file.AddPath(relative.c_str());
+    return FileExistsUnder(manager.GetAssetLocation(), relative) &&
+           Kiv::PathFence::LiesInside(AssetFolderOnDisk().View(), file.View());
 }
 
 } // namespace DAROdi

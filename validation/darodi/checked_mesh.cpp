@@ -68,13 +68,12 @@ bool CheckedMesh::BuildInstance(MeshCheckEngine& engine) {
     if (!found || (!lod_ && kind != MeshResourceKind::kGeometry)) {
         const bool reportMissing = reportContext_ && !manager.aliasFlag;
         if (found || reportMissing) {
-            const std::string shown = lod_ ? LessFirstFolders(meshName_.View(), 1)
-                                           : BelowAssetFolder(workingName_.View());
+            const std::string shown = ShownPath(meshName_.View());
             ReportAboutContext(reportContext_, FormatFinding("$tet_mesh_load_mesh", shown));
         }
         return false;
     }
-    const std::string shortName = LessFirstFolders(meshName_.View(), 1);
+    const std::string shortName = ShownPath(meshName_.View());
     if (resource->Lock() != 0) {
         if (reportContext_)
             Report::ErrorInContainer(reportContext_,
@@ -103,8 +102,8 @@ bool CheckedMesh::LoadAnimation(const Kiv::PString& path) {
 
 bool CheckedMesh::LoadAnimationStep() {
     if (!loaded_) {
-        ReportAboutContext(reportContext_,
-                           FormatFinding("$tet_mesh_animationfailedmesh", animationName_));
+        ReportAboutContext(reportContext_, FormatFinding("$tet_mesh_animationfailedmesh",
+                                                         ShownPath(animationName_.View())));
         return false;
     }
     const Kiv::PString name = animationName_.ToLower();
@@ -114,7 +113,7 @@ bool CheckedMesh::LoadAnimationStep() {
                       : result == 4 ? "$tet_mesh_animationfailedobserver"
                                     : nullptr;
     if (key) {
-        ReportAboutContext(reportContext_, FormatFinding(key, name));
+        ReportAboutContext(reportContext_, FormatFinding(key, ShownPath(name.View())));
         return false;
     }
     animationNames_.push_back(name);

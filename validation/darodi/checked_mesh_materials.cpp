@@ -5,6 +5,7 @@
 
 #include "engine/file.h"
 #include "engine/file_path.h"
+#include "engine/path_fence.h"
 #include "link/kav/kav_user_data.h"
 #include "validation/darodi/checked_mesh.h"
 #include "validation/darodi/data_manager.h"
@@ -19,17 +20,6 @@ constexpr char kPrimaryKey[] = "Primary=";
 
 Kiv::File::Path LocationFolder() {
     return KAVUserData::GetLocationFolder(DataManager::Instance().GetAssetLocation());
-}
-
-// The path of a failed texture relative to the asset's folder, or whole when it lies
-// elsewhere.
-std::string BelowAssetFolderOnDisk(const Kiv::String& texture) {
-    Kiv::File::Path full = LocationFolder();
-    full.AddPath(texture.c_str());
-    Kiv::File::Path folder = LocationFolder();
-    folder.AddPath(DataManager::Instance().GetAssetPath().c_str());
-    if (!folder.MakeRelativeTo(full.c_str())) return std::string(texture.View());
-    return std::string(folder.View());
 }
 
 // The text after "Primary=" on the first line that starts with it, cut at its line end;
@@ -56,22 +46,27 @@ void CheckedMesh::CheckTextureDescription(const Kiv::String& texture) const {
     Kiv::File::Path file = LocationFolder();
     file.AddPath(texture.c_str());
     std::string primary;
-    if (!Kiv::File::Exists(file.c_str()) || !ReadPrimaryName(file, primary)) return;
+    if (!Kiv::PathFence::Allows(file.View()) || !Kiv::File::Exists(file.c_str()) ||
+        !ReadPrimaryName(file, primary))
+        return;
     Kiv::File::Path image = file;
     image.DelName(true);
     image.AddPath(Kiv::PString(primary).ToLower().c_str());
     if (Kiv::File::Exists(image.c_str())) return;
     ReportAboutContext(reportContext_,
                        FormatFinding("$tet_mesh_load_texture", primary,
-                                     LessFirstFolders(texture.View(), 2),
-                                     LessFirstFolders(workingName_.View(), 2)));
+                                     ShownPath(texture.View()),
+                                     ShownPath(workingName_.View())));
 }
 
 void CheckedMesh::LoadMaterials(MeshCheckEngine& engine) const {
-    const std::string meshShown = BelowAssetFolder(workingName_.View());
+    const std::string meshShown = ShownPath(workingName_.View());
     for (const Kiv::String& failed : instance_->GetFailedTextures())
         ReportAboutContext(reportContext_, FormatFinding("$tet_mesh_failedmaterial",
-                                                         BelowAssetFolderOnDisk(failed), meshShown));
+                                                         ShownPath(failed.View()), meshShown));
+    for (const auto& [texture, slot] : instance_->GetMisplacedTextures())
+        ReportAboutContext(reportContext_, FormatFinding("$tet_mesh_textureslot",
+                                                         ShownPath(texture.View()), meshShown, slot));
     for (const std::vector<Kiv::String>& material : instance_->GetMaterialTextureNames()) {
         for (Kiv::String texture : material) {
             const Kiv::File::Path name(texture);
@@ -79,9 +74,9 @@ void CheckedMesh::LoadMaterials(MeshCheckEngine& engine) const {
             if (name.IsExt("txt") || name.IsExt("texture")) CheckTextureDescription(texture);
             if (engine.HasTexture(texture.ToPString())) continue;
             ReportAboutContext(reportContext_,
-                               FormatFinding("$tet_mesh_load_texture", texture,
-                                             LessFirstFolders(texture.View(), 2),
-                                             LessFirstFolders(workingName_.View(), 2)));
+                               FormatFinding("$tet_mesh_load_texture", ShownPath(texture.View()),
+                                             ShownPath(texture.View()),
+                                             ShownPath(workingName_.View())));
         }
     }
 }

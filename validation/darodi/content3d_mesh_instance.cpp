@@ -90,8 +90,18 @@ int32_t Content3DMeshInstance::GetFaceCount() const {
 std::vector<Kiv::String> Content3DMeshInstance::GetFailedTextures() const {
     std::vector<Kiv::String> paths;
     for (const Kiv::TextureDef& texture : particle_->GetDefinition()->GetFailedTextures())
-        paths.emplace_back(Kiv::PlaceInResourceFolder(&resource_, texture.file).View());
+        if (texture.failure != Kiv::kMaterialNoSlot)
+            paths.emplace_back(Kiv::PlaceInResourceFolder(&resource_, texture.file).View());
     return paths;
+}
+
+std::vector<std::pair<Kiv::String, int32_t>> Content3DMeshInstance::GetMisplacedTextures() const {
+    std::vector<std::pair<Kiv::String, int32_t>> misplaced;
+    for (const Kiv::TextureDef& texture : particle_->GetDefinition()->GetFailedTextures())
+        if (texture.failure == Kiv::kMaterialNoSlot)
+            misplaced.emplace_back(Kiv::PlaceInResourceFolder(&resource_, texture.file).View(),
+                                   static_cast<int32_t>(texture.slot));
+    return misplaced;
 }
 
 std::vector<std::vector<Kiv::String>> Content3DMeshInstance::GetMaterialTextureNames() const {

@@ -50,6 +50,7 @@ class Content3DMeshInstance : public MeshCheckInstance {
     void SelectLevel(int32_t level) override;
     int32_t GetFaceCount() const override;
     std::vector<Kiv::String> GetFailedTextures() const override;
+    std::vector<std::pair<Kiv::String, int32_t>> GetMisplacedTextures() const override;
     std::vector<std::vector<Kiv::String>> GetMaterialTextureNames() const override;
     bool HasParticle(const Kiv::PString& name) const override;
     int32_t AddAnimation(const Kiv::PString& name) override;

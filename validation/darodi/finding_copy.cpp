@@ -11,6 +11,12 @@ namespace DAROdi {
 void AddAssetEntry(ResultsLog& log, int32_t kind, const ACSChunkRef& config,
                    const Kiv::PString& text) {
     const KUID kuid = config.GetNamedTagAsKUID(Words().kuid, KUID::Null());
+    if (kuid.IsNull()) {
+        // A config that names no asset: the entry is about the asset being validated,
+        // which the log's context (here or where the log is read) names.
+        log.AddEntry(kind, nullptr, Kiv::String(text));
+        return;
+    }
     auto* subject = new KodrinPropertyAssetID(Kiv::PString(), kuid);
     log.AddEntry(kind, subject, Kiv::String(text));
     subject->Release();

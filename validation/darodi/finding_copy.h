@@ -1,6 +1,6 @@
 // How the driver writes template findings into a results log: every entry is about the
-// asset the config names by its "kuid" tag (the null KUID when it has none), through a new
-// subject of its own.
+// asset the config names by its "kuid" tag, through a new subject of its own; a config
+// without one leaves the entry to the log's context, the asset being validated.
 #pragma once
 
 #include <cstdint>

@@ -8,21 +8,13 @@
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/keywords.h"
 #include "validation/darodi/mesh_object.h"
+#include "validation/darodi/mesh_shown_names.h"
 #include "validation/darodi/report.h"
 #include "validation/darodi/tag_export.h"
 
 namespace DAROdi {
 
 namespace {
-
-// The mesh path less its first two folders.
-std::string ShownMeshPath(const MeshObject& mesh) {
-    Kiv::File::Path path = mesh.GetFilePath();
-    Kiv::String skipped;
-    path.ExtractFirstPath(skipped);
-    path.ExtractFirstPath(skipped);
-    return std::string(path.View());
-}
 
 // The names of the enclosing containers below the root, outermost first, joined by "\".
 std::string ContainerPath(const Container* container) {
@@ -34,7 +26,7 @@ std::string ContainerPath(const Container* container) {
 }
 
 bool ReportNotValid(Tag& tag, const Container& container, const MeshObject& mesh) {
-    const std::string shown = ShownMeshPath(mesh);
+    const std::string shown = ShownPath(mesh.GetFilePath().View());
     Report::ErrorInTag(&tag, FormatFinding("$tet_container_notavalidpossibility", tag.value,
                                            container.name, shown));
     return false;

@@ -86,7 +86,7 @@ void CheckLODPerformance(CheckedMesh& mesh, Container& owner, const std::string&
 void CheckUnsupportedFormat(const Kiv::File::Path& path, Container& owner) {
     DataManager& manager = DataManager::Instance();
     manager.meshFailed = true;
-    const Kiv::PString text = FormatFinding("$tet_dm_unsupportedformat");
+    const Kiv::PString text = FormatFinding("$tet_dm_unsupportedformat", ShownPath(path.View()));
     if (StampHundredthsRounded(manager.buildStamp) >= kUnsupportedFormatErrorBuild)
         Report::ErrorInContainer(&owner, text);
     else
@@ -104,7 +104,8 @@ void CheckAnimation(const Kiv::File::Path& path, Container& owner) {
     }
     if (manager.meshFailed || manager.aliasFlag) return;
     manager.meshFailed = true;
-    Report::ErrorInContainer(&owner, FormatFinding("$tet_dm_animationfailed", path.View()));
+    Report::ErrorInContainer(&owner,
+                             FormatFinding("$tet_dm_animationfailed", ShownPath(path.View())));
 }
 
 } // namespace
@@ -116,7 +117,7 @@ std::unique_ptr<MeshObject> CheckMeshPerformance(const Kiv::File::Path& meshFile
     if (path.IsExt("lm")) {
         std::unique_ptr<CheckedMesh> mesh = LoadAndInstall(path, true, owner);
         if (mesh && !SkipsPerformanceCheck(owner))
-            CheckLODPerformance(*mesh, owner, BelowAssetFolder(path.View()));
+            CheckLODPerformance(*mesh, owner, ShownPath(path.View()));
         return mesh;
     }
     if (path.IsExt("txt")) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/pstring.h"
@@ -31,8 +32,13 @@ class MeshCheckInstance {
     virtual void SelectLevel(int32_t level) = 0;
     // Faces of the selected level.
     virtual int32_t GetFaceCount() const = 0;
-    // The definition's failed textures: paths relative to the location folder.
+    // The definition's textures that did not load: paths relative to the location folder.
     virtual std::vector<Kiv::String> GetFailedTextures() const = 0;
+    // The definition's textures set in a slot their material does not have: paths as
+    // above, with the slot.
+    virtual std::vector<std::pair<Kiv::String, int32_t>> GetMisplacedTextures() const {
+        return {};
+    }
     // The texture names of each material of the definition, material by material (of a
     // LOD definition: every level's materials, level by level).
     virtual std::vector<std::vector<Kiv::String>> GetMaterialTextureNames() const = 0;

@@ -1,6 +1,8 @@
-// The shortened forms in which mesh findings quote paths: the path below the asset folder
-// (the data manager's asset path and the separator after it cut off), and a path less its
-// first one or two folders.
+// The form in which findings quote the files of the asset: as the user sees the asset,
+// relative to its folder, with "/" separators. The names the checks hold come relative to
+// the location's folder ("kuid_1_2_0\lamp\lamp.im"), prefixed with the location's name, or
+// absolute; each loses the asset folder in front. A name outside the asset folder is
+// quoted whole, with "/".
 #pragma once
 
 #include <string>
@@ -8,11 +10,7 @@
 
 namespace DAROdi {
 
-// name less the asset path's length and the separator that follows; name whole when the
-// asset path is empty or longer than name.
-std::string BelowAssetFolder(std::string_view name);
-// name with its first count folders (and their separators) taken off; its file name (the
-// last element) always stays.
-std::string LessFirstFolders(std::string_view name, int count);
+// name below the asset folder, with "/" separators.
+std::string ShownPath(std::string_view name);
 
 } // namespace DAROdi

@@ -6,6 +6,7 @@
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/keywords.h"
 #include "validation/darodi/mesh_object.h"
+#include "validation/darodi/mesh_shown_names.h"
 #include "validation/darodi/number_list.h"
 #include "validation/darodi/report.h"
 #include "validation/darodi/rules.h"
@@ -20,14 +21,6 @@ Container* Grandparent(const Tag& tag) {
     return parent ? parent->parent : nullptr;
 }
 
-// The mesh file's path relative to the asset's folder when it lies inside it.
-Kiv::File::Path ShownMeshPath(const MeshObject& mesh) {
-    Kiv::File::Path path = mesh.GetFilePath();
-    Kiv::File::Path folder = DataManager::Instance().GetAssetPath();
-    if (!folder.IsEmpty() && folder.MakeRelativeTo(path.c_str())) return folder;
-    return path;
-}
-
 } // namespace
 
 bool MustBeOwnParent(Tag& tag, const ACSChunkRef&) {
@@ -35,8 +28,8 @@ bool MustBeOwnParent(Tag& tag, const ACSChunkRef&) {
     if (!mesh) return false;
     for (const Kiv::PString& attachment : mesh->GetAttachmentNames())
         if (attachment == tag.value) return true;
-    const Kiv::File::Path shown = ShownMeshPath(*mesh);
-    Report::ErrorInTag(&tag, FormatFinding("$tet_val_mustbeownparent", tag.value, shown.View()));
+    Report::ErrorInTag(&tag, FormatFinding("$tet_val_mustbeownparent", tag.value,
+                                           ShownPath(mesh->GetFilePath().View())));
     return false;
 }
 

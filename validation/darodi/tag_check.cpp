@@ -1,7 +1,8 @@
 // Classifying a new Tag by its definition's type: the type code, defaults from the
 // personal details, list values that are not offered cleared, list-sourced tags registered
-// with the data manager, the mesh check of file-path tags, and the findings for undefined,
-// obsolete and non-boolean tags.
+// with the data manager, the mesh check of file-path tags (a file outside the asset folder
+// is a finding and is not read), and the findings for undefined, obsolete and non-boolean
+// tags.
 #include <algorithm>
 
 #include "foundation/kuid/kuid.h"
@@ -9,6 +10,7 @@
 #include "validation/darodi/container.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/keywords.h"
+#include "validation/darodi/asset_files.h"
 #include "validation/darodi/mesh_check.h"
 #include "validation/darodi/report.h"
 #include "validation/darodi/tag_types.h"
@@ -69,6 +71,11 @@ void ClassifyFilePath(Tag& tag, const ACSChunkRef& definition, const ACSChunkRef
     DataManager& manager = DataManager::Instance();
     if (config.HasTag(w.meshAsset)) {
         manager.aliasFlag = true;
+        return;
+    }
+    if (!tag.value.IsEmpty() && !LiesInAssetFolder(tag.value)) {
+        Report::ErrorInTag(&tag, FormatFinding("$tet_container_fileoutsideasset", tag.name,
+                                               owner->name, tag.value));
         return;
     }
     Kiv::File::Path file = manager.GetAssetPath();

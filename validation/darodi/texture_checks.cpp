@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/file_find.h"
+#include "engine/path_fence.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/error_handler.h"
 #include "validation/darodi/finding_format.h"
@@ -74,6 +75,8 @@ bool CheckAssetTextures(const Kiv::File::Path& root, const Kiv::File::Path& fold
         entry.AddPath(find.GetName());
         if (find.IsFolder()) {
             if (!IsSymbolicLink(entry)) passed = CheckAssetTextures(root, entry) && passed;
+        } else if (!Kiv::PathFence::LiesInside(root.View(), entry.View())) {
+            continue; // a link to a file outside the asset is not the asset's
         } else if (entry.IsExt("texture")) {
             passed = CheckConvertedTexture(root, entry) && passed;
         } else if (entry.IsExt("txt")) {

@@ -10,6 +10,7 @@
 #include "engine/ascii.h"
 #include "engine/bitmap.h"
 #include "engine/file.h"
+#include "engine/path_fence.h"
 #include "engine/resource_archive.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/finding_format.h"
@@ -87,7 +88,8 @@ ImageCheck CheckImage(const Kiv::File::Path& root, const Kiv::File::Path& folder
     Kiv::File::Path image(folder);
     image.AddPath(canonical.empty() ? LowerCased(name).c_str() : canonical.c_str());
     const std::string shownImage = ShownTexturePath(root, image);
-    if (canonical.empty() || !Kiv::File::Exists(image.c_str())) {
+    if (canonical.empty() || !Kiv::File::Exists(image.c_str()) ||
+        !Kiv::PathFence::LiesInside(root.View(), image.View())) {
         ReportTextureFinding(
             FormatFinding(missingKey, ShownTexturePath(root, description), shownImage));
         passed = false;

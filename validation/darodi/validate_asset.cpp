@@ -4,6 +4,7 @@
 
 #include "content3d/resource_database_holder.h"
 #include "engine/file.h"
+#include "engine/path_fence.h"
 #include "foundation/files/file_paths.h"
 #include "foundation/results/results_log.h"
 #include "foundation/soup/chunk_ref.h"
@@ -85,6 +86,13 @@ bool ValidateAsset(Kiv::PString location, Kiv::File::Path path, ResultsLog& log)
 
 void RunAssetChecks(const Kiv::File::Path& configPath, DAROdi::Container& container,
                     ResultsLog& log, const Kiv::PString& location) {
+    // The asset's files are read from its own folder only, links resolved.
+    const Kiv::File::Path area = KAVUserData::GetLocationFolder(location);
+    Kiv::File::Path folder = configPath;
+    folder.DelName(false);
+    Kiv::File::Path assetFolder = area;
+    assetFolder.AddPath(folder.c_str());
+    const Kiv::PathFence::Fence fence(area.View(), assetFolder.View());
     if (CheckAssetConfig(configPath, log, &container, location)) CheckAssetFolder(container, log);
     DAROdi::DataManager& manager = DAROdi::DataManager::Instance();
     manager.PurgeLoaded();

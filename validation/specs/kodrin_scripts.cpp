@@ -133,7 +133,7 @@ bool KodrinScripts::LoadScriptLibraries() {
         if (!scripts.LoadScriptLibrary()) {
             Kiv::File::Path folder = KAVUserData::GetLocationFolder(scripts.location_);
             folder.AddPath(scripts.folder_.c_str());
-            GSIncludeList::PushBack(GSIncludePath(folder, Kiv::PString()));
+            GSIncludeList::PushBack(GSIncludePath(folder, Kiv::PString(), true));
         }
         scripts.ReadScriptLibraries(todo);
         spec->ReleaseUse();

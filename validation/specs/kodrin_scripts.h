@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/file_path.h"
@@ -80,12 +81,28 @@ class KodrinScripts {
         kSourcesCached = 4,
         kScriptPathResolved = 8,
     };
+    // A library of the asset's sources in the cache: the name its source is compiled by,
+    // its file and its identity.
+    struct CachedLibrary {
+        std::string unit;
+        Kiv::File::Path file;
+        uint32_t id1 = 0;
+        uint32_t id2 = 0;
+    };
     // The primary source: the asset folder joined with the script library, as ".gs".
     Kiv::File::Path PrimarySource() const;
-    // Compiles (when needed) and registers one source; false with its error logged.
+    // Compiles (when needed) and registers one source, adding its library to cached; false
+    // with its error logged.
     bool CacheSource(const Kiv::File::Path& diskFolder, const Kiv::File::Path& folder,
                      const char* name, const Kiv::File::Path& primary, bool& primaryFound,
-                     ResultsLog& log);
+                     std::vector<CachedLibrary>& cached, ResultsLog& log);
+    // Compiles the library's source again in place of a cached library and registers it;
+    // false with the error logged.
+    bool Recompile(const CachedLibrary& library, ResultsLog& log) const;
+    // Loads the primary library. When it does not load (read, verify or link), every
+    // cached library of the asset that does not load is deleted and compiled once more;
+    // only a second failure is an error of the log, with its reason.
+    bool LoadPrimaryLibrary(const std::vector<CachedLibrary>& cached, ResultsLog& log) const;
     // Compiles the source of that name, found through the include search list.
     bool CompileSource(const char* source, const Kiv::File::Path& library, ResultsLog& log) const;
 

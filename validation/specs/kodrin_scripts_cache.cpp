@@ -1,15 +1,19 @@
 // KodrinScripts::CacheScripts (kodrin_scripts.h): every source of the asset folder is
 // compiled into the library cache when its library is missing or stale, and registered
 // with the script machine. The compiler's include search list is borrowed for the walk:
-// the asset folder first, then the include-table assets' folders, then "scripts". A cached
-// library that does not register (empty, cut short, not a library) is treated as a stale
-// one: deleted and compiled once more; only a second failure is reported.
+// the asset folder first, then the include-table assets' folders, then "scripts", each
+// confined to its folder (a source or include that a link or ".." leads out of is not
+// read). A cached library that does not register (empty, cut short, not a library), or
+// that does not load when the primary library is loaded (its body damaged, or left by
+// another build), is treated as a stale one: deleted and compiled once more; only a second
+// failure is reported.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/file.h"
 #include "engine/file_find.h"
+#include "engine/path_fence.h"
 #include "engine/string.h"
 #include "foundation/console/log_message.h"
 #include "foundation/results/results_log.h"
@@ -20,6 +24,7 @@
 #include "script_compiler/gs_compiler.h"
 #include "script_compiler/gs_include_list.h"
 #include "script_compiler/script_file.h"
+#include "script_runtime/gs_library.h"
 #include "script_runtime/gs_machine.h"
 #include "validation/specs/kodrin_scripts.h"
 #include "validation/specs/kodrin_scripts_include_text.h"
@@ -65,6 +70,22 @@ Registration RegisterLibrary(const Kiv::File::Path& cache, const char* libraryNa
     return id.id1 == crc1 && id.id2 == crc2 ? Registration::kRegistered : Registration::kStale;
 }
 
+// The cache file of the library of those two CRCs.
+std::string LibraryFileName(uint32_t crc1, uint32_t crc2) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%08x%08x.gsl", crc1, crc2);
+    return name;
+}
+
+// Why a library did not load, as GSMachine::GetLibrary tells it.
+const char* LoadFailure(int result) {
+    switch (result) {
+    case GS_LOAD_DEPENDENCY_ERROR: return "a library it uses does not load";
+    case GS_LOAD_LINK_ERROR: return "it does not link with the script machine";
+    default: return "it cannot be read or its code does not verify";
+    }
+}
+
 std::string RegistrationFailure(Registration registration, const char* libraryName) {
     if (registration == Registration::kStale)
         return std::string("CRC Mismatch on '") + libraryName +
@@ -94,9 +115,15 @@ bool KodrinScripts::CompileSource(const char* source, const Kiv::File::Path& lib
 
 bool KodrinScripts::CacheSource(const Kiv::File::Path& diskFolder, const Kiv::File::Path& folder,
                                 const char* name, const Kiv::File::Path& primary,
-                                bool& primaryFound, ResultsLog& log) {
+                                bool& primaryFound, std::vector<CachedLibrary>& cached,
+                                ResultsLog& log) {
     Kiv::File::Path source = diskFolder;
     source.AddPath(name);
+    if (!Kiv::PathFence::LiesInside(diskFolder.View(), source.View())) {
+        LogError(log, std::string("The script source file '") + name +
+                          "' lies outside the asset folder; it is not read.");
+        return false;
+    }
     ScriptFile script;
     const uint8_t* text = script.Load(nullptr, source) ? script.GetData() : nullptr;
     if (!text) {
@@ -109,8 +136,8 @@ bool KodrinScripts::CacheSource(const Kiv::File::Path& diskFolder, const Kiv::Fi
     // back on the ".gse" form), so its file-name id always equals crc2.
     const std::string unit = Kiv::PString(WithoutFinalE(name)).ToLower().c_str();
     const uint32_t crc2 = ComputeCrc32LowerCase(unit.c_str());
-    char libraryName[32];
-    std::snprintf(libraryName, sizeof libraryName, "%08x%08x.gsl", crc1, crc2);
+    const std::string libraryFile = LibraryFileName(crc1, crc2);
+    const char* libraryName = libraryFile.c_str();
     const Kiv::File::Path cache = GetCacheFolder();
     Kiv::File::Path library = cache;
     library.AddPath(libraryName);
@@ -124,6 +151,7 @@ bool KodrinScripts::CacheSource(const Kiv::File::Path& diskFolder, const Kiv::Fi
         }
         Kiv::File::Unlink(library.c_str());
     }
+    cached.push_back(CachedLibrary{unit, library, crc1, crc2});
     Kiv::File::Path relative = folder;
     relative.AddPath(name);
     const std::string plain = WithoutFinalE(relative.View());
@@ -133,6 +161,34 @@ bool KodrinScripts::CacheSource(const Kiv::File::Path& diskFolder, const Kiv::Fi
         id2_ = crc2;
     }
     return true;
+}
+
+bool KodrinScripts::Recompile(const CachedLibrary& library, ResultsLog& log) const {
+    Kiv::File::Unlink(library.file.c_str());
+    if (!CompileSource(library.unit.c_str(), library.file, log)) return false;
+    const std::string name(library.file.GetFileName().View());
+    Kiv::File::Path cache = library.file;
+    cache.DelName(false);
+    const Registration registration =
+        RegisterLibrary(cache, name.c_str(), library.id1, library.id2);
+    if (registration == Registration::kRegistered) return true;
+    LogError(log, RegistrationFailure(registration, name.c_str()));
+    return false;
+}
+
+bool KodrinScripts::LoadPrimaryLibrary(const std::vector<CachedLibrary>& cached,
+                                       ResultsLog& log) const {
+    GSMachine& machine = GSMachine::Get();
+    if (machine.GetLibrary(id1_, id2_)) return true;
+    for (const CachedLibrary& library : cached) {
+        if (machine.GetLibrary(library.id1, library.id2)) continue;
+        if (!Recompile(library, log)) return false;
+    }
+    int result = GS_LOAD_OK;
+    if (machine.GetLibrary(id1_, id2_, &result)) return true;
+    LogError(log, "The compiled script library '" + LibraryFileName(id1_, id2_) +
+                      "' does not load: " + LoadFailure(result) + ".");
+    return false;
 }
 
 bool KodrinScripts::CacheScripts(const Kiv::PString& location, const Kiv::File::Path& folder,
@@ -145,17 +201,19 @@ bool KodrinScripts::CacheScripts(const Kiv::PString& location, const Kiv::File::
     LoadScriptLibraries();
     Kiv::File::Path diskFolder = KAVUserData::GetLocationFolder(location);
     diskFolder.AddPath(folder.c_str());
-    GSIncludeList::PushFront(GSIncludePath(diskFolder, Kiv::PString()));
-    GSIncludeList::PushBack(GSIncludePath(Kiv::File::Path(), Kiv::PString("scripts")));
+    GSIncludeList::PushFront(GSIncludePath(diskFolder, Kiv::PString(), true));
+    GSIncludeList::PushBack(GSIncludePath(Kiv::File::Path(), Kiv::PString("scripts"), true));
     Kiv::File::Md(GetCacheFolder().c_str());
     bool result = true;
     Kiv::File::Path pattern = diskFolder;
     pattern.AddPath("*.*");
+    std::vector<CachedLibrary> cached;
     Kiv::File::Find find;
     if (find.Open(pattern.c_str())) {
         while (find.Next()) {
             if (find.IsFolder() || !IsSourceName(Kiv::File::Path(find.GetName()))) continue;
-            if (!CacheSource(diskFolder, folder, find.GetName(), primary, primaryFound, log))
+            if (!CacheSource(diskFolder, folder, find.GetName(), primary, primaryFound, cached,
+                             log))
                 result = false;
         }
     }
@@ -167,6 +225,7 @@ bool KodrinScripts::CacheScripts(const Kiv::PString& location, const Kiv::File::
                      parameters);
         result = false;
     }
+    if (result && !primary.IsEmpty()) result = LoadPrimaryLibrary(cached, log);
     GSIncludeList::Restore(saved);
     ScriptIncludeText().clear();
     ScriptFile::SetPreamble(Kiv::PString());
