@@ -211,7 +211,7 @@ TEST_F(TemplateSetLint, TheValueListsHoldTheCodesOfTheTablesAndTheUpgrade) {
     }
     for (const char* code : {"00", "UK", "GB", "FX", "CS", "SU", "YU", "ZR", "TP", "NT", "AN"})
         EXPECT_TRUE(regions.count(code)) << code;
-    for (const DAROdi::RegionRow& row : DAROdi::RegionTable)
+    for (const RegionRow& row : RegionTable)
         EXPECT_TRUE(regions.count(std::string(row.name.View()))) << row.name.View();
     const std::set<std::string> eras = ListKeys("eras.txt");
     for (int decade = 1800; decade <= 2020; decade += 10)
