@@ -78,10 +78,11 @@ std::vector<std::string> UnreadableDependencies(const ACSChunkRef& config) {
     for (int32_t i = 0; i < table.CountTags(); ++i) {
         const Kiv::PString name = table.GetIndexedTagName(i);
         if (!table.GetNamedTagAsKUID(name, KUID::Null()).IsNull()) continue;
+        // A text that is not a KUID reads as the null KUID's tag "<NULL>".
         const std::string value(table.GetNamedTag(name).View());
-        if (value == "<NULL>") continue;
-        unreadable.push_back("The kuid-table entry \"" + std::string(name.View()) + "\" (" +
-                             value + ") is not a KUID: it is not taken as a dependency.");
+        const std::string shown = value.empty() ? "" : " (" + value + ")";
+        unreadable.push_back("The kuid-table entry \"" + std::string(name.View()) + "\"" + shown +
+                             " names no asset: it is not taken as a dependency.");
     }
     return unreadable;
 }

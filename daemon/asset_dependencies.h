@@ -47,6 +47,7 @@ class AssetDependencies {
     std::map<Item, std::set<KUID>> dependants_;
 };
 
-// One warning for each entry of the config's "kuid-table" that names no KUID, saying that
-// it is not taken as a dependency (an install or commit reports them).
+// One warning for each entry of the config's "kuid-table" that names no asset (a text that
+// is not a KUID, the null KUID), saying that it is not taken as a dependency (an install
+// or commit reports them).
 std::vector<std::string> UnreadableDependencies(const ACSChunkRef& config);
