@@ -2,6 +2,9 @@
 // the daemon client (whose outcome decides at the last step), the main thread, the
 // interface language stored with the daemon, the bitmap codec and the download-service
 // marker.
+#include <cstdio>
+#include <string>
+
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_user_data.h"
 #include "link/net/net_startup.h"
@@ -35,9 +38,10 @@ bool PrepareUserData(StartupRun&) {
     return true;
 }
 
-// A failed request never relaunches the daemon; the handshake says whether "-nokavclient"
-// was given. Start-up reads its own replies; the link's reader thread waits for the first
-// need after start-up (Startup).
+// A database served by a daemon out of this client's reach is named on standard error, before
+// start-up fails. A failed request never relaunches the daemon; the handshake says whether
+// "-nokavclient" was given. Start-up reads its own replies; the link's reader thread waits
+// for the first need after start-up (Startup).
 bool StartDaemonClient(StartupRun& run) {
     KAVClientStartOptions options;
     options.flag3 = false;
@@ -45,6 +49,8 @@ bool StartDaemonClient(StartupRun& run) {
     options.handshakeFlag = GetStartupState().switches.clientHandshake;
     options.deferReader = true;
     run.clientStarted = KAVClient::Start(options);
+    const std::string refusal = KAVClient::StartRefusal();
+    if (!refusal.empty()) std::fprintf(stderr, "- %s\n", refusal.c_str());
     return true;
 }
 

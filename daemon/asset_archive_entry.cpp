@@ -134,10 +134,12 @@ bool AddEntry(ACSChunkRef& tree, const fs::directory_entry& entry, int depth, En
     }
     std::error_code error;
     const fs::file_status status = entry.symlink_status(error);
-    if (!error && fs::is_regular_file(status)) {
-        return AddFile(tree, Kiv::PString(name), entry.path(), walk);
+    if (error) {
+        walk.run.Error(walk.kuid, "Cannot read " + entry.path().string() + ".");
+        return false;
     }
-    if (error || !fs::is_directory(status)) {
+    if (fs::is_regular_file(status)) return AddFile(tree, Kiv::PString(name), entry.path(), walk);
+    if (!fs::is_directory(status)) {
         Skip(walk, entry.path(), "only folders and plain files are archived.");
         return true;
     }
@@ -182,14 +184,39 @@ bool AddFolder(ACSChunkRef& tree, const fs::path& folder, int depth, EntryWalk& 
     return true;
 }
 
+ArchiveWalkHook& WalkHook() {
+    static ArchiveWalkHook hook;
+    return hook;
+}
+
+// The asset held against changes for as long as it is archived.
+class ArchiveHold {
+  public:
+    ArchiveHold(AssetTable& table, const KUID& kuid)
+        : table_(table), kuid_(kuid), record_(table.HoldForArchive(kuid)) {}
+    ~ArchiveHold() {
+        if (record_) table_.ReleaseArchiveHold(kuid_);
+    }
+    ArchiveHold(const ArchiveHold&) = delete;
+    ArchiveHold& operator=(const ArchiveHold&) = delete;
+    const std::optional<AssetRecord>& Record() const { return record_; }
+
+  private:
+    AssetTable& table_;
+    KUID kuid_;
+    std::optional<AssetRecord> record_;
+};
+
 // The asset's config with its files, compression and checksum; an empty handle, with an
 // error entry, when the asset cannot be handed over.
 ACSChunkRef ArchivedEntry(AssetTable& table, const KUID& kuid, InstallRun& run) {
-    const std::optional<AssetRecord> record = table.Find(kuid);
+    const ArchiveHold hold(table, kuid);
+    const std::optional<AssetRecord>& record = hold.Record();
     if (!record) {
         run.Error(kuid, "The asset is not in the database.");
         return ACSChunkRef();
     }
+    if (WalkHook()) WalkHook()(table, record->kuid);
     const fs::path folder = table.FolderOf(*record, false);
     ACSChunkRef config = table.Config(record->kuid);
     if (config.IsNull() ||
@@ -208,6 +235,8 @@ ACSChunkRef ArchivedEntry(AssetTable& table, const KUID& kuid, InstallRun& run) 
 }
 
 } // namespace
+
+void SetArchiveWalkHook(ArchiveWalkHook hook) { WalkHook() = std::move(hook); }
 
 bool AnswerArchivedAsset(AssetRequests& assets, const DaemonRequest& request,
                          DaemonResponse& response) {

@@ -2,14 +2,17 @@
 // soup with "files" (its folder tree: folders as containers, plain files as blobs), each
 // file stored as the archive's file blob (its length, then its LZSS stream; see
 // foundation/cdp/cdp_file_blob.h), "compression" "LZSS" and the files' checksum in "dsid".
-// Links, fifos and other special entries are skipped with a warning; the folder's own config
-// file is left out, since the config soup stands for it and an install writes it anew. An
-// asset that cannot be handed over gets a null soup and an error entry in the request's log
-// note.
+// Links, fifos and other special entries are skipped with a warning; a file that cannot be
+// read fails the entry. The folder's own config file is left out, since the config soup
+// stands for it and an install writes it anew. The asset is held against changes while its
+// folder is read (AssetTable::HoldForArchive), so an install, commit or deletion racing the
+// archive is refused rather than leave it half read. An asset that cannot be handed over
+// gets a null soup and an error entry in the request's log note.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "daemon/asset_requests.h"
 #include "daemon/daemon_request.h"
@@ -30,3 +33,8 @@ constexpr size_t kMaxArchivedEntries = 65536;
 // edits of an installed asset are not handed over. The mode is not interpreted.
 bool AnswerArchivedAsset(AssetRequests& assets, const DaemonRequest& request,
                          DaemonResponse& response);
+
+// Called once the asset is held, before its folder is read (tests, and the archive race of
+// scripted mode: daemon_script_hooks.h); empty: none.
+using ArchiveWalkHook = std::function<void(AssetTable& table, const KUID& kuid)>;
+void SetArchiveWalkHook(ArchiveWalkHook hook);

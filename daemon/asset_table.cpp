@@ -4,6 +4,7 @@
 // refused with the cause (asset_table_file.cpp holds the saving).
 #include "daemon/asset_table.h"
 
+#include "daemon/asset_category.h"
 #include "daemon/asset_table_names.h"
 #include "engine/ascii.h"
 
@@ -42,9 +43,7 @@ void ReadAssetConfig(const ACSChunkRef& config, AssetRecord& record) {
     record.name = Text(config, "username");
     if (record.name.empty()) record.name = Text(config, "name");
     if (record.name.empty()) record.name = Text(config, "asset-filename");
-    record.category = Text(config, "category-class");
-    // Consists carry no category of their own; the daemon files them under "CN".
-    if (record.category.empty() && Text(config, "kind") == "consist") record.category = "CN";
+    record.category = AssetCategory(config);
     record.region = Text(config, "category-region");
     record.era = Text(config, "category-era");
     record.keywords = Text(config, "category-keyword");
@@ -135,6 +134,10 @@ bool AssetTable::AddLocked(AssetRecord record, fs::path* keptEdits, std::string&
     Parked replaced;
     fs::path kept;
     if (AssetRecord* installed = FindLocked(kuid)) {
+        if (ArchivingLocked(kuid)) {
+            error = kBeingArchivedText;
+            return false;
+        }
         if (!TrashFoldersLocked(*installed, undo, kept, error)) return false;
         ParkLocked(kuid, replaced);
     }
@@ -282,7 +285,7 @@ KUID AssetTable::Create(const KUID& kuid, const std::string& name, std::string* 
     std::string failure;
     fs::path kept;
     if (fs::exists(fs::symlink_status(folder, error)) &&
-        !MoveToTrash(folder, UserData() / kTrash, record.folder, kept, failure)) {
+        !MoveToTrash(folder, UserData() / kTrash, EditsTrashName(record.folder), kept, failure)) {
         RestoreLocked(before);
         Fail(why, "Cannot create the asset: " + failure + ".");
         return KUID::Null();

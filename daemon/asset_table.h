@@ -32,7 +32,7 @@ struct AssetRecord {
     std::string folder;   // the folder's name under its location (and under "editing")
     bool editing = false; // an edit copy exists under "editing"
     std::string name;
-    std::string category; // the category text the status command prints
+    std::string category; // the category code of its kind and class (asset_category.h)
     std::string region;
     std::string era;
     std::string keywords;
@@ -50,6 +50,8 @@ struct AssetRecord {
 // The causes of a refused asset change, as the log notes of the requests show them.
 inline constexpr const char* kUnknownAssetText = "Unknown AssetID.";
 inline constexpr const char* kNotOpenForEditText = "The asset is not open for editing.";
+inline constexpr const char* kBeingArchivedText =
+    "The asset is being archived; try again once its archive is made.";
 
 struct AssetAuthor {
     int32_t account = -1;
@@ -124,6 +126,11 @@ class AssetTable {
     // record names (a half-finished install or commit) moves to the trash, so a later
     // install does not take a new name beside it. Answers one text per folder moved.
     std::vector<std::string> RecoverLocalFolders();
+    // The same for "editing" (asset_table_recovery.cpp): an edit copy a killed revert had
+    // set aside (".reverting") goes back while its record is still open for editing, and
+    // every other entry that no record open for editing names is kept in the trash among the
+    // edits ("<name>-edited"), never deleted. Answers one text per folder moved.
+    std::vector<std::string> RecoverEditingFolders();
     // Trims the trash to the last earlier copy of each folder (daemon/trash_policy.h), as a
     // repair does; how many folders were deleted.
     int TidyTrash();
@@ -135,6 +142,12 @@ class AssetTable {
     KUID GenerateKUID(std::string* why = nullptr);
     bool SetKeywords(const KUID& kuid, const std::string& keywords, std::string* why = nullptr);
     bool SetRating(const KUID& kuid, int32_t rating, std::string* why = nullptr);
+    // An archive of the asset is being made from its folder (asset_table_archive_hold.cpp):
+    // until the hold is released, an install over the asset, a commit, a revert and a
+    // deletion of it refuse with kBeingArchivedText, so the folder being read never changes.
+    // The record, or none (nothing held) when the asset is unknown.
+    std::optional<AssetRecord> HoldForArchive(const KUID& kuid);
+    void ReleaseArchiveHold(const KUID& kuid);
     ACSChunkRef LocalData(const KUID& kuid, const std::string& key);
     bool SetLocalData(const KUID& kuid, const std::string& key, const ACSChunkRef& soup,
                       std::string* why = nullptr);
@@ -165,6 +178,7 @@ class AssetTable {
     };
 
     AssetRecord* FindLocked(const KUID& kuid);
+    bool ArchivingLocked(const KUID& kuid) const { return archiving_.count(kuid) != 0; }
     void InsertLocked(AssetRecord record);
     void ParkLocked(const KUID& kuid, Parked& parked);
     void PutBackLocked(Parked& parked);
@@ -200,6 +214,9 @@ class AssetTable {
     bool LoadLocked(std::string& error);
     void ReadTableLocked(const ACSChunkRef& table);
     void ApplyChangeLocked(const ACSChunkRef& change);
+    // Files every record anew under the category its config gives (asset_category.h), for a
+    // table written under an older category rule (asset_table_categories.cpp).
+    void RefileCategoriesLocked();
 
     std::filesystem::path installation_;
     std::mutex lock_;
@@ -216,6 +233,8 @@ class AssetTable {
     std::string buildList_;
     int32_t localUser_ = -1;
     int32_t nextContent_ = 1;
+    std::map<KUID, int> archiving_; // archives being made, by asset
+    int32_t categoryRule_ = 0; // the category rule the table file's records were filed by
 };
 
 // Reads the asset fields of a config soup into record (KUID, names, categories, keywords,

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "daemon/asset_table.h"
+#include "daemon/commit_config.h"
 #include "daemon/trash_policy.h"
 #include "daemon/asset_table_names.h"
 
@@ -41,7 +42,7 @@ bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why) {
     std::string error;
     fs::path kept;
     if (fs::exists(fs::symlink_status(copy, failure)) &&
-        !MoveToTrash(copy, UserData() / kTrash, record->folder, kept, error)) {
+        !MoveToTrash(copy, UserData() / kTrash, EditsTrashName(record->folder), kept, error)) {
         return Refuse(why, "Cannot open the asset for editing: " + error + ".");
     }
     if (!CopyFolderDurably(FolderOf(*record, false), copy, error)) {
@@ -56,33 +57,34 @@ bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why) {
     return Refuse(why, TableFailure(error));
 }
 
-// The installed folder is set aside (".replaced", which start-up recovery knows) until the
-// table is saved, so a failed save can put both folders back.
+// The edit copy's config is checked before anything moves (daemon/commit_config.h). The
+// installed folder is set aside (".replaced", which start-up recovery knows) until the table
+// is saved, so a failed save can put both folders back.
 bool AssetTable::Commit(const KUID& kuid, std::string* why) {
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
     if (!record) return Refuse(why, kUnknownAssetText);
     if (!record->editing) return Refuse(why, kNotOpenForEditText);
+    if (ArchivingLocked(kuid)) return Refuse(why, kBeingArchivedText);
+    std::string error;
+    const fs::path copy = UserData() / kEditing / record->folder;
+    const ACSChunkRef config = ReadCommitConfig(copy, kuid, error);
+    if (config.IsNull()) return Refuse(why, "Cannot commit the asset: " + error + ".");
     const fs::path target = UserData() / kLocal / record->folder;
     const fs::path aside = WithSuffix(target, ".replaced");
     RemoveQuietly(aside);
     FolderUndo undo;
-    std::string error;
     std::error_code failure;
     if (fs::exists(fs::symlink_status(target, failure)) && !undo.Move(target, aside, error)) {
         return Refuse(why, "Cannot commit the asset: " + error + ".");
     }
-    if (!undo.Move(UserData() / kEditing / record->folder, target, error)) {
+    if (!undo.Move(copy, target, error)) {
         undo.Undo();
         return Refuse(why, "Cannot commit the asset: " + error + ".");
     }
     const AssetRecord before = *record;
-    ACSChunkRef config;
-    const std::string path = (target / "config.txt").string();
-    if (config.LoadFromFile("", path.c_str(), "txt", true) && !config.IsNull()) {
-        ReadAssetConfig(config, *record);
-        record->kuid = before.kuid;
-    }
+    ReadAssetConfig(config, *record);
+    record->kuid = before.kuid;
     record->location = kLocal;
     record->editing = false;
     record->flags[0] |= kFlagInstalled | kFlagLocallyModified;
@@ -103,6 +105,7 @@ bool AssetTable::Revert(const KUID& kuid, std::string* why) {
     AssetRecord* record = FindLocked(kuid);
     if (!record) return Refuse(why, kUnknownAssetText);
     if (!record->editing) return Refuse(why, kNotOpenForEditText);
+    if (ArchivingLocked(kuid)) return Refuse(why, kBeingArchivedText);
     const fs::path copy = UserData() / kEditing / record->folder;
     const fs::path aside = WithSuffix(copy, ".reverting");
     RemoveQuietly(aside);
@@ -136,6 +139,7 @@ bool AssetTable::Delete(const KUID& kuid, std::string* why, fs::path* keptEdits)
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
     if (!record) return Refuse(why, kUnknownAssetText);
+    if (ArchivingLocked(kuid)) return Refuse(why, kBeingArchivedText);
     FolderUndo undo;
     fs::path kept;
     std::string error;
@@ -172,7 +176,7 @@ bool AssetTable::TrashFoldersLocked(const AssetRecord& record, FolderUndo& undo,
     undo.Done(own, kept);
     if (record.location.empty()) keptEdits = kept;
     if (record.editing && !record.location.empty()) {
-        if (MoveToTrash(copy, trash, name + "-edited", kept, error)) {
+        if (MoveToTrash(copy, trash, EditsTrashName(name), kept, error)) {
             undo.Done(copy, kept);
             keptEdits = kept;
         } else {

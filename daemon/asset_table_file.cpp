@@ -7,6 +7,7 @@
 //   settings { <section> { ... } }   authors { 0 { id 5 account 7 name "..." } }
 //   urls     { 0 { url "..." file "..." status 0 text "..." } }
 //   generation 7    (journal entries of this generation follow it: table_journal.h)
+//   categories 1    (the category rule the records were filed by: asset_category.h)
 // A journal entry holds "put { <record> }" (the record's new state) or "forget <kuid>".
 // A missing file is an empty table; an unreadable one is an error, so nothing is lost by
 // writing over it. Records that would lead outside "UserData" are dropped on reading. The
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "daemon/asset_category.h"
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
 #include "foundation/files/atomic_file.h"
@@ -210,6 +212,7 @@ bool AssetTable::SaveAllLocked(std::string& error) {
     table.SetNamedTagInt(Name("localuser"), localUser_);
     table.SetNamedTagInt(Name("nextcontent"), nextContent_);
     table.SetNamedTagInt(Name("generation"), static_cast<int32_t>(generation_ + 1));
+    table.SetNamedTagInt(Name("categories"), kAssetCategoryRule);
     SetText(table, "builds", buildList_);
     ACSChunkRef assets;
     assets.EnsureContainer();
@@ -294,11 +297,14 @@ bool AssetTable::LoadLocked(std::string& error) {
     TableJournal::Contents changes;
     if (!journal_.Read(generation_, changes, error)) return false;
     for (const std::string& text : changes.entries) ApplyChangeLocked(SoupOf(text));
+    const bool olderRule = categoryRule_ < kAssetCategoryRule && !records_.empty();
+    if (olderRule) RefileCategoriesLocked();
     // A journal with stale or cut-off entries is folded into a new table file, so later
-    // entries never follow a damaged one.
-    if (!changes.extra) return true;
+    // entries never follow a damaged one. A refiled table is written whole too; when that
+    // fails, it is refiled again at the next start.
+    if (!changes.extra && !olderRule) return true;
     std::string cause;
-    if (SaveAllLocked(cause)) return true;
+    if (SaveAllLocked(cause) || !changes.extra) return true;
     error = "cannot save the asset table: " + cause;
     return false;
 }
@@ -307,6 +313,7 @@ void AssetTable::ReadTableLocked(const ACSChunkRef& table) {
     localUser_ = table.GetNamedTagAsInt(Name("localuser"), -1);
     nextContent_ = table.GetNamedTagAsInt(Name("nextcontent"), 1);
     generation_ = static_cast<uint64_t>(std::max(table.GetNamedTagAsInt(Name("generation"), 0), 0));
+    categoryRule_ = table.GetNamedTagAsInt(Name("categories"), 0);
     buildList_ = Text(table, "builds");
     const ACSChunkRef assets = table.GetNamedSoup(Name("assets"));
     Kiv::PString name;

@@ -37,6 +37,8 @@ bool MoveToTrash(const fs::path& folder, const fs::path& trash, const std::strin
     return true;
 }
 
+std::string EditsTrashName(const std::string& folderName) { return folderName + "-edited"; }
+
 std::string TableFailure(const std::string& cause) {
     return "Cannot save the asset table: " + cause + ".";
 }

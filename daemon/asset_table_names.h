@@ -26,5 +26,9 @@ std::string AssetFolderName(const KUID& kuid);
 bool MoveToTrash(const std::filesystem::path& folder, const std::filesystem::path& trash,
                  const std::string& name, std::filesystem::path& kept, std::string& error);
 
+// The trash name of the edits of the folder name: "<name>-edited", a family of its own, so
+// an edit copy set aside never pushes the asset's last installed copy out of the trash.
+std::string EditsTrashName(const std::string& folderName);
+
 // "Cannot save the asset table: <cause>."
 std::string TableFailure(const std::string& cause);

@@ -195,7 +195,7 @@ bool ReadDaemonScript(const ACSChunkRef& soup, DaemonScript& out, std::string& e
     out = DaemonScript();
     if (!CheckTagNames(soup,
                        {"handshake", "requests", "jobs", "assets", "settings", "localuser",
-                        "authors", "urls", "builds", "repair"},
+                        "authors", "urls", "builds", "repair", "archive-race"},
                        "script", error)) {
         return false;
     }
@@ -206,6 +206,7 @@ bool ReadDaemonScript(const ACSChunkRef& soup, DaemonScript& out, std::string& e
         return false;
     }
     if (!ReadJobs(soup.GetNamedSoup(Kiv::PString("jobs")), out, error)) return false;
+    out.archiveRace = std::string(soup.GetNamedTag(Kiv::PString("archive-race")).View());
     const ACSChunkRef requests = soup.GetNamedSoup(Kiv::PString("requests"));
     for (int32_t i = 0; i < requests.CountTags(); ++i) {
         ScriptAnswer answer;

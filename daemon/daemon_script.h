@@ -39,6 +39,10 @@
 //   assets, settings, localuser, authors, urls, builds    seed the asset table
 //                                     (asset_table_seed.h); read when the table opens
 //
+//   archive-race "/path/of/a/folder"  while request 48 reads an asset, the asset in that
+//                                     folder is installed as a racing install would be
+//                                     (daemon_script_hooks.h)
+//
 // Entries of one request id answer in file order, each for its times; when every counted
 // entry is used up the daemon answers as it would without a script. Unknown tags and bad
 // values are errors, so a mistyped script fails loudly.
@@ -80,6 +84,7 @@ struct DaemonScript {
     std::vector<ScriptAnswer> answers;
     RepairPlan repair;  // the "repair" section (repair_requests.h)
     std::vector<WireBytes> jobs;  // command-host job payloads
+    std::string archiveRace;      // the folder installed during each archive; empty: none
     // The script itself, for the seeding sections (asset_table_seed.h).
     ACSChunkRef seed;
 };

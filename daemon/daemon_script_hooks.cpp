@@ -1,9 +1,15 @@
 // The entries of one id are shared by every client's thread, so their cursor is locked.
 #include "daemon/daemon_script_hooks.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "daemon/asset_archive_entry.h"
+#include "daemon/asset_table_names.h"
+#include "daemon/folder_move.h"
 
 namespace {
 
@@ -44,6 +50,19 @@ private:
     int32_t used_ = 0;
 };
 
+// Installs a copy of the folder over whatever asset it names, in the middle of an archive.
+void RaceArchive(const std::filesystem::path& source, AssetTable& table) {
+    const std::filesystem::path copy = table.UserData() / kLocal / "archive-race";
+    std::string why;
+    std::error_code ignored;
+    std::filesystem::remove_all(copy, ignored);
+    const bool installed =
+        CopyFolderDurably(source, copy, why) && table.Install(copy, nullptr, why);
+    if (!installed) std::filesystem::remove_all(copy, ignored);
+    std::fprintf(stderr, "kavdaemon: archive-race %s\n",
+                 installed ? "installed" : ("refused: " + why).c_str());
+}
+
 }  // namespace
 
 void InstallDaemonScript(const DaemonScript& script, DaemonServer& server) {
@@ -63,4 +82,7 @@ void InstallDaemonScript(const DaemonScript& script, DaemonServer& server) {
     server.SetHandshakeFaults(script.handshakeFaults);
     server.SetRepairPlan(script.repair);
     server.SetScriptedJobs(script.jobs);
+    if (script.archiveRace.empty()) return;
+    const std::filesystem::path source = script.archiveRace;
+    SetArchiveWalkHook([source](AssetTable& table, const KUID&) { RaceArchive(source, table); });
 }

@@ -13,6 +13,10 @@
 // A validation request (38) is run by a command host (`KodrinUtil kavcommandhost`); when
 // none is registered, the daemon starts one from the installation folder.
 //
+// One daemon serves a database: before it reads anything there, the daemon takes the lock
+// of its UserData (foundation/ipc/database_lock.h) and keeps it for its life, so a daemon
+// started through another IPC folder stands down, saying on standard error which one serves.
+//
 // Exit status 0 after request 270, after the idle time, on SIGTERM, SIGINT or SIGHUP, and
 // when another daemon already serves the database; 1 when the settings or the script are
 // wrong or the daemon cannot start.
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -32,6 +37,8 @@
 #include "daemon/installation_paths.h"
 #include "engine/file.h"
 #include "foundation/files/process.h"
+#include "foundation/ipc/database_lock.h"
+#include "foundation/ipc/ipc_names.h"
 
 namespace {
 
@@ -57,6 +64,23 @@ CommandHostRequests::Launcher CommandHostLauncher(const std::filesystem::path& i
         const std::string program = (installation / "KodrinUtil").string();
         return StartProcess(program, "kavcommandhost", installation.string(), 0) != 0;
     };
+}
+
+// Takes the database of the installation for this daemon: kTaken, or why not (kHeld: the
+// holder is named on standard error).
+DatabaseLock::Result ClaimDatabase(const std::filesystem::path& userData, DatabaseLock& lock) {
+    std::error_code failure;
+    std::filesystem::create_directories(userData, failure);
+    std::string ipcFolder;
+    if (failure || !GetIpcFolder(ipcFolder)) return DatabaseLock::Result::kFailed;
+    const DatabaseLock::Result result = lock.Acquire(userData.string(), ipcFolder);
+    if (result != DatabaseLock::Result::kHeld) return result;
+    const std::optional<DatabaseHolder> holder = FindDatabaseHolder(userData.string());
+    std::fprintf(stderr,
+                 "kavdaemon: the database in %s is served by process %d (IPC folder %s)\n",
+                 userData.c_str(), holder ? holder->processId : 0,
+                 holder ? holder->ipcFolder.c_str() : "");
+    return result;
 }
 
 // Waits for the server to end by itself or for a signal that ends it.
@@ -97,12 +121,21 @@ int main(int argc, char** argv) {
     options.recordPath = settings.recordPath;
     options.idleTime = settings.idleTime;
 
-    auto table = std::make_shared<AssetTable>(std::filesystem::current_path().parent_path());
+    // Declared first, so the lock is dropped only after the table and the server are gone.
+    DatabaseLock databaseLock;
+    const std::filesystem::path installation = std::filesystem::current_path().parent_path();
+    auto table = std::make_shared<AssetTable>(installation);
+    switch (ClaimDatabase(table->UserData(), databaseLock)) {
+    case DatabaseLock::Result::kHeld: return 0;
+    case DatabaseLock::Result::kFailed:
+        return Fail("cannot lock the database in " + table->UserData().string());
+    case DatabaseLock::Result::kTaken: break;
+    }
     if (!table->Open(error) || !SeedAssetTable(*table, script.seed, error)) return Fail(error);
 
     DaemonServer server(options);
     InstallDaemonScript(script, server);
-    server.SetCommandHostLauncher(CommandHostLauncher(std::filesystem::current_path().parent_path()));
+    server.SetCommandHostLauncher(CommandHostLauncher(installation));
     server.SetAssetTable(table);
     switch (server.Start()) {
     case DaemonStart::kOtherDaemon: return 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "foundation/categories/kind_category.h"
 #include "validation/darodi/category_tokens.h"
 
 namespace {

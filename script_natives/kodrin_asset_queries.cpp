@@ -4,6 +4,7 @@
 // subgroup holding it.
 #include <memory>
 
+#include "foundation/categories/kind_category.h"
 #include "foundation/console/log_message.h"
 #include "foundation/kuid/kuid_list.h"
 #include "link/kav/kav_filter_bool.h"
@@ -87,7 +88,7 @@ void KodrinScriptContext::GetAssetList(GSStack* stack) {
     Kiv::PString kind;
     if (!CheckStringArgument(stack, 1, false, kind)) return;
     kind = kind.ToLower();
-    const Kiv::String categories = DAROdi::LookupKindCategory(kind, Kiv::PString());
+    const Kiv::String categories = LookupKindCategory(kind, Kiv::PString());
     const Filter filter = AssetListFilter(categories, true);
     PushAssetArray(stack, categories.IsEmpty() ? nullptr : filter.Group(), kind.c_str());
 }
@@ -96,7 +97,7 @@ void KodrinScriptContext::GetAssetListWithTokens(GSStack* stack) {
     Kiv::PString kind, tokens;
     if (!CheckStringArgument(stack, 1, false, kind) || !CheckStringArgument(stack, 2, false, tokens)) return;
     kind = kind.ToLower();
-    const Kiv::String base = DAROdi::LookupKindCategory(kind, Kiv::PString());
+    const Kiv::String base = LookupKindCategory(kind, Kiv::PString());
     const Kiv::String categories = DAROdi::BuildCategoryTokenList(base.c_str(), tokens.ToUpper().c_str());
     const Filter filter = AssetListFilter(categories, false);
     PushAssetArray(stack, categories.IsEmpty() ? nullptr : filter.Group(), kind.c_str());

@@ -67,8 +67,11 @@ ACSChunkRef ConsistList(const ACSChunkRef& list, std::set<KUID>& table) {
     return consist;
 }
 
-ACSChunkRef ConsistConfig(const Kiv::String& name, const ACSChunkRef& list) {
+// The config names the KUID the daemon gave the new asset, so every later reader (validate,
+// the script stage) knows which asset it is.
+ACSChunkRef ConsistConfig(const KUID& kuid, const Kiv::String& name, const ACSChunkRef& list) {
     ACSChunkRef config;
+    config.SetNamedTagKUID(Name("kuid"), kuid);
     config.SetNamedTagString(Name("kind"), "consist");
     config.SetNamedTagString(Name("username"), name.c_str());
     config.SetNamedTagFloat(Name("kodrin-build"), kConsistBuild);
@@ -94,7 +97,8 @@ void ImportTrain(const ACSChunkRef& train, ResultsLog& log) {
     Kiv::PString location;
     Kiv::File::Path folder;
     if (!handle.FetchDetails(location, folder) || folder.View().empty()) return;
-    const ACSChunkRef config = ConsistConfig(name, train.GetNamedSoup(listTag));
+    const ACSChunkRef config =
+        ConsistConfig(handle.Record()->kuid, name, train.GetNamedSoup(listTag));
     config.SaveToFile(folder.c_str(), "config.txt", "txt");
     bool secondResult = false;
     KAVClient::CommitAsset(handle, 0, &log, secondResult);

@@ -44,9 +44,20 @@ bool KAVClient::Start(const KAVClientStartOptions& options) {
         state.options = options;
     }
     const KAVClientEnvironment environment = CurrentEnvironment();
+    std::string refusal;
+    const auto hopeless = [&environment, &refusal] {
+        if (environment.foreignHolder) {
+            refusal = environment.foreignHolder(environment.databasePath());
+        }
+        return !refusal.empty();
+    };
     const bool connected =
         KAVStartSchedule::Run([] { return Connect(); }, environment.launchDaemon, environment.sleep,
-                              [&state] { return state.handshakeUnanswered.load(); });
+                              [&state] { return state.handshakeUnanswered.load(); }, hopeless);
+    {
+        Kiv::SingleLock hold(state.optionsLock);
+        state.startRefusal = connected ? std::string() : refusal;
+    }
     if (!connected) {
         ResetOptions(state);
         return false;
@@ -71,6 +82,12 @@ void KAVClient::Shutdown() {
         if (KAVSpecRegistrySeam* specs = KAVUpwardSeams::SpecRegistry()) specs->Destroy();
         state.specRegistryMade = false;
     }
+}
+
+std::string KAVClient::StartRefusal() {
+    KAVClientState& state = ClientState();
+    Kiv::SingleLock hold(state.optionsLock);
+    return state.startRefusal;
 }
 
 bool KAVClient::Connect() {

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "link/kav/kav_client_environment.h"
 #include "link/kav/kav_client_start_options.h"
@@ -43,6 +44,9 @@ public:
     // True when already started or when one of the 11 connection attempts succeeds (the
     // daemon launched once before the second); false afterwards, options back to defaults.
     static bool Start(const KAVClientStartOptions& options);
+    // Why the last Start failed without using its attempts (the database is served by a
+    // daemon out of this client's reach: KAVForeignDatabaseHolder); empty otherwise.
+    static std::string StartRefusal();
     // Says goodbye, drops the link, forgets the options and the queued notifications and
     // waits for the question threads. Nothing when not started.
     static void Shutdown();

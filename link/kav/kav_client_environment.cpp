@@ -2,6 +2,7 @@
 #include "link/kav/kav_client_environment.h"
 
 #include "link/kav/kav_daemon_launch.h"
+#include "link/kav/kav_database_holder.h"
 #include "link/kav/kav_ipc.h"
 #include "link/kav/kav_user_data.h"
 #include "engine/timing.h"
@@ -13,6 +14,7 @@ KAVClientEnvironment KAVClientEnvironment::Defaults() {
         return KAVIpc::Process().LookUpDaemonPort(path);
     };
     environment.launchDaemon = [] { KAVDaemonLauncher::Launch(); };
+    environment.foreignHolder = KAVForeignDatabaseHolder;
     environment.sleep = [](int64_t ms) { Kiv::Time::Delay(ms); };
     return environment;
 }

@@ -1,12 +1,14 @@
 // KAVClientEnvironment: what the daemon link reaches outside itself: the database path it
 // names in the handshake, the port lookup of one connection attempt, the launch of the
-// daemon, and the sleeps between connection attempts and between the polls of
-// KAVClient::CloseDaemon. The process runs with the defaults; tests put a peer of their own
-// and a fast clock behind them. The wait between attempts is KAVStartSchedule::WaitMs.
+// daemon, the look at who else holds the database, and the sleeps between connection
+// attempts and between the polls of KAVClient::CloseDaemon. The process runs with the
+// defaults; tests put a peer of their own and a fast clock behind them. The wait between
+// attempts is KAVStartSchedule::WaitMs.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "engine/file_path.h"
 
@@ -19,6 +21,9 @@ struct KAVClientEnvironment {
     std::function<int32_t(const Kiv::File::Path& databasePath)> lookUpPort;
     // KAVDaemonLauncher::Launch.
     std::function<void()> launchDaemon;
+    // KAVForeignDatabaseHolder: why no daemon of this IPC folder can serve the database,
+    // empty while one may.
+    std::function<std::string(const Kiv::File::Path& databasePath)> foreignHolder;
     // Kiv::Time::Delay.
     std::function<void(int64_t ms)> sleep;
     int64_t closePollMs = kDefaultClosePollMs;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "link/kav/kav_client.h"
@@ -23,6 +24,7 @@ struct KAVClientState {
 
     Kiv::CriticalSection optionsLock;
     KAVClientStartOptions options;
+    std::string startRefusal;  // why the last Start failed at once; under optionsLock
     std::atomic<bool> started{false};
     std::atomic<bool> connected{false};
 

@@ -39,7 +39,7 @@ void KAVStartSchedule::Reset() {
 }
 
 bool KAVStartSchedule::Run(const Attempt& connect, const LaunchDaemon& launch, const Sleep& sleep,
-                           const Unanswered& unanswered) {
+                           const Unanswered& unanswered, const Hopeless& hopeless) {
     bool lastChance = false;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (attempt == 1) launch();
@@ -51,7 +51,7 @@ bool KAVStartSchedule::Run(const Attempt& connect, const LaunchDaemon& launch, c
             }
         }
         if (connect()) return true;
-        if (lastChance) return false;
+        if (lastChance || (hopeless && hopeless())) return false;
         lastChance = unanswered && unanswered();
     }
     return false;

@@ -2,7 +2,8 @@
 // is KAVDaemonLauncher::Launch, and KAVClient::Start runs KAVStartSchedule with its
 // Connect and StartDaemon: attempt 0 at once, the daemon launched once before attempt 1,
 // and a wait before each of attempts 1 to 10, ending early after a daemon that does not
-// answer its handshake. The wait is read at each use, so tests set it short.
+// answer its handshake or once the database proves held by a daemon out of reach. The wait
+// is read at each use, so tests set it short.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +39,16 @@ class KAVStartSchedule {
     // not answer its handshake.
     using Unanswered = std::function<bool()>;
 
+    // Whether no later attempt can succeed (the database is held by a daemon the attempts
+    // cannot reach), asked after each failed attempt.
+    using Hopeless = std::function<bool()>;
+
     // Runs the attempts until one succeeds; false after the last one failed. The attempts
     // wait for a daemon that is not listening yet; one that accepted and stayed silent is
     // asked once more and no further, since each such attempt waits out the handshake's
-    // time-out. sleep is the engine's delay unless given.
+    // time-out; a hopeless start ends at once, before any further launch or wait. sleep is
+    // the engine's delay unless given.
     static bool Run(const Attempt& connect, const LaunchDaemon& launch,
-                    const Sleep& sleep = Sleep(), const Unanswered& unanswered = Unanswered());
+                    const Sleep& sleep = Sleep(), const Unanswered& unanswered = Unanswered(),
+                    const Hopeless& hopeless = Hopeless());
 };

@@ -100,6 +100,7 @@ protected:
     std::string before_;
 };
 
+// The config names the KUID the daemon gave the new asset (request 35's answer) first.
 TEST_F(ImportConsistsTest, ATrainBecomesAConsistWithItsCarsAndAnOrderedKuidTable) {
     WriteList("train-0\r\n{\r\n  name \"Coal train\"\r\n  list\r\n  {\r\n"
               "    car-0 <kuid:12:5>\r\n    num-0 2\r\n"
@@ -122,8 +123,9 @@ TEST_F(ImportConsistsTest, ATrainBecomesAConsistWithItsCarsAndAnOrderedKuidTable
                Close(1);
     };
     const std::string expected =
-        "\xEF\xBB\xBF\r\n" + Line(0, "kind", "\"consist\"") + Line(0, "username", "\"Coal train\"") +
-        Line(0, "kodrin-build", "3.1") + Gap(0) + Open(0, "consist-list") +
+        "\xEF\xBB\xBF\r\n" + Line(0, "kuid", "<kuid:12:101>") + Line(0, "kind", "\"consist\"") +
+        Line(0, "username", "\"Coal train\"") + Line(0, "kodrin-build", "3.1") + Gap(0) +
+        Open(0, "consist-list") +
         car(0, "<kuid:12:5>", "2", "0") + car(1, "<kuid:12:5>", "0", "1") +
         car(2, "<NULL>", "0", "0") + car(3, "<kuid:3:9>", "7", "0") +
         car(4, "<kuid2:12:5:1>", "0", "0") + Close(0) + Gap(0) + Open(0, "kuid-table") +

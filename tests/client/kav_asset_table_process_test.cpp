@@ -35,10 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const KUID kCoalWagon(12, 1, 0);  // category "TV", has a notes file
-const KUID kBoxVan(12, 2, 0);     // category "TV"
-const KUID kTender(12, 3, 0);     // category "TVS": begins with "TV" but is another one
-const KUID kBridge(12, 4, 0);     // category "BR"
+const KUID kCoalWagon(12, 1, 0);  // category "TR;TV", has a notes file
+const KUID kBoxVan(12, 2, 0);     // category "TR;TV;FRT;REEF"
+const KUID kShed(12, 3, 0);       // category "SY;SCEN": "SCEN" begins with "SC", another one
+const KUID kBridge(12, 4, 0);     // category "TK;BRG"
 
 // Four installed assets, each a folder with its config.txt; the coal wagon also has a file.
 constexpr const char* kSeed = R"(assets
@@ -49,8 +49,9 @@ constexpr const char* kSeed = R"(assets
     config
     {
       kuid <kuid:12:1>
+      kind "traincar"
       username "Coal wagon"
-      category-class "TV"
+      category-class "XC"
     }
     files
     {
@@ -67,18 +68,19 @@ constexpr const char* kSeed = R"(assets
     config
     {
       kuid <kuid:12:2>
+      kind "traincar"
       username "Box van"
-      category-class "TV"
+      category-class "XB"
     }
   }
   2
   {
-    folder "tender"
+    folder "shed"
     config
     {
       kuid <kuid:12:3>
-      username "Tender"
-      category-class "TVS"
+      kind "scenery"
+      username "Shed"
     }
   }
   3
@@ -87,8 +89,9 @@ constexpr const char* kSeed = R"(assets
     config
     {
       kuid <kuid:12:4>
+      kind "bridge"
       username "Bridge"
-      category-class "BR"
+      category-class "TB"
     }
   }
 }
@@ -246,13 +249,14 @@ TEST_F(KAVAssetTableProcessTest, EditCommitRevertAndDeleteMoveTheAssetFolders) {
         EXPECT_EQ(ReadFile(fs::path(path.c_str()) / "notes.txt"), "first");
         WriteFile(fs::path(path.c_str()) / "notes.txt", "second");
         WriteFile(fs::path(path.c_str()) / "config.txt",
-                  "kuid <kuid:12:1>\nusername \"Coal wagon\"\ncategory-class \"BR\"\n");
+                  "kuid <kuid:12:1>\nkind \"bridge\"\nusername \"Coal wagon\"\n"
+                  "category-class \"TB\"\n");
     }
     EXPECT_EQ(ReadFile(UserData("local/coal_wagon/notes.txt")), "first");
     KAVAssetInfo editing;
     ASSERT_TRUE(KAVClient::GetAssetInfo(kCoalWagon, editing, -1));
     EXPECT_EQ(editing.flags2 & 0x01, 0x01);  // open for edit
-    EXPECT_EQ(editing.categoryText.View(), "TV");
+    EXPECT_EQ(editing.categoryText.View(), "TR;TV");
 
     // Commit: opening for edit again finds the changed copy, which replaces the local
     // folder; the database reads the changed config.
@@ -275,8 +279,8 @@ TEST_F(KAVAssetTableProcessTest, EditCommitRevertAndDeleteMoveTheAssetFolders) {
     KAVAssetInfo committed;
     ASSERT_TRUE(KAVClient::GetAssetInfo(kCoalWagon, committed, -1));
     EXPECT_EQ(committed.flags2 & 0x01, 0);
-    EXPECT_EQ(committed.categoryText.View(), "BR");
-    const KAVFilterElementString bridges(1, Kiv::PString("BR"));
+    EXPECT_EQ(committed.categoryText.View(), "TK;BRG");
+    const KAVFilterElementString bridges(1, Kiv::PString("TK"));
     EXPECT_EQ(Query(&bridges), TagsOf({kCoalWagon, kBridge}));
 
     // Edit again, then revert: the copy goes, the committed content stays.
@@ -310,7 +314,7 @@ TEST_F(KAVAssetTableProcessTest, EditCommitRevertAndDeleteMoveTheAssetFolders) {
     EXPECT_FALSE(KAVClient::GetAssetInfo(kCoalWagon, deleted, -1));
     EXPECT_FALSE(KAVClient::OpenAsset(kCoalWagon, true, &log).IsValid());
     const KAVFilterElementGroup everything;
-    EXPECT_EQ(Query(&everything), TagsOf({kBoxVan, kTender, kBridge}));
+    EXPECT_EQ(Query(&everything), TagsOf({kBoxVan, kShed, kBridge}));
     EXPECT_FALSE(KAVClient::DeleteAsset(kCoalWagon, false, &log));
 
     EXPECT_EQ(CloseRequests(), expectedCloses);
@@ -327,21 +331,21 @@ std::unique_ptr<KAVFilterElement> NotCategory(const char* value) {
     return root;
 }
 
-// "TV" or "BR" as the tool writes it: not (not "TV" and not "BR").
+// "TV" or "TK" as the tool writes it: not (not "TV" and not "TK").
 std::unique_ptr<KAVFilterElement> EitherCategoryByNegation() {
     auto root = std::make_unique<KAVFilterElementGroup>();
     KAVFilterElementGroup::OpenSubgroup(*root, Category("TV"));
-    KAVFilterElementGroup::OpenSubgroup(*root, Category("BR"));
+    KAVFilterElementGroup::OpenSubgroup(*root, Category("TK"));
     root->SetNegate(true);
     return root;
 }
 
-// "TV" or "BR" as one group of mode 0, from bytes written by hand and read by the client.
+// "TV" or "TK" as one group of mode 0, from bytes written by hand and read by the client.
 std::unique_ptr<KAVFilterElement> EitherCategoryByMode() {
     const unsigned char bytes[] = {
         'p', 'u', 'r', 'g', 0, 0, 2, 0, 0, 0,                        // group, any child, 2
         'n', 'r', 't', 's', 1, 0, 0, 0, 3, 0, 0, 0, 'T', 'V', 0, 0,  // category "TV"
-        'n', 'r', 't', 's', 1, 0, 0, 0, 3, 0, 0, 0, 'B', 'R', 0, 0,  // category "BR"
+        'n', 'r', 't', 's', 1, 0, 0, 0, 3, 0, 0, 0, 'T', 'K', 0, 0,  // category "TK"
     };
     BufferStream stream;
     stream.Stream().WriteBytes(bytes, sizeof bytes);
@@ -367,12 +371,13 @@ TEST_F(KAVAssetTableProcessTest, CategoryQueriesFindExactlySeededAssets) {
     };
     const Case cases[] = {
         {"TV", [] { return Category("TV"); }, TagsOf({kCoalWagon, kBoxVan})},
-        {"TVS", [] { return Category("TVS"); }, TagsOf({kTender})},
-        {"BR", [] { return Category("BR"); }, TagsOf({kBridge})},
+        {"SCEN", [] { return Category("SCEN"); }, TagsOf({kShed})},
+        {"TK", [] { return Category("TK"); }, TagsOf({kBridge})},
         {"no such category", [] { return Category("T"); }, {}},
-        {"not TV", [] { return NotCategory("TV"); }, TagsOf({kTender, kBridge})},
-        {"TV or BR by negation", EitherCategoryByNegation, TagsOf({kCoalWagon, kBoxVan, kBridge})},
-        {"TV or BR by mode 0", EitherCategoryByMode, TagsOf({kCoalWagon, kBoxVan, kBridge})},
+        {"the start of a category", [] { return Category("SC"); }, {}},
+        {"not TV", [] { return NotCategory("TV"); }, TagsOf({kShed, kBridge})},
+        {"TV or TK by negation", EitherCategoryByNegation, TagsOf({kCoalWagon, kBoxVan, kBridge})},
+        {"TV or TK by mode 0", EitherCategoryByMode, TagsOf({kCoalWagon, kBoxVan, kBridge})},
         {"TV to import", [] { return ImportableOfCategory("TV"); }, TagsOf({kCoalWagon, kBoxVan})},
     };
     for (const Case& c : cases) {

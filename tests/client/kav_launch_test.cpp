@@ -160,6 +160,28 @@ TEST(KAVStartSchedule, ADaemonThatStaysSilentIsAskedOnceMore) {
     }
 }
 
+// A start that proves hopeless (the database served by a daemon out of reach) ends after
+// the attempt that found it so: before the launch when that is the first attempt.
+TEST(KAVStartSchedule, AHopelessStartEndsAtOnce) {
+    const struct {
+        int hopelessAfter; // attempts made when the database proves held
+        int launches;
+        size_t waits;
+    } cases[] = {{1, 0, 0}, {2, 1, 1}, {4, 1, 3}};
+    for (const auto& c : cases) {
+        int attempts = 0;
+        int launches = 0;
+        size_t waits = 0;
+        const bool result = KAVStartSchedule::Run([&] { return ++attempts > 100; },
+                                                  [&] { ++launches; }, [&](int64_t) { ++waits; },
+                                                  {}, [&] { return attempts >= c.hopelessAfter; });
+        EXPECT_FALSE(result);
+        EXPECT_EQ(attempts, c.hopelessAfter);
+        EXPECT_EQ(launches, c.launches) << c.hopelessAfter;
+        EXPECT_EQ(waits, c.waits) << c.hopelessAfter;
+    }
+}
+
 TEST_F(KAVLaunchTest, DaemonPathIsTheInstallationsBinProgram) {
     EXPECT_EQ(KAVDaemonLauncher::Launch(Kiv::File::Path()), 0u);
     KAVUserData::Clear();

@@ -3,7 +3,7 @@
 // "compression" "LZSS" and a "dsid" that verifies. The entry is checked against the folder
 // by extracting it with the archive code, and as an archive that opens again and installs
 // through request 40. Links, fifos, loops, folders nested too deeply and assets the daemon
-// cannot hand over are answered safely.
+// cannot hand over are answered safely, and changes racing an archive are held off.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -335,6 +335,41 @@ TEST_F(ArchivedAssetTest, FoldersNestedBeyondWhatAnArchiveHoldsAreRefused) {
     EXPECT_EQ(exchange.reply, kNullSoup);
     ASSERT_EQ(exchange.entries.size(), 1u);
     EXPECT_NE(exchange.entries[0].find("nested too deeply"), std::string::npos);
+}
+
+// While the asset is being archived, an install over it, a commit, a revert and a deletion
+// are refused, so the archive is the folder as it was when the archive began, whole; once
+// the archive is made, the same changes go through.
+TEST_F(ArchivedAssetTest, AnAssetBeingArchivedIsHeldAgainstEveryChangeOfItsFolder) {
+    const KUID wagon(12, 1, 0);
+    ASSERT_TRUE(table_->OpenForEdit(wagon));
+    fs::create_directories(UserData("local/replacement"));
+    folder_.WriteFile("inst/UserData/local/replacement/config.txt",
+                      "kuid <kuid:12:1>\nusername \"New wagon\"\n");
+    std::vector<std::string> refusals;
+    SetArchiveWalkHook([&](AssetTable& table, const KUID& kuid) {
+        std::string why;
+        if (!table.Install(UserData("local/replacement"), nullptr, why)) refusals.push_back(why);
+        if (!table.Commit(kuid, &why)) refusals.push_back(why);
+        if (!table.Revert(kuid, &why)) refusals.push_back(why);
+        if (!table.Delete(kuid, &why)) refusals.push_back(why);
+    });
+    const Exchange exchange = Send(kRequestArchivedAsset, EntryPayload(1));
+    SetArchiveWalkHook({});
+
+    EXPECT_EQ(refusals, std::vector<std::string>(4, kBeingArchivedText));
+    EXPECT_TRUE(exchange.entries.empty());
+    const CDPAsset entry = EntryOf(exchange);
+    EXPECT_TRUE(entry.VerifyChecksum());
+    fs::create_directory(folder_.Path("out"));
+    ASSERT_TRUE(CDPArchive::ExtractFiles(entry.GetFiles(), Kiv::PString(folder_.Path("out")),
+                                         Kiv::File::Path(""), entry.GetCompression())
+                    .IsEmpty());
+    EXPECT_EQ(Tree(folder_.Path("out")), ExpectedTree());
+
+    std::string why;
+    EXPECT_TRUE(table_->Commit(wagon, &why)) << why;
+    EXPECT_TRUE(table_->Install(UserData("local/replacement"), nullptr, why)) << why;
 }
 
 } // namespace

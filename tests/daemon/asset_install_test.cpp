@@ -59,8 +59,8 @@ std::string InstallPayload(const std::string& path, bool hasHandler) {
 }
 
 std::string ConfigText(int content, const std::string& name) {
-    return "kuid <kuid:12:" + std::to_string(content) + ">\r\nusername \"" + name +
-           "\"\r\ncategory-class \"TC\"\r\n";
+    return "kuid <kuid:12:" + std::to_string(content) + ">\r\nkind \"traincar\"\r\nusername \"" +
+           name + "\"\r\ncategory-class \"XT\"\r\n";
 }
 
 // What came back for one request: the notes before the reply, then the reply.
@@ -173,7 +173,7 @@ TEST_F(AssetInstallTest, FolderInstallsIntoLocalAndTheDaemonKnowsIt) {
     const std::optional<AssetRecord> record = table_->Find(KUID(12, 7, 0));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->name, "Tank car");
-    EXPECT_EQ(record->category, "TC");
+    EXPECT_EQ(record->category, "TR;TV;FRT;TANK");
     EXPECT_EQ(record->location, "local");
     EXPECT_TRUE(record->flags[0] & kFlagInstalled);
     EXPECT_EQ(StagedFiles(), 0u);

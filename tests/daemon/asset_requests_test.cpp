@@ -30,8 +30,9 @@ assets
     config
     {
       kuid <kuid:12:1>
+      kind "traincar"
       username "Coal wagon"
-      category-class "WC"
+      category-class "XG"
     }
     files
     {
@@ -47,8 +48,9 @@ assets
     config
     {
       kuid <kuid:12:2>
+      kind "traincar"
       username "Log car"
-      category-class "LC;WC"
+      category-class "XF"
     }
   }
   2
@@ -56,8 +58,9 @@ assets
     config
     {
       kuid <kuid:12:3>
+      kind "bridge"
       username "Bridge"
-      category-class "BR"
+      category-class "TB"
     }
   }
 }
@@ -116,7 +119,8 @@ TEST_F(AssetRequestsTest, EditCommitRevertAndDeleteMoveTheFolders) {
 TEST_F(AssetRequestsTest, CreateTakesTheLocalUsersNextContentId) {
     // generatekuid: <kuid:12:5>; create with the null KUID then gets <kuid:12:6>.
     EXPECT_EQ(Ask(58, ""), Le32(5) + Le32(12));
-    // A folder of the new asset's name that no record owns goes to the trash, not away.
+    // A folder of the new asset's name that no record owns goes to the trash among the
+    // edits, not away.
     folder_.MakeFolder("inst/UserData/editing/kuid_12_6_0");
     folder_.WriteFile("inst/UserData/editing/kuid_12_6_0/old.txt", "left over");
     const std::string null = Le32(0xFFFFFFFF) + Le32(0xFFFFFFFF);
@@ -125,7 +129,7 @@ TEST_F(AssetRequestsTest, CreateTakesTheLocalUsersNextContentId) {
                          StringField(UserData("editing/kuid_12_6_0")));
     EXPECT_TRUE(Exists("editing/kuid_12_6_0/config.txt"));
     EXPECT_FALSE(Exists("editing/kuid_12_6_0/old.txt"));
-    EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/kuid_12_6_0/old.txt"), "left over");
+    EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/kuid_12_6_0-edited/old.txt"), "left over");
     // Creating a KUID that exists fails, and says why.
     EXPECT_EQ(Ask(35, kLogCar + Bytes({0}) + StringField("x")),
               Le32(0xFFFFFFFF) + Le32(0xFFFFFFFF) + null + Le32(0) + Le32(0));
@@ -153,7 +157,7 @@ TEST_F(AssetRequestsTest, AssetInfoOfUnknownAndSeededAssets) {
     const std::string known = kCoalWagon + StringField("Coal wagon") + Le32(0) + Le32(0) +
                               Bytes({1, 0, 0, 1, 0, 0, 0, 0}) + Bytes({0, 0, 0, 0, 0, 0, 0, 0}) +
                               Bytes({0, 0}) + Le32(12) + Le32(0) + Le32(0) + Le32(0xFFFFFFFF) +
-                              Le32(0) + StringField("WC") + Bytes({0, 0, 0}) + Le32(255) + Le32(0) +
+                              Le32(0) + StringField("TR;TV;FRT;HOPP") + Bytes({0, 0, 0}) + Le32(255) + Le32(0) +
                               Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(0xFFFFFFFF) +
                               Le32(0xFFFFFFFF) + Bytes({1});
     EXPECT_EQ(Ask(21, kCoalWagon + Le32(8)), known);
@@ -164,21 +168,21 @@ TEST_F(AssetRequestsTest, QueriesReturnTheMatchingAssets) {
         std::string filter;
         std::string reply;
     } cases[] = {
-        {Group(true, false, {StringNode(1, "WC")}), List({kCoalWagon, kLogCar})},
-        {Group(true, false, {StringNode(1, "br")}), List({kBridge})},
-        {Group(true, false, {StringNode(1, "XX")}), List({})},
+        {Group(true, false, {StringNode(1, "FRT")}), List({kCoalWagon, kLogCar})},
+        {Group(true, false, {StringNode(1, "brg")}), List({kBridge})},
+        {Group(true, false, {StringNode(1, "XG")}), List({})},
         // The category text is a pattern: "|" alternatives, a ";" list whose terms must all
         // hold, "-" inverting a term.
-        {Group(true, false, {StringNode(1, "BR|LC")}), List({kLogCar, kBridge})},
-        {Group(true, false, {StringNode(1, "LC;wc")}), List({kLogCar})},
-        {Group(true, false, {StringNode(1, "WC;-LC")}), List({kCoalWagon})},
-        {Group(true, false, {StringNode(1, "WC;-WC")}), List({})},
-        {Group(true, false, {StringNode(1, "-WC")}), List({kBridge})},
-        {Group(true, false, {StringNode(1, "WC,BR")}), List({})},
-        // Not WC: a negated subgroup.
-        {Group(true, false, {Group(true, true, {StringNode(1, "WC")})}), List({kBridge})},
-        // WC or BR.
-        {Group(false, false, {StringNode(1, "LC"), StringNode(1, "BR")}), List({kLogCar, kBridge})},
+        {Group(true, false, {StringNode(1, "BRG|FLAT")}), List({kLogCar, kBridge})},
+        {Group(true, false, {StringNode(1, "FLAT;frt")}), List({kLogCar})},
+        {Group(true, false, {StringNode(1, "FRT;-FLAT")}), List({kCoalWagon})},
+        {Group(true, false, {StringNode(1, "FRT;-FRT")}), List({})},
+        {Group(true, false, {StringNode(1, "-FRT")}), List({kBridge})},
+        {Group(true, false, {StringNode(1, "FRT,BRG")}), List({})},
+        // Not FRT: a negated subgroup.
+        {Group(true, false, {Group(true, true, {StringNode(1, "FRT")})}), List({kBridge})},
+        // FLAT or BRG.
+        {Group(false, false, {StringNode(1, "FLAT"), StringNode(1, "BRG")}), List({kLogCar, kBridge})},
         // Installed locally and named like "car".
         {Group(true, false, {BoolNode(0), StringNode(0, "car")}), List({kLogCar})},
         // Open for edit: none.
@@ -187,18 +191,44 @@ TEST_F(AssetRequestsTest, QueriesReturnTheMatchingAssets) {
         {Group(true, false, {"etni" + Le32(1) + Le32(0) + Le32(5) + Bytes({1, 1})}),
          List({kCoalWagon, kLogCar, kBridge})},
         // Conditions the daemon does not judge (listing privilege, obsolete) decide nothing,
-        // not even negated: WC and not obsolete.
-        {Group(true, false, {StringNode(1, "WC"), BoolNode(16), Group(true, true, {BoolNode(5)})}),
+        // not even negated: FRT and not obsolete.
+        {Group(true, false, {StringNode(1, "FRT"), BoolNode(16), Group(true, true, {BoolNode(5)})}),
          List({kCoalWagon, kLogCar})},
         {Group(true, true, {BoolNode(5)}), List({kCoalWagon, kLogCar, kBridge})},
         // In a group of mode 0 an unjudged condition does not make every asset match.
-        {Group(false, false, {StringNode(1, "BR"), BoolNode(5)}), List({kBridge})},
+        {Group(false, false, {StringNode(1, "BRG"), BoolNode(5)}), List({kBridge})},
         // An empty group is true; negated, false.
         {Group(true, true, {}), List({})},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Ask(2, c.filter), c.reply);
     EXPECT_TRUE(WaitForLine(folder_.Path("record.txt"), "filter 1 unevaluated inte type=1"));
+}
+
+// The category is the config's: a commit that changes the class code, or the kind, files
+// the asset anew.
+TEST_F(AssetRequestsTest, ACommitFilesTheAssetUnderItsNewCategory) {
+    const std::string tanks = Group(true, false, {StringNode(1, "TANK")});
+    const std::string scenery = Group(true, false, {StringNode(1, "SCEN")});
+    EXPECT_EQ(Ask(2, tanks), List({}));
+    const struct {
+        std::string config;
+        std::string tanks;
+        std::string scenery;
+    } commits[] = {
+        {"kind \"traincar\"\ncategory-class \"XT\"\n", List({kCoalWagon}), List({})},
+        {"kind \"scenery\"\ncategory-class \"XT\"\n", List({}), List({kCoalWagon})},
+    };
+    uint32_t handle = 1;
+    for (const auto& c : commits) {
+        ASSERT_EQ(Ask(30, kCoalWagon + Bytes({1})).substr(0, 4), Le32(handle));
+        folder_.WriteFile("inst/UserData/editing/coal_wagon/config.txt",
+                          "kuid <kuid:12:1>\nusername \"Coal wagon\"\n" + c.config);
+        EXPECT_EQ(Ask(34, Le32(handle) + Le32(0) + Le32(0)), Bytes({1, 0}));
+        EXPECT_EQ(Ask(2, tanks), c.tanks) << c.config;
+        EXPECT_EQ(Ask(2, scenery), c.scenery) << c.config;
+        Ask(31, Le32(handle++) + Le32(0));
+    }
 }
 
 TEST_F(AssetRequestsTest, HostileFiltersAreRefused) {
@@ -223,7 +253,7 @@ TEST_F(AssetRequestsTest, HostileFiltersAreRefused) {
         EXPECT_TRUE(WaitForLine(folder_.Path("record.txt"), "filter 1 refused reason=" + c.reason));
     }
     // The daemon still answers.
-    EXPECT_EQ(Ask(2, Group(true, false, {StringNode(1, "BR")})), List({kBridge}));
+    EXPECT_EQ(Ask(2, Group(true, false, {StringNode(1, "BRG")})), List({kBridge}));
 }
 
 const char kValidationScript[] = R"(requests

@@ -1,8 +1,9 @@
 // The daemon's answers about settings, user names, URL fetches, the build list, lookups,
 // dependencies, favourites, keywords, local data and config soups, with payloads written
 // by hand; the table file keeping the changes for a daemon started again; seeding scripts
-// that are refused; deletions that keep earlier deletions and edits in the trash; the
-// repair of "local" after a kill.
+// that are refused; deletions that keep earlier deletions and edits in the trash; commits
+// refused when the edit copy's config is not the asset's; the repair of "local" and
+// "editing" after a kill.
 #include <algorithm>
 
 #include "asset_test_fixture.h"
@@ -282,6 +283,51 @@ TEST(AssetTableFile, RecordsLeadingOutsideUserDataAreDropped) {
     EXPECT_EQ(folder.ReadFile("inst/victim/keep.txt"), "keep");
 }
 
+// A table file filed by the older rule (the raw class code) is filed anew from the configs
+// when it is loaded; the table file then written names the rule, so the next start takes
+// the categories it holds without reading a config.
+TEST(AssetTableFile, ATableOfTheOlderCategoryRuleIsFiledAnewOnce) {
+    TempFolder folder;
+    folder.MakeFolder("inst/UserData/local/loco");
+    folder.WriteFile("inst/UserData/local/loco/config.txt",
+                     "kuid <kuid:1:1>\nkind \"traincar\"\ncategory-class \"AT\"\n");
+    folder.WriteFile("inst/UserData/kavtable.txt", R"(assets
+{
+  0
+  {
+    kuid <kuid:1:1>
+    location "local"
+    folder "loco"
+    category "AT"
+  }
+  1
+  {
+    kuid <kuid:1:2>
+    location "local"
+    folder "gone"
+    category "BR"
+  }
+}
+)");
+    std::string error;
+    {
+        AssetTable table(folder.Path("inst"));
+        ASSERT_TRUE(table.Open(error)) << error;
+        ASSERT_TRUE(table.Find(KUID(1, 1, 0)));
+        EXPECT_EQ(table.Find(KUID(1, 1, 0))->category, "TR;TV;LOC;STEM");
+        // No config to read: the category the table held stays.
+        ASSERT_TRUE(table.Find(KUID(1, 2, 0)));
+        EXPECT_EQ(table.Find(KUID(1, 2, 0))->category, "BR");
+    }
+    EXPECT_NE(folder.ReadFile("inst/UserData/kavtable.txt").find("categories"), std::string::npos);
+    folder.WriteFile("inst/UserData/local/loco/config.txt",
+                     "kuid <kuid:1:1>\nkind \"scenery\"\ncategory-class \"AT\"\n");
+    AssetTable table(folder.Path("inst"));
+    ASSERT_TRUE(table.Open(error)) << error;
+    ASSERT_TRUE(table.Find(KUID(1, 1, 0)));
+    EXPECT_EQ(table.Find(KUID(1, 1, 0))->category, "TR;TV;LOC;STEM");
+}
+
 // Changes of records go to the journal beside the table file. A journal entry a crash cut
 // short, and entries left from before the table file was last written whole, are ignored;
 // the next start folds what is whole into a new table file, so later changes are kept.
@@ -475,6 +521,96 @@ TEST(AssetTableRecovery, KilledCommitsAndInstallsAreRepairedAtStart) {
     EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_9_0/half.txt"), "half");
     EXPECT_FALSE(folder.Exists("inst/UserData/local/kuid_12_9_0"));
     EXPECT_TRUE(table.RecoverLocalFolders().empty());
+}
+
+// The edit copy's config decides a commit: without one that reads, or with one that names
+// another asset, the commit is refused and both copies stay as they were; a config in its
+// binary form, or one that names no KUID but says its kind, is the asset's own.
+TEST(AssetTableCommit, OnlyTheAssetsOwnConfigIsCommitted) {
+    const struct {
+        const char* what;
+        const char* configText;  // config.txt of the edit copy; nullptr: none
+        bool chump;              // a config.chump naming the asset beside it
+        std::string why;         // empty: committed
+        std::string name;        // the record's name once committed
+    } cases[] = {
+        {"no config", nullptr, false, "holds no readable config.txt", ""},
+        {"empty config", "", false, "holds no readable config.txt", ""},
+        {"another kuid", "kuid <kuid:12:2>\nusername \"B\"\n", false,
+         "names <kuid:12:2>, not the asset being committed", ""},
+        {"kuid garbled", "kuid \"twelve\"\nusername \"B\"\n", false,
+         "holds a kuid tag that is not a KUID", ""},
+        {"neither kuid nor kind", "some words\n", false,
+         "names neither the asset's KUID nor its kind", ""},
+        {"binary config only", nullptr, true, "", "Chump"},
+        {"kind without kuid", "kind \"consist\"\nusername \"Train\"\n", false, "", "Train"},
+    };
+    const KUID wagon(12, 1, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        AssetTable table(folder.Path("inst"));
+        std::string error;
+        ASSERT_TRUE(table.Open(error)) << error;
+        ASSERT_TRUE(SeedFrom(folder, table, WagonScript("one")));
+        ASSERT_TRUE(table.OpenForEdit(wagon));
+        const std::string copy = "inst/UserData/editing/wagon/";
+        folder.WriteFile(copy + "notes.txt", "two");
+        std::filesystem::remove(folder.Path(copy + "config.txt"));
+        if (c.configText) folder.WriteFile(copy + "config.txt", c.configText);
+        if (c.chump) {
+            ACSChunkRef config;
+            config.SetNamedTagKUID(Kiv::PString("kuid"), wagon);
+            config.SetNamedTagString(Kiv::PString("username"), "Chump");
+            ASSERT_TRUE(config.SaveToFile("", folder.Path(copy + "config.chump").c_str(), nullptr));
+        }
+
+        std::string why;
+        const bool committed = table.Commit(wagon, &why);
+        EXPECT_EQ(committed, c.why.empty()) << why;
+        const std::optional<AssetRecord> record = table.Find(wagon);
+        ASSERT_TRUE(record);
+        if (committed) {
+            EXPECT_EQ(folder.ReadFile("inst/UserData/local/wagon/notes.txt"), "two");
+            EXPECT_EQ(record->name, c.name);
+            EXPECT_EQ(record->kuid, wagon);
+            continue;
+        }
+        EXPECT_EQ(why.rfind("Cannot commit the asset: ", 0), 0u) << why;
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_TRUE(record->editing);
+        EXPECT_EQ(folder.ReadFile(copy + "notes.txt"), "two");
+        EXPECT_EQ(folder.ReadFile("inst/UserData/local/wagon/notes.txt"), "one");
+        EXPECT_TRUE(folder.Exists("inst/UserData/local/wagon/config.txt"));
+        EXPECT_FALSE(folder.Exists("inst/UserData/local/wagon.replaced"));
+    }
+}
+
+// A daemon killed in a revert left the edit copy set aside, and a killed run left an edit
+// copy no record names: the next start puts the first back and keeps the second among the
+// edits in the trash, beside (not in place of) the asset's last installed copy there.
+TEST(AssetTableRecovery, KilledRevertsAndOrphanEditsAreRepairedAtStart) {
+    TempFolder folder;
+    AssetTable table(folder.Path("inst"));
+    std::string error;
+    ASSERT_TRUE(table.Open(error)) << error;
+    ASSERT_TRUE(SeedFrom(folder, table, WagonScript("one")));
+    ASSERT_TRUE(table.OpenForEdit(KUID(12, 1, 0)));
+    folder.WriteFile("inst/UserData/editing/wagon/notes.txt", "edited");
+    std::filesystem::rename(folder.Path("inst/UserData/editing/wagon"),
+                            folder.Path("inst/UserData/editing/wagon.reverting"));
+    folder.MakeFolder("inst/UserData/editing/kuid_12_9_0");
+    folder.WriteFile("inst/UserData/editing/kuid_12_9_0/work.txt", "work");
+    folder.MakeFolder("inst/UserData/trash/kuid_12_9_0");
+    folder.WriteFile("inst/UserData/trash/kuid_12_9_0/old.txt", "old");
+
+    EXPECT_EQ(table.RecoverEditingFolders().size(), 2u);
+    EXPECT_EQ(folder.ReadFile("inst/UserData/editing/wagon/notes.txt"), "edited");
+    EXPECT_FALSE(folder.Exists("inst/UserData/editing/wagon.reverting"));
+    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_9_0-edited/work.txt"), "work");
+    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_9_0/old.txt"), "old");
+    EXPECT_FALSE(folder.Exists("inst/UserData/editing/kuid_12_9_0"));
+    EXPECT_TRUE(table.RecoverEditingFolders().empty());
 }
 
 } // namespace

@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 using e2e::Installation;
 using e2e::ToolResult;
 
+// Filed as "BD;IND;NACT" (the coal shed's class code) and "SY;SCEN" (BIN is a class code of
+// industries, so the bin takes its kind's category).
 const char kSeed[] = R"(localuser
 {
   user 12
@@ -33,7 +35,7 @@ assets
       kuid <kuid:12:1>
       kind "scenery"
       username "Coal shed"
-      category-class "BD"
+      category-class "BI"
     }
   }
   1
@@ -80,13 +82,13 @@ TEST_F(AssetCommandsE2E, StatusFollowsTheEditCycle) {
         std::string out;
         int exitCode;
     } steps[] = {
-        {{"status", "<kuid:12:1>"}, "+ <kuid:12:1> : eIadlmf : BD : Coal shed\n" + kNoErrors, 0},
+        {{"status", "<kuid:12:1>"}, "+ <kuid:12:1> : eIadlmf : BD;IND;NACT : Coal shed\n" + kNoErrors, 0},
         {{"status", "<KUID:12:9>"}, "- <kuid:12:9> : Unknown AssetID.\n" + kOneError, 255},
         {{"status", "12:1"}, "- <NULL> : Unknown AssetID.\n" + kOneError, 255},
         {{"edit", "<kuid:12:1>"}, "", 0},
-        {{"status", "<kuid:12:1>"}, "+ <kuid:12:1> : EIadlmf : BD : Coal shed\n" + kNoErrors, 0},
+        {{"status", "<kuid:12:1>"}, "+ <kuid:12:1> : EIadlmf : BD;IND;NACT : Coal shed\n" + kNoErrors, 0},
         {{"commit", "<kuid:12:1>"}, kNoErrors, 0},
-        {{"status", "<kuid:12:1>"}, "+ <kuid:12:1> : eIadLmf : BD : Coal shed\n" + kNoErrors, 0},
+        {{"status", "<kuid:12:1>"}, "+ <kuid:12:1> : eIadLmf : BD;IND;NACT : Coal shed\n" + kNoErrors, 0},
     };
     for (const auto& step : steps) {
         const ToolResult result = Run(step.args);

@@ -1,6 +1,7 @@
 // `searchbycategory` as a process of the installed tool against its stand-in daemon, over
-// three local assets: the category syntax the help shows (";" list, "|" alternatives, "-"
-// inverting a term), and the reason given when a search fails.
+// local assets filed under the category codes of their kinds and class codes: the category
+// syntax the help shows (";" list, "|" alternatives, "-" inverting a term), and the reason
+// given when a search fails.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,8 @@ namespace {
 using e2e::Installation;
 using e2e::ToolResult;
 
+// Filed as: 1 "TR;TV" (a class code no table holds), 2 "BD;RRD", 3 "SY;SCEN" (a list is no
+// class code), 4 "TR;TV;LOC;STEM", 5 "TO;?WA".
 const char kSeed[] = R"(localuser
 {
   user 12
@@ -25,6 +28,7 @@ assets
     config
     {
       kuid <kuid:12:1>
+      kind "traincar"
       username "Coal wagon"
       category-class "XC"
     }
@@ -35,6 +39,7 @@ assets
     config
     {
       kuid <kuid:12:2>
+      kind "scenery"
       username "Signal box"
       category-class "BR"
     }
@@ -45,8 +50,30 @@ assets
     config
     {
       kuid <kuid:12:3>
+      kind "scenery"
       username "Coal shed"
       category-class "BD;XC"
+    }
+  }
+  3
+  {
+    folder "tank_engine"
+    config
+    {
+      kuid <kuid:12:4>
+      kind "traincar"
+      username "Tank engine"
+      category-class "AT"
+    }
+  }
+  4
+  {
+    folder "home_signal"
+    config
+    {
+      kuid <kuid:12:5>
+      kind "mosignal"
+      username "Home signal"
     }
   }
 }
@@ -70,13 +97,16 @@ TEST(CategorySearchE2E, PatternsSelectTheAssetsTheHelpDescribes) {
         std::string out;
         int exitCode;
     } cases[] = {
-        {{"searchbycategory", "BR|XC"}, Matches({"<kuid:12:1>", "<kuid:12:2>", "<kuid:12:3>"}), 0},
-        {{"searchbycategory", "XC;BD"}, Matches({"<kuid:12:3>"}), 0},
-        {{"searchbycategory", "xc;-bd"}, Matches({"<kuid:12:1>"}), 0},
-        {{"searchbycategory", "-a", "BD|BR"}, Matches({"<kuid:12:2>", "<kuid:12:3>"}), 0},
-        {{"searchbycategory", "-XC"}, Matches({"<kuid:12:2>"}), 0},
-        {{"searchbycategory", "XC;-XC"}, kNoMatch, 255},
-        {{"searchbycategory", "X"}, kNoMatch, 255},
+        {{"searchbycategory", "TR"}, Matches({"<kuid:12:1>", "<kuid:12:4>"}), 0},
+        {{"searchbycategory", "SCEN|BD"}, Matches({"<kuid:12:2>", "<kuid:12:3>"}), 0},
+        {{"searchbycategory", "tr;-loc"}, Matches({"<kuid:12:1>"}), 0},
+        {{"searchbycategory", "CMP;MESH|BD;-ACTV|VE|SCEN"}, Matches({"<kuid:12:2>", "<kuid:12:3>"}), 0},
+        {{"searchbycategory", "?WA"}, Matches({"<kuid:12:5>"}), 0},
+        {{"searchbycategory", "-a", "TO|STEM"}, Matches({"<kuid:12:4>", "<kuid:12:5>"}), 0},
+        {{"searchbycategory", "-TR"}, Matches({"<kuid:12:2>", "<kuid:12:3>", "<kuid:12:5>"}), 0},
+        {{"searchbycategory", "TR;-TR"}, kNoMatch, 255},
+        {{"searchbycategory", "T"}, kNoMatch, 255},
+        {{"searchbycategory", "XC"}, kNoMatch, 255},
         {{"searchbycategory", ""}, "- <NULL> : Missing category parameter.\nOK (1 Errors, 0 Warnings)\n", 255},
     };
     for (const auto& c : cases) {

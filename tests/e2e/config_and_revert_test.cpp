@@ -65,8 +65,8 @@ TEST_F(ConfigAndRevertE2E, RevertThrowsTheEditCopyAway) {
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_FALSE(fs::exists(install_.Root() / "UserData" / "local" / "lamp" / "extra.txt"));
     const e2e::ToolResult status = Run({"status", "<kuid:12:5>"});
-    // No category: its place stays empty between the letters and the name.
-    EXPECT_EQ(status.out, "+ <kuid:12:5> : eIadlmf :  : Lamp\n"
+    // A scenery without a class code: its kind's category, between the letters and the name.
+    EXPECT_EQ(status.out, "+ <kuid:12:5> : eIadlmf : SY;SCEN : Lamp\n"
                           "OK (0 Errors, 0 Warnings)\n");
 }
 

@@ -98,7 +98,7 @@ TEST_F(DaemonMountE2E, InstallCommitAndDeleteCrossFileSystems) {
     EXPECT_EQ(result.out, "OK (0 Errors, 0 Warnings)\n");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(install_.Run({"status", "<kuid:12:1>"}).out,
-              "+ <kuid:12:1> : eIadLmf :  : Edited shed\nOK (0 Errors, 0 Warnings)\n");
+              "+ <kuid:12:1> : eIadLmf : SY;SCEN : Edited shed\nOK (0 Errors, 0 Warnings)\n");
     EXPECT_FALSE(fs::exists(UserData("editing/kuid_12_1_0")));
 
     ASSERT_EQ(install_.Run({"delete", "<kuid:12:1>"}).exitCode, 0);

@@ -1,8 +1,10 @@
 // The stand-in daemon keeps the user's data and says why it refuses, seen through the
 // installed tool: refusals printed as the daemon's error notes, an install over an asset
 // open for editing keeping the edits in the trash, the leftovers of a killed daemon cleared
-// at the next start, files an archive may not install named, every author listed, and new
-// KUIDs on a fresh installation.
+// at the next start (an orphan edit copy kept in the trash), commits of an edit copy without
+// the asset's config refused, one daemon per database whatever IPC folder a client uses, an
+// archive racing an install never left short, files an archive may not install named, every
+// author listed, and new KUIDs on a fresh installation.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tool_process.h"
 
@@ -41,6 +44,7 @@ assets
 )";
 
 const std::string kOneError = "OK (1 Errors, 0 Warnings)\n";
+const char kEditedConfig[] = "kuid <kuid:12:1>\nkind \"scenery\"\nusername \"Coal bunker\"\n";
 
 std::string FileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,6 +56,16 @@ void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+constexpr int kRaceFiles = 60;
+
+size_t FileCount(const fs::path& folder) {
+    size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) ++count;
+    }
+    return count;
+}
+
 class DaemonSafetyE2E : public testing::Test {
   protected:
     ToolResult Run(const std::vector<std::string>& args) {
@@ -61,6 +75,9 @@ class DaemonSafetyE2E : public testing::Test {
     }
     fs::path UserData(const std::string& relative) const {
         return install_.Root() / "UserData" / relative;
+    }
+    bool Contains(const std::string& text, const std::string& part) const {
+        return text.find(part) != std::string::npos;
     }
 
     Installation install_;
@@ -152,6 +169,138 @@ TEST_F(DaemonSafetyE2E, AFreshInstallationListsAuthorsAndGivesKuids) {
     EXPECT_EQ(result.exitCode, 0);
     result = Run({"generatekuid"});
     EXPECT_EQ(result.out, "<KUID2:500000:2:0>\nOK (0 Errors, 0 Warnings)\n");
+}
+
+TEST_F(DaemonSafetyE2E, ACommitWithoutTheAssetsConfigIsRefusedAndLosesNothing) {
+    install_.SetDaemonScript(kSeed);
+    const fs::path copy = UserData("editing/coal_shed");
+    const fs::path config = copy / "config.txt";
+    const struct {
+        const char* name;
+        const char* config; // nullptr: no config.txt at all
+        std::string reason;
+    } cases[] = {
+        {"missing", nullptr, "its edit copy " + copy.string() + " holds no readable config.txt"},
+        {"another kuid", "kuid <kuid:12:2>\nkind \"scenery\"\nusername \"Other\"\n",
+         config.string() + " names <kuid:12:2>, not the asset being committed"},
+        {"garbled", "this is no config at all\n",
+         config.string() + " names neither the asset's KUID nor its kind"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run({"edit", "<kuid:12:1>"}).exitCode, 0) << c.name;
+        const std::string installed = FileText(UserData("local/coal_shed/config.txt"));
+        Write(copy / "notes.txt", "my edit\n");
+        fs::remove(config);
+        if (c.config) Write(config, c.config);
+
+        const ToolResult result = Run({"commit", "<kuid:12:1>"});
+        EXPECT_EQ(result.exitCode, 255) << c.name;
+        EXPECT_EQ(result.out, "- <kuid:12:1> : Cannot commit the asset: " + c.reason +
+                                  ".\nOK (1 Errors, 0 Warnings)\n")
+            << c.name;
+        EXPECT_EQ(FileText(UserData("local/coal_shed/config.txt")), installed) << c.name;
+        EXPECT_FALSE(fs::exists(UserData("local/coal_shed/notes.txt"))) << c.name;
+        EXPECT_EQ(FileText(copy / "notes.txt"), "my edit\n") << c.name;
+        // Still open for editing: a revert finds the edit copy.
+        EXPECT_EQ(Run({"revert", "<kuid:12:1>"}).exitCode, 0) << c.name;
+    }
+}
+
+TEST_F(DaemonSafetyE2E, AKilledRunsEditCopyIsKeptInTheTrash) {
+    Write(UserData("editing/kuid_12_5_0/work.txt"), "unsaved work\n");
+    Write(UserData("trash/kuid_12_5_0/old.txt"), "the last installed copy\n");
+    install_.SetDaemonScript(kSeed);
+    ASSERT_EQ(Run({"status", "<kuid:12:1>"}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(UserData("editing/kuid_12_5_0")));
+    EXPECT_EQ(FileText(UserData("trash/kuid_12_5_0-edited/work.txt")), "unsaved work\n");
+    EXPECT_EQ(FileText(UserData("trash/kuid_12_5_0/old.txt")), "the last installed copy\n");
+}
+
+// One database, one daemon: a client whose IPC folder leads to no daemon while another
+// serves the database fails at once, naming that daemon, and launches none; a daemon started
+// through another IPC folder stands down; the edit made through the serving one is kept.
+TEST_F(DaemonSafetyE2E, AnotherIpcFolderGetsAClearErrorAndTheEditIsKept) {
+    install_.SetDaemonScript(kSeed);
+    ASSERT_EQ(Run({"edit", "<kuid:12:1>"}).exitCode, 0);
+    const std::vector<pid_t> serving = install_.DaemonProcesses();
+    ASSERT_EQ(serving.size(), 1u);
+    Write(UserData("editing/coal_shed/config.txt"), kEditedConfig);
+
+    const fs::path otherIpc = install_.FilesFolder() / "other-ipc";
+    install_.SetEnv("KODRIN_IPC_DIR", otherIpc.string());
+    const ToolResult refused = Run({"commit", "<kuid:12:1>"});
+    EXPECT_EQ(refused.exitCode, 255);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(Contains(refused.err, "is served by the daemon process " +
+                                          std::to_string(serving[0]) +
+                                          ", found through the IPC folder " +
+                                          install_.IpcFolder().string()))
+        << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "set KODRIN_IPC_DIR=" + install_.IpcFolder().string()))
+        << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "- Init failed\n")) << refused.err;
+    EXPECT_EQ(install_.DaemonProcesses(), serving);
+
+    // A daemon started by hand through the other folder stands down and names the holder.
+    const ToolResult second = install_.RunProgram(install_.Daemon(), {}, install_.Root() / "bin");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(Contains(second.err, "is served by process " + std::to_string(serving[0]) +
+                                         " (IPC folder " + install_.IpcFolder().string() + ")"))
+        << second.err;
+    EXPECT_EQ(install_.DaemonProcesses(), serving);
+
+    install_.SetEnv("KODRIN_IPC_DIR", install_.IpcFolder().string());
+    const ToolResult committed = Run({"commit", "<kuid:12:1>"});
+    EXPECT_EQ(committed.exitCode, 0) << committed.out << committed.err;
+    EXPECT_TRUE(Contains(FileText(UserData("local/coal_shed/config.txt")), "Coal bunker"));
+    EXPECT_FALSE(fs::exists(UserData("editing/coal_shed")));
+}
+
+// Once the serving daemon has ended, a client of the other IPC folder starts its own and
+// finds the committed edit there.
+TEST_F(DaemonSafetyE2E, TheDatabaseIsFreeOnceItsDaemonEnds) {
+    install_.SetDaemonScript(kSeed);
+    ASSERT_EQ(Run({"edit", "<kuid:12:1>"}).exitCode, 0);
+    Write(UserData("editing/coal_shed/config.txt"), kEditedConfig);
+    ASSERT_EQ(Run({"commit", "<kuid:12:1>"}).exitCode, 0);
+    ASSERT_TRUE(install_.StopDaemon());
+
+    install_.SetEnv("KODRIN_IPC_DIR", (install_.FilesFolder() / "other-ipc").string());
+    const ToolResult printed = Run({"printconfig", "<kuid:12:1>"});
+    EXPECT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_TRUE(Contains(printed.out, "Coal bunker")) << printed.out;
+}
+
+// createcdp racing an install of the same asset (the daemon's scripted archive race
+// installs a folder over the asset while its archive is read): the install is refused, so
+// createcdp never ends with 0 and an archive that lacks files; installed elsewhere, the
+// archive brings every file.
+TEST_F(DaemonSafetyE2E, AnArchiveIsNeverMadeOfAFolderAnInstallReplaces) {
+    const fs::path lamp = install_.FilesFolder() / "Lamp";
+    Write(lamp / "config.txt", "kuid <kuid:12:5>\nkind \"scenery\"\nusername \"Lamp\"\n");
+    for (int i = 0; i < kRaceFiles; ++i) {
+        const std::string name = "part" + std::to_string(i) + ".txt";
+        Write(lamp / "parts" / name, std::string(500, static_cast<char>('a' + i % 26)));
+    }
+    const fs::path newer = install_.FilesFolder() / "NewLamp";
+    Write(newer / "config.txt", "kuid <kuid:12:5>\nkind \"scenery\"\nusername \"New lamp\"\n");
+    install_.SetDaemonScript("archive-race \"" + newer.string() + "\"\n");
+    ASSERT_EQ(Run({"installfrompath", lamp.string()}).exitCode, 0);
+
+    const fs::path archive = install_.FilesFolder() / "Lamp.cdp";
+    const ToolResult made = Run({"createcdp", archive.string(), "<kuid:12:5>"});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const ToolResult printed = Run({"printconfig", "<kuid:12:5>"});
+    EXPECT_NE(printed.out.find("\"Lamp\""), std::string::npos) << printed.out;
+
+    Installation other;
+    const ToolResult installed = other.Run({"installcdp", archive.string()});
+    ASSERT_EQ(installed.exitCode, 0) << installed.out;
+    const fs::path local = other.Root() / "UserData" / "local";
+    ASSERT_EQ(FileCount(local), static_cast<size_t>(kRaceFiles + 1)) << installed.out;
+
+    // Once the archive is made, the install goes through.
+    EXPECT_EQ(Run({"installfrompath", newer.string()}).exitCode, 0);
 }
 
 } // namespace

@@ -139,7 +139,7 @@ TEST_F(InstallCommandsE2E, AnArchiveWrittenByCreateCDPInstallsAgainAfterADelete)
     result = Run({"installcdp", archive.string()});
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     result = Run({"status", "<kuid:12:7>"});
-    EXPECT_EQ(result.out, "+ <kuid:12:7> : eIadlmf : BD : Shed\n" + kNoErrors);
+    EXPECT_EQ(result.out, "+ <kuid:12:7> : eIadlmf : SY;SCEN : Shed\n" + kNoErrors);
 }
 
 }  // namespace

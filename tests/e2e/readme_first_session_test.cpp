@@ -64,6 +64,12 @@ TEST(ReadmeFirstSessionE2E, RunsAsWrittenTwiceInARow) {
         EXPECT_EQ(result.exitCode, 0) << run << "\n" << result.out << result.err;
         EXPECT_NE(result.out.find("Coal wagon (weathered)"), std::string::npos) << run;
         EXPECT_NE(result.out.find("OK (0 Errors, 0 Warnings)"), std::string::npos) << run;
+        // The category the status line shows, and the search that finds the wagon by it.
+        EXPECT_NE(result.out.find("+ <kuid:414100:1001> : eIadlmf : TR;TV : Coal wagon\n"),
+                  std::string::npos) << run << "\n" << result.out;
+        EXPECT_NE(result.out.find("+ 1 : assets matching the specified criteria\n"
+                                  "+ #0 : <kuid:414100:1001>\n"),
+                  std::string::npos) << run << "\n" << result.out;
     }
 }
 

@@ -69,7 +69,10 @@ class MatchingFixture {
     TestInstallation install_; // made first, gone last
 
   public:
-    explicit MatchingFixture(const char* fixture) : install_(FixtureFolder(fixture), kFindingTexts) {
+    explicit MatchingFixture(const char* fixture) : MatchingFixture(FixtureFolder(fixture)) {}
+    // Over the template folder at this path.
+    explicit MatchingFixture(const std::string& templateFolder)
+        : install_(templateFolder, kFindingTexts) {
         DAROdi::DataManager::Instance().SetAssetLocation(Kiv::PString("local"), "box");
     }
 

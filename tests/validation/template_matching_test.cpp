@@ -173,6 +173,32 @@ TEST_F(TemplateMatchingTest, ChildContainersAreMatchedByElementAndArrayElementTe
     EXPECT_EQ(listed.size(), 2u);
 }
 
+// An array-element of kind "value" defines every value tag a named definition does not:
+// free labels and numbers of any size. It serves no child container unless it also names a
+// container type, so a free table nests only where its template says so.
+TEST_F(TemplateMatchingTest, AValueArrayElementDefinesEveryUnnamedValueTag) {
+    struct Case {
+        const char* body;
+        Strings findings;
+    };
+    const Case cases[] = {
+        {"labels\n{\nshed \"Shed\"\n40 \"Forty\"\ncount 3\n}\n", {}},
+        {"labels\n{\nshelf\n{\n}\n}\n", {"E:nodefinition shelf in labels"}},
+        {"extras\n{\nmine \"1\"\ndeeper\n{\nmore \"2\"\n}\n}\n", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(fixture.Match(Head("scenery") + c.body)) << c.body;
+        EXPECT_EQ(fixture.Findings(), c.findings) << c.body;
+    }
+    ASSERT_TRUE(fixture.Match(Head("scenery") + cases[0].body));
+    const DAROdi::Container& labels = *fixture.root->Children()[0];
+    ASSERT_EQ(labels.Tags().size(), 3u);
+    EXPECT_EQ(labels.Tags()[1]->name.View(), "40");
+    EXPECT_EQ(labels.Tags()[1]->typeCode, DAROdi::TagTypeOf(Kiv::PString("string")));
+    // The named definition wins over the array-element.
+    EXPECT_EQ(labels.Tags()[2]->typeCode, DAROdi::TagTypeOf(Kiv::PString("int")));
+}
+
 TEST_F(TemplateMatchingTest, RetiredEntriesJoinTheTemplateWhateverTheBuild) {
     ASSERT_TRUE(fixture.Match(Head("scenery", "2.5")));
     const ACSChunkRef base = fixture.root->GetTemplate(Kiv::PString("base"));

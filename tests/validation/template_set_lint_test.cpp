@@ -3,7 +3,8 @@
 // known, numbers are numbers (one tag per line), inheritance has no cycle, every kind of the
 // program's kind tables has a template, the value lists hold the codes those tables and the
 // old-config upgrade use, references to other assets are looked up, and the example assets
-// use kinds and codes the set offers.
+// use kinds and codes the set offers; every config the tool itself writes or upgrades is
+// matched with no tag or container left undefined.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,11 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/categories/category_tables.h"
 #include "foundation/soup/chunk.h"
 #include "foundation/soup/chunk_ref.h"
 #include "foundation/text/category_pattern.h"
-#include "validation/darodi/category_tables.h"
 #include "validation/darodi/tag_types.h"
+#include "matching_test_support.h"
 
 namespace {
 
@@ -133,8 +135,11 @@ TEST_F(TemplateSetLint, EveryFileReadsAndEveryDefinitionIsKnown) {
         CheckNumbers(name, soup);
         CheckRules(name, soup);
         const ACSChunkRef elements = soup.GetNamedSoup(Kiv::PString("array-element"));
-        for (const std::string& key : ChildNames(elements))
+        if (elements.HasTag(Kiv::PString("kind"))) CheckDefinition(name + ".array-element", elements);
+        for (const std::string& key : ChildNames(elements)) {
+            if (key.rfind("container-type", 0) != 0) continue;
             EXPECT_TRUE(templates.count(Text(elements, key.c_str()))) << name << "." << key;
+        }
         for (const char* group : {"subpossibilities", "tagarray"}) {
             const ACSChunkRef definitions = soup.GetNamedSoup(Kiv::PString(group));
             for (int32_t i = 0; i < definitions.CountTags(); ++i) {
@@ -169,10 +174,10 @@ TEST_F(TemplateSetLint, EveryKindHasATopLevelTemplateInheritingBase) {
     std::set<std::string> kinds = {"tunnel",         "double-track",
                                    "chunky-track",   "mesh-reducing-track",
                                    "obsolete-track", "scenery-trackside"};
-    for (const DAROdi::KindCategoryRow& row : DAROdi::KindCategoryTable) {
+    for (const KindCategoryRow& row : KindCategoryTable) {
         if (!row.kind.IsEmpty()) kinds.insert(std::string(row.kind.View()));
     }
-    for (const DAROdi::LegacyKindCodeRow& row : DAROdi::LegacyKindCodeTable) {
+    for (const LegacyKindCodeRow& row : LegacyKindCodeTable) {
         if (row.kind != nullptr && *row.kind != '\0') kinds.insert(row.kind);
     }
     EXPECT_GE(kinds.size(), 45u + 6u);
@@ -188,32 +193,40 @@ TEST_F(TemplateSetLint, EveryKindHasATopLevelTemplateInheritingBase) {
 
 // The class list holds every legacy class code (which the upgrade keeps for its kind) and
 // the code the upgrade gives an unknown one; the region list every region code the region
-// table maps older names onto; the era list the era the upgrade gives a config without one.
+// table maps older names onto and those older names; the era list every decade from the
+// 1800s (the era the upgrade gives a config without one) to the 2020s.
 TEST_F(TemplateSetLint, TheValueListsHoldTheCodesOfTheTablesAndTheUpgrade) {
     const std::set<std::string> classes = ListKeys("classes.txt");
-    for (const DAROdi::LegacyKindCodeRow& row : DAROdi::LegacyKindCodeTable) {
+    for (const LegacyKindCodeRow& row : LegacyKindCodeTable) {
         if (row.code != nullptr && *row.code != '\0') {
             EXPECT_TRUE(classes.count(row.code)) << row.code;
         }
     }
     EXPECT_TRUE(classes.count("ZX"));
     const std::set<std::string> regions = ListKeys("regions.txt");
-    for (const DAROdi::RegionRow& row : DAROdi::RegionTable) {
+    for (const RegionRow& row : RegionTable) {
         const std::string code = {static_cast<char>(row.code >> 8 & 0xFF),
                                   static_cast<char>(row.code & 0xFF)};
         EXPECT_TRUE(regions.count(code)) << code;
     }
     for (const char* code : {"00", "UK", "GB", "FX", "CS", "SU", "YU", "ZR", "TP", "NT", "AN"})
         EXPECT_TRUE(regions.count(code)) << code;
-    EXPECT_TRUE(ListKeys("eras.txt").count("1800s"));
+    for (const DAROdi::RegionRow& row : DAROdi::RegionTable)
+        EXPECT_TRUE(regions.count(std::string(row.name.View()))) << row.name.View();
+    const std::set<std::string> eras = ListKeys("eras.txt");
+    for (int decade = 1800; decade <= 2020; decade += 10)
+        EXPECT_TRUE(eras.count(std::to_string(decade) + "s")) << decade;
 }
 
 // A tag that names another asset is looked up in the asset database (kuidbrowser), so a
 // missing dependency is reported: only the asset's own kuid is a plain KUID. A category a
-// reference demands is one an asset can have: the daemon files an asset under its class
-// code, so some code of the class list meets the pattern.
+// reference demands is one an asset can have: the daemon files an asset under a category
+// code of the kind tables, so some row of them meets the pattern.
 TEST_F(TemplateSetLint, ReferencesToOtherAssetsAreLookedUpAndCanBeMet) {
-    const std::set<std::string> classes = ListKeys("classes.txt");
+    std::set<std::string> categories;
+    for (const KindCategoryRow& row : KindCategoryTable) categories.insert(row.category.Std());
+    for (const LegacyKindCodeRow& row : LegacyKindCodeTable) categories.insert(row.category.Std());
+    categories.erase("");
     for (const auto& [where, definition] : Definitions(templates)) {
         const std::string type = Text(definition, "type");
         if (type == "kuid") {
@@ -221,9 +234,9 @@ TEST_F(TemplateSetLint, ReferencesToOtherAssetsAreLookedUpAndCanBeMet) {
         }
         const std::string category = Text(definition, "category");
         if (category.empty()) continue;
-        EXPECT_TRUE(std::any_of(classes.begin(), classes.end(), [&](const std::string& code) {
+        EXPECT_TRUE(std::any_of(categories.begin(), categories.end(), [&](const std::string& code) {
             return MatchCategoryPattern(category.c_str(), code.c_str());
-        })) << where << " asks the category " << category << ", which no class code has";
+        })) << where << " asks the category " << category << ", which no kind table gives";
     }
 }
 
@@ -244,17 +257,23 @@ TEST_F(TemplateSetLint, ValueListLinesFitTheReaderAndAreAscii) {
     }
 }
 
-// The entries of the three tables of KUIDs are found by their numbers.
-TEST_F(TemplateSetLint, TablesOfKUIDsListTheirNumberedEntries) {
+// Tables whose keys are free (labels, numbers of any size) define their entries by one
+// array-element of kind "value": the tables of KUIDs as references to other assets, string
+// tables and sound lists as texts.
+TEST_F(TemplateSetLint, FreeKeyedTablesDefineEveryEntryByTheirArrayElement) {
     const std::map<std::string, ACSChunkRef> definitions = Definitions(templates);
-    for (const char* table : {"kuid-table", "obsolete-table", "script-include-table"}) {
-        const std::string element = Text(definitions.at(std::string("base.") + table),
-                                          "element-type");
-        for (int entry = 0; entry < 32; ++entry) {
-            const std::string name = element + "." + std::to_string(entry);
-            ASSERT_TRUE(definitions.count(name)) << table << " has no entry " << entry;
-            EXPECT_EQ(Text(definitions.at(name), "type"), "kuidbrowser") << name;
-        }
+    const std::pair<const char*, const char*> tables[] = {
+        {"base.kuid-table", "kuidbrowser"},   {"base.obsolete-table", "kuidbrowser"},
+        {"base.script-include-table", "kuidbrowser"}, {"base.string-table", "string"},
+        {"soundscript-element.sound", "string"}, {"base.extensions", "string"},
+    };
+    for (const auto& [where, type] : tables) {
+        ASSERT_TRUE(definitions.count(where)) << where;
+        const std::string element = Text(definitions.at(where), "element-type");
+        const ACSChunkRef entry =
+            templates.at(element).GetNamedSoup(Kiv::PString("array-element"));
+        EXPECT_EQ(Text(entry, "kind"), "value") << where;
+        EXPECT_EQ(Text(entry, "type"), type) << where;
     }
 }
 
@@ -285,6 +304,93 @@ TEST_F(TemplateSetLint, TheExamplesUseOfferedKindsAndCodes) {
         ++checked;
     }
     EXPECT_EQ(checked, 3);
+}
+
+// A tag or container the templates do not define (or define only as retired).
+std::vector<std::string> Undefined(const std::vector<std::string>& findings) {
+    std::vector<std::string> undefined;
+    for (const std::string& finding : findings) {
+        if (finding.find("nodefinition") != std::string::npos ||
+            finding.find("obsoletetag") != std::string::npos)
+            undefined.push_back(finding);
+    }
+    return undefined;
+}
+
+// The consist importconsists writes: the KUID the daemon gave, then kind, name, build, the
+// cars and one kuid-table entry per distinct car (here 40, numbered past 31).
+std::string ImportedConsist() {
+    std::string text = "kuid <kuid:414100:77>\nkind \"consist\"\nusername \"Coal train\"\n"
+                       "kodrin-build 3.1\nconsist-list\n{\n";
+    std::string table = "kuid-table\n{\n";
+    for (int car = 0; car < 40; ++car) {
+        const std::string kuid = "<kuid:12:" + std::to_string(car + 1) + ">";
+        text += "  car-" + std::to_string(car) + "\n  {\n    car-kuid " + kuid +
+                "\n    car-num " + std::to_string(car) + "\n    car-dir " +
+                std::to_string(car % 2) + "\n  }\n";
+        table += "  " + std::to_string(car) + " " + kuid + "\n";
+    }
+    return text + "}\n" + table + "}\n";
+}
+
+// The config of the README's walk "Validating your own asset", after its fix (the tag
+// `colour`, the walk's deliberate fault, dropped).
+std::string ReadmeWalkConfig() {
+    std::ifstream in(std::string(KODRIN_SOURCE) + "/README.md");
+    std::string text;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("cat >\"$shed/config.txt\" <<'EOF'") != std::string::npos) {
+            inside = true;
+        } else if (inside && line == "EOF") {
+            break;
+        } else if (inside && line.rfind("colour", 0) != 0) {
+            text += line + "\n";
+        }
+    }
+    return text;
+}
+
+// Old configs (no build, so upgraded first) as each builder of the upgrade and each tag it
+// keeps leave them.
+const char* const kOldConfigs[] = {
+    "kind \"bogey\"\nasset-filename \"wheels\"\n",
+    "kind \"traincar\"\nasset-filename \"wagon\"\nbogey <kuid:12:1>\nbogey-1 <kuid:12:1>\n"
+    "bogey-3 <kuid:12:1>\nbogey-4-r <kuid:12:1>\n",
+    "kind \"mojunction\"\nasset-filename \"points\"\nmode0 \"Left\"\nmode1 \"right\"\n",
+    "kind \"mojunction\"\nmode0 \"left\"\nmode1 \"right\"\n",
+    "kind \"mocrossing\"\nasset-filename \"crossing\"\nmode0 \"gate\"\n",
+    "kind \"turntable\"\nasset-filename \"table\"\nmode0 \"pit\"\nmode1 \"deck\"\n",
+    "kind \"scenery\"\nasset-filename \"sign\"\nnight \"sign_night\"\n",
+    "kind \"buildable\"\nasset-filename \"shed\"\n",
+    "kind \"interior\"\nasset-filename \"cab\"\nmesh \"cab/cab.im\"\ncamera 1.0,2.0,3.0\n",
+    "kind \"interior\"\nmesh \"cab/cab.im\"\n",
+    "kind \"track\"\nasset-filename \"rails\"\ncasts_shadows 1\n",
+    "kind \"track\"\nheight 0.2\nmini 1\ncasts_shadows 1\n",
+    "kind \"bridge\"\nasset-filename \"span\"\nheight -2.0\ncasts_shadows 1\n",
+    "kind \"behavior\"\nicon-texture \"icon.tga\"\n",
+    "kind \"scenery\"\nsoundscript\n{\n  bell\n  {\n    sound\n    {\n      bell.wav\n"
+    "      distance \"10, 200\"\n    }\n  }\n}\n",
+};
+
+TEST(ToolWrittenConfigs, EveryConfigTheToolWritesOrUpgradesIsDefined) {
+    std::vector<std::pair<std::string, std::string>> configs = {
+        {"importconsists", ImportedConsist()}, {"README walk", ReadmeWalkConfig()}};
+    for (const char* old : kOldConfigs)
+        configs.emplace_back(old, std::string("kuid <kuid:414100:77>\nname \"Old\"\n") + old);
+    const std::string examples = std::string(KODRIN_SOURCE) + "/examples";
+    for (const auto& entry : fs::directory_iterator(examples)) {
+        if (!entry.is_directory()) continue;
+        std::ifstream in(entry.path() / "config.txt");
+        configs.emplace_back(entry.path().string(), std::string(std::istreambuf_iterator<char>(in),
+                                                                std::istreambuf_iterator<char>()));
+    }
+    ASSERT_NE(configs[1].second.find("kind"), std::string::npos) << "the README's walk moved";
+    validation_test::MatchingFixture fixture(kTemplateFolder);
+    for (const auto& [where, text] : configs) {
+        EXPECT_TRUE(fixture.Match(text)) << where;
+        EXPECT_EQ(Undefined(fixture.Findings()), std::vector<std::string>{}) << where;
+    }
 }
 
 } // namespace

@@ -78,6 +78,22 @@ ACSChunkRef FindRequiredDefinition(const Kiv::PString& name, const ACSChunkRef& 
     return definition;
 }
 
+// An array-element of kind "value" is the definition of every value tag of the container
+// that no named definition covers; an array-element naming container types serves its
+// child containers. So a table with free or numbered keys needs no list of names.
+bool IsValueDefinition(const ACSChunkRef& definition) {
+    return definition.GetNamedTag(Words().kindKey).ToPString() == Words().value;
+}
+
+bool ServesContainers(const ACSChunkRef& arrayElement) {
+    return !IsValueDefinition(arrayElement) || arrayElement.HasTag(Words().containerType0);
+}
+
+ACSChunkRef FindArrayValueDefinition(const ACSChunkRef& tmpl) {
+    const ACSChunkRef arrayElement = tmpl.GetNamedSoup(Words().arrayElement);
+    return IsValueDefinition(arrayElement) ? arrayElement : ACSChunkRef();
+}
+
 bool IsBesideSmokeFile(const Kiv::PString& name, const Container& owner) {
     if (!owner.FindTag(Kiv::PString("file"))) return false;
     return std::any_of(std::begin(kTagsBesideSmokeFile), std::end(kTagsBesideSmokeFile),
@@ -105,7 +121,7 @@ ACSChunkRef Container::FindSubPossibility(const ACSChunkRef& tmpl,
     const ACSChunkRef own = EntryOf(tmpl, w.subpossibilities, childName);
     if (!own.IsNull()) return own;
     const ACSChunkRef arrayElement = tmpl.GetNamedSoup(w.arrayElement);
-    if (!arrayElement.IsNull()) return arrayElement;
+    if (!arrayElement.IsNull() && ServesContainers(arrayElement)) return arrayElement;
     if (childName != w.zero && std::strtol(childName.c_str(), nullptr, 10) == 0) return ACSChunkRef();
     ACSChunkRef numbered;
     ForEachChild(tmpl.GetNamedSoup(w.subpossibilities), [&](const Kiv::PString&, const ACSChunkRef& entry) {
@@ -291,6 +307,7 @@ void Container::MatchValueTag(const MatchScope& scope, const Kiv::PString& tagNa
     if (listed != required.end()) required.erase(listed);
     ACSChunkRef definition = FindTagDefinition(LookupName(tagName), scope.tmpl, scope.parents);
     if (definition.IsNull()) definition = FindSequenceDefinition(tagName, scope.tmpl, scope.parents);
+    if (definition.IsNull()) definition = FindArrayValueDefinition(scope.tmpl);
     std::unique_ptr<Tag> tag = AddConfigTag(scope.owner, tagName, definition, scope.config);
     if (!tag) return;
     tag->ReadTagRules(definition);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/soup/chunk.h"
-#include "validation/darodi/category_tokens.h"
+#include "foundation/categories/kind_category.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/old_config_upgrade.h"
 

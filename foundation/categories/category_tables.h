@@ -1,9 +1,10 @@
 // The constant tables of asset kinds, category codes and regions, built on their first read
 // (a function-local static, so concurrent first readers build once) and never changed, so
-// readers need no lock. Row order is part of the data: the lookups of
-// category_tokens.h take the first row that fits. KindCategoryTable and LegacyKindCodeTable
-// are read; CategoryDisplayTable and KindCodeTable are kept for completeness and read by
-// nothing. Of the region table only the code packing and the alias rows are held (README).
+// readers need no lock. They sit this low so that the tool and the stand-in daemon read the
+// same rows. Row order is part of the data: the lookups of kind_category.h take the first
+// row that fits. KindCategoryTable and LegacyKindCodeTable are read; CategoryDisplayTable
+// and KindCodeTable are kept for completeness and read by nothing. Of the region table only
+// the code packing and the alias rows are held (README.md).
 // Every table but the region table ends at a row whose fields are empty.
 #pragma once
 
@@ -14,7 +15,6 @@
 #include "engine/pstring.h"
 #include "engine/string.h"
 
-namespace DAROdi {
 
 // A kind, an optional qualifier (a category pattern; null for none) and its category code.
 struct KindCategoryRow {
@@ -79,5 +79,3 @@ constexpr uint32_t PackRegionCode(char first, char second) {
     return 0x20200000u | static_cast<uint32_t>(static_cast<unsigned char>(first)) << 8 |
            static_cast<uint32_t>(static_cast<unsigned char>(second));
 }
-
-}  // namespace DAROdi

@@ -1,18 +1,15 @@
 // The kind, category and region tables: their sizes and end rows, the kind lookup with and
 // without qualifiers, one probe per legacy group (and the codes that several groups share),
 // the shadowed last kind row, and the region code packing.
-#include "validation/darodi/category_tables.h"
+#include "foundation/categories/category_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "validation/darodi/category_tokens.h"
-#include "validation/darodi/spec_key_names.h"
+#include "foundation/categories/kind_category.h"
 
 namespace {
-
-using namespace DAROdi;
 
 TEST(CategoryTables, RowCountsAndEndRows) {
     ASSERT_EQ(KindCategoryTable.size(), 60u);
@@ -172,12 +169,6 @@ TEST(CategoryTables, RegionCodesPackTwoCharactersOverTwoBlanks) {
     EXPECT_EQ(RegionTable[13].name, "GB");
     EXPECT_EQ(RegionTable.back().code, 0x20204553u);
     EXPECT_EQ(RegionTable.back().name, "ESP");
-}
-
-TEST(CategoryTables, KeyNamesAreInternedBeforeUse) {
-    EXPECT_EQ(KeyNames::categoryClass, Kiv::PString("category-class"));
-    EXPECT_EQ(KeyNames::scriptIncludeTable, Kiv::PString("script-include-table"));
-    EXPECT_EQ(KeyNames::defaultName, Kiv::PString("default"));
 }
 
 }  // namespace

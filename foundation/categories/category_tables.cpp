@@ -1,11 +1,9 @@
 // The rows of the kind, category and region tables. Each table's rows are made the first
 // time it is read (most commands read none of them, and interning their texts before main
 // cost every process); a row that fails to build releases those built before it.
-#include "validation/darodi/category_tables.h"
+#include "foundation/categories/category_tables.h"
 
 #include <initializer_list>
-
-namespace DAROdi {
 
 namespace {
 
@@ -327,5 +325,3 @@ const std::vector<KindCodeRow>& KindCodeRows() {
 }  // namespace
 
 constinit const LazyTable<KindCodeRow> KindCodeTable{KindCodeRows};
-
-}  // namespace DAROdi

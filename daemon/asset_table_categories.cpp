@@ -1,0 +1,17 @@
+// The refiling of a table whose records were filed by an older category rule (the raw
+// class code, before the kind tables gave the category): each record's category is read
+// again from its config, once, when such a table is loaded; the table file then written
+// names the current rule, so later starts read no config.
+#include "daemon/asset_category.h"
+#include "daemon/asset_table.h"
+
+void AssetTable::RefileCategoriesLocked() {
+    for (AssetRecord& record : records_) {
+        ACSChunkRef config;
+        const std::string path = (FolderOf(record, false) / "config.txt").string();
+        // An unreadable config keeps the category the table held.
+        if (config.LoadFromFile("", path.c_str(), "txt", true) && !config.IsNull()) {
+            record.category = AssetCategory(config);
+        }
+    }
+}
