@@ -66,6 +66,8 @@ AssetInstaller::Outcome AssetInstaller::Settle(StagedAsset staged, InstallRun& r
         return Outcome::kFailed;
     }
     if (installed && installed->editing) ReportReplacedEdits(*installed, keptEdits, run);
+    for (const std::string& warning : UnreadableDependencies(table_->Config(staged.kuid)))
+        run.Add(ResultsLogKind::Warning, staged.kuid, warning);
     run.Add(ResultsLogKind::Success, staged.kuid,
             installed ? "Installed, replacing the earlier copy." : "Installed.");
     return Outcome::kInstalled;

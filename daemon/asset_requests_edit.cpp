@@ -99,8 +99,13 @@ void AnswerCommitAsset(AssetRequests& assets, AssetCall& call) {
     int32_t flags = 0;
     call.In().ReadInt32(flags, 0);
     std::string why;
-    call.Out().WriteBool(
-        open && Explained(call, open->kuid, assets.Table().Commit(open->kuid, &why), why));
+    const bool committed =
+        open && Explained(call, open->kuid, assets.Table().Commit(open->kuid, &why), why);
+    if (committed) {
+        for (const std::string& warning : UnreadableDependencies(assets.Table().Config(open->kuid)))
+            call.Log().Add(ResultsLogKind::Warning, open->kuid, warning);
+    }
+    call.Out().WriteBool(committed);
     call.Out().WriteBool(false);
 }
 

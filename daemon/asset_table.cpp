@@ -392,10 +392,11 @@ AssetRecord* AssetTable::FindLocked(const KUID& kuid) {
 }
 
 void AssetTable::InsertLocked(AssetRecord record) {
-    ++folders_[record.folder];
+    folders_[record.folder].insert(record.kuid);
     const KUID kuid = record.kuid;
     records_.push_back(std::move(record));
     byKuid_[kuid] = std::prev(records_.end());
+    TrackLocked(records_.back());
 }
 
 void AssetTable::ParkLocked(const KUID& kuid, Parked& parked) {
@@ -404,9 +405,13 @@ void AssetTable::ParkLocked(const KUID& kuid, Parked& parked) {
     const Records::iterator at = found->second;
     byKuid_.erase(found);
     auto folder = folders_.find(at->folder);
-    if (folder != folders_.end() && --folder->second == 0) folders_.erase(folder);
+    if (folder != folders_.end()) {
+        folder->second.erase(kuid);
+        if (folder->second.empty()) folders_.erase(folder);
+    }
     parked.next = std::next(at);
     parked.record.splice(parked.record.end(), records_, at);
+    UntrackLocked(kuid);
 }
 
 void AssetTable::PutBackLocked(Parked& parked) {
@@ -414,7 +419,8 @@ void AssetTable::PutBackLocked(Parked& parked) {
     const Records::iterator at = parked.record.begin();
     records_.splice(parked.next, parked.record, at);
     byKuid_[at->kuid] = at;
-    ++folders_[at->folder];
+    folders_[at->folder].insert(at->kuid);
+    TrackLocked(*at);
 }
 
 AssetTable::KUIDState AssetTable::KUIDStateLocked() const {

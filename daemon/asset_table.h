@@ -15,26 +15,16 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "foundation/kuid/kuid.h"
+#include "daemon/asset_dependencies.h"
+#include "daemon/asset_flags.h"
 #include "daemon/folder_undo.h"
 #include "daemon/table_journal.h"
 #include "foundation/soup/chunk_ref.h"
-
-// Flag bits of an asset record as the client reads them.
-enum AssetFlag : uint8_t {
-    kFlagLocallyModified = 0x04,     // first byte
-    kFlagInstalled = 0x08,           // first byte
-    kFlagBuiltIn = 0x10,             // first byte
-    kFlagFromService = 0x20,         // first byte
-    kFlagOnService = 0x40,           // first byte
-    kFlagArchived = 0x80,            // first byte
-    kFlagOpenForEdit = 0x01,         // second byte
-    kFlagFaulty = 0x02,              // second byte
-    kFlagMissingDependencies = 0x08, // second byte
-};
 
 struct AssetRecord {
     KUID kuid;
@@ -161,6 +151,13 @@ class AssetTable {
     ACSChunkRef LocalData(const KUID& kuid, const std::string& key);
     bool SetLocalData(const KUID& kuid, const std::string& key, const ACSChunkRef& soup,
                       std::string* why = nullptr);
+    // The outcome of a validation of the asset folder (as request 32 gave it): the asset
+    // whose content that folder is becomes faulty, or not faulty after a clean one, and the
+    // assets that depend on it follow. Answers the asset's KUID; null when no asset's
+    // content is that folder (an edit copy of an installed asset, an unknown folder) or the
+    // table cannot be saved (the cause in why), the flag then as it was.
+    KUID RecordValidation(const std::filesystem::path& folder, bool clean,
+                          std::string* why = nullptr);
 
     ACSChunkRef Settings(const std::string& section);
     bool SetSettings(const std::string& section, const ACSChunkRef& soup,
@@ -185,6 +182,12 @@ class AssetTable {
     void InsertLocked(AssetRecord record);
     void ParkLocked(const KUID& kuid, Parked& parked);
     void PutBackLocked(Parked& parked);
+    // The computed flags (asset_table_flags.cpp): a record entered or changed its
+    // dependencies, installed state or faults (Track), or left the table (Untrack); each
+    // sets the computed bits of the assets that change can reach.
+    void TrackLocked(const AssetRecord& record);
+    void UntrackLocked(const KUID& kuid);
+    void RefreshFlagsLocked(const KUID& kuid);
     KUIDState KUIDStateLocked() const;
     void RestoreLocked(const KUIDState& state);
     // Moves the record's folders into the trash as Delete does, each move kept in undo;
@@ -219,7 +222,8 @@ class AssetTable {
     std::mutex lock_;
     Records records_;
     std::map<KUID, Records::iterator> byKuid_;
-    std::map<std::string, int> folders_; // how many records name each folder
+    std::map<std::string, std::set<KUID>> folders_; // the records that name each folder
+    AssetDependencies dependencies_;
     TableJournal journal_;
     uint64_t generation_ = 0;    // of the table file; journal entries of others are stale
     uint64_t tableFileBytes_ = 0; // as last written

@@ -94,6 +94,7 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why) {
         undo.Undo();
         return Refuse(why, TableFailure(error));
     }
+    TrackLocked(*record);
     RemoveQuietly(aside);
     return true;
 }

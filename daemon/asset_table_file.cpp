@@ -101,8 +101,10 @@ ACSChunkRef RecordSoup(const AssetRecord& record) {
     SetText(soup, "description", record.description);
     soup.SetNamedTagInt(Name("author"), record.author);
     soup.SetNamedTagFloat(Name("build"), record.build);
+    // The bits computed from other assets are computed again when the table is read.
+    const uint8_t stored = static_cast<uint8_t>(record.flags[1] & ~kComputedFlags);
     SetText(soup, "flags",
-            std::to_string(record.flags[0]) + "," + std::to_string(record.flags[1]) + "," +
+            std::to_string(record.flags[0]) + "," + std::to_string(stored) + "," +
                 std::to_string(record.flags[2]) + "," + std::to_string(record.flags[3]));
     soup.SetNamedTagInt(Name("rating"), record.rating);
     soup.SetNamedTagKUID(Name("parent"), record.parent);

@@ -21,8 +21,9 @@ WireBytes BytesOf(BufferStream& stream) {
     return WireBytes(data, data + static_cast<size_t>(stream.Stream().Tell()));
 }
 
-// Job 0's payload from request 38's: the folder name, and the asset's folder as a PString.
-std::optional<WireBytes> ValidationJob(const WireBytes& payload) {
+// Job 0's payload from request 38's: the folder name, and the asset's folder (also given
+// back in folderPath) as a PString.
+std::optional<WireBytes> ValidationJob(const WireBytes& payload, std::string& folderPath) {
     BufferStream in;
     in.Stream().WriteBytes(payload.data(), payload.size());
     in.Stream().Rewind();
@@ -31,6 +32,7 @@ std::optional<WireBytes> ValidationJob(const WireBytes& payload) {
     in.Stream().ReadPString(location);
     in.Stream().ReadString(folder);
     if (in.Stream().GetError() != 0) return std::nullopt;
+    folderPath = std::string(folder.View());
     BufferStream job;
     job.Stream().WriteInt32(kJobValidate);
     job.Stream().WritePString(location);
@@ -75,6 +77,11 @@ void CommandHostRequests::SetLauncher(Launcher launcher) {
 void CommandHostRequests::SetHostsChanged(std::function<void()> changed) {
     std::lock_guard<std::mutex> hold(lock_);
     hostsChanged_ = std::move(changed);
+}
+
+void CommandHostRequests::SetValidated(Validated validated) {
+    std::lock_guard<std::mutex> hold(lock_);
+    validated_ = std::move(validated);
 }
 
 void CommandHostRequests::SetScriptedJobs(std::vector<WireBytes> jobs) {
@@ -171,7 +178,8 @@ bool CommandHostRequests::RelayValidation(const DaemonRequest& request, DaemonRe
     }
     const std::string who = "relay " + std::to_string(request.client);
     RequestLog log;
-    const std::optional<WireBytes> job = ValidationJob(request.payload);
+    std::string folder;
+    const std::optional<WireBytes> job = ValidationJob(request.payload, folder);
     const std::optional<int> host = job ? FindOrStartHost(hold) : std::nullopt;
     if (!host) {
         record_.Line(who + (job ? " failed reason=no-host" : " failed reason=short"));
@@ -193,8 +201,16 @@ bool CommandHostRequests::RelayValidation(const DaemonRequest& request, DaemonRe
     changed_.wait_for(hold, kHostAnswerWait,
                       [&] { return relay->answer || relay->failed || stopping_; });
     const std::optional<WireBytes> answer = relay->answer;
+    const Validated validated = validated_;
     hold.unlock();
-    if (answer && AnswerFromHost(*answer, request.transactionId, response)) return true;
+    if (answer && AnswerFromHost(*answer, request.transactionId, response)) {
+        const std::string failure = validated ? validated(folder, answer->back() != 0) : "";
+        if (!failure.empty()) {
+            log.Error(KUID::Null(), failure);
+            log.MoveTo(response, request.transactionId);
+        }
+        return true;
+    }
     record_.Line(who + " failed reason=" + (answer ? "bad-answer" : "no-answer"));
     log.Error(KUID::Null(), "The command host did not answer the validation.");
     log.MoveTo(response, request.transactionId);

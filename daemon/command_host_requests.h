@@ -3,8 +3,10 @@
 // answer as request 141. Two sources of jobs: the script's "jobs" (scripted mode), pushed one
 // at a time, each after the answer to the one before; and request 38 (validate an asset),
 // relayed as job 0 to a command host, whose answer (a results log and a truth value)
-// becomes 38's log and reply; a job no host answered gets an error and a reply without a
-// result byte, which tells the client the asset was not validated. When no host is registered the daemon starts one (the
+// becomes 38's log and reply, and is told to whoever keeps the assets' faulty flags; a job
+// no host answered gets an error and a reply without a result byte, which tells the client
+// the asset was not validated (and changes no flag). When no host is registered the daemon
+// starts one (the
 // launcher that main sets), and without a launcher 38 is left to the daemon's own check of
 // the folder. Command hosts do not keep the daemon from ending when idle.
 // Record lines: "host <client> registered", "relay <client> host=<host>", "relay <client>
@@ -21,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "daemon/daemon_record.h"
@@ -38,6 +41,9 @@ class CommandHostRequests {
   public:
     using NoteSender = std::function<bool(int client, const DaemonNote& note)>;
     using Launcher = std::function<bool()>;
+    // The asset folder a host validated, and whether the validation was clean; answers why
+    // the outcome could not be kept, empty when it was.
+    using Validated = std::function<std::string(const std::string& folder, bool clean)>;
 
     explicit CommandHostRequests(DaemonRecord& record) : record_(record) {}
 
@@ -48,6 +54,10 @@ class CommandHostRequests {
     // Called (outside any lock here) when the set of command hosts changed.
     void SetHostsChanged(std::function<void()> changed);
     void SetScriptedJobs(std::vector<WireBytes> jobs);
+    // Called (outside any lock here) for each validation a host answered; a validation
+    // that could not be relayed or got no readable answer tells nothing. A failure to keep
+    // the outcome becomes an error entry of request 38's log.
+    void SetValidated(Validated validated);
 
     // Answers 140, 141 and (when it relays) 38; false for anything else.
     bool Answer(const DaemonRequest& request, DaemonResponse& response);
@@ -81,6 +91,7 @@ class CommandHostRequests {
     std::condition_variable changed_;
     NoteSender sender_;
     Launcher launcher_;
+    Validated validated_;
     std::function<void()> hostsChanged_;
     std::set<int> hosts_;
     std::map<int, std::deque<Pending>> pending_;

@@ -213,6 +213,7 @@ const FlagCondition kFlagConditions[] = {
     {9, 0, kFlagArchived},             // in-archive
     {10, 0, kFlagInstalled},           // locally-enabled
     {11, 1, kFlagMissingDependencies}, // has-missing-dependencies
+    {12, 1, kFlagFaultyDependencies},  // has-faulty-dependencies
     {13, 1, kFlagFaulty},              // faulty
     {14, 0, kFlagFromService},         // from-huebarn
     {15, 0, kFlagBuiltIn},             // builtin

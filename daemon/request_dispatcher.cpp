@@ -26,11 +26,28 @@ void RequestDispatcher::SetHook(int32_t id, DaemonHook hook) {
 }
 
 void RequestDispatcher::SetAssetTable(std::shared_ptr<AssetTable> table) {
+    KeepValidations(table);
     auto installer = table ? std::make_shared<AssetInstaller>(table, record_) : nullptr;
     auto assets = table ? std::make_shared<AssetRequests>(std::move(table), record_) : nullptr;
     std::lock_guard<std::mutex> hold(lock_);
     assets_ = std::move(assets);
     installer_ = std::move(installer);
+}
+
+// A validation a command host answered sets or clears the faulty flag of the asset whose
+// folder it was.
+void RequestDispatcher::KeepValidations(const std::shared_ptr<AssetTable>& table) {
+    if (!table) {
+        hosts_.SetValidated(nullptr);
+        return;
+    }
+    std::weak_ptr<AssetTable> kept = table;
+    hosts_.SetValidated([kept](const std::string& folder, bool clean) -> std::string {
+        const std::shared_ptr<AssetTable> assets = kept.lock();
+        std::string why;
+        if (assets && assets->RecordValidation(folder, clean, &why).IsNull()) return why;
+        return {};
+    });
 }
 
 void RequestDispatcher::Recover() {

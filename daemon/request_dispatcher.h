@@ -55,6 +55,7 @@ public:
 
 private:
     void TidyTrash();
+    void KeepValidations(const std::shared_ptr<AssetTable>& table);
     using Handler = void (RequestDispatcher::*)(const DaemonRequest&, DaemonResponse&);
     struct BuiltIn {
         int32_t id;

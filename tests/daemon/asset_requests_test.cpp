@@ -163,28 +163,6 @@ TEST_F(AssetRequestsTest, AssetInfoOfUnknownAndSeededAssets) {
     EXPECT_EQ(Ask(21, kCoalWagon + Le32(8)), known);
 }
 
-// Filter bytes: a tag is written little-endian, so 'grup' goes out as p u r g.
-std::string Group(bool andMode, bool negate, const std::vector<std::string>& children) {
-    std::string bytes = "purg";
-    bytes +=
-        Bytes({andMode ? 1 : 0, negate ? 1 : 0}) + Le32(static_cast<uint32_t>(children.size()));
-    for (const std::string& child : children)
-        bytes += child;
-    return bytes;
-}
-std::string StringNode(uint32_t type, const std::string& value) {
-    return "nrts" + Le32(type) + PString(value) + Bytes({0});
-}
-std::string BoolNode(uint32_t type) {
-    return "loob" + Le32(type);
-}
-std::string List(const std::vector<std::string>& kuids) {
-    std::string bytes = Le32(static_cast<uint32_t>(kuids.size()));
-    for (const std::string& kuid : kuids)
-        bytes += kuid;
-    return bytes;
-}
-
 TEST_F(AssetRequestsTest, QueriesReturnTheMatchingAssets) {
     const struct {
         std::string filter;

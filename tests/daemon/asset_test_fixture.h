@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "daemon/daemon_server.h"
 #include "daemon/seeded_daemon.h"
@@ -22,6 +23,28 @@ inline std::string PString(const std::string& text) {
 }
 inline std::string StringField(const std::string& text) {
     return Le32(static_cast<uint32_t>(text.size())) + text;
+}
+
+// Filter bytes: a tag is written little-endian, so 'grup' goes out as p u r g.
+inline std::string Group(bool andMode, bool negate, const std::vector<std::string>& children) {
+    std::string bytes = "purg";
+    bytes +=
+        Bytes({andMode ? 1 : 0, negate ? 1 : 0}) + Le32(static_cast<uint32_t>(children.size()));
+    for (const std::string& child : children)
+        bytes += child;
+    return bytes;
+}
+inline std::string StringNode(uint32_t type, const std::string& value) {
+    return "nrts" + Le32(type) + PString(value) + Bytes({0});
+}
+inline std::string BoolNode(uint32_t type) {
+    return "loob" + Le32(type);
+}
+inline std::string List(const std::vector<std::string>& kuids) {
+    std::string bytes = Le32(static_cast<uint32_t>(kuids.size()));
+    for (const std::string& kuid : kuids)
+        bytes += kuid;
+    return bytes;
 }
 
 class AssetDaemonTest : public ::testing::Test {
