@@ -122,7 +122,9 @@ bool KodrinScripts::CacheSource(const Kiv::File::Path& diskFolder, const Kiv::Fi
             LogError(log, RegistrationFailure(registration, libraryName));
             return false;
         }
-        Kiv::File::Unlink(library.c_str());
+        // A stale library that cannot be removed is registered again in the next round,
+        // which fails and logs why.
+        static_cast<void>(Kiv::File::Unlink(library.c_str()));
     }
     Kiv::File::Path relative = folder;
     relative.AddPath(name);
@@ -147,7 +149,8 @@ bool KodrinScripts::CacheScripts(const Kiv::PString& location, const Kiv::File::
     diskFolder.AddPath(folder.c_str());
     GSIncludeList::PushFront(GSIncludePath(diskFolder, Kiv::PString()));
     GSIncludeList::PushBack(GSIncludePath(Kiv::File::Path(), Kiv::PString("scripts")));
-    Kiv::File::Md(GetCacheFolder().c_str());
+    // A cache folder that cannot be made fails each compile into it, which logs.
+    static_cast<void>(Kiv::File::Md(GetCacheFolder().c_str()));
     bool result = true;
     Kiv::File::Path pattern = diskFolder;
     pattern.AddPath("*.*");
