@@ -97,9 +97,8 @@ void CopyInstalledFiles(const fs::path& installed, const fs::path& target) {
 }  // namespace
 
 Installation::Installation(const fs::path& installed) {
-    std::string pattern = (fs::temp_directory_path() / "kodrin-e2e-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    base_ = fs::canonical(pattern);
+    if (!temp_.Ok()) throw std::runtime_error("no temporary folder");
+    base_ = temp_.Path();
     root_ = base_ / "install";
     ipc_ = base_ / "ipc";
     files_ = base_ / "files";
@@ -114,8 +113,6 @@ Installation::Installation(const fs::path& installed) {
 
 Installation::~Installation() {
     StopDaemon();
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
 }
 
 fs::path Installation::WriteFile(const std::string& relative, const std::string& bytes) const {

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace e2e {
 
 struct ToolResult {
@@ -81,6 +83,7 @@ public:
     bool StopDaemon() const;
 
 private:
+    test_support::TempFolder temp_{"kodrin-e2e"};
     std::filesystem::path base_;
     std::filesystem::path root_;
     std::filesystem::path ipc_;

@@ -17,6 +17,7 @@
 
 #include "foundation/soup/soup_file.h"
 #include "foundation/soup/soup_file_recovery.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -46,12 +47,10 @@ TEST(SoupFileExtension, AnExplicitExtensionWinsElseTheTextAfterTheLastPoint) {
 class SoupFileTest : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/soup_file_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        root_ = temp_.Path();
         base_ = Kiv::PString(root_.c_str());
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::string At(const std::string& name) const { return root_ + "/" + name; }
     void Write(const std::string& name, const std::string& content) {
@@ -64,6 +63,7 @@ class SoupFileTest : public testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    test_support::TempFolder temp_{"soup_file_test"};
     std::string root_;
     Kiv::PString base_;
 };
@@ -182,7 +182,6 @@ TEST_F(RecoveryTest, OnlyAFileThatWasReadAndHeldNoSoupIsDeleted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(root_);
         fs::create_directory(root_);
         const std::map<Kind, std::string> contents = {{Kind::Damaged, ""},
                                                       {Kind::Unreadable, "unreadable"}};
