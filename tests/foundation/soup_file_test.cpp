@@ -136,7 +136,7 @@ class RecoveryTest : public SoupFileTest {
             return SoupFileStatus::NotOpened;
         }
         std::string content(static_cast<size_t>(file.Size()), '\0');
-        file.Read(content.data(), 1, content.size());
+        if (file.Read(content.data(), 1, content.size()) != content.size()) return SoupFileStatus::Unread;
         if (content.empty()) return SoupFileStatus::Empty;
         if (content == "unreadable") return SoupFileStatus::Unread;
         loaded_ = content;

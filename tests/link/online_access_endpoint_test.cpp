@@ -283,6 +283,32 @@ TEST_F(OnlineAccessEndpointTest, TheMessageCacheFileSurvivesTheProcess) {
     EXPECT_EQ(client.names, (std::vector<std::string>{"kept"}));
 }
 
+// A cache that cannot be written (here a file stands where its folder should be) is logged,
+// and the stored message stays for a later save.
+TEST_F(OnlineAccessEndpointTest, AMessageCacheThatCannotBeWrittenIsLogged) {
+    LogIn(40000);
+    ASSERT_TRUE(Deliver(DirectMessage(11, KUID(9, 9, 0), "kept")));
+    const test_support::TempFolder temp("oa_cache_blocked");
+    ASSERT_TRUE(temp.Ok());
+    std::ofstream(temp.Path("cache")) << "not a folder";
+    const std::string logPath = temp.Path("log.txt");
+    Kiv::Options options;
+    options.ProcessRaw(("-LogFile=" + logPath).c_str());
+    ASSERT_TRUE(Kiv::Log::Init(options));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(temp.Path());
+    endpoint_->SaveMessageCache();
+    std::filesystem::current_path(before);
+    Kiv::Log::Shutdown();
+    std::stringstream text;
+    text << std::ifstream(logPath).rdbuf();
+    EXPECT_NE(text.str().find("SaveMessageCache> cannot write cache/oa_messages.dat.new"), std::string::npos)
+        << text.str();
+    RecordingClient client(KUID(9, 9, 0));
+    endpoint_->AddClient(&client);
+    EXPECT_EQ(client.names, (std::vector<std::string>{"kept"}));
+}
+
 // A listener that leaves the endpoint when told its client went, as a closing group does.
 class LeavingListener : public RecordingListener {
 public:
