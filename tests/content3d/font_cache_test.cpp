@@ -31,8 +31,10 @@ class FontCacheTest : public ::testing::Test {
         options.ProcessRaw(("-LogFile=" + (folder_ / "log.txt").string()).c_str());
         ASSERT_TRUE(Kiv::Log::Init(options));
     }
+    // Each case of a table starts again with an empty log.
     void TearDown() override {
         Kiv::Log::Shutdown();
+        std::filesystem::remove(folder_ / "log.txt");
     }
 
     std::string Logged() const {

@@ -182,6 +182,7 @@ TEST_F(RecoveryTest, OnlyAFileThatWasReadAndHeldNoSoupIsDeleted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove_all(root_);
         fs::create_directory(root_);
         const std::map<Kind, std::string> contents = {{Kind::Damaged, ""},
                                                       {Kind::Unreadable, "unreadable"}};
