@@ -78,7 +78,11 @@ bool RunBatch(StartupRecord& record, const char* programPath, const char* fileNa
         return false;
     }
     Kiv::File file;
-    file.Open(fileName, Kiv::File::kOpenRead);
+    const Kiv::File::Result opened = file.Open(fileName, Kiv::File::kOpenRead);
+    if (!opened) {
+        PrintError("The batch file \"" + std::string(fileName) + "\" cannot be read: " + opened.Text() + ".");
+        return false;
+    }
     result = 0;
     int lineNumber = 0;
     do {

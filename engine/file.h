@@ -51,11 +51,11 @@ public:
 
     // size * count bytes at the position; returns the bytes moved (fewer at the end of the
     // file or on an error).
-    size_t Read(void* destination, size_t size, size_t count);
-    size_t Write(const void* source, size_t size, size_t count);
+    [[nodiscard]] size_t Read(void* destination, size_t size, size_t count);
+    [[nodiscard]] size_t Write(const void* source, size_t size, size_t count);
     // The same at an absolute offset, leaving the position alone.
-    size_t ReadAt(int64_t offset, void* destination, size_t bytes);
-    size_t WriteAt(int64_t offset, const void* source, size_t bytes);
+    [[nodiscard]] size_t ReadAt(int64_t offset, void* destination, size_t bytes);
+    [[nodiscard]] size_t WriteAt(int64_t offset, const void* source, size_t bytes);
 
     // origin 0 start, 1 current, 2 end. Returns the new position, or -1 (position unchanged).
     int64_t Seek(int64_t offset, int origin);
@@ -69,7 +69,7 @@ public:
     // 0 at the end of the file or when limit is below 2.
     size_t ReadLine(char* buffer, size_t limit);
     // The text and "\r\n", the line end of the program's text files.
-    bool WriteLine(const char* text);
+    [[nodiscard]] bool WriteLine(const char* text);
 
     // Success when a file or folder of that name exists.
     static Result Exists(const char* path);

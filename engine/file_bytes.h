@@ -41,7 +41,7 @@ public:
     // Maps the open file's whole content, as large as the file is now, when that is at most
     // limit bytes. False, and nothing held, for a file that cannot be mapped (a device, an
     // empty file), one too large, or when kMapsFiles is false.
-    bool Map(const File& file, uint64_t limit);
+    [[nodiscard]] bool Map(const File& file, uint64_t limit);
     std::span<const uint8_t> View() const;
     bool IsMapped() const { return mapped_ != nullptr; }
     void Clear();

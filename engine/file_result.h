@@ -1,10 +1,11 @@
 // The result object of the engine's file operations: success, or what went wrong with the
-// system error number behind it. Callers test IsOk (or the object itself).
+// system error number behind it. Callers test IsOk (or the object itself); the compiler
+// warns where a result is dropped unread, so a failed operation is never lost by accident.
 #pragma once
 
 namespace Kiv {
 
-class FileResult {
+class [[nodiscard]] FileResult {
 public:
     enum Code {
         kOk = 0,

@@ -103,7 +103,9 @@ bool TextureResource::SaveToFile(const char* path, const Display* display) {
     }
     GetMipUnlock();
     file.Close();
-    if (!saved) File::Unlink(path);  // never leave a header without its body
+    // Never leave a header without its body. Should the removal fail too, the caller still
+    // learns that the save failed, which is what it acts on.
+    if (!saved) static_cast<void>(File::Unlink(path));
     return saved;
 }
 

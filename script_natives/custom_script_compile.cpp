@@ -49,14 +49,16 @@ GSLibrary* CompileScriptSource(const Kiv::PString& archive, const Kiv::File::Pat
     GSLibrary* loaded = machine.AddLibrary(Kiv::PString(), cache.c_str(), kLibraryName, &id)
                             ? machine.GetLibrary(id.id1, id.id2)
                             : nullptr;
-    Kiv::File::Unlink(library.c_str());
+    // A library left in the cache is harmless: the next compile writes over it.
+    static_cast<void>(Kiv::File::Unlink(library.c_str()));
     return loaded;
 }
 
 GSClass* CompileCustomScript(const std::string& text, KodrinBaseSpec& spec) {
     if (KAVUserData::GetUserDataFolder().IsEmpty()) return nullptr;
     if (!spec.Scripts().GetScriptLibrary().IsEmpty()) spec.LoadScriptLibrary();
-    Kiv::File::Md(CacheFolder().c_str());
+    // A cache folder that cannot be made fails the write of the source below: no class.
+    static_cast<void>(Kiv::File::Md(CacheFolder().c_str()));
     const Kiv::File::Path source = InCache(kSourceName);
     GSClass* found = nullptr;
     if (WriteText(source, text)) {
@@ -64,6 +66,7 @@ GSClass* CompileCustomScript(const std::string& text, KodrinBaseSpec& spec) {
         GSLibrary* library = CompileScriptSource(Kiv::PString(), spec.GetFolderPath(), log);
         found = library ? library->FindClass("CustomObject") : nullptr;
     }
-    Kiv::File::Unlink(source.c_str());
+    // A source left in the cache is harmless: the next compile writes over it.
+    static_cast<void>(Kiv::File::Unlink(source.c_str()));
     return found;
 }

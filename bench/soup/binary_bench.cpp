@@ -163,7 +163,7 @@ void BM_SoupBinaryCopyPeer(benchmark::State& state) {
     for (auto _ : state) {
         FileStream stream(bytes);
         Bytes copy(bytes.size());
-        stream.Stream().ReadBytes(copy.data(), copy.size());
+        benchmark::DoNotOptimize(stream.Stream().ReadBytes(copy.data(), copy.size()));
         benchmark::DoNotOptimize(copy.data());
     }
     SetBytes(state);

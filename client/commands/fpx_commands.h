@@ -28,7 +28,7 @@ Kiv::PString JoinKUIDTags(const KUIDList& list);
 // error adds "Unable to write asset to CDP: %s". Always true.
 bool WriteAssetToCDP(const KUID& kuid, const char* path, ResultsLog& log);
 // The thumbnail bytes as one file at path; true when it was written whole.
-bool WriteThumbnail(const ACSRawDataRef& data, const char* path);
+[[nodiscard]] bool WriteThumbnail(const ACSRawDataRef& data, const char* path);
 
 // Installs one dependency from the download service; true when it reported success.
 using DependencyInstaller = std::function<bool(const KUID& dependency)>;

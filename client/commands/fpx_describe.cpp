@@ -62,17 +62,23 @@ void AddConfigLines(const KUID& kuid, ResultsLog& log) {
                      Escaped(config.GetNamedTag(Kiv::PString("category-class"))));
 }
 
-// The daemon's thumbnail file when it is a JPEG, else the archive's picture when it has one.
+// The daemon's thumbnail file when it is a JPEG, else the archive's picture when it has one;
+// a thumbnail that cannot be written is a warning.
 void WriteAssetThumbnail(const KUID& kuid, const Kiv::File::Path& target,
-                         const ACSRawDataRef& archiveThumbnail) {
+                         const ACSRawDataRef& archiveThumbnail, ResultsLog& log) {
     Kiv::PString location;
     Kiv::File::Path file;
     KAVClient::LocateAssetFile(kuid, kThumbnailFile, location, file);
+    bool written = true;
     if (file.IsExt("jpg")) {
-        CopyFileChunked(file, target);
-        return;
+        written = CopyFileChunked(file, target).IsOk();
+    } else if (!archiveThumbnail.IsNull()) {
+        written = WriteThumbnail(archiveThumbnail, target.c_str());
     }
-    if (!archiveThumbnail.IsNull()) WriteThumbnail(archiveThumbnail, target.c_str());
+    if (!written) {
+        log.AddEntry(ResultsLogKind::Warning, nullptr,
+                     Kiv::String("Unable to write the thumbnail " + std::string(target.View())));
+    }
 }
 
 }  // namespace
@@ -87,7 +93,7 @@ void DescribeFPXAsset(const KUID& kuid, const Kiv::File::Path& folder,
     AddRecordLines(kuid, log);
     const std::string base = std::string(folder.View()) + kuid.ToConfigString().Std();
     WriteAssetToCDP(kuid, (base + ".cdp").c_str(), log);
-    WriteAssetThumbnail(kuid, Kiv::File::Path((base + ".jpg").c_str()), archiveThumbnail);
+    WriteAssetThumbnail(kuid, Kiv::File::Path((base + ".jpg").c_str()), archiveThumbnail, log);
     AddConfigLines(kuid, log);
     log.PopContext();
 }

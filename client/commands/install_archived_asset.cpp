@@ -100,7 +100,8 @@ KUID InstallArchivedAsset(const CDPAsset& asset, ResultsLog& log, int32_t option
             AddAssetEntry(log, ResultsLogKind::Error, kuid, "$kav_overwrite_error");
             return KUID::Null();
         }
-        MakeDirectoryUnder(Kiv::PString(), folder);
+        // A folder that cannot be made fails the extraction below, which reports.
+        static_cast<void>(MakeDirectoryUnder(Kiv::PString(), folder));
     }
 
     const bool commit = (options & kInstallCommitted) != 0;

@@ -15,8 +15,7 @@ constexpr uint32_t kCreateOrReplace = Kiv::File::kOpenCreate | Kiv::File::kOpenW
 
 int CommandListBuilds(CommandContext& context) {
     Kiv::File file;
-    file.Open(context.Element(2), kCreateOrReplace);
-    if (file.GetHandle() == -1) {
+    if (!file.Open(context.Element(2), kCreateOrReplace)) {
         AddError(context.log, "Failed to open output file.");
         return -1;
     }

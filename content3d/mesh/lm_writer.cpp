@@ -100,8 +100,8 @@ int KodrinIndexedMeshLODDefinition::Write(std::string& out) const {
 int KodrinIndexedMeshLODDefinition::Write(File& file) const {
     std::string bytes;
     const int result = Write(bytes);
-    if (result == 0) file.Write(bytes.data(), 1, bytes.size());
-    return result;
+    if (result != 0) return result;
+    return file.Write(bytes.data(), 1, bytes.size()) == bytes.size() ? 0 : 2;
 }
 
 void LODBinaryWriter::Write() {

@@ -65,7 +65,8 @@ public:
     // "lm.txt": text is the file's content, path the name the definition takes.
     int ParseText(Display* display, MaterialManager* manager, KodrinGeometryBaseResource* resource,
                   std::string_view text, const char* path, uint32_t defaultColour);
-    // Writes the ".lm" bytes to out; 1 (nothing written) when there are no levels.
+    // Writes the ".lm" bytes to out; 1 (nothing written) when there are no levels. The file
+    // form also gives 2 when the file did not take every byte.
     int Write(std::string& out) const;
     int Write(File& file) const;
     // Load completion: part textures, shared level materials, display buffers.

@@ -132,6 +132,8 @@ bool CompressAsciiResource::SaveConverted(const Kiv::PString& location, const Ki
     const int64_t sizeOffset = Kiv::KIRFWriteHeader(file, Kiv::kKIRFTextureTag);
     const bool saved = sizeOffset >= 0 && SaveLockedInternal(file) && Kiv::KIRFPatchSize(file, sizeOffset);
     file.Close();
-    if (!saved) Kiv::File::Unlink(full.c_str());  // never leave a header without its body
+    // Never leave a header without its body. Should the removal fail too, the caller still
+    // learns that the save failed, which is what it acts on.
+    if (!saved) static_cast<void>(Kiv::File::Unlink(full.c_str()));
     return saved;
 }

@@ -86,7 +86,9 @@ void KAVTextureConvertFileRPC::Prepare() {
     }
     outputPath_ = path_;
     outputPath_.SetExt("");
-    Kiv::File::Unlink(PathUnder(location_, outputPath_).c_str());
+    // An old output that cannot be removed is replaced by the conversion's own write, or
+    // that write fails and reports.
+    static_cast<void>(Kiv::File::Unlink(PathUnder(location_, outputPath_).c_str()));
     descriptionPath_ = path_;
     path_.SetExt("").SetExt(kConvertingEnding);
     if (!RenameFileUnder(location_, descriptionPath_, path_)) {

@@ -91,7 +91,9 @@ Kiv::PString ExtractChild(const Kiv::PString& name, const ACSChunkRef& child,
 
 Kiv::PString ExtractTree(const ACSChunkRef& files, const Kiv::PString& baseFolder,
                          const Kiv::File::Path& relativePath, const Kiv::PString& compression) {
-    MakeDirectoryUnder(baseFolder, relativePath);
+    // A folder that cannot be made fails the opening of each file to be written in it,
+    // which reports that the files cannot be written.
+    static_cast<void>(MakeDirectoryUnder(baseFolder, relativePath));
     Kiv::PString result;
     const int32_t count = files.CountTags();
     for (int32_t i = 0; i < count; ++i) {
@@ -124,6 +126,7 @@ Kiv::PString CDPArchive::ExtractFile(std::span<const uint8_t> bytes, const Kiv::
     const bool removable = !error.IsEmpty() && IsRegularFile(file);
     const std::string written = file.GetPath();
     file.Close();
-    if (removable) Kiv::File::Unlink(written.c_str());
+    // The error is returned whether or not the cut-short file could be removed.
+    if (removable) static_cast<void>(Kiv::File::Unlink(written.c_str()));
     return error;
 }

@@ -16,5 +16,5 @@
 // False with the cause (the step, the path and the system's error text) in error. With a
 // mode, the file gets exactly that mode; without one, the old target's mode, or 0644 less
 // the umask when there was no target.
-bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+[[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::string& error, std::optional<mode_t> mode = std::nullopt);

@@ -16,16 +16,16 @@ bool IsAbsolutePath(const Kiv::File::Path& path);
 Kiv::File::Path PathUnder(const Kiv::PString& base, const Kiv::File::Path& path);
 
 // Makes the folder with its parents; false without a base for a relative path.
-bool MakeDirectoryUnder(const Kiv::PString& base, const Kiv::File::Path& path);
+[[nodiscard]] bool MakeDirectoryUnder(const Kiv::PString& base, const Kiv::File::Path& path);
 // Renames; without a base both paths must be absolute.
-bool RenameFileUnder(const Kiv::PString& base, const Kiv::File::Path& from,
+[[nodiscard]] bool RenameFileUnder(const Kiv::PString& base, const Kiv::File::Path& from,
                      const Kiv::File::Path& to);
 // Whether the file or folder exists. Without a base a relative path counts as existing,
 // without looking at the disk.
 bool FileExistsUnder(const Kiv::PString& base, const Kiv::File::Path& path);
 // Removes a folder tree, else a file; false for an empty path or a relative one without a
 // base.
-bool DeleteTreeUnder(const Kiv::PString& base, const Kiv::File::Path& path);
+[[nodiscard]] bool DeleteTreeUnder(const Kiv::PString& base, const Kiv::File::Path& path);
 
 // True when the folder or a folder below it holds a file whose name matches the pattern
 // ("*" and "?", ASCII case ignored; empty or null: any file). Folders are searched depth

@@ -59,7 +59,9 @@ Kiv::File::Path GetTemporaryFolder() {
 bool CreateTemporaryFilePath(Kiv::File::Path& out, const Kiv::PString& base) {
     const uint32_t call = ++g_calls;
     const Kiv::File::Path folder = GetTemporaryFolder();
-    MakeDirectoryUnder(base, folder);
+    // A folder that cannot be made fails the caller's creation of the file in it, which
+    // reports.
+    static_cast<void>(MakeDirectoryUnder(base, folder));
     for (int i = 0; i < kTries; ++i) {
         Kiv::File::Path path = Candidate(folder, call);
         if (!FileExistsUnder(base, path)) {

@@ -12,4 +12,4 @@ Kiv::File::Path GetTemporaryFolder();
 
 // Makes sure the temporary folder exists under base (file_paths.h rules) and gives out a
 // name there that does not exist yet; false, logged, when 100 tries found none.
-bool CreateTemporaryFilePath(Kiv::File::Path& out, const Kiv::PString& base);
+[[nodiscard]] bool CreateTemporaryFilePath(Kiv::File::Path& out, const Kiv::PString& base);

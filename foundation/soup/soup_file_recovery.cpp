@@ -1,4 +1,7 @@
-// The recovering load of text soup files.
+// The recovering load of text soup files. The clean-ups after a load (dropping an empty file
+// or a companion no longer needed, moving a loaded companion into place) may fail without
+// harm: the data is loaded already, and the next load meets the same files and repeats
+// the same choice.
 #include "foundation/soup/soup_file_recovery.h"
 
 #include "foundation/files/file_paths.h"
@@ -10,7 +13,7 @@ bool LoadOrDropDamaged(const Kiv::PString& base, const Kiv::File::Path& path,
                        const SoupFileLoader& load) {
     const SoupFileStatus status = load(path);
     if (status == SoupFileStatus::Loaded) return true;
-    if (status == SoupFileStatus::Empty) DeleteTreeUnder(base, path);
+    if (status == SoupFileStatus::Empty) static_cast<void>(DeleteTreeUnder(base, path));
     return false;
 }
 
@@ -24,11 +27,11 @@ bool RecoverSoupFile(const Kiv::PString& base, const Kiv::File::Path& path,
     Kiv::File::Path companion = path;
     companion.SetExt("tmp");
     if (FileExistsUnder(base, path) && LoadOrDropDamaged(base, path, load)) {
-        DeleteTreeUnder(base, companion);
+        static_cast<void>(DeleteTreeUnder(base, companion));
         return true;
     }
     if (FileExistsUnder(base, companion) && LoadOrDropDamaged(base, companion, load)) {
-        RenameFileUnder(base, companion, path);
+        static_cast<void>(RenameFileUnder(base, companion, path));
         return true;
     }
     return false;

@@ -1,4 +1,5 @@
-// TFile: opening, closing and the unbuffered operations on the engine file.
+// TFile: opening, closing and the unbuffered operations on the engine file. An open that
+// fails leaves the file closed, which is how a TFile reports it: callers test IsOpen.
 #include "foundation/streams/t_file.h"
 
 #include <string>
@@ -8,7 +9,7 @@ void TFile::Open(const char* path, uint32_t mode) {
     file_ = new Kiv::File;
     owned_ = true;
     EmptyBuffer();
-    file_->Open(path, mode, 0);
+    static_cast<void>(file_->Open(path, mode, 0));
 }
 
 void TFile::OpenIn(const char* folder, const char* name, uint32_t mode) {
@@ -16,7 +17,7 @@ void TFile::OpenIn(const char* folder, const char* name, uint32_t mode) {
     file_ = new Kiv::File;
     owned_ = true;
     EmptyBuffer();
-    file_->Open(folder, name, mode, 0);
+    static_cast<void>(file_->Open(folder, name, mode, 0));
 }
 
 Kiv::File* TFile::GetFile() {
@@ -56,7 +57,7 @@ void TFile::Reopen() {
     file_->Close();
     EmptyBuffer();
     ClearError();
-    file_->Open(path.c_str(), kModeCreate, option);
+    static_cast<void>(file_->Open(path.c_str(), kModeCreate, option));
 }
 
 int64_t TFile::Tell() const {

@@ -59,7 +59,7 @@ class TStream {
     // n values one by one; a short one becomes 0. True when all arrived.
     bool ReadInt32Array(int32_t* destination, size_t n);
     // Up to n bytes; no error is set. Returns the bytes obtained.
-    size_t ReadBytes(void* destination, size_t n) {
+    [[nodiscard]] size_t ReadBytes(void* destination, size_t n) {
         // The first test lets the compiler see that the copy stays inside the buffer.
         if (n <= kBufferSize && n <= static_cast<size_t>(count_))
             return TakeFromBuffer(destination, n);

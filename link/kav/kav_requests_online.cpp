@@ -9,14 +9,15 @@ Kiv::String KAVSettingsRequests::GetOnlineProfile() {
     if (!request.Send(kReqOnlineProfile)) return profile;
     TStream& reply = request.Reply();
     reply.ReadString(profile);
-    // The fields after the name are the daemon's; they are read and dropped.
+    // The fields after the name are the daemon's; they are read and dropped, so a reply cut
+    // short among them changes nothing.
     Kiv::String dropped;
     uint8_t shortWord[2];
     reply.ReadString(dropped);
     reply.ReadString(dropped);
-    reply.ReadBytes(shortWord, sizeof shortWord);
+    static_cast<void>(reply.ReadBytes(shortWord, sizeof shortWord));
     reply.ReadString(dropped);
-    reply.ReadBytes(shortWord, sizeof shortWord);
+    static_cast<void>(reply.ReadBytes(shortWord, sizeof shortWord));
     return profile;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/ascii.h"
 #include "engine/file.h"
 #include "foundation/console/fatal_error.h"
+#include "foundation/console/log_message.h"
 #include "foundation/files/file_paths.h"
 #include "foundation/files/temporary_file.h"
 #include "link/kav/kav_upward_seams.h"
@@ -108,7 +109,8 @@ bool KAVUserData::SetInstallPath(const Kiv::File::Path& path) {
     state.installFolder = path;
     CanonicalisePath(state.installFolder);
     state.userDataFolder = Below(state.installFolder, kUserDataName);
-    Kiv::File::Md(state.userDataFolder.c_str());
+    // A folder that cannot be made is one the write test below cannot write into.
+    static_cast<void>(Kiv::File::Md(state.userDataFolder.c_str()));
     SetTemporaryFolder(state.userDataFolder);
     if (CanWriteFolder()) {
         MigrateFolders();
@@ -122,7 +124,9 @@ void KAVUserData::CreateFolders() {
     UserDataState& state = State();
     if (state.installFolder.IsEmpty()) return;
     for (const char* folder : kCreatedFolders) {
-        Kiv::File::Md(Below(state.installFolder, folder).c_str());
+        const Kiv::File::Path path = Below(state.installFolder, folder);
+        const Kiv::File::Result made = Kiv::File::Md(path.c_str());
+        if (!made) LogMessage("KAVUserData::CreateFolders> cannot make %s: %s", path.c_str(), made.Text());
     }
     if (KAVContentDatabaseSeam* opener = KAVUpwardSeams::ContentDatabases()) {
         for (size_t i = 0; i < kDatabaseLocations.size(); ++i) {

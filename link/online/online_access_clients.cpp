@@ -115,23 +115,28 @@ void OnlineAccessClientEndpoint::LoadStoredMessages(TStream& stream) {
 }
 
 void OnlineAccessClientEndpoint::SaveMessageCache() const {
-    // Written beside the cache and moved over it, so a failed save keeps the last one.
-    Kiv::File::Md(kCacheFolder);
-    Kiv::File::Unlink(kCacheTemporary);
+    // Written beside the cache and moved over it, so a failed save keeps the last one. A save
+    // that fails is logged; the messages stay in memory for the next save.
+    static_cast<void>(Kiv::File::Md(kCacheFolder));  // a missing folder fails the open below
     {
         TFile file;
-        file.Open(kCacheTemporary, TFile::kModeCreate);
-        if (!file.IsOpen()) return;
-        SaveStoredMessages(file);
-        if (file.GetError() != 0) {
+        file.Open(kCacheTemporary, TFile::kModeCreate);  // replaces a leftover of a failed save
+        if (file.IsOpen()) SaveStoredMessages(file);
+        if (!file.IsOpen() || file.GetError() != 0) {
             file.Close();
-            Kiv::File::Unlink(kCacheTemporary);
+            LogMessage("OnlineAccessClientEndpoint::SaveMessageCache> cannot write %s", kCacheTemporary);
             return;
         }
     }
-    Kiv::File::Unlink(kCachePath);
-    Kiv::File::Prune(kCachePath);
-    Kiv::File::Rename(kCacheTemporary, kCachePath);
+    // A move never replaces, so the old cache goes first, a file or a folder in its place;
+    // when it cannot go, the move below fails and says so.
+    static_cast<void>(Kiv::File::Unlink(kCachePath));
+    static_cast<void>(Kiv::File::Prune(kCachePath));
+    const Kiv::File::Result moved = Kiv::File::Rename(kCacheTemporary, kCachePath);
+    if (!moved) {
+        LogMessage("OnlineAccessClientEndpoint::SaveMessageCache> cannot move %s to %s: %s",
+                   kCacheTemporary, kCachePath, moved.Text());
+    }
 }
 
 void OnlineAccessClientEndpoint::LoadMessageCache() {

@@ -30,8 +30,8 @@ enum Kind : uint8_t {
 } // namespace
 
 void OnlineAccessClientEndpoint::HandlePacket(TMEPacket& packet) {
-    uint8_t kind = 255;
-    packet.ReadBytes(&kind, 1);
+    uint8_t kind = 255;  // an empty packet keeps 255, which no case below takes
+    static_cast<void>(packet.ReadBytes(&kind, 1));
     switch (kind) {
     case kLoginChallenge: {
         Kiv::String error, challenge;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/kuid/kuid.h"
-#include "kav_requests_test_support.h"
+#include "link/kav_requests_test_support.h"
 
 // The fields of a request-21 reply that the commands read; the rest stay at zero.
 struct AssetRecordFields {

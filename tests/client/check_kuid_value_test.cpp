@@ -13,6 +13,7 @@
 #include "validation/darodi/container.h"
 #include "validation/darodi/error_handler.h"
 #include "validation/darodi/tag.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -38,9 +39,8 @@ class CheckKUIDValueTest : public KAVRequestsTest {
   protected:
     void SetUp() override {
         KAVRequestsTest::SetUp();
-        char pattern[] = "/tmp/check_kuid_value_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        folder_ = temp_.Path();
         fs::create_directories(folder_ + "/data");
         std::ofstream(folder_ + "/data/interfacetext.txt") << kTexts;
         previous_ = fs::current_path();
@@ -54,7 +54,6 @@ class CheckKUIDValueTest : public KAVRequestsTest {
         DAROdi::ErrorHandler::DestroyInstance();
         fs::current_path(previous_);
         InterfaceTextDB::Invalidate();
-        fs::remove_all(folder_);
         KAVRequestsTest::TearDown();
     }
     void SetTag(const char* name, const char* value, const char* pattern) {
@@ -73,6 +72,7 @@ class CheckKUIDValueTest : public KAVRequestsTest {
         return found;
     }
 
+    test_support::TempFolder temp_{"check_kuid_value_test"};
     std::string folder_;
     fs::path previous_;
     DAROdi::Container container_;

@@ -62,7 +62,7 @@ class CommandHostCallbackTest : public HostDaemonTest {
         reply.entries = EntryLines(log);
         const int64_t left = out.Stream().Size() - out.Stream().Tell();
         std::vector<uint8_t> bytes(static_cast<size_t>(left));
-        out.Stream().ReadBytes(bytes.data(), bytes.size());
+        EXPECT_EQ(out.Stream().ReadBytes(bytes.data(), bytes.size()), bytes.size());
         reply.rest.Stream().WriteBytes(bytes.data(), bytes.size());
         reply.rest.Stream().Rewind();
     }

@@ -20,6 +20,7 @@
 #include "foundation/results/results_log.h"
 #include "asset_record_test_support.h"
 #include "kav_requests_test_support.h"
+#include "support/temp_folder.h"
 
 inline Bytes KuidWire(const KUID& kuid) { return KuidBytes(kuid.userId, kuid.contentId, kuid.version); }
 
@@ -37,27 +38,9 @@ inline KUID PayloadKUID(const Bytes& payload) {
 }
 
 // A private folder, removed with everything in it.
-class TemporaryFolder {
+class TemporaryFolder : public test_support::TempFolder {
 public:
-    TemporaryFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kodrin-cmd-XXXXXX";
-        if (!mkdtemp(pattern.data())) return;
-        char resolved[PATH_MAX];
-        path_ = realpath(pattern.c_str(), resolved) ? resolved : pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    TemporaryFolder() : test_support::TempFolder("kodrin-cmd") {}
 };
 
 inline std::string CurrentFolder() {

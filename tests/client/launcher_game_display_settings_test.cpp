@@ -2,6 +2,7 @@
 // version read back as the game's launcher reads them, including the cut and unknown ones
 // that must leave the defaults.
 #include "client/launcher/game_display_settings.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -85,13 +86,8 @@ void ExpectSame(const GameDisplaySettings& a, const GameDisplaySettings& b, cons
 class GameDisplaySettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kodrin-cfg-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        ASSERT_TRUE(temp_.Ok());
+        folder_ = temp_.Path();
     }
 
     fs::path File() const { return folder_ / "Kodrin.cfg"; }
@@ -105,6 +101,7 @@ protected:
     }
     const char* Folder() const { return folder_.c_str(); }
 
+    test_support::TempFolder temp_{"kodrin-cfg"};
     fs::path folder_;
 };
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "client/launcher/game_display_settings.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -75,8 +76,9 @@ TEST(LaunchGameParameters, EachSettingGivesItsSwitch) {
 }
 
 TEST(LaunchGameParameters, WithoutSettingsTheInstallationsFileOrTheDefaults) {
-    std::string pattern = (fs::temp_directory_path() / "kodrin-launch-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const test_support::TempFolder folder("kodrin-launch");
+    ASSERT_TRUE(folder.Ok());
+    const std::string& pattern = folder.Path();
     EXPECT_EQ(LaunchGameParameters(pattern.c_str(), nullptr, nullptr), kDefaults);
     GameDisplaySettings saved;
     saved.fullScreen = 0;
@@ -84,8 +86,6 @@ TEST(LaunchGameParameters, WithoutSettingsTheInstallationsFileOrTheDefaults) {
     ASSERT_TRUE(saved.Save(pattern.c_str()));
     EXPECT_EQ(LaunchGameParameters(pattern.c_str(), "x", nullptr),
               "x -Width=1024 -Height=768 -ColorBits=32 -windowed -multiSample=4 -Render=OpenGL -Vsync");
-    std::error_code ignored;
-    fs::remove_all(pattern, ignored);
 }
 
 }  // namespace

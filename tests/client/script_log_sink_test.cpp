@@ -10,13 +10,13 @@
 #include "client/kodrin_util.h"
 #include "engine/log.h"
 #include "engine/options.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 std::string LoggedText(const std::string& message) {
-    std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                 ("kodrin-scriptlog-" + std::to_string(getpid()) + ".txt");
-    std::filesystem::remove(file);
+    const test_support::TempFolder folder("kodrin-scriptlog");
+    const std::filesystem::path file = folder.Path("log.txt");
     Kiv::Options options;
     options.ProcessRaw(("-LogFile=" + file.string()).c_str());
     Kiv::Log::Init(options);
@@ -24,7 +24,6 @@ std::string LoggedText(const std::string& message) {
     Kiv::Log::Shutdown();
     std::stringstream text;
     text << std::ifstream(file, std::ios::binary).rdbuf();
-    std::filesystem::remove(file);
     return text.str();
 }
 

@@ -14,6 +14,7 @@
 #include "validation/specs/spec_factory.h"
 #include "validation/specs/spec_lookup.h"
 #include "validation/specs/spec_manager.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -46,15 +47,13 @@ class SpecLookupTest : public KAVRequestsTest {
   protected:
     void SetUp() override {
         KAVRequestsTest::SetUp();
-        char pattern[] = "/tmp/spec_lookup_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        folder_ = temp_.Path();
         manager_ = SpecManager::Instance();
         ASSERT_NE(manager_, nullptr);
     }
     void TearDown() override {
         KAVRequestsTest::TearDown();
-        std::filesystem::remove_all(folder_);
     }
     // An asset folder with a config of kind; its path.
     std::string WriteAsset(const std::string& name, const std::string& kind) {
@@ -65,6 +64,7 @@ class SpecLookupTest : public KAVRequestsTest {
     }
     void AnswerLocation(const std::string& path) { Answer(23, Concat({PStr(""), Str(path)})); }
 
+    test_support::TempFolder temp_{"spec_lookup_test"};
     std::string folder_;
     SpecManager* manager_ = nullptr;
 };

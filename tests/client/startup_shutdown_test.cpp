@@ -26,6 +26,7 @@
 #include "foundation/jobs/worker_job_queue.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/error_handler.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -154,14 +155,14 @@ void CheckLateStepsRan(Problems& problems) {
 
 [[noreturn]] void StartStopAndCheck(const Scenario& scenario, int expectedResult) {
     Problems problems;
-    std::string base = (fs::temp_directory_path() / "kodrin-startup-XXXXXX").string();
-    if (!mkdtemp(base.data())) std::exit(2);
-    base = fs::canonical(base).string();
-    g_programPath = base + "/KodrinUtil";
-    const std::string startFolder = Kiv::File::GetCwd().Std();
-    Kiv::RenderKernel::SetFailure(scenario.renderFailure);
-    InterfaceTextDB::SetLanguage("FR");
     {
+        const test_support::TempFolder folder("kodrin-startup");
+        if (!folder.Ok()) std::exit(2);
+        const std::string& base = folder.Path();
+        g_programPath = base + "/KodrinUtil";
+        const std::string startFolder = Kiv::File::GetCwd().Std();
+        Kiv::RenderKernel::SetFailure(scenario.renderFailure);
+        InterfaceTextDB::SetLanguage("FR");
         InProcessDaemon daemon(scenario);
         StartupRecord record;
         char program[] = "KodrinUtil";
@@ -180,7 +181,6 @@ void CheckLateStepsRan(Problems& problems) {
         Shutdown(record);
         CheckNothingLeft(record, problems);
     }
-    fs::remove_all(base);
     problems.Exit();
 }
 

@@ -18,22 +18,23 @@
 #include "engine/options.h"
 #include "engine/render_kernel.h"
 #include "fake_glyph_rasteriser.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 class FontCacheTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/font_cache_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        folder_ = temp_.Path();
         Kiv::Options options;
         options.ProcessRaw(("-LogFile=" + (folder_ / "log.txt").string()).c_str());
         ASSERT_TRUE(Kiv::Log::Init(options));
     }
+    // Each case of a table starts again with an empty log.
     void TearDown() override {
         Kiv::Log::Shutdown();
-        std::filesystem::remove_all(folder_);
+        std::filesystem::remove(folder_ / "log.txt");
     }
 
     std::string Logged() const {
@@ -49,6 +50,7 @@ class FontCacheTest : public ::testing::Test {
                              Kiv::PString(face));
     }
 
+    test_support::TempFolder temp_{"font_cache_test"};
     std::filesystem::path folder_;
     FakeGlyphRasteriser rasteriser_;
 };

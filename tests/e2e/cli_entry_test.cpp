@@ -118,6 +118,17 @@ TEST(CliEntry, MissingBatchFile) {
     EXPECT_EQ(result.exitCode, 255);
 }
 
+// A batch "file" that exists but cannot be read (here a folder) fails the run, not an empty
+// batch that succeeds.
+TEST(CliEntry, ABatchFileThatCannotBeReadFails) {
+    Installation install;
+    install.WriteFile("batches/keep.txt", "version\n");
+    e2e::ToolResult result = install.Run({"@batches"});
+    EXPECT_EQ(result.out, "- <NULL> : The batch file \"batches\" cannot be read: is a folder.\n"
+                          "OK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(result.exitCode, 255);
+}
+
 // A line whose double quote is never closed does not run with that argument missing: an
 // error names the line, the other lines still run, and the batch fails.
 TEST(CliEntry, ABatchLineWithAnOpenQuoteIsNamedNotRun) {

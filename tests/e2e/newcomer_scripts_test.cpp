@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,11 +23,13 @@ namespace fs = std::filesystem;
 using e2e::Installation;
 using e2e::ToolResult;
 
-// cmake: configuring makes the build folder; a build notes its call in FAKE_CALLS, installs
+// cmake: configuring makes the build folder and notes its arguments in FAKE_CONFIGURES when
+// that is set; a build notes its call in FAKE_CALLS, installs
 // the stand-in tool when the folder has none, first checks the globbed folders, as CMake's does, then has nothing to do, or with FAKE_WORK
 // set two steps, or with FAKE_FAIL set a step that fails.
 constexpr const char* kFakeCmake = R"(#!/usr/bin/env bash
 if [ "$1" != "--build" ]; then
+  [ -n "${FAKE_CONFIGURES:-}" ] && echo "$*" >>"$FAKE_CONFIGURES"
   while [ $# -gt 0 ]; do
     if [ "$1" = "-B" ]; then mkdir -p "$2/dist"; touch "$2/build.ninja"; fi
     shift
@@ -71,7 +74,7 @@ protected:
         Executable(Project() / "client" / "main.cpp", "int main() {}\n");
         install_.SetEnv("PATH", Tools().string() + ":" + std::getenv("PATH"));
         for (const char* name :
-             {"KODRIN_BUILD_DIR", "KODRIN_TARGET", "KODRIN_BUILD_LOG", "FAKE_WORK", "FAKE_FAIL"}) {
+             {"KODRIN_BUILD_DIR", "KODRIN_TARGET", "KODRIN_BUILD_LOG", "FAKE_WORK", "FAKE_FAIL", "CI"}) {
             install_.SetEnv(name, "");
         }
         install_.SetEnv("FAKE_CALLS", Calls().string());
@@ -194,6 +197,37 @@ TEST_F(NewcomerScriptsE2E, BuildWithNothingToDoPrintsOnlyWhatSetupInstalls) {
     const ToolResult result = Script("build");
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, kSetupNote);
+}
+
+// Warnings are errors exactly when CI is set, on every build: a folder configured the other
+// way is configured again with the setting, and one configured this way is left alone.
+TEST_F(NewcomerScriptsE2E, BuildSetsWarningsAsErrorsOnAnExistingFolderExactlyUnderCI) {
+    const fs::path configures = install_.FilesFolder() / "configures.txt";
+    install_.SetEnv("FAKE_CONFIGURES", configures.string());
+    const struct {
+        const char* ci;
+        const char* cached;
+        const char* configured;  // empty: not configured again
+    } cases[] = {
+        {"true", "OFF", "-DKODRIN_WERROR=ON"},
+        {"true", "ON", ""},
+        {"", "ON", "-DKODRIN_WERROR=OFF"},
+        {"", "OFF", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("CI=") + c.ci + ", cached " + c.cached);
+        install_.SetEnv("CI", c.ci);
+        std::ofstream(Project() / "build" / "CMakeCache.txt") << "KODRIN_WERROR:BOOL=" << c.cached << "\n";
+        fs::remove(configures);
+        ASSERT_EQ(Script("build").exitCode, 0);
+        std::ifstream in(configures);
+        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (*c.configured == '\0') {
+            EXPECT_EQ(line, "");
+        } else {
+            EXPECT_NE(line.find(c.configured), std::string::npos) << line;
+        }
+    }
 }
 
 TEST_F(NewcomerScriptsE2E, TestShowsWhatSetupInstalls) {

@@ -73,9 +73,8 @@ void Drain(int outFd, int errFd, pid_t child, ToolResult& result) {
 }
 
 // The tool, the programs in bin/, the script libraries and sources the build compiles, and
-// the data the build copies into the installation (the files of the source's data/ into
-// data/, its VAVIrov/ templates into VAVIrov/); not the user's data (UserData, keyword
-// files, folders of their own in data/).
+// the data files the build installed (as its list of them names them, relative to the
+// installation); not the user's data (UserData, keyword files, files of their own in data/).
 void CopyInstalledFiles(const fs::path& installed, const fs::path& target) {
     fs::create_directories(target / "bin");
     fs::copy_file(installed / "KodrinUtil", target / "KodrinUtil");
@@ -86,20 +85,20 @@ void CopyInstalledFiles(const fs::path& installed, const fs::path& target) {
         if (fs::is_directory(installed / built))
             fs::copy(installed / built, target / built, fs::copy_options::recursive);
     }
-    const fs::path data = KODRIN_DIST_DATA;
-    fs::create_directories(target / "data");
-    for (const fs::directory_entry& entry : fs::directory_iterator(data)) {
-        if (entry.is_regular_file()) fs::copy_file(entry.path(), target / "data" / entry.path().filename());
+    std::ifstream list(KODRIN_INSTALLED_DATA);
+    if (!list) throw std::runtime_error("no list of installed data: " KODRIN_INSTALLED_DATA);
+    for (std::string relative; std::getline(list, relative);) {
+        if (relative.empty()) continue;
+        fs::create_directories((target / relative).parent_path());
+        fs::copy_file(installed / relative, target / relative);
     }
-    fs::copy(data / "VAVIrov", target / "VAVIrov", fs::copy_options::recursive);
 }
 
 }  // namespace
 
 Installation::Installation(const fs::path& installed) {
-    std::string pattern = (fs::temp_directory_path() / "kodrin-e2e-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    base_ = fs::canonical(pattern);
+    if (!temp_.Ok()) throw std::runtime_error("no temporary folder");
+    base_ = temp_.Path();
     root_ = base_ / "install";
     ipc_ = base_ / "ipc";
     files_ = base_ / "files";
@@ -114,8 +113,6 @@ Installation::Installation(const fs::path& installed) {
 
 Installation::~Installation() {
     StopDaemon();
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
 }
 
 fs::path Installation::WriteFile(const std::string& relative, const std::string& bytes) const {

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace e2e {
 
 // Polls condition every 20 ms until it holds (true) or a minute has passed (false): for
@@ -94,6 +96,7 @@ public:
     bool StopDaemon() const;
 
 private:
+    test_support::TempFolder temp_{"kodrin-e2e"};
     std::filesystem::path base_;
     std::filesystem::path root_;
     std::filesystem::path ipc_;

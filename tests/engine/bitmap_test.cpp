@@ -2,6 +2,7 @@
 // files written with libpng and libjpeg, each decoded to the BGRA pixels worked out by hand;
 // truncated, oversized and damaged files fail with a reason; scaling averages by area.
 #include "engine/bitmap.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -319,9 +320,9 @@ TEST(Bitmap, ScaleAveragesTheCoveredArea) {
 // Load reads the file through the engine's path resolution (a name in other case finds
 // it) and decodes it; a missing, empty or undecodable file gives null and a reason.
 TEST(BitmapLoad, ReadsAndDecodesAFile) {
-    char folder[] = "/tmp/bitmap_load_test_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string base(folder);
+    const test_support::TempFolder folder("bitmap_load_test");
+    ASSERT_TRUE(folder.Ok());
+    const std::string& base = folder.Path();
     std::FILE* out = std::fopen((base + "/Pic.BMP").c_str(), "wb");
     ASSERT_NE(out, nullptr);
     std::fwrite(kBmp24.data(), 1, kBmp24.size(), out);
@@ -337,9 +338,6 @@ TEST(BitmapLoad, ReadsAndDecodesAFile) {
         EXPECT_EQ(Kiv::Bitmap::Load((base + name).c_str(), error), nullptr) << name;
         EXPECT_FALSE(error.empty()) << name;
     }
-    std::remove((base + "/Pic.BMP").c_str());
-    std::remove((base + "/empty.bmp").c_str());
-    std::remove(folder);
 }
 
 }  // namespace

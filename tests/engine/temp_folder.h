@@ -8,22 +8,12 @@
 #include <iterator>
 #include <string>
 
+#include "support/temp_folder.h"
+
 class TempFolder {
 public:
-    TempFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kiv-test-XXXXXX";
-        root_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Root() const { return root_; }
-    std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+    const std::string& Root() const { return folder_.Path(); }
+    std::string Path(const std::string& relative) const { return folder_.Path(relative); }
 
     void MakeFolder(const std::string& relative) const {
         std::filesystem::create_directories(Path(relative));
@@ -42,5 +32,5 @@ public:
     }
 
 private:
-    std::string root_;
+    test_support::TempFolder folder_{"kiv-test"};
 };

@@ -17,6 +17,7 @@
 #include "foundation/soup/chunk.h"
 #include "foundation/soup/chunk_ref.h"
 #include "soup_test_support.h"
+#include "support/temp_folder.h"
 
 namespace cdp_test {
 
@@ -84,12 +85,10 @@ inline std::vector<std::string> TagNames(const ACSChunkRef& soup) {
 class ScratchFolder : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/cdp_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        root_ = temp_.Path();
         base_ = Kiv::PString(root_.c_str());
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
 
     std::string At(const std::string& relative) const { return root_ + "/" + relative; }
     bool Exists(const std::string& relative) const {
@@ -108,6 +107,7 @@ class ScratchFolder : public testing::Test {
         return entries;
     }
 
+    test_support::TempFolder temp_{"cdp_test"};
     std::string root_;
     Kiv::PString base_;
 };

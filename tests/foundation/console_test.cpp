@@ -20,6 +20,7 @@
 #include "foundation/console/console_lock.h"
 #include "foundation/console/log_file_writer.h"
 #include "foundation/console/output_pipe.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -54,9 +55,8 @@ private:
 class ConsoleTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/console_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        folder_ = temp_.Path();
         const char* old = std::getenv("XDG_RUNTIME_DIR");
         if (old != nullptr) oldRuntimeDir_ = old;
         hadRuntimeDir_ = old != nullptr;
@@ -64,7 +64,6 @@ protected:
         RedirectStdoutToParentPipe();
     }
     void TearDown() override {
-        std::filesystem::remove_all(folder_);
         if (hadRuntimeDir_) {
             setenv("XDG_RUNTIME_DIR", oldRuntimeDir_.c_str(), 1);
         } else {
@@ -107,6 +106,7 @@ protected:
         return drain.Join();
     }
 
+    test_support::TempFolder temp_{"console_test"};
     std::string folder_;
     std::string oldRuntimeDir_;
     bool hadRuntimeDir_ = false;

@@ -2,6 +2,7 @@
 // the mutex; later parties join the same block; the block is new again once every party
 // has closed. The files carry the names of ipc_names.h in the IPC folder.
 #include "foundation/ipc/discovery_objects.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,8 @@ namespace {
 class DiscoveryObjectsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/discovery_objects_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        root_ = temp_.Path();
         const char* previous = std::getenv("KODRIN_IPC_DIR");
         if (previous) previous_ = previous;
         hadPrevious_ = previous != nullptr;
@@ -30,13 +30,13 @@ class DiscoveryObjectsTest : public ::testing::Test {
             setenv("KODRIN_IPC_DIR", previous_.c_str(), 1);
         else
             unsetenv("KODRIN_IPC_DIR");
-        std::filesystem::remove_all(root_);
     }
 
     std::string IpcFile(const std::string& name, const char* ending) const {
         return root_ + "/ipc/" + DiscoveryFileStem(name) + ending;
     }
 
+    test_support::TempFolder temp_{"discovery_objects_test"};
     std::string root_;
     std::string previous_;
     bool hadPrevious_ = false;

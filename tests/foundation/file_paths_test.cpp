@@ -1,5 +1,6 @@
 // Base-relative file operations, the file search and path canonicalising, on a scratch tree.
 #include "foundation/files/file_paths.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,10 @@ namespace {
 class FilePathsTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/file_paths_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        root_ = temp_.Path();
         base_ = Kiv::PString(root_.c_str());
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     void Touch(const std::string& relative) {
         fs::create_directories(fs::path(root_ + "/" + relative).parent_path());
@@ -27,6 +26,7 @@ protected:
     }
     std::string At(const std::string& relative) const { return root_ + "/" + relative; }
 
+    test_support::TempFolder temp_{"file_paths_test"};
     std::string root_;
     Kiv::PString base_;
 };

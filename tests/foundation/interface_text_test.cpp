@@ -24,6 +24,7 @@
 #include "engine/options.h"
 #include "foundation/jobs/resource_lock.h"
 #include "foundation/soup/chunk_ref.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -35,9 +36,8 @@ constexpr const char* kCompiledFailed =
 class InterfaceTextTest : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/interface_text_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        root_ = temp_.Path();
         fs::create_directory(root_ / "data");
         previousFolder_ = fs::current_path();
         fs::current_path(root_);
@@ -53,7 +53,6 @@ class InterfaceTextTest : public testing::Test {
         InterfaceTextDB::Invalidate();
         Kiv::Log::Shutdown();
         fs::current_path(previousFolder_);
-        fs::remove_all(root_);
     }
 
     // A compiled file holding each key with its text.
@@ -89,6 +88,7 @@ class InterfaceTextTest : public testing::Test {
         return std::string(InterfaceTextDB::Instance().GetString(key, logMisses).View());
     }
 
+    test_support::TempFolder temp_{"interface_text_test"};
     fs::path root_;
     fs::path previousFolder_;
 };

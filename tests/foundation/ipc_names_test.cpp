@@ -2,6 +2,7 @@
 // "kav-<FNV-1a 64>" file names (expected hex written by hand and re-derived by a loop of
 // this test's own), the paths that are refused, and the choice of the IPC folder.
 #include "foundation/ipc/ipc_names.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -98,9 +99,8 @@ class IpcFolderTest : public ::testing::Test {
             saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
             unsetenv(name);
         }
-        char pattern[] = "/tmp/ipc_names_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        root_ = temp_.Path();
     }
     void TearDown() override {
         for (const auto& [name, value] : saved_) {
@@ -109,11 +109,11 @@ class IpcFolderTest : public ::testing::Test {
             else
                 unsetenv(name.c_str());
         }
-        std::filesystem::remove_all(root_);
     }
 
     static constexpr const char* kVariables[] = {"KODRIN_IPC_DIR", "XDG_RUNTIME_DIR"};
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    test_support::TempFolder temp_{"ipc_names_test"};
     std::string root_;
 };
 

@@ -10,13 +10,14 @@
 
 #include "engine/log.h"
 #include "engine/options.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 TEST(LogMessage, WritesOneLineToTheEngineLog) {
-    char folder[] = "/tmp/log_message_test_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string logPath = std::string(folder) + "/log.txt";
+    const test_support::TempFolder folder("log_message_test");
+    ASSERT_TRUE(folder.Ok());
+    const std::string logPath = folder.Path("log.txt");
     Kiv::Options options;
     options.ProcessRaw(("-LogFile=" + logPath).c_str());
     ASSERT_TRUE(Kiv::Log::Init(options));
@@ -28,7 +29,6 @@ TEST(LogMessage, WritesOneLineToTheEngineLog) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(),
               "InterfaceTextDB::GetString> Tag '$x' not found in 'en'\n100% sure\n");
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

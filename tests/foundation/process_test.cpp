@@ -1,6 +1,7 @@
 // The own executable's path; starting programs: ids, arguments, working folder, standard
 // handles, inherited descriptors, and that an ended child is reaped.
 #include "foundation/files/process.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,9 @@ namespace {
 class StartProcessTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/process_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        folder_ = temp_.Path();
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     // The text of a file that a child writes under a temporary name and then moves into
     // place; empty when it did not appear within ten seconds.
@@ -38,6 +37,7 @@ protected:
         return text.str();
     }
 
+    test_support::TempFolder temp_{"process_test"};
     std::string folder_;
 };
 

@@ -12,20 +12,19 @@
 
 #include "engine/log.h"
 #include "engine/options.h"
+#include "support/temp_folder.h"
 
 class ProgramLogTest : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/program_log_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        folder_ = temp_.Path();
         Kiv::Options options;
         options.ProcessRaw(("-LogFile=" + (folder_ / "log.txt").string()).c_str());
         ASSERT_TRUE(Kiv::Log::Init(options));
     }
     void TearDown() override {
         Kiv::Log::Shutdown();
-        std::filesystem::remove_all(folder_);
     }
 
     // The log lines written so far.
@@ -36,5 +35,6 @@ class ProgramLogTest : public testing::Test {
         return text.str();
     }
 
+    test_support::TempFolder temp_{"program_log_test"};
     std::filesystem::path folder_;
 };

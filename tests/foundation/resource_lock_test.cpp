@@ -18,6 +18,7 @@
 #include "foundation/jobs/process_identity.h"
 #include "foundation/jobs/worker_job_queue.h"
 #include "job_test_support.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -92,10 +93,9 @@ TEST(ResourceLock, ExclusiveSharedExclusiveNestOnOneThread) {
 }
 
 TEST(ResourceLock, AReleaseByAThreadThatHoldsNothingChangesNothingAndIsLoggedOnce) {
-    const std::filesystem::path logPath =
-        std::filesystem::temp_directory_path() /
-        ("resource_lock_test_" + std::to_string(Kiv::Thread::GetProcessId()) + ".log");
-    std::filesystem::remove(logPath);
+    const test_support::TempFolder folder("resource_lock_test");
+    ASSERT_TRUE(folder.Ok());
+    const std::filesystem::path logPath = folder.Path("log.txt");
     Kiv::Options options;
     options.ProcessRaw(("-LogFile=" + logPath.string()).c_str());
     ASSERT_TRUE(Kiv::Log::Init(options));
@@ -115,17 +115,15 @@ TEST(ResourceLock, AReleaseByAThreadThatHoldsNothingChangesNothingAndIsLoggedOnc
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_EQ(text.str(), "ResourceLock::Release> Thread 102 holds nothing; release ignored\n");
-    std::filesystem::remove(logPath);
 }
 
 // Refused at once in every build: waiting would count an exclusive waiter that is never
 // granted and so stop every new reader for ever. Asked from a thread of its own, so that a
 // wait that never ends fails the test instead of hanging it.
 TEST(ResourceLock, ASharedHolderAskingForExclusiveIsRefusedAndLogged) {
-    const std::filesystem::path logPath =
-        std::filesystem::temp_directory_path() /
-        ("resource_lock_upgrade_" + std::to_string(Kiv::Thread::GetProcessId()) + ".log");
-    std::filesystem::remove(logPath);
+    const test_support::TempFolder folder("resource_lock_upgrade");
+    ASSERT_TRUE(folder.Ok());
+    const std::filesystem::path logPath = folder.Path("log.txt");
     Kiv::Options options;
     options.ProcessRaw(("-LogFile=" + logPath.string()).c_str());
     ASSERT_TRUE(Kiv::Log::Init(options));
@@ -153,7 +151,6 @@ TEST(ResourceLock, ASharedHolderAskingForExclusiveIsRefusedAndLogged) {
     text << file.rdbuf();
     EXPECT_EQ(text.str(), "ResourceLock::Acquire> Thread 101 holds the lock shared and cannot "
                           "hold it exclusively; request refused\n");
-    std::filesystem::remove(logPath);
 }
 
 class ResourceLockWait : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "foundation/soup/soup_file.h"
 #include "soup_binary_test_support.h"
 #include "soup_test_support.h"
+#include "support/temp_folder.h"
 
 using namespace soup_binary_test;
 
@@ -85,12 +86,11 @@ TEST(SoupBinaryRoundTrip, ChildrenReadInAnyOrderAfterEdits) {
 class SoupBinaryFiles : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/soup_binary_files_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        root_ = temp_.Path();
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
 
+    test_support::TempFolder temp_{"soup_binary_files"};
     std::string root_;
 };
 

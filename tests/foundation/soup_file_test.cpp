@@ -17,6 +17,7 @@
 
 #include "foundation/soup/soup_file.h"
 #include "foundation/soup/soup_file_recovery.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -46,12 +47,10 @@ TEST(SoupFileExtension, AnExplicitExtensionWinsElseTheTextAfterTheLastPoint) {
 class SoupFileTest : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/soup_file_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        root_ = temp_.Path();
         base_ = Kiv::PString(root_.c_str());
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::string At(const std::string& name) const { return root_ + "/" + name; }
     void Write(const std::string& name, const std::string& content) {
@@ -64,6 +63,7 @@ class SoupFileTest : public testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    test_support::TempFolder temp_{"soup_file_test"};
     std::string root_;
     Kiv::PString base_;
 };
@@ -136,7 +136,7 @@ class RecoveryTest : public SoupFileTest {
             return SoupFileStatus::NotOpened;
         }
         std::string content(static_cast<size_t>(file.Size()), '\0');
-        file.Read(content.data(), 1, content.size());
+        if (file.Read(content.data(), 1, content.size()) != content.size()) return SoupFileStatus::Unread;
         if (content.empty()) return SoupFileStatus::Empty;
         if (content == "unreadable") return SoupFileStatus::Unread;
         loaded_ = content;

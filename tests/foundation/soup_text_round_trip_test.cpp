@@ -13,6 +13,7 @@
 
 #include "soup_test_support.h"
 #include "soup_text_test_support.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -113,9 +114,9 @@ TEST(SoupTextRoundTrip, NestedSoupsSurvive) {
 }
 
 TEST(SoupTextRoundTrip, SoupFilesWithTheTxtExtensionUseTheTextForm) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("soup_text_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const test_support::TempFolder temp("soup_text");
+    ASSERT_TRUE(temp.Ok());
+    const std::filesystem::path folder = temp.Path();
     ACSChunkRef soup;
     soup.SetNamedTagInt("a", 5);
     ASSERT_TRUE(soup.SaveToFile(folder.c_str(), "config.TXT", nullptr));
@@ -123,7 +124,6 @@ TEST(SoupTextRoundTrip, SoupFilesWithTheTxtExtensionUseTheTextForm) {
     ACSChunkRef loaded;
     ASSERT_TRUE(loaded.LoadFromFile(folder.c_str(), "config.TXT", nullptr, false));
     EXPECT_EQ(Describe(loaded), "a=i:5");
-    std::filesystem::remove_all(folder);
 }
 
 // A file that uses every part of the format, to damage.

@@ -230,7 +230,7 @@ TEST(StreamCore, SizeKeepsTheLogicalPosition) {
     MemoryStream memory(Pattern(300));
     TBuffer& s = memory.Stream();
     uint8_t bytes[7];
-    s.ReadBytes(bytes, 7);
+    ASSERT_EQ(s.ReadBytes(bytes, 7), 7u);
     EXPECT_EQ(s.Size(), 300);
     EXPECT_EQ(s.Tell(), 7);
     ASSERT_EQ(s.ReadBytes(bytes, 1), 1u);

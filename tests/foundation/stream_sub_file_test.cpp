@@ -71,7 +71,7 @@ TEST(StreamSubFile, WritesLandAtTheWindowPosition) {
     parent.Stream().MoveTo(100);
     TSubFile window(&parent.Stream(), 100, 200);
     uint8_t byte = 0;
-    window.ReadBytes(&byte, 1);
+    ASSERT_EQ(window.ReadBytes(&byte, 1), 1u);
     window.MoveTo(10);
     window.WriteInt32(-1);
     EXPECT_EQ(window.Tell(), 14);

@@ -18,6 +18,7 @@
 
 #include "foundation/streams/buffer_stream.h"
 #include "foundation/streams/t_buffer.h"
+#include "support/temp_folder.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -95,11 +96,9 @@ class CountingStream : public TBuffer {
 class TempFilesTest : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kodrin_stream_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        root_ = temp_.Path();
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
 
     // Writes bytes to the named file in the folder and returns its path.
     std::string Make(const std::string& name, const Bytes& bytes) {
@@ -115,5 +114,6 @@ class TempFilesTest : public testing::Test {
     }
     std::string At(const std::string& name) const { return root_ + "/" + name; }
 
+    test_support::TempFolder temp_{"kodrin_stream_test"};
     std::string root_;
 };

@@ -14,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/options.h"
 #include "foundation/files/process_random.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,14 +23,13 @@ namespace {
 class TemporaryFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/temporary_file_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        root_ = temp_.Path();
     }
     void TearDown() override {
         SetTemporaryFolder(Kiv::File::Path());
-        fs::remove_all(root_);
     }
+    test_support::TempFolder temp_{"temporary_file_test"};
     std::string root_;
 };
 

@@ -9,24 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 using Bytes = std::vector<uint8_t>;
 
 class ScriptFolder {
 public:
-    ScriptFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kodrin-gs-XXXXXX";
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~ScriptFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    ScriptFolder(const ScriptFolder&) = delete;
-    ScriptFolder& operator=(const ScriptFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string Path(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return folder_.Path(); }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
 
     std::string Write(const std::string& name, const Bytes& bytes) const {
         std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
@@ -43,5 +33,5 @@ public:
     }
 
 private:
-    std::string path_;
+    test_support::TempFolder folder_{"kodrin-gs"};
 };

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "client/kav_requests_test_support.h"
+#include "link/kav_requests_test_support.h"
 
 namespace nativetest {
 

@@ -10,7 +10,7 @@
 #include "script_runtime/gs_router.h"
 
 #include "client/asset_record_test_support.h"
-#include "client/online_access_fake_server.h"
+#include "link/online_access_fake_server.h"
 #include "native_script_support.h"
 #include "link/kav/kav_asset_info.h"
 #include "link/kav/kav_requests_wire.h"

@@ -14,6 +14,7 @@
 
 #include "script_runtime/gs_log.h"
 #include "script_runtime/gs_machine.h"
+#include "support/temp_folder.h"
 
 namespace gstest {
 
@@ -39,17 +40,9 @@ inline bool Logged(const std::string& line) {
 
 class ScratchFolder {
   public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gs_runtime_XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return folder_.Path(); }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        const std::string full = path_ + "/" + name;
+        const std::string full = folder_.Path(name);
         std::filesystem::create_directories(std::filesystem::path(full).parent_path());
         std::ofstream(full, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
@@ -57,7 +50,7 @@ class ScratchFolder {
     }
 
   private:
-    std::string path_;
+    test_support::TempFolder folder_{"gs_runtime"};
 };
 
 // A machine of the test's own, initialised, with its log collected.

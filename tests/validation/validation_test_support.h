@@ -23,6 +23,7 @@
 #include "validation/darodi/error_handler.h"
 #include "validation/script_system_seam.h"
 #include "validation/specs/spec_manager.h"
+#include "support/temp_folder.h"
 
 namespace validation_test {
 
@@ -30,23 +31,8 @@ namespace fs = std::filesystem;
 
 class TempFolder {
   public:
-    TempFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/Validation-XXXXXX";
-        if (mkdtemp(pattern.data())) {
-            char resolved[PATH_MAX];
-            root_ = realpath(pattern.c_str(), resolved) ? resolved : pattern;
-        }
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!root_.empty()) fs::remove_all(root_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Root() const { return root_; }
-    std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+    const std::string& Root() const { return folder_.Path(); }
+    std::string Path(const std::string& relative) const { return folder_.Path(relative); }
     void Write(const std::string& relative, const std::string& bytes) const {
         fs::create_directories(fs::path(Path(relative)).parent_path());
         std::ofstream(Path(relative), std::ios::binary) << bytes;
@@ -57,7 +43,7 @@ class TempFolder {
     }
 
   private:
-    std::string root_;
+    test_support::TempFolder folder_{"Validation"};
 };
 
 // The working folder moves to folder, whose "data" folder holds the interface text given,

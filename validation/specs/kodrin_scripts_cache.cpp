@@ -149,7 +149,9 @@ bool KodrinScripts::CacheSource(const Kiv::File::Path& diskFolder, const Kiv::Fi
             LogError(log, RegistrationFailure(registration, libraryName));
             return false;
         }
-        Kiv::File::Unlink(library.c_str());
+        // A stale library that cannot be removed is registered again in the next round,
+        // which fails and logs why.
+        static_cast<void>(Kiv::File::Unlink(library.c_str()));
     }
     cached.push_back(CachedLibrary{unit, library, crc1, crc2});
     Kiv::File::Path relative = folder;
@@ -164,7 +166,8 @@ bool KodrinScripts::CacheSource(const Kiv::File::Path& diskFolder, const Kiv::Fi
 }
 
 bool KodrinScripts::Recompile(const CachedLibrary& library, ResultsLog& log) const {
-    Kiv::File::Unlink(library.file.c_str());
+    // The compile writes the library anew, or fails and logs why.
+    static_cast<void>(Kiv::File::Unlink(library.file.c_str()));
     if (!CompileSource(library.unit.c_str(), library.file, log)) return false;
     const std::string name(library.file.GetFileName().View());
     Kiv::File::Path cache = library.file;
@@ -203,7 +206,8 @@ bool KodrinScripts::CacheScripts(const Kiv::PString& location, const Kiv::File::
     diskFolder.AddPath(folder.c_str());
     GSIncludeList::PushFront(GSIncludePath(diskFolder, Kiv::PString(), true));
     GSIncludeList::PushBack(GSIncludePath(Kiv::File::Path(), Kiv::PString("scripts"), true));
-    Kiv::File::Md(GetCacheFolder().c_str());
+    // A cache folder that cannot be made fails each compile into it, which logs.
+    static_cast<void>(Kiv::File::Md(GetCacheFolder().c_str()));
     bool result = true;
     Kiv::File::Path pattern = diskFolder;
     pattern.AddPath("*.*");

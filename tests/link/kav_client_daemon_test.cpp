@@ -13,6 +13,7 @@
 #include "daemon/daemon_server.h"
 #include "foundation/results/results_log.h"
 #include "foundation/streams/buffer_stream.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -35,9 +36,8 @@ class KAVClientDaemonTest : public KAVClientTest {
 protected:
     void SetUp() override {
         KAVClientTest::SetUp();
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/kavc-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        ASSERT_TRUE(temp_.Ok());
+        folder_ = temp_.Path();
         DaemonOptions options;
         options.recordPath = folder_ + "/record.txt";
         options.idleTime = std::chrono::milliseconds(0);
@@ -49,8 +49,6 @@ protected:
     void TearDown() override {
         KAVClientTest::TearDown();
         server_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     // Whether the record file holds a line starting with prefix (and containing part).
@@ -67,6 +65,7 @@ protected:
         return WaitUntil([&] { return RecordContains(prefix); });
     }
 
+    test_support::TempFolder temp_{"kavc"};
     std::string folder_;
     std::unique_ptr<DaemonServer> server_;
 };

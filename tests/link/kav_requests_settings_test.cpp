@@ -8,6 +8,7 @@
 
 #include "engine/log.h"
 #include "foundation/soup/binary_file.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -120,9 +121,9 @@ TEST_F(KAVRequestsTest, OnlineProfileAndCredential) {
 
 // The credential is the user's secret: asking for it, and a refused login, log nothing of it.
 TEST_F(KAVRequestsTest, CredentialIsNeverLogged) {
-    const std::string logPath =
-        (std::filesystem::temp_directory_path() / "kav_requests_credential.log").string();
-    std::filesystem::remove(logPath);
+    const test_support::TempFolder folder("kav_requests_credential");
+    ASSERT_TRUE(folder.Ok());
+    const std::string logPath = folder.Path("log.txt");
     Kiv::Options options;
     options.ProcessRaw(("-LogFile=" + logPath).c_str());
     ASSERT_TRUE(Kiv::Log::Init(options));
@@ -135,7 +136,6 @@ TEST_F(KAVRequestsTest, CredentialIsNeverLogged) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str().find("s3cret"), std::string::npos);
-    std::filesystem::remove(logPath);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// A private installation tree for the client's daemon-link tests: a temporary root (links
+// A private installation tree for the daemon-link tests: a temporary root (links
 // resolved, so the daemon's own view of its folder matches) with a mixed-case "Install"
 // folder, and a private IPC folder in $KODRIN_IPC_DIR for the test's lifetime.
 #pragma once
@@ -12,15 +12,13 @@
 #include <optional>
 #include <string>
 
+#include "support/temp_folder.h"
+
 
 class KavTestInstallation {
   public:
     KavTestInstallation() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/Kav-Test-XXXXXX";
-        if (!mkdtemp(pattern.data())) return;
-        char resolved[PATH_MAX];
-        root_ = realpath(pattern.c_str(), resolved) ? resolved : pattern;
+        if (!folder_.Ok()) return;
         std::filesystem::create_directories(Install());
         const char* previous = std::getenv("KODRIN_IPC_DIR");
         if (previous) previousIpc_ = previous;
@@ -31,18 +29,16 @@ class KavTestInstallation {
             setenv("KODRIN_IPC_DIR", previousIpc_->c_str(), 1);
         else
             unsetenv("KODRIN_IPC_DIR");
-        std::error_code ignored;
-        if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
     }
     KavTestInstallation(const KavTestInstallation&) = delete;
     KavTestInstallation& operator=(const KavTestInstallation&) = delete;
 
-    bool Ok() const { return !root_.empty(); }
-    const std::string& Root() const { return root_; }
+    bool Ok() const { return folder_.Ok(); }
+    const std::string& Root() const { return folder_.Path(); }
     // The installation folder as it is on disk, mixed case.
-    std::string Install() const { return root_ + "/Install"; }
+    std::string Install() const { return folder_.Path("Install"); }
     std::string Path(const std::string& relative) const { return Install() + "/" + relative; }
-    std::string Ipc() const { return root_ + "/ipc"; }
+    std::string Ipc() const { return folder_.Path("ipc"); }
 
     // The installation folder as the tool stores it: backslashes, the case kept.
     std::string StoredInstall() const {
@@ -58,6 +54,6 @@ class KavTestInstallation {
     }
 
   private:
-    std::string root_;
+    test_support::TempFolder folder_{"Kav-Test"};
     std::optional<std::string> previousIpc_;
 };

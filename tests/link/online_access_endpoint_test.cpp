@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/options.h"
 #include "online_access_fake_server.h"
+#include "support/temp_folder.h"
 
 using namespace onlinetest;
 
@@ -132,9 +133,9 @@ TEST_F(OnlineAccessEndpointTest, RefusedLogins) {
 }
 
 TEST_F(OnlineAccessEndpointTest, AnEmptyProfileSetsStatus0AndSaysSo) {
-    const std::string logPath =
-        (std::filesystem::temp_directory_path() / "online_access_profile.log").string();
-    std::filesystem::remove(logPath);
+    const test_support::TempFolder folder("online_access_profile");
+    ASSERT_TRUE(folder.Ok());
+    const std::string logPath = folder.Path("log.txt");
     Kiv::Options options;
     options.ProcessRaw(("-LogFile=" + logPath).c_str());
     ASSERT_TRUE(Kiv::Log::Init(options));
@@ -148,7 +149,6 @@ TEST_F(OnlineAccessEndpointTest, AnEmptyProfileSetsStatus0AndSaysSo) {
     text << in.rdbuf();
     EXPECT_NE(text.str().find("OnlineAccessClientEndpoint::Connect> empty profile name\n"),
               std::string::npos);
-    std::filesystem::remove(logPath);
 }
 
 TEST_F(OnlineAccessEndpointTest, WithoutACredentialTheLoginAddressIsFetchedThenItConnects) {
@@ -268,9 +268,9 @@ TEST_F(OnlineAccessEndpointTest, TheMessageCacheFileSurvivesTheProcess) {
     LogIn(40000);
     ASSERT_TRUE(Deliver(DirectMessage(11, KUID(9, 9, 0), "kept")));
     const std::filesystem::path before = std::filesystem::current_path();
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("oa_cache_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const test_support::TempFolder temp("oa_cache");
+    ASSERT_TRUE(temp.Ok());
+    const std::filesystem::path folder = temp.Path();
     std::filesystem::current_path(folder);
     endpoint_->SaveMessageCache();
     OnlineAccessClientEndpoint reader(OnlineAccessServer{Kiv::String("127.0.0.1"), 1});
@@ -278,9 +278,34 @@ TEST_F(OnlineAccessEndpointTest, TheMessageCacheFileSurvivesTheProcess) {
     std::filesystem::current_path(before);
     EXPECT_TRUE(std::filesystem::exists(folder / "cache" / "oa_messages.dat"));
     EXPECT_FALSE(std::filesystem::exists(folder / "cache" / "oa_messages.dat.new"));
-    std::filesystem::remove_all(folder);
     RecordingClient client(KUID(9, 9, 0));
     reader.AddClient(&client);
+    EXPECT_EQ(client.names, (std::vector<std::string>{"kept"}));
+}
+
+// A cache that cannot be written (here a file stands where its folder should be) is logged,
+// and the stored message stays for a later save.
+TEST_F(OnlineAccessEndpointTest, AMessageCacheThatCannotBeWrittenIsLogged) {
+    LogIn(40000);
+    ASSERT_TRUE(Deliver(DirectMessage(11, KUID(9, 9, 0), "kept")));
+    const test_support::TempFolder temp("oa_cache_blocked");
+    ASSERT_TRUE(temp.Ok());
+    std::ofstream(temp.Path("cache")) << "not a folder";
+    const std::string logPath = temp.Path("log.txt");
+    Kiv::Options options;
+    options.ProcessRaw(("-LogFile=" + logPath).c_str());
+    ASSERT_TRUE(Kiv::Log::Init(options));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(temp.Path());
+    endpoint_->SaveMessageCache();
+    std::filesystem::current_path(before);
+    Kiv::Log::Shutdown();
+    std::stringstream text;
+    text << std::ifstream(logPath).rdbuf();
+    EXPECT_NE(text.str().find("SaveMessageCache> cannot write cache/oa_messages.dat.new"), std::string::npos)
+        << text.str();
+    RecordingClient client(KUID(9, 9, 0));
+    endpoint_->AddClient(&client);
     EXPECT_EQ(client.names, (std::vector<std::string>{"kept"}));
 }
 
