@@ -172,6 +172,9 @@ std::vector<Seed> IndexedMeshSeeds() {
         {"mesh_pm", "skeleton_steps.pm", WriteMesh(Progressive(WithSkeleton(TwoChunks()), TwoChunkSteps()))},
         {"mesh_pm", "every_geometry_version.pm", WriteMesh(Progressive(EveryGeometryVersion(), Pmin{}))},
         {"mesh_pm", "materials_with_textures.pm", WriteMesh(Progressive(MaterialsWithTextures(), Pmin{}))},
+        {"mesh_pm", "skinned_chunks.pm", WriteMesh(Progressive(SkinnedChunks(), OneChunkSteps()))},
+        {"mesh_pm", "skeleton_of_every_bone_version.pm",
+         WriteMesh(Progressive(SkeletonOfEveryBoneVersion(), Pmin{}))},
     };
     for (uint32_t kind : {0u, 1u, 2u, 4u, 8u, 16u}) {
         seeds.push_back({"mesh_im", "primitive_kind_" + std::to_string(kind) + ".im", WriteMesh(PrimitiveKind(kind))});
