@@ -48,6 +48,7 @@ void CheckAppend(const std::string& token, const std::string& list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     const std::string input(reinterpret_cast<const char*>(data), size);
     size_t at = 0;
     const std::string pattern = NextPiece(input, at);

@@ -31,6 +31,7 @@ void ExtractAsset(const CDPArchive& archive, int32_t index, const std::filesyste
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     const std::filesystem::path& scratch = fuzz::ScratchFolder();
     const std::filesystem::path out = scratch / "out";
     std::filesystem::remove_all(out);

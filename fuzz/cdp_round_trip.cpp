@@ -67,6 +67,7 @@ fuzz::Bytes Load(const std::filesystem::path& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     if (size == 0) return 0;
     const int level = data[0];
     const std::vector<FileEntry> entries = ReadEntries(data + 1, size - 1);

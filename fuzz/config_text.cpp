@@ -1,24 +1,17 @@
 // The engine's configuration text and the "imtxt" layout read from it: a parse that
 // succeeds gives a tree, and geometry that loads keeps every index and influence entry
-// inside its chunk; geometry that is refused keeps nothing.
-#include <cstdio>
-#include <cstdlib>
+// inside its chunk; geometry that is refused keeps nothing. The names the text interns are
+// collected after each input.
 #include <string_view>
 
 #include "engine/config_parser.h"
 #include "engine/geometry_config_data.h"
+#include "fuzz_support.h"
 
-namespace {
-
-void Require(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "fuzz: %s\n", what);
-    std::abort();
-}
-
-}  // namespace
+using fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     Kiv::ConfigParser parser;
     const int result = parser.ParseText(std::string_view(reinterpret_cast<const char*>(data), size));
     Require((result == Kiv::ConfigParser::kOk) == (parser.GetRoot() != nullptr), "a tree exactly when parsed");

@@ -72,6 +72,7 @@ RequestDispatcher& Dispatcher() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     if (size == 0) return 0;
     RequestDispatcher& dispatcher = Dispatcher();
     DaemonRequest request;

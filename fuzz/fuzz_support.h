@@ -1,6 +1,7 @@
 // Shared helpers of the fuzz targets: memory streams over the fuzzer's bytes, a bounded walk
-// that reads every node and value of a soup, a scratch folder per process, and the check
-// that stops a target on a broken promise (abort, which libFuzzer reports as a crash).
+// that reads every node and value of a soup, a scratch folder per process, the check that
+// stops a target on a broken promise (abort, which libFuzzer reports as a crash), and the
+// rule that frees what an input interned when the input ends.
 #pragma once
 
 #include <unistd.h>
@@ -37,6 +38,19 @@ inline Bytes Contents(TBuffer& stream) {
     const Kiv::DynamicBuffer& buffer = stream.GetBuffer();
     return Bytes(buffer.GetData(), buffer.GetData() + buffer.GetDataLength());
 }
+
+// The rule of every target whose code interns strings: one of these is declared first in
+// each input, and when the input ends it frees every interned string that no handle holds
+// any more. A released string otherwise stays in the intern table, so the target would grow
+// with the number of distinct inputs until libFuzzer reported a false out-of-memory, and
+// every input would allocate more than it frees, which sets off libFuzzer's leak re-runs.
+class CollectInternedAtEnd {
+  public:
+    CollectInternedAtEnd() = default;
+    ~CollectInternedAtEnd() { Kiv::PStringCache::CollectGarbage(); }
+    CollectInternedAtEnd(const CollectInternedAtEnd&) = delete;
+    CollectInternedAtEnd& operator=(const CollectInternedAtEnd&) = delete;
+};
 
 // A broken promise of a reader: reported with its reason and the process aborts.
 inline void Require(bool condition, const char* what) {

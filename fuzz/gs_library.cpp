@@ -16,6 +16,7 @@
 // The image's own pair is registered as already loading, as the machine does while it loads
 // a file, so dependency 0 resolves to the library itself without a file on disk.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     GSMachine machine;
     machine.Init();
     GSLibrary library;

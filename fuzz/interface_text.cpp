@@ -21,6 +21,7 @@ const std::filesystem::path& DataFolder() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     if (size == 0) return 0;
     const std::filesystem::path& folder = DataFolder();
     const std::string name = InterfaceTextDB::FileName().c_str();

@@ -8,6 +8,7 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     if (size < 4) return 0;
     int32_t tag = 0;
     for (int i = 3; i >= 0; --i)

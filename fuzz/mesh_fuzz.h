@@ -2,14 +2,12 @@
 // resource database serves, a mesh resource of that type is locked with a render kernel
 // whose display skins on its own, and a mesh that loads must keep every index inside its
 // chunk and every influence group inside the kept chunks. A mesh that loads is also made an
-// instance, drawn for a frame, hit by a ray and copied. The scratch folder goes when the
-// process ends normally.
+// instance, drawn for a frame, hit by a ray and copied. The names an input interns are
+// collected after it. The scratch folder goes when the process ends normally.
 #pragma once
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,14 +23,9 @@
 #include "engine/resource_database.h"
 #include "engine/view_point.h"
 #include "engine/resource_system.h"
+#include "fuzz_support.h"
 
 namespace fuzz {
-
-inline void RequireMesh(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "fuzz: %s\n", what);
-    std::abort();
-}
 
 struct MeshWorld {
     MeshWorld() {
@@ -57,17 +50,17 @@ struct MeshWorld {
 inline void CheckLoadedMesh(const Kiv::KodrinIndexedMeshDefinition& definition) {
     for (uint32_t c = 0; c < definition.GetChunkCount(); ++c) {
         const Kiv::GeometryChunk* chunk = definition.GetChunk(c);
-        RequireMesh(chunk != nullptr, "every kept chunk exists");
+        Require(chunk != nullptr, "every kept chunk exists");
         for (int i = 0; i < chunk->GetIndexCount(); ++i) {
-            RequireMesh(chunk->GetIndices()[i] < chunk->GetVertexCount(), "indices stay inside the chunk");
+            Require(chunk->GetIndices()[i] < chunk->GetVertexCount(), "indices stay inside the chunk");
         }
     }
     for (const Kiv::InfluenceDefinition& influence : definition.GetInfluences()) {
         for (const Kiv::InfluenceGroup& group : influence.groups) {
-            RequireMesh(group.chunkIndex < definition.GetChunkCount(), "groups name kept chunks");
+            Require(group.chunkIndex < definition.GetChunkCount(), "groups name kept chunks");
         }
     }
-    RequireMesh(definition.CalculateDataSize() >= 252, "the data size counts the definition");
+    Require(definition.CalculateDataSize() >= 252, "the data size counts the definition");
 }
 
 // An instance of a loaded mesh drawn for a frame, hit by a ray, copied and let go.
@@ -94,6 +87,7 @@ inline void ExerciseInstance(Kiv::KodrinGeometryBaseResource& resource, Kiv::Ren
 template <typename T>
 void LoadMeshBytes(const uint8_t* data, size_t size, const char* extension,
                    void (*check)(const Kiv::KodrinIndexedMeshDefinition&) = nullptr) {
+    const CollectInternedAtEnd collect;
     static MeshWorld world;
     const std::string name = std::string("m.") + extension;
     {
@@ -103,13 +97,13 @@ void LoadMeshBytes(const uint8_t* data, size_t size, const char* extension,
     auto* resource = new T(Kiv::PString(name.c_str()), &world.database, Kiv::Resource::Form::kBinary);
     resource->SetRenderKernel(&world.kernel);
     if (resource->Lock()) {
-        RequireMesh(resource->GetDefinition() != nullptr, "a loaded mesh has its definition");
+        Require(resource->GetDefinition() != nullptr, "a loaded mesh has its definition");
         CheckLoadedMesh(*resource->GetDefinition());
         if (check) check(*resource->GetDefinition());
         ExerciseInstance(*resource, world.kernel);
         resource->Unlock();
     } else {
-        RequireMesh(resource->GetDefinition() == nullptr, "a failed load keeps no definition");
+        Require(resource->GetDefinition() == nullptr, "a failed load keeps no definition");
     }
     resource->Release();
 }

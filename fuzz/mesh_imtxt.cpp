@@ -6,6 +6,7 @@
 #include "mesh_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     static fuzz::MeshWorld world;
     {
         std::ofstream out(world.folder + "/m.imtxt", std::ios::binary | std::ios::trunc);
@@ -21,6 +22,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result == Kiv::RES_OK) fuzz::CheckLoadedMesh(definition);
     }
     resource->Release();
-    Kiv::PStringCache::CollectGarbage();
     return 0;
 }

@@ -8,12 +8,12 @@ namespace {
 void CheckSteps(const Kiv::KodrinIndexedMeshDefinition& definition) {
     const auto& pm = dynamic_cast<const Kiv::KodrinProgressiveMeshDefinition&>(definition);
     for (const Kiv::ProgressiveChunkStep& chunkStep : pm.GetChunkSteps()) {
-        fuzz::RequireMesh(chunkStep.chunk < pm.GetChunkCount(), "chunk steps name kept chunks");
+        fuzz::Require(chunkStep.chunk < pm.GetChunkCount(), "chunk steps name kept chunks");
         for (uint32_t c = 0; c < chunkStep.changeCount; ++c) {
             const Kiv::ProgressiveChange& change = pm.GetChanges().at(chunkStep.firstChange + c);
             for (uint32_t i = 0; i < change.positionCount; ++i) {
                 const int32_t position = pm.GetPositions().at(change.firstPosition + i);
-                fuzz::RequireMesh(position >= 0 && position < pm.GetChunkIndexCount(chunkStep.chunk),
+                fuzz::Require(position >= 0 && position < pm.GetChunkIndexCount(chunkStep.chunk),
                                   "positions lie inside their chunk");
             }
         }

@@ -47,6 +47,7 @@ void HandleMessages(OnlineAccessClientEndpoint& endpoint, const uint8_t* data, s
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     if (size == 0) return 0;
     OnlineAccessClientEndpoint endpoint(OnlineAccessServer{Kiv::String("127.0.0.1"), 9});
     ReadingListener listener;

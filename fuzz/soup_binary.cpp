@@ -4,6 +4,7 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     fuzz::InputStream input(data, size);
     ACSChunkRef soup;
     TDBBinaryFile::ReadSoup(soup, input.Stream());

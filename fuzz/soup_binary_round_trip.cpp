@@ -22,6 +22,7 @@ bool HasLongName(const ACSChunkRef& soup, int maxDepth = 600) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     ACSChunkRef soup;
     {
         fuzz::InputStream input(data, size);

@@ -20,6 +20,7 @@ ACSChunkRef WrittenAndRead(const ACSChunkRef& soup, bool utf8) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     if (size == 0) return 0;
     const bool utf8 = (data[0] & 1) != 0;
     fuzz::InputStream input(data + 1, size - 1);

@@ -1,6 +1,7 @@
 // Byte-stream typed reads: the first byte chooses the form (a results log, KUIDs, property
 // subjects, strings of both forms), the rest is the stream, read until it ends or fails.
-// A results log read is written and read again to as many entries.
+// A results log read is written and read again to as many entries. The strings the reads
+// intern are collected after each input.
 #include "foundation/kuid/kuid.h"
 #include "foundation/results/kodrin_property.h"
 #include "foundation/results/results_log.h"
@@ -53,6 +54,7 @@ void ReadForms(int form, TStream& stream) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     if (size == 0) return 0;
     fuzz::InputStream input(data + 1, size - 1);
     ReadForms(data[0] % 5, input.Stream());

@@ -53,7 +53,7 @@ void Check(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CollectInternedAtEnd collect;
     Check(data, size);
-    Kiv::PStringCache::CollectGarbage();
     return 0;
 }

@@ -1,5 +1,5 @@
 // Test-only writer of ".lm" files: an LmSpec describes the file chunk by chunk (material
-// table, optional bone table and attachments, one MESH per level with optional LODB and
+// table, optional bone table, skeleton and attachments, one MESH per level with optional LODB and
 // its LCHK chunks), WriteLm lays it out with every chunk size patched. Counts and indices
 // are taken as given, so tests can write files that break the rules.
 #pragma once
@@ -37,6 +37,7 @@ struct LmSpec {
     std::vector<Matl> materials{Matl{}};
     std::vector<LmNamed> named;
     std::optional<std::vector<LmBone>> bones;
+    std::optional<std::vector<LmBone>> skeleton;  // written as RBOT
     std::optional<std::vector<Attachment>> attachments;
     std::vector<LmLevel> levels;
     std::optional<uint32_t> levelCount;
@@ -108,6 +109,19 @@ inline void WriteLmLevel(Out& o, const LmSpec& spec, const LmLevel& level) {
     o.End(at);
 }
 
+// A bone table (BONT) or skeleton (RBOT): per bone its name, parent, position and rotation.
+inline void WriteBoneRecords(Out& o, const char* tag, const std::vector<LmBone>& bones) {
+    const size_t at = o.Begin(tag, 100);
+    o.U32(static_cast<uint32_t>(bones.size()));
+    for (const LmBone& b : bones) {
+        o.PStr(b.name);
+        o.PStr(b.parent);
+        o.Vec({});
+        for (int i = 0; i < 9; ++i) o.F32(i % 4 == 0 ? 1.0f : 0.0f);
+    }
+    o.End(at);
+}
+
 inline std::string WriteLm(const LmSpec& spec) {
     Out o;
     o.Tag("KIRF");
@@ -135,17 +149,8 @@ inline std::string WriteLm(const LmSpec& spec) {
     o.U32(static_cast<uint32_t>(spec.materials.size()));
     for (const Matl& m : spec.materials) WriteMatl(o, m);
     o.End(matt);
-    if (spec.bones) {
-        const size_t bont = o.Begin("BONT", 100);
-        o.U32(static_cast<uint32_t>(spec.bones->size()));
-        for (const LmBone& b : *spec.bones) {
-            o.PStr(b.name);
-            o.PStr(b.parent);
-            o.Vec({});
-            for (int i = 0; i < 9; ++i) o.F32(i % 4 == 0 ? 1.0f : 0.0f);
-        }
-        o.End(bont);
-    }
+    if (spec.bones) WriteBoneRecords(o, "BONT", *spec.bones);
+    if (spec.skeleton) WriteBoneRecords(o, "RBOT", *spec.skeleton);
     if (spec.attachments) {
         const size_t atch = o.Begin("ATCH", 100);
         o.U32(static_cast<uint32_t>(spec.attachments->size()));
