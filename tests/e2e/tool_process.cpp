@@ -115,10 +115,14 @@ Installation::~Installation() {
     StopDaemon();
 }
 
+void WriteFile(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
 fs::path Installation::WriteFile(const std::string& relative, const std::string& bytes) const {
     fs::path path = root_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    e2e::WriteFile(path, bytes);
     return path;
 }
 

@@ -104,4 +104,8 @@ private:
     std::map<std::string, std::string> environment_;
 };
 
+// Writes a file anywhere (folders created), for assets the tests make outside the
+// installation.
+void WriteFile(const std::filesystem::path& file, const std::string& bytes);
+
 }  // namespace e2e

@@ -18,14 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Installation;
 using e2e::ToolResult;
+using e2e::WriteFile;
 
 const char kNoTemplate[] = "There is no template for this kind of asset.";
 const char kNotDefined[] = "is not defined for this kind of asset.";
-
-void WriteFile(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 // A one-triangle mesh with these attachment points.
 std::string MeshWithPoints(const std::vector<std::string>& points) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "tool_process.h"
@@ -14,11 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Installation;
 using e2e::ToolResult;
-
-void WriteFile(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using e2e::WriteFile;
 
 // An old scenery config (no build stamp) with these script lines.
 std::string OldScenery(int content, const std::string& script) {

@@ -17,14 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Installation;
 using e2e::ToolResult;
+using e2e::WriteFile;
 
 const char kClean[] = "OK (0 Errors, 0 Warnings)\n";
 const char kNotDefined[] = "is not defined for this kind of asset.";
-
-void WriteFile(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 std::string Kuid(int content) { return "<kuid:414100:" + std::to_string(content) + ">"; }
 
