@@ -34,6 +34,18 @@ bool Transact(int32_t id, ResultsLog* log = nullptr, bool keepLog = false,
     return KAVClient::Transact(id, request.Stream(), reply.Stream(), handler, log, keepLog);
 }
 
+// The request after a dropped note reaches the daemon and is answered: the link goes on.
+void ExpectTheLinkGoesOn(RawDaemonPeer& peer, int32_t id) {
+    PeerRequest next;
+    PeerScript script([&] {
+        next = peer.ReadRequest();
+        peer.Reply(next.transactionId, {});
+    });
+    EXPECT_TRUE(Transact(id));
+    script.Join();
+    EXPECT_EQ(next.id, id);
+}
+
 TEST_F(KAVClientTest, LogNoteLandsInTheRequestsLogBeforeTheReply) {
     for (const bool keepLog : {false, true}) {
         SCOPED_TRACE(keepLog);
@@ -125,14 +137,7 @@ TEST_F(KAVClientTest, CommandJobWithoutAHostIsDroppedUnanswered) {
     ASSERT_TRUE(peer_.Write(NoteFrame(1, Le32(21))));
     ASSERT_TRUE(peer_.Write(NoteFrame(0, Le32(1))));  // a marker behind the job
     ASSERT_TRUE(PumpUntil([] { return g_status == 1; })) << "the job was handled before the marker";
-    PeerRequest next;
-    PeerScript script([&] {
-        next = peer_.ReadRequest();
-        peer_.Reply(next.transactionId, {});
-    });
-    EXPECT_TRUE(Transact(77));
-    script.Join();
-    EXPECT_EQ(next.id, 77);
+    ExpectTheLinkGoesOn(peer_, 77);
 }
 
 class RecordingHandler : public KAVQuestionHandler {
@@ -252,14 +257,7 @@ TEST_F(KAVClientTest, TruncatedQuestionIsDropped) {
     ASSERT_TRUE(peer_.Write(NoteFrame(2, Concat({Le32(1), Le32(50), Text("short")}))));
     ASSERT_TRUE(peer_.Write(NoteFrame(0, Le32(1))));  // a marker behind the question
     ASSERT_TRUE(PumpUntil([] { return g_status == 1; })) << "the question was handled before the marker";
-    PeerRequest next;
-    PeerScript script([&] {
-        next = peer_.ReadRequest();
-        peer_.Reply(next.transactionId, {});
-    });
-    EXPECT_TRUE(Transact(78));
-    script.Join();
-    EXPECT_EQ(next.id, 78);
+    ExpectTheLinkGoesOn(peer_, 78);
 }
 
 }  // namespace
