@@ -1,7 +1,7 @@
 // The stand-in daemon's request readers: the first byte chooses the request id (every id
 // the daemon answers, and one it does not), the rest is the payload, fed through the
-// request dispatcher to the asset table of a seeded installation in a scratch folder (the
-// seeded assets put back now and then, as requests delete them).
+// request dispatcher to the asset table of a seeded installation in a scratch folder (made
+// afresh now and then, as requests delete and add assets).
 // Filters (request 2) and every asset request payload are read here.
 #include <iterator>
 #include <memory>
@@ -32,40 +32,40 @@ settings { internet { language "en" } }
 authors { 0 { id 5 account 7 name "ann" } }
 )";
 
-constexpr int kReseedEvery = 256;
+constexpr int kFreshEvery = 256;
 
-std::shared_ptr<AssetTable>& Table() {
-    static auto* table = [] {
-        const std::filesystem::path installation = fuzz::ScratchFolder() / "inst";
-        std::filesystem::create_directories(installation / "bin");
-        auto* made = new std::shared_ptr<AssetTable>(std::make_shared<AssetTable>(installation));
-        std::string error;
-        fuzz::Require((*made)->Open(error), "asset table opens");
-        return made;
-    }();
-    return *table;
-}
-
-// Puts back the seeded assets that requests deleted; the others stay as they are.
-void Seed() {
+const ACSChunkRef& Seed() {
     static const ACSChunkRef seed = [] {
         fuzz::InputStream text(reinterpret_cast<const uint8_t*>(kSeed), sizeof kSeed - 1);
         ACSChunkRef parsed;
         ACSText::Parse(parsed, text.Stream(), false);
         return parsed;
     }();
+    return seed;
+}
+
+// A new scratch installation holding only the seeded assets. Made afresh every kFreshEvery
+// inputs, so what requests add (assets, edit copies, trash) never piles up: the cost and
+// the memory of an input stay what they were in the first minute.
+std::shared_ptr<AssetTable> FreshTable() {
+    const std::filesystem::path installation = fuzz::ScratchFolder() / "inst";
+    std::error_code ignored;
+    std::filesystem::remove_all(installation, ignored);
+    std::filesystem::create_directories(installation / "bin");
+    auto table = std::make_shared<AssetTable>(installation);
     std::string error;
-    fuzz::Require(SeedAssetTable(*Table(), seed, error), "asset table seeds");
+    fuzz::Require(table->Open(error), "asset table opens");
+    fuzz::Require(SeedAssetTable(*table, Seed(), error), "asset table seeds");
+    return table;
 }
 
 RequestDispatcher& Dispatcher() {
-    static RequestDispatcher* dispatcher = [] {
-        auto* made = new RequestDispatcher(*new DaemonRecord);
-        made->SetAssetTable(Table());
-        return made;
-    }();
+    static RequestDispatcher* dispatcher = new RequestDispatcher(*new DaemonRecord);
     static int inputs = 0;
-    if (inputs++ % kReseedEvery == 0) Seed();
+    if (inputs++ % kFreshEvery == 0) {
+        dispatcher->SetAssetTable(nullptr);
+        dispatcher->SetAssetTable(FreshTable());
+    }
     return *dispatcher;
 }
 
