@@ -3,11 +3,14 @@
 // cache files, plain and encrypted sources, the compile errors, the primary source, the
 // include text and search list borrowed for the walk, and the build a config gives.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -147,8 +150,8 @@ TEST_F(KodrinScriptsTest, APlainAndAnEncryptedSourceOfOneNameAreAMismatchAfterOn
 TEST_F(KodrinScriptsTest, ADamagedLibraryIsCompiledOnceMore) {
     WriteSource("lamp", "lamp.gs", kSource);
     ASSERT_EQ(Cache("lamp", "lamp/lamp.gs"), Strings{});
-    const std::string name = LibraryName(kSource, "lamp.gs");
-    const fs::path library = install_.Folder().Path("UserData/cache/libraries/" + name);
+    const fs::path library =
+        install_.Folder().Path("UserData/cache/libraries/" + LibraryName(kSource, "lamp.gs"));
     const auto whole = fs::file_size(library);
     const struct {
         const char* damage;
@@ -171,13 +174,69 @@ TEST_F(KodrinScriptsTest, ADamagedLibraryIsCompiledOnceMore) {
         EXPECT_EQ(fs::file_size(library), whole) << damage.damage;
         EXPECT_EQ(scripts->LibraryId1(), ComputeCrc32(kSource.data(), kSource.size()));
     }
-    // A folder in the library's place can be neither read nor deleted.
-    fs::remove(library);
-    fs::create_directory(library);
-    EXPECT_EQ(Cache("lamp", "lamp/lamp.gs"),
-              Strings{"3:The compiled script library '" + name +
-                      "' cannot be registered: it is empty, cut short or not a script library."});
+}
+
+// Only a plain file is taken for a library. Anything else in its place is removed (a link
+// neither followed nor written through, a FIFO never opened) and the library compiled once
+// more; what cannot be removed is named with the reason, and heals once it is deleted.
+TEST_F(KodrinScriptsTest, AnythingInALibrarysPlaceGivesWayToTheLibrary) {
+    const std::string source = "class Beacon { int Lit() { return 1; } };\n";
+    WriteSource("beacon", "beacon.gs", source);
+    const auto& folder = install_.Folder();
+    folder.Write("elsewhere/note.txt", "not a library");
+    const std::string relative = "UserData/cache/libraries/" + LibraryName(source, "beacon.gs");
+    const fs::path place = folder.Path(relative);
+    const fs::path note = folder.Path("elsewhere/note.txt");
+    const fs::path missing = folder.Path("elsewhere/missing.gsl");
+    ASSERT_EQ(Cache("beacon", "beacon/beacon.gs"), Strings{});
+    const std::string library = folder.Read(relative);
+    const struct {
+        const char* thing;
+        std::function<void()> make;
+    } things[] = {
+        {"an empty folder", [&] { fs::create_directory(place); }},
+        {"a folder with contents",
+         [&] {
+             fs::create_directories(place / "inner");
+             std::ofstream(place / "inner" / "old.gsl") << library;
+             fs::create_symlink(note, place / "link");
+             ASSERT_EQ(mkfifo((place / "pipe").c_str(), 0600), 0);
+         }},
+        {"a link to a file elsewhere", [&] { fs::create_symlink(note, place); }},
+        {"a link to a folder elsewhere", [&] { fs::create_symlink(note.parent_path(), place); }},
+        {"a dangling link", [&] { fs::create_symlink(missing, place); }},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(place.c_str(), 0600), 0); }},
+        // Unreadable unless the tests run as root, which reads and keeps it.
+        {"a library of no permission",
+         [&] {
+             std::ofstream(place, std::ios::binary) << library;
+             fs::permissions(place, fs::perms::none);
+         }},
+    };
+    for (const auto& thing : things) {
+        fs::remove(place);
+        thing.make();
+        EXPECT_EQ(Cache("beacon", "beacon/beacon.gs"), Strings{}) << thing.thing;
+        EXPECT_TRUE(cached) << thing.thing;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(place))) << thing.thing;
+        EXPECT_EQ(fs::file_size(place), library.size()) << thing.thing;
+        EXPECT_EQ(folder.Read("elsewhere/note.txt"), "not a library") << thing.thing;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(missing))) << thing.thing;
+    }
+    // A chain of folders deeper than a removal goes (512 levels), deleted by hand after.
+    fs::remove(place);
+    Strings chain{place.string()};
+    for (int level = 0; level < 520; ++level) chain.push_back(chain.back() + "/d");
+    for (const std::string& link : chain) ASSERT_EQ(mkdir(link.c_str(), 0755), 0) << link;
+    EXPECT_EQ(Cache("beacon", "beacon/beacon.gs"),
+              Strings{"3:The compiled script library cannot be written: '" + place.string() +
+                      "' stands in its place and cannot be removed (too deeply nested); "
+                      "delete it by hand."});
     EXPECT_FALSE(cached);
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link)
+        ASSERT_EQ(rmdir(link->c_str()), 0) << *link;
+    EXPECT_EQ(Cache("beacon", "beacon/beacon.gs"), Strings{});
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(place)));
 }
 
 TEST_F(KodrinScriptsTest, FailuresAreErrorsAndTheWalkGoesOn) {

@@ -6,7 +6,11 @@
 // read). A cached library that does not register (empty, cut short, not a library), or
 // that does not load when the primary library is loaded (its body damaged, or left by
 // another build), is treated as a stale one: deleted and compiled once more; only a second
-// failure is reported.
+// failure is reported. Only a plain file is ever taken for a library: anything else in its
+// place (a folder, a link, a FIFO) is removed, never followed or opened, and the library
+// compiled anew; what cannot be removed is reported with its path and the reason.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "engine/file.h"
 #include "engine/file_find.h"
 #include "engine/path_fence.h"
+#include "engine/path_policy.h"
 #include "engine/string.h"
 #include "foundation/console/log_message.h"
 #include "foundation/results/results_log.h"
@@ -53,6 +58,29 @@ bool LibraryIsWhole(const Kiv::File::Path& library) {
     uint8_t length[4];
     if (file.Read(length, 1, sizeof length) != sizeof length) return false;
     return static_cast<int64_t>(LoadLittleEndian(length, sizeof length)) == file.Size();
+}
+
+// Whether a plain file is at the path. A link, even to a library, is not: the cache holds
+// only files it wrote itself.
+bool IsPlainFile(const Kiv::File::Path& path) {
+    struct stat status {};
+    return lstat(Kiv::PathPolicy::Resolve(path.View()).c_str(), &status) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
+// Removes whatever is at the library's place without following a link: a folder with all
+// below it, anything else as an entry. An empty place is cleared already. Where it cannot
+// be removed, the error names the path and the reason, as the user must delete it.
+bool ClearLibraryPlace(const Kiv::File::Path& library, ResultsLog& log) {
+    Kiv::File::Result removed = Kiv::File::Unlink(library.c_str());
+    if (removed.GetCode() == Kiv::File::Result::kIsAFolder)
+        removed = Kiv::File::Prune(library.c_str());
+    if (removed || removed.GetCode() == Kiv::File::Result::kNotFound) return true;
+    LogError(log, "The compiled script library cannot be written: '" +
+                      Kiv::PathPolicy::Resolve(library.View()) +
+                      "' stands in its place and cannot be removed (" + removed.Text() +
+                      "); delete it by hand.");
+    return false;
 }
 
 enum class Registration { kRegistered, kUnreadable, kStale };
@@ -142,16 +170,16 @@ bool KodrinScripts::CacheSource(const Kiv::File::Path& diskFolder, const Kiv::Fi
     Kiv::File::Path library = cache;
     library.AddPath(libraryName);
     for (bool recompiled = false;; recompiled = true) {
-        if (!Kiv::File::Exists(library.c_str()) && !CompileSource(unit.c_str(), library, log)) return false;
+        if (!IsPlainFile(library) &&
+            (!ClearLibraryPlace(library, log) || !CompileSource(unit.c_str(), library, log)))
+            return false;
         const Registration registration = RegisterLibrary(cache, libraryName, crc1, crc2);
         if (registration == Registration::kRegistered) break;
         if (recompiled) {
             LogError(log, RegistrationFailure(registration, libraryName));
             return false;
         }
-        // A stale library that cannot be removed is registered again in the next round,
-        // which fails and logs why.
-        static_cast<void>(Kiv::File::Unlink(library.c_str()));
+        if (!ClearLibraryPlace(library, log)) return false;
     }
     cached.push_back(CachedLibrary{unit, library, crc1, crc2});
     Kiv::File::Path relative = folder;
@@ -166,9 +194,9 @@ bool KodrinScripts::CacheSource(const Kiv::File::Path& diskFolder, const Kiv::Fi
 }
 
 bool KodrinScripts::Recompile(const CachedLibrary& library, ResultsLog& log) const {
-    // The compile writes the library anew, or fails and logs why.
-    static_cast<void>(Kiv::File::Unlink(library.file.c_str()));
-    if (!CompileSource(library.unit.c_str(), library.file, log)) return false;
+    if (!ClearLibraryPlace(library.file, log) ||
+        !CompileSource(library.unit.c_str(), library.file, log))
+        return false;
     const std::string name(library.file.GetFileName().View());
     Kiv::File::Path cache = library.file;
     cache.DelName(false);
