@@ -120,7 +120,11 @@ private:
     static bool ReadOneFrame();
     static bool ReadOwnReply(KAVClientTransaction& transaction, TStream& reply);
     static bool ReadReplyFrame();
-    static bool DiscardBytes(int32_t n);
+    // The next n bytes of the link in bounded pieces, each appended to into (null: dropped)
+    // as it arrives, so a declared length sizes no allocation. False when the link fails,
+    // which drops it; a piece the stream does not take whole clears stored, and the rest is
+    // still read, which keeps the link in step.
+    static bool ReceiveBody(int32_t n, TStream* into, bool& stored);
     static bool ReadNoteFrame();
     static void QueueIncoming(std::unique_ptr<KAVIncomingMessage> message);
     static int32_t IncomingJob(intptr_t argument);

@@ -4,7 +4,8 @@
 // registered transaction is read and discarded here, which keeps the link in step. Any
 // failure, a length out of bounds or an unknown tag ends the reader, and its exit drops
 // the link and fails every request on it. A requester reading its own reply during start-up
-// runs the same frame step.
+// runs the same frame step. Bodies come in bounded pieces, each stored as it arrives, so a
+// declared length takes no memory before its bytes do.
 #include <algorithm>
 
 #include "link/kav/kav_client.h"
@@ -74,17 +75,19 @@ bool KAVClient::ReadReplyFrame() {
     if (KAVClientTransaction::ReceiveReply(static_cast<uint32_t>(id))) return true;
     int32_t length = 0;
     if (!ReceiveInt32(length, true) || !KAVLink::IsSaneLength(length)) return false;
-    if (!DiscardBytes(length)) return false;
+    bool stored = true;
+    if (!ReceiveBody(length, nullptr, stored)) return false;
     state.handOff.Set();
     return true;
 }
 
-bool KAVClient::DiscardBytes(int32_t n) {
+bool KAVClient::ReceiveBody(int32_t n, TStream* into, bool& stored) {
     uint8_t piece[kNetTransferPiece];
     size_t left = static_cast<size_t>(n);
     while (left > 0) {
         const size_t step = std::min(left, sizeof piece);
         if (!ReceiveRaw(piece, step, true)) return false;
+        if (into && stored) stored = into->WriteBytes(piece, step) == step;
         left -= step;
     }
     return true;
@@ -96,17 +99,10 @@ bool KAVClient::ReadNoteFrame() {
     if (!ReceiveInt32(kind, true) || !ReceiveInt32(length, true)) return false;
     if (!KAVLink::IsSaneLength(length)) return false;
     auto message = std::make_unique<KAVIncomingMessage>(kind);
-    if (length > 0) {
-        std::unique_ptr<uint8_t[]> payload(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
-        if (!payload) return false;
-        if (!ReceiveRaw(payload.get(), static_cast<size_t>(length), true)) return false;
-        TBuffer& stream = message->Payload();
-        if (stream.WriteBytes(payload.get(), static_cast<size_t>(length)) !=
-            static_cast<size_t>(length)) {
-            return false;
-        }
-        stream.Rewind();
-    }
+    TBuffer& payload = message->Payload();
+    bool stored = true;
+    if (!ReceiveBody(length, &payload, stored) || !stored) return false;
+    payload.Rewind();
     QueueIncoming(std::move(message));
     return true;
 }

@@ -130,17 +130,8 @@ bool KAVClient::ReadReply(KAVClientTransaction& transaction, TStream& reply) {
         Disconnect(true);
         return false;
     }
-    if (length == 0) {
-        state.handOff.Set();
-        return true;
-    }
-    std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
-    if (!body) {
-        Disconnect(true);
-        return false;
-    }
-    if (!ReceiveRaw(body.get(), static_cast<size_t>(length), true)) return false;
-    const size_t taken = reply.WriteBytes(body.get(), static_cast<size_t>(length));
+    bool stored = true;
+    if (!ReceiveBody(length, &reply, stored)) return false;
     state.handOff.Set();
-    return taken == static_cast<size_t>(length);
+    return stored;
 }

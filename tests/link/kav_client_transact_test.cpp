@@ -7,6 +7,7 @@
 
 #include "link/kav/kav_link_format.h"
 #include "foundation/streams/buffer_stream.h"
+#include "largest_allocation.h"
 
 namespace {
 
@@ -130,6 +131,36 @@ TEST_F(KAVClientTest, UntrustworthyFrameDropsTheLinkAndFailsEveryPendingRequest)
         script.Join();
         EXPECT_EQ(failed.load(), 3);
         EXPECT_TRUE(closedByClient);
+        EXPECT_FALSE(KAVClient::IsConnected());
+        KAVClient::Shutdown();
+    }
+}
+
+// A reply or note declaring 0x046060ff bytes (73 MB), of which a few pieces come before the
+// daemon goes: the request fails, the link is dropped, and no block near the declared size
+// was ever asked for.
+TEST_F(KAVClientTest, ADeclaredLengthTakesNoMemoryBeforeItsBytesArrive) {
+    constexpr uint32_t kDeclared = 0x046060ffu;
+    const Bytes sent(100000, 0x5A);
+    const struct {
+        const char* frame;
+        std::function<Bytes(uint32_t id)> header;
+    } cases[] = {
+        {"reply", [](uint32_t id) { return Concat({kReplTag, Le32(id), Le32(kDeclared)}); }},
+        {"note", [](uint32_t) { return Concat({kNoteTag, Le32(0), Le32(kDeclared)}); }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.frame);
+        ASSERT_TRUE(StartClient());
+        PeerScript script([&] {
+            const PeerRequest request = peer_.ReadRequest();
+            peer_.Write(Concat({test.header(request.transactionId), sent}));
+            peer_.CloseLink();
+        });
+        test_support::ResetLargestAllocation();
+        EXPECT_FALSE(TransactBytes(40, Text("x")));
+        script.Join();
+        EXPECT_LT(test_support::LargestAllocation(), size_t{1} << 20);
         EXPECT_FALSE(KAVClient::IsConnected());
         KAVClient::Shutdown();
     }
