@@ -1,7 +1,7 @@
 // Seeds of the ".im" and ".pm" readers: every INFO and GEOM version, every primitive kind,
 // both MATL versions with properties and textures, typed and bump materials, NINF, INFL
 // with skinned chunks (and a group of a dropped chunk), SKEL with every BONE version,
-// ATCH, and PMIN tables over one and two chunks.
+// ATCH, and PMIN tables over one and two chunks, one of them with NINF.
 #include "mesh_seeds.h"
 #include "tests/content3d/mesh_file_writer.h"
 
@@ -150,6 +150,15 @@ MeshSpec SkinnedTwoChunks() {
     return spec;
 }
 
+// One chunk of two triangles that share an edge, with its face neighbours.
+MeshSpec NeighbouringFaces() {
+    MeshSpec spec;
+    spec.chunks.push_back(Triangles(2));
+    spec.chunks[0].neighbours = std::vector<std::array<uint32_t, 3>>{
+        {1, 0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0, 0xFFFFFFFFu}};
+    return spec;
+}
+
 MeshSpec WithSkeleton(MeshSpec spec) {
     spec.skeleton = Bone{"root", 100, {{"child", 102, {}}}};
     return spec;
@@ -173,6 +182,7 @@ std::vector<Seed> IndexedMeshSeeds() {
         {"mesh_pm", "every_geometry_version.pm", WriteMesh(Progressive(EveryGeometryVersion(), Pmin{}))},
         {"mesh_pm", "materials_with_textures.pm", WriteMesh(Progressive(MaterialsWithTextures(), Pmin{}))},
         {"mesh_pm", "skinned_chunks.pm", WriteMesh(Progressive(SkinnedChunks(), OneChunkSteps()))},
+        {"mesh_pm", "neighbouring_faces.pm", WriteMesh(Progressive(NeighbouringFaces(), OneChunkSteps()))},
         {"mesh_pm", "skeleton_of_every_bone_version.pm",
          WriteMesh(Progressive(SkeletonOfEveryBoneVersion(), Pmin{}))},
     };
