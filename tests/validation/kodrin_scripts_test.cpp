@@ -214,17 +214,18 @@ TEST_F(KodrinScriptsTest, AnythingInALibrarysPlaceGivesWayToTheLibrary) {
          }},
     };
     for (const auto& thing : things) {
-        fs::remove(place);
+        fs::remove_all(place);
         thing.make();
         EXPECT_EQ(Cache("beacon", "beacon/beacon.gs"), Strings{}) << thing.thing;
         EXPECT_TRUE(cached) << thing.thing;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(place))) << thing.thing;
-        EXPECT_EQ(fs::file_size(place), library.size()) << thing.thing;
+        std::error_code notAFile;
+        EXPECT_EQ(fs::file_size(place, notAFile), library.size()) << thing.thing;
         EXPECT_EQ(folder.Read("elsewhere/note.txt"), "not a library") << thing.thing;
         EXPECT_FALSE(fs::exists(fs::symlink_status(missing))) << thing.thing;
     }
     // A chain of folders deeper than a removal goes (512 levels), deleted by hand after.
-    fs::remove(place);
+    fs::remove_all(place);
     Strings chain{place.string()};
     for (int level = 0; level < 520; ++level) chain.push_back(chain.back() + "/d");
     for (const std::string& link : chain) ASSERT_EQ(mkdir(link.c_str(), 0755), 0) << link;
