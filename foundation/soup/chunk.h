@@ -37,6 +37,9 @@ class ACSChunk : public ReferenceCountMP {
     virtual uint32_t GetDataSize() const;
     virtual ACSTagType GetType() const;
     virtual void SetData(ACSTagType type, const ACSRawDataRef& data);
+    // The lowest n >= 0 for which the first child named "%d" of n is missing or of type 0:
+    // tried one by one here, known at once by the in-memory container.
+    virtual int32_t FirstUnusedNumber() const;
 
     // The one shared null chunk, made on first use and kept for the life of the process.
     static ACSChunkRef NullChunk();
