@@ -67,4 +67,7 @@ class ACSChunk : public ReferenceCountMP {
     // a path through a binary soup's added tags: the answer holds for soups made of in-memory
     // containers, the only ones scripts change.
     static bool Holds(const ACSChunkRef& root, const ACSChunk* node);
+    // The same, adding to visited the nodes both walks looked into and the links they
+    // followed, so that tests can bound what a search costs.
+    static bool Holds(const ACSChunkRef& root, const ACSChunk* node, int64_t& visited);
 };
