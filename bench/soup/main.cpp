@@ -1,8 +1,8 @@
 // The soup benchmarks' one entry point; each format's measurements live in their own file.
 // After the run it prints the ratios the benchmarks are held to: the text parse's speed
 // against a memchr line scan (at least 0.1), parse time per tag between the largest and
-// smallest containers (at most 2), and the archive checksum's time against the 1 s bound
-// and against its peer.
+// smallest containers (at most 2), the archive checksum's time against the 1 s bound and
+// against its peer, and 20,000 adds under unique names against 10,000 (at most 2.5).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,8 +12,21 @@
 
 #include "bench/run_summary.h"
 #include "scale_bench.h"
+#include "unique_name_bench.h"
 
 namespace {
+
+void PrintUniqueNames(const RunSummary& reporter) {
+    const double fewer = reporter.Counter("BM_AddUniqueNamedSoup", AddsCounter(kUniqueAdds[0]));
+    const double more = reporter.Counter("BM_AddUniqueNamedSoup", AddsCounter(kUniqueAdds[1]));
+    const double peer = reporter.Counter("BM_SetNamedSoupCounted", AddsCounter(kUniqueAdds[1]));
+    if (fewer <= 0 || more <= 0 || peer <= 0) return;
+    std::printf("\nAdds under unique names to one soup (same run)\n");
+    std::printf("%d adds: %.2f ms; %d adds: %.2f ms (%.2fx); the peer's %d adds: %.2f ms\n", kUniqueAdds[0],
+                fewer * 1e3, kUniqueAdds[1], more * 1e3, more / fewer, kUniqueAdds[1], peer * 1e3);
+    RunSummary::Target("AddUniqueNamedSoup, 20000 adds", "10000 adds", more / fewer, 2.5, true);
+    RunSummary::Target("AddUniqueNamedSoup, 20000 adds", "SetNamedSoup, 20000 adds", more / peer, 3.0, true);
+}
 
 void PrintSummary(const RunSummary& reporter) {
     std::vector<double> perTag;
@@ -43,6 +56,7 @@ void PrintSummary(const RunSummary& reporter) {
                     peer > 0 ? seconds / peer : 0, seconds <= 1 ? "met" : "MISSED");
         RunSummary::Target(std::string(name) + " seconds", "1 s bound", seconds, 1.0, true);
     }
+    PrintUniqueNames(reporter);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <set>
 
 #include "content3d/mesh/lod_mesh_definition.h"
-#include "engine/file.h"
 #include "engine/material.h"
 
 namespace Kiv {
@@ -95,13 +94,6 @@ int KodrinIndexedMeshLODDefinition::Write(std::string& out) const {
     if (levels_.empty()) return 1;
     LODBinaryWriter(*this, out).Write();
     return 0;
-}
-
-int KodrinIndexedMeshLODDefinition::Write(File& file) const {
-    std::string bytes;
-    const int result = Write(bytes);
-    if (result != 0) return result;
-    return file.Write(bytes.data(), 1, bytes.size()) == bytes.size() ? 0 : 2;
 }
 
 void LODBinaryWriter::Write() {

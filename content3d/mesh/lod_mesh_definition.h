@@ -2,7 +2,7 @@
 // ("levels") of falling detail. Distance levels come first, in order of their switch
 // distances; further levels are reached only by a key name (namedParts). It is read from
 // the hand-written "lm.txt" (ParseText, one part mesh file per level) or from the binary
-// ".lm" file (LoadBinary), and written as ".lm" (Write). The base class's own chunk set is
+// ".lm" file (LoadBinary), and its ".lm" bytes made in memory (Write). The base class's own chunk set is
 // a second reference to the last distance level. The LOD resource owns one; instances
 // and validation read its levels.
 #pragma once
@@ -17,7 +17,6 @@
 
 namespace Kiv {
 
-class File;
 class Particle;
 
 struct LODLevel {
@@ -65,10 +64,8 @@ public:
     // "lm.txt": text is the file's content, path the name the definition takes.
     int ParseText(Display* display, MaterialManager* manager, KodrinGeometryBaseResource* resource,
                   std::string_view text, const char* path, uint32_t defaultColour);
-    // Writes the ".lm" bytes to out; 1 (nothing written) when there are no levels. The file
-    // form also gives 2 when the file did not take every byte.
+    // Writes the ".lm" bytes to out; 1 (nothing written) when there are no levels.
     int Write(std::string& out) const;
-    int Write(File& file) const;
     // Load completion: part textures, shared level materials, display buffers.
     int ShareLevelMaterials(Display* display);
     size_t CalculateDataSize() const;

@@ -51,16 +51,34 @@ ACSChunkRef ChildList::FindNameUnlocked(const Kiv::PString& name) const {
     return slot < entries_.size() ? entries_[slot].chunk : ACSChunkRef();
 }
 
+bool ChildList::NumberUsed(int32_t n) const {
+    return !ACSChunk::IsNullNode(FindNameUnlocked(Kiv::PString::Setf("%d", n)).Get());
+}
+
+void ChildList::NameChanged(const Kiv::PString& name) {
+    indexes_->numbers.Changed(NumberNames::Parse(name.View()), [this](int32_t n) { return NumberUsed(n); });
+}
+
+int32_t ChildList::FirstUnusedNumber() const {
+    if (indexes_) return indexes_->numbers.FirstUnused();
+    int32_t n = 0;
+    while (n < INT32_MAX && NumberUsed(n)) ++n;
+    return n;
+}
+
 void ChildList::Append(const Kiv::PString& name, const ACSChunkRef& chunk) {
     entries_.push_back(ACSChildEntry{name, chunk});
     ++live_;
     const auto slot = static_cast<uint32_t>(entries_.size() - 1);
     if (!indexes_) {
-        if (entries_.size() > kIndexedFrom) RebuildIndexes();
+        if (entries_.size() <= kIndexedFrom) return;
+        RebuildIndexes();
+        indexes_->numbers.Recount([this](int32_t n) { return NumberUsed(n); });
         return;
     }
     indexes_->byName.Add(name.Identity(), slot);
     if (indexes_->nodesIndexed) indexes_->byNode.Add(chunk.Get(), slot);
+    NameChanged(name);
 }
 
 ACSChunkRef ChildList::RemoveFirstHolding(const ACSChunk* node) {
@@ -83,7 +101,7 @@ ACSChunkRef ChildList::RemoveAt(uint32_t slot) {
     Unindex(indexes_->byName, slot, NameKey(entry), NameKey);
     Unindex(indexes_->byNode, slot, NodeKey(entry), NodeKey);
     ACSChunkRef removed = std::move(entry.chunk);
-    entry.name = Kiv::PString();
+    NameChanged(std::exchange(entry.name, Kiv::PString()));
     --live_;
     std::atomic<uint32_t>& holes = indexes_->holes;
     if (slot + 1 < entries_.size()) {
@@ -112,7 +130,10 @@ void ChildList::SwapChunks(const ACSChunk* a, const ACSChunk* b) {
     }
     if (!holdsA || !holdsB) return;
     std::swap(holdsA->chunk, holdsB->chunk);
-    if (indexes_) RebuildIndexes();
+    if (!indexes_) return;
+    RebuildIndexes();
+    NameChanged(holdsA->name);
+    NameChanged(holdsB->name);
 }
 
 void ChildList::SortByName() {

@@ -7,7 +7,9 @@
 // a removal leaves a hole, closed up by the next indexed read in one pass over the list, so
 // removing never shifts the entries. Readers of one tree may run on several threads:
 // closing the holes is the one thing a read changes, and it runs under a lock that lookups
-// made while holes exist take too.
+// made while holes exist take too. A long list also records which of the names "0", "1", ...
+// its tags use (number_names.h), so the first unused one is found at once; the record relies
+// on a tag keeping its type once it is in a list (setters replace a tag, never retype it).
 #pragma once
 
 #include <atomic>
@@ -19,6 +21,7 @@
 #include "engine/pstring.h"
 #include "foundation/soup/chunk_ref.h"
 #include "foundation/soup/identity_index.h"
+#include "foundation/soup/number_names.h"
 
 struct ACSChildEntry {
     Kiv::PString name;
@@ -48,6 +51,8 @@ class ChildList {
     void SwapChunks(const ACSChunk* a, const ACSChunk* b);
     // Orders the children by their names' bytes; children of one name keep their order.
     void SortByName();
+    // The lowest n whose name "%d" names no child, or only a first child of type 0.
+    int32_t FirstUnusedNumber() const;
     // Calls visit with every child's node, in no particular order.
     template <class Visit> void ForEachNode(Visit visit) const {
         for (const ACSChildEntry& entry : entries_)
@@ -60,6 +65,7 @@ class ChildList {
         IdentityIndex byName;
         IdentityIndex byNode;
         bool nodesIndexed = false;
+        NumberNames numbers;
         std::atomic<uint32_t> holes{0};
         std::mutex settling;
     };
@@ -71,6 +77,10 @@ class ChildList {
         return indexes_ && indexes_->holes.load(std::memory_order_acquire) != 0;
     }
     ACSChunkRef FindNameUnlocked(const Kiv::PString& name) const;
+    // Whether the first child named "%d" of n exists and is not of type 0.
+    bool NumberUsed(int32_t n) const;
+    // The name may spell a number whose use changed: the record of numbers learns it.
+    void NameChanged(const Kiv::PString& name);
     // The first live entry at or after from whose key is key; entries_.size() when none.
     template <class Key> uint32_t Scan(uint32_t from, const void* key, Key keyOf) const;
     // The entry at slot, which held key, goes: the count drops and, when it was the first

@@ -52,6 +52,12 @@ ACSTagType ACSChunk::GetType() const {
 
 void ACSChunk::SetData(ACSTagType, const ACSRawDataRef&) {}
 
+int32_t ACSChunk::FirstUnusedNumber() const {
+    int32_t n = 0;
+    while (n < INT32_MAX && !IsNullNode(GetNamedChunkConst(Kiv::PString::Setf("%d", n)).Get())) ++n;
+    return n;
+}
+
 namespace {
 
 // Never released: the process keeps its first reference for its whole life.

@@ -37,6 +37,9 @@ class ACSChunk : public ReferenceCountMP {
     virtual uint32_t GetDataSize() const;
     virtual ACSTagType GetType() const;
     virtual void SetData(ACSTagType type, const ACSRawDataRef& data);
+    // The lowest n >= 0 for which the first child named "%d" of n is missing or of type 0:
+    // tried one by one here, known at once by the in-memory container.
+    virtual int32_t FirstUnusedNumber() const;
 
     // The one shared null chunk, made on first use and kept for the life of the process.
     static ACSChunkRef NullChunk();
@@ -64,4 +67,7 @@ class ACSChunk : public ReferenceCountMP {
     // a path through a binary soup's added tags: the answer holds for soups made of in-memory
     // containers, the only ones scripts change.
     static bool Holds(const ACSChunkRef& root, const ACSChunk* node);
+    // The same, adding to visited the nodes both walks looked into and the links they
+    // followed, so that tests can bound what a search costs.
+    static bool Holds(const ACSChunkRef& root, const ACSChunk* node, int64_t& visited);
 };

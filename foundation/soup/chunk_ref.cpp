@@ -52,10 +52,7 @@ void ACSChunkRef::RemoveTag(const ACSChunkRef& chunk) {
 }
 
 Kiv::PString ACSChunkRef::GetUniqueTagName() const {
-    for (int32_t n = 0;; ++n) {
-        Kiv::PString name = Kiv::PString::Setf("%d", n);
-        if (!HasTag(name)) return name;
-    }
+    return Kiv::PString::Setf("%d", chunk_ ? chunk_->FirstUnusedNumber() : 0);
 }
 
 void ACSChunkRef::EnsureContainer() {

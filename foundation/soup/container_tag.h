@@ -36,6 +36,7 @@ class TDBContainerTag : public ACSChunk {
     // Type 1: a new empty container; any other type: a new data tag holding data.
     ACSChunkRef CreateTag(ACSTagType type, const ACSRawDataRef& data) override;
     ACSTagType GetType() const override { return ACSTagType::Container; }
+    int32_t FirstUnusedNumber() const override { return children_.FirstUnusedNumber(); }
 
   private:
     // The holder record of chunk, or null when chunk is no in-memory container.

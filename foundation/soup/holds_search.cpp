@@ -8,6 +8,7 @@
 #include "foundation/soup/chunk.h"
 
 #include <cstdint>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -111,11 +112,18 @@ bool Answer(DownWalk& down, UpWalk* up) {
 } // namespace
 
 bool ACSChunk::Holds(const ACSChunkRef& root, const ACSChunk* node) {
+    int64_t visited = 0;
+    return Holds(root, node, visited);
+}
+
+bool ACSChunk::Holds(const ACSChunkRef& root, const ACSChunk* node, int64_t& visited) {
     if (!root.Get() || !node) return false;
     if (root.Get() == node) return true;
     DownWalk down(root, node);
+    std::optional<UpWalk> up;
     const TDBContainerTag* parent = TDBContainerTag::InMemory(node);
-    if (!parent || !TDBContainerTag::InMemory(root.Get())) return Answer(down, nullptr);
-    UpWalk up(parent, root.Get());
-    return Answer(down, &up);
+    if (parent && TDBContainerTag::InMemory(root.Get())) up.emplace(parent, root.Get());
+    const bool found = Answer(down, up ? &*up : nullptr);
+    visited += down.Cost() + (up ? up->Cost() : 0);
+    return found;
 }

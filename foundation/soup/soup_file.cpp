@@ -3,11 +3,14 @@
 // saving. A save reports the write errors its stream saw.
 #include "foundation/soup/soup_file.h"
 
+#include <string>
+
 #include "engine/ascii.h"
 #include "engine/path_policy.h"
 #include "foundation/files/atomic_file.h"
 #include "foundation/soup/acs_text.h"
 #include "foundation/soup/binary_file.h"
+#include "foundation/soup/soup_depth.h"
 #include "foundation/streams/t_buffer.h"
 #include "foundation/streams/t_file.h"
 
@@ -40,6 +43,15 @@ void WriteForm(SoupFileForm form, const ACSChunkRef& handle, TStream& stream) {
         ACSText::Write(handle, stream);
     else
         TDBBinaryFile::WriteSoup(stream, handle);
+}
+
+// Why writing to memory failed: the writers refuse a soup they cannot write whole (nested
+// past the limit, holding itself, past the walk bound or the form's size) with error 1;
+// only a buffer that cannot grow sets the memory error.
+std::string WriteFailure(int32_t code) {
+    if (code == TStream::kErrorMemory) return "out of memory";
+    return "the soup is nested more than " + std::to_string(kMaxSoupDepth) +
+           " levels deep, holds itself, or is too large to write";
 }
 
 bool ReadForm(SoupFileForm form, ACSChunkRef& handle, TStream& stream, bool utf8) {
@@ -110,7 +122,7 @@ bool SaveSoupFileAtomically(const ACSChunkRef& soup, const char* path, const cha
     TBuffer bytes(nullptr);
     WriteForm(form, soup, bytes);
     if (bytes.GetError() != 0) {
-        error = "out of memory";
+        error = WriteFailure(bytes.GetError());
         return false;
     }
     const Kiv::DynamicBuffer& buffer = bytes.GetBuffer();

@@ -1,8 +1,8 @@
 // The in-memory container's child list against a plain model of its rules (insertion order,
 // the first child of a name, removal of the first entry holding a node, swaps of the last
-// holders, the sort), through long runs of random edits on lists small enough to be scanned
-// and large enough to be indexed and to hold holes; and readers on several threads of a list
-// with holes.
+// holders, the sort, the first number "0", "1", ... no child of a type other than 0 holds),
+// through long runs of random edits on lists small enough to be scanned and large enough to
+// be indexed and to hold holes; and readers on several threads of a list with holes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +56,12 @@ class Model {
                              return a.name.View() < b.name.View();
                          });
     }
+    // The first n whose name "%d" is not the name of a first child of a type other than 0.
+    int32_t FirstUnusedNumber() const {
+        int32_t n = 0;
+        while (!ACSChunk::IsNullNode(Find(Kiv::PString(std::to_string(n).c_str())).Get())) ++n;
+        return n;
+    }
     const std::vector<ModelEntry>& Entries() const { return entries_; }
 
   private:
@@ -75,6 +81,7 @@ void ExpectSame(const ACSChunkRef& container, const Model& model,
     }
     for (const Kiv::PString& name : names)
         ASSERT_TRUE(container->GetNamedChunkConst(name).IsSameNode(model.Find(name))) << name.View();
+    ASSERT_EQ(container->FirstUnusedNumber(), model.FirstUnusedNumber());
 }
 
 TEST(SoupChildList, RandomEditsKeepTheRulesOfSmallAndLargeLists) {
@@ -87,12 +94,15 @@ TEST(SoupChildList, RandomEditsKeepTheRulesOfSmallAndLargeLists) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names);
         std::vector<Kiv::PString> names;
-        for (int i = 0; i < c.names; ++i)
+        for (int i = 0; i < c.names; ++i) {
             names.push_back(Kiv::PString::Setf("n%d", i));
+            names.push_back(Kiv::PString::Setf("%d", i)); // numbers, used and freed by turns
+        }
         names.push_back(Kiv::PString()); // children may be unnamed
+        names.push_back(Kiv::PString("01")); // spells no number as "%d" writes it
         std::vector<ACSChunkRef> nodes;
-        for (int i = 0; i < c.nodes; ++i)
-            nodes.push_back(Leaf(ACSTagType::IntArray, Ints({i})));
+        for (int i = 0; i < c.nodes; ++i) // every fifth of type 0, which leaves its name unused
+            nodes.push_back(i % 5 == 4 ? Leaf(ACSTagType::Null, ACSRawDataRef()) : Leaf(ACSTagType::IntArray, Ints({i})));
         const ACSChunkRef container = NewContainer();
         Model model;
         auto pick = [&](const auto& from) { return from[random() % from.size()]; };

@@ -126,6 +126,36 @@ TEST_F(SoupFileTest, SavingReportsAFileThatDoesNotOpenOrAWriteThatFails) {
         EXPECT_FALSE(soup.SaveToFile(nullptr, "/dev/full", extension)) << extension;
 }
 
+// A soup that cannot be written whole is refused with its reason, in both forms, and the
+// file already at the path stays: one nested deeper than the nesting limit, one holding
+// itself.
+TEST_F(SoupFileTest, AnAtomicSaveOfASoupTooDeepToWriteSaysSoAndKeepsTheOldFile) {
+    ACSChunkRef deep;
+    deep.EnsureContainer();
+    ACSChunkRef at = deep;
+    for (int i = 0; i < 600; ++i) {
+        ACSChunkRef next;
+        next.SetNamedTagInt("v", i);
+        at.SetNamedSoup("a", next);
+        at = next;
+    }
+    ACSChunkRef looped;
+    looped.SetNamedTagInt("v", 1);
+    looped.SetNamedSoup("self", looped);
+    for (const char* name : {"deep.txt", "deep.chump", "looped.txt", "looped.cdp"}) {
+        Write(name, "old");
+        std::string error;
+        const ACSChunkRef& soup = name[0] == 'd' ? deep : looped;
+        EXPECT_FALSE(SaveSoupFileAtomically(soup, At(name).c_str(), nullptr, error)) << name;
+        EXPECT_EQ(error, "the soup is nested more than 512 levels deep, holds itself, or is too large to write")
+            << name;
+        EXPECT_EQ(Content(name), "old") << name;
+    }
+    looped.RemoveNamedTag("self"); // the soup can go now
+    std::string error;
+    EXPECT_TRUE(SaveSoupFileAtomically(looped, At("looped.txt").c_str(), nullptr, error)) << error;
+}
+
 // A loader over the scratch folder: a file that does not open is NotOpened, an empty one
 // Empty, one holding "unreadable" Unread, any other Loaded (its content noted).
 class RecoveryTest : public SoupFileTest {

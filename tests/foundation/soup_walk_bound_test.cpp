@@ -5,6 +5,7 @@
 // from above or from below. A copy is whole or refused at the nesting limit too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -144,6 +145,36 @@ TEST(SoupHolds, ClimbsThroughTheHoldersEachChangeLeaves) {
     root.SetNamedSoup("b", b);
     EXPECT_TRUE(ACSChunk::Holds(root, x.Get()));
     EXPECT_TRUE(ACSChunk::Holds(b, x.Get()));
+}
+
+// Before a sub-soup is stored, the search asks whether it holds its new parent. Built either
+// way, a list costs the same per link: upwards (each new soup takes the last) the walk up
+// ends at once above the new parent, which nothing holds yet; downwards (each new soup goes
+// into the last) the walk down ends at once below the new soup, which holds only its value.
+// Either walk alone would go through the whole list once per link.
+TEST(SoupHolds, EveryLinkOfAListBuiltEitherWayVisitsAFewNodes) {
+    constexpr int kLinks = 1000;
+    for (const bool upwards : {true, false}) {
+        SCOPED_TRACE(upwards ? "built upwards" : "built downwards");
+        ACSChunkRef top;
+        top.SetNamedTagInt("v", -1);
+        ACSChunkRef end = top;
+        int64_t most = 0;
+        for (int i = 0; i < kLinks; ++i) {
+            ACSChunkRef fresh;
+            fresh.SetNamedTagInt("v", i);
+            ACSChunkRef& parent = upwards ? fresh : end;
+            ACSChunkRef& sub = upwards ? top : fresh;
+            int64_t visited = 0;
+            ASSERT_FALSE(ACSChunk::Holds(sub, parent.Get(), visited)) << i;
+            most = std::max(most, visited);
+            parent.SetNamedSoup("next", sub);
+            (upwards ? top : end) = fresh;
+        }
+        EXPECT_LE(most, 8);
+        // Storing the first soup into the last would close a loop: the search finds it.
+        EXPECT_TRUE(ACSChunk::Holds(top, end.Get()));
+    }
 }
 
 // Nests `levels` containers under a root, the innermost holding the tag "x": the tag lies
