@@ -1,9 +1,10 @@
 // Answers that open assets and change their folders: open (30) hands out a handle, and for
 // edit copies the folder into "editing"; close (31) forgets the handle; open, create and
-// details (32) give the asset's folder (its edit copy while it is open for editing); revert (33), commit (34), create (35) and delete (36) move the
-// folders through the asset table. A handle the daemon did not give out is answered like a
-// failure (all-ones handle, false, empty texts). Every refusal and failure is explained by
-// an error entry about the asset in the request's log note: the client prints it.
+// details (32) give the asset's folder (its edit copy while it is open for editing);
+// revert (33), commit (34), create (35) and delete (36) move the folders through the asset
+// table. A handle the daemon did not give out is answered like a failure (all-ones handle,
+// false, empty texts). Every refusal and failure is explained by an error entry about the
+// asset in the request's log note: the client prints it.
 #include <filesystem>
 
 #include "daemon/asset_requests_answers.h"

@@ -88,7 +88,8 @@ bool RecordOfFolder(const fs::path& folder, const std::string& location, AssetRe
     fs::path file;
     const ACSChunkRef config = LoadFolderConfig(folder, &file);
     if (file.empty()) {
-        error = folder.string() + " holds neither " + kAssetConfigBinary + " nor " + kAssetConfigText;
+        error =
+            folder.string() + " holds neither " + kAssetConfigBinary + " nor " + kAssetConfigText;
         return false;
     }
     if (config.IsNull()) {
@@ -295,7 +296,7 @@ KUID AssetTable::Create(const KUID& kuid, const std::string& name, std::string* 
     }
     fs::create_directories(folder, error);
     const ACSChunkRef config = StubConfig(assigned, name);
-    const std::string file = (folder / "config.txt").string();
+    const std::string file = (folder / kAssetConfigText).string();
     if (error || !config.SaveToFile("", file.c_str(), "txt")) {
         fs::remove_all(folder, error);
         RestoreLocked(before);
