@@ -408,6 +408,9 @@ TEST(AssetTableSeed, RefusesScriptsItCannotUse) {
         {"location \"trash\"\nconfig\n{\nkuid <kuid:1:1>\n}\n", "unknown location"},
         {"config\n{\nusername \"x\"\n}\n", "has no kuid"},
         {"config\n{\nkuid <kuid:1:1>\n}\nfiles\n{\n0\n{\nname \"a/b\"\n}\n}\n", "bad file name"},
+        // The seeded config is the asset's config: no file may take its place.
+        {"config\n{\nkuid <kuid:1:1>\n}\nfiles\n{\n0\n{\nname \"Config.Chump\"\n}\n}\n",
+         "bad file name"},
     };
     for (const auto& c : cases) {
         TempFolder folder;
