@@ -21,6 +21,7 @@
 #include "engine/ascii.h"
 #include "foundation/cdp/cdp_asset.h"
 #include "foundation/cdp/cdp_file_blob.h"
+#include "foundation/soup/asset_config_file.h"
 #include "foundation/soup/binary_file.h"
 #include "foundation/soup/chunk.h"
 
@@ -30,7 +31,7 @@ namespace {
 
 // The folder's own config files, left out at its top level: the entry's config stands
 // for them.
-const char* const kConfigFiles[] = {"config.txt", "config.chump"};
+const char* const kConfigFiles[] = {kAssetConfigBinary, kAssetConfigText};
 constexpr size_t kReadPiece = 64 * 1024;
 
 // What one walk has taken so far, and the log its findings go to.

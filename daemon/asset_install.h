@@ -1,7 +1,8 @@
 // AssetInstaller: the daemon's installs. Request 39 installs the asset folder it names
-// (its config from "config.txt", else "config.chump"); request 40 installs every asset of
-// a CDP archive. Each asset is built in a staging folder, then moved into "local" under the
-// table's folder naming and registered from its config, so the table knows it at once.
+// (its config "config.chump" when it holds one, else "config.txt"; installed as config.txt
+// alone); request 40 installs every asset of a CDP archive. Each asset is built in a
+// staging folder, then moved into "local" under the table's folder naming and registered
+// from its config, so the table knows it at once.
 // An asset already installed is replaced (its old folders, an edit copy among them, go to
 // "trash", and replaced edits are named in a warning) when the caller has no question
 // handler. With one, the daemon asks and keeps the staged copy until

@@ -1,6 +1,7 @@
 // Request 40: every asset of a CDP archive. Each entry's files are extracted into a staging
 // folder with the archive code (which refuses names that could leave that folder), its
-// install config is written as config.txt, and the asset is settled. A damaged entry is
+// install config is written as config.txt (a config.chump among its files is left out, so
+// that config.txt is the one config), and the asset is settled. A damaged entry is
 // reported and skipped; the others still install. An entry whose files do not match its
 // checksum installs with a warning when the asset is new, but never replaces an installed
 // copy: that is an error naming the asset, and the installed copy stays. Files the archive
@@ -15,12 +16,13 @@
 #include "engine/path_policy.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/cdp/cdp_messages.h"
+#include "foundation/soup/asset_config_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kInstalledConfig = "config.txt";
+constexpr const char* kInstalledConfig = kAssetConfigText;
 
 bool OpenArchive(const std::string& shown, CDPArchive& archive, InstallRun& run) {
     const std::string path = Kiv::PathPolicy::Resolve(shown);
@@ -52,8 +54,13 @@ bool FillStagedFolder(CDPAsset& asset, const StagedAsset& staged, InstallRun& ru
         return false;
     }
     damaged = asset.GetConfig().HasTag(Kiv::PString("dsid")) && !asset.VerifyChecksum();
+    // The entry's config stands for the folder's own config files, as request 48 leaves them
+    // out: a config.chump among the files would be read before the config written here.
+    const fs::path binary = Kiv::PathPolicy::Resolve((staged.folder / kAssetConfigBinary).string());
+    std::error_code error;
+    fs::remove_all(binary, error);
     const fs::path config = staged.folder / kInstalledConfig;
-    if (asset.MakeInstallConfig().SaveToFile("", config.c_str(), "txt")) return true;
+    if (!error && asset.MakeInstallConfig().SaveToFile("", config.c_str(), "txt")) return true;
     run.Error(staged.kuid, "Cannot write " + config.string() + ".");
     return false;
 }

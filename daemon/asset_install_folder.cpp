@@ -8,20 +8,13 @@
 #include "daemon/asset_install.h"
 #include "daemon/asset_requests.h"
 #include "engine/path_policy.h"
+#include "foundation/soup/asset_config_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The config files of an asset folder in the order they are looked for, with the soup
-// form each is read in.
-struct ConfigFile {
-    const char* name;
-    const char* extension;
-};
-const ConfigFile kConfigFiles[] = {{"config.txt", "txt"}, {"config.chump", "chump"}};
-
-constexpr const char* kInstalledConfig = "config.txt";
+constexpr const char* kInstalledConfig = kAssetConfigText;
 
 struct FolderConfig {
     ACSChunkRef soup;
@@ -44,30 +37,35 @@ bool Overlaps(const fs::path& source, const fs::path& userData) {
     return IsWithin(a, b) || IsWithin(b, a);
 }
 
-// Finds and reads the folder's config: the first config file present must be a plain file
-// that reads as a soup with a "kuid".
+// The names of the config files the folder holds, as they are written on disk: left out of
+// the copy, whichever is the config.
+std::vector<std::string> ConfigNamesIn(const fs::path& source) {
+    std::vector<std::string> names;
+    for (const char* name : {kAssetConfigBinary, kAssetConfigText}) {
+        const fs::path path = Kiv::PathPolicy::Resolve((source / name).string());
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(path, error))) names.push_back(path.filename().string());
+    }
+    return names;
+}
+
+// Finds and reads the folder's config by the one rule (daemon/folder_config.h): the file
+// chosen must be a plain file that reads as a soup with a "kuid".
 bool ReadFolderConfig(const fs::path& source, const std::string& shown, FolderConfig& config,
                       KUID& kuid, InstallRun& run) {
-    const ConfigFile* chosen = nullptr;
-    for (const ConfigFile& file : kConfigFiles) {
-        const fs::path path = Kiv::PathPolicy::Resolve((source / file.name).string());
-        std::error_code error;
-        if (!fs::exists(fs::symlink_status(path, error))) continue;
-        config.names.push_back(path.filename().string());
-        if (chosen) continue;
-        chosen = &file;
-        config.file = path;
-        config.copyAsIs = fs::is_regular_file(fs::symlink_status(path, error)) &&
-                          std::string(file.extension) == "txt";
-    }
-    if (!chosen) {
-        run.Error(KUID::Null(), "The folder " + shown + " holds no config.txt or config.chump.");
+    config.names = ConfigNamesIn(source);
+    const Kiv::File::Path chosen =
+        AssetConfigFile(Kiv::PString(), Kiv::File::Path(source.c_str()));
+    if (chosen.IsEmpty()) {
+        run.Error(KUID::Null(), "The folder " + shown + " holds no " + kAssetConfigText + " or " +
+                                    kAssetConfigBinary + ".");
         return false;
     }
+    config.file = Kiv::PathPolicy::Resolve(chosen.View());
     std::error_code error;
-    if (!fs::is_regular_file(config.file, error) ||
-        !config.soup.LoadFromFile("", config.file.c_str(), chosen->extension, true) ||
-        config.soup.IsNull()) {
+    const bool plain = fs::is_regular_file(fs::symlink_status(config.file, error));
+    config.copyAsIs = plain && chosen.IsExt("txt");
+    if (!plain || !LoadAssetConfigFile(Kiv::PString(), chosen, config.soup)) {
         run.Error(KUID::Null(), "The config " + config.file.string() + " cannot be read.");
         return false;
     }

@@ -46,7 +46,6 @@ constexpr size_t kMaxHandles = 65536;
 
 struct OpenAsset {
     KUID kuid;
-    bool forEdit = false;
 };
 
 class AssetRequests {

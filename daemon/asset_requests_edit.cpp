@@ -1,9 +1,10 @@
 // Answers that open assets and change their folders: open (30) hands out a handle, and for
-// edit copies the folder into "editing"; close (31) forgets the handle; details (32) give
-// the folder of the handle; revert (33), commit (34), create (35) and delete (36) move the
-// folders through the asset table. A handle the daemon did not give out is answered like a
-// failure (all-ones handle, false, empty texts). Every refusal and failure is explained by
-// an error entry about the asset in the request's log note: the client prints it.
+// edit copies the folder into "editing"; close (31) forgets the handle; open, create and
+// details (32) give the asset's folder (its edit copy while it is open for editing);
+// revert (33), commit (34), create (35) and delete (36) move the folders through the asset
+// table. A handle the daemon did not give out is answered like a failure (all-ones handle,
+// false, empty texts). Every refusal and failure is explained by an error entry about the
+// asset in the request's log note: the client prints it.
 #include <filesystem>
 
 #include "daemon/asset_requests_answers.h"
@@ -17,13 +18,16 @@ void WriteNoLocation(TStream& out) {
     out.WriteString(Kiv::String());
 }
 
-void WriteLocationOf(AssetRequests& assets, TStream& out, const KUID& kuid, bool forEdit) {
+// The folder of an open asset: its edit copy while it is open for editing, whoever opened
+// the handle and how, so that validate reads what the creator is editing; else its
+// installed folder.
+void WriteLocationOf(AssetRequests& assets, TStream& out, const KUID& kuid) {
     const std::optional<AssetRecord> record = assets.Table().Find(kuid);
     if (!record) {
         WriteNoLocation(out);
         return;
     }
-    WriteAssetLocation(assets, out, *record, forEdit);
+    WriteAssetLocation(assets, out, *record, true);
 }
 
 std::optional<OpenAsset> HandleOf(AssetRequests& assets, AssetCall& call, int64_t& handle) {
@@ -42,7 +46,7 @@ void AnswerOpenAsset(AssetRequests& assets, AssetCall& call) {
         call.Short() ? std::nullopt : assets.Table().Find(kuid);
     std::string why = kUnknownAssetText;
     const bool usable = record && (!forEdit || assets.Table().OpenForEdit(kuid, &why));
-    const int64_t handle = usable ? assets.OpenHandle({kuid, forEdit}) : kNoHandle;
+    const int64_t handle = usable ? assets.OpenHandle({kuid}) : kNoHandle;
     call.Out().WriteInt64(handle);
     if (handle == kNoHandle) {
         if (usable) why = "Too many assets are open.";
@@ -50,7 +54,7 @@ void AnswerOpenAsset(AssetRequests& assets, AssetCall& call) {
         WriteNoLocation(call.Out());
         return;
     }
-    WriteLocationOf(assets, call.Out(), kuid, forEdit);
+    WriteLocationOf(assets, call.Out(), kuid);
 }
 
 void AnswerCloseHandle(AssetRequests& assets, AssetCall& call) {
@@ -65,7 +69,7 @@ void AnswerFetchDetails(AssetRequests& assets, AssetCall& call) {
         WriteNoLocation(call.Out());
         return;
     }
-    WriteLocationOf(assets, call.Out(), open->kuid, open->forEdit);
+    WriteLocationOf(assets, call.Out(), open->kuid);
 }
 
 namespace {
@@ -118,7 +122,7 @@ void AnswerCreateAsset(AssetRequests& assets, AssetCall& call) {
     std::string why;
     const KUID kuid = call.Short() ? KUID::Null()
                                    : assets.Table().Create(asked, std::string(name.View()), &why);
-    const int64_t handle = kuid.IsNull() ? kNoHandle : assets.OpenHandle({kuid, true});
+    const int64_t handle = kuid.IsNull() ? kNoHandle : assets.OpenHandle({kuid});
     call.Out().WriteInt64(handle);
     if (handle == kNoHandle) {
         if (!call.Short()) call.Log().Error(kuid.IsNull() ? asked : kuid,
@@ -128,7 +132,7 @@ void AnswerCreateAsset(AssetRequests& assets, AssetCall& call) {
         return;
     }
     kuid.WriteBinary(call.Out());
-    WriteLocationOf(assets, call.Out(), kuid, true);
+    WriteLocationOf(assets, call.Out(), kuid);
 }
 
 void AnswerDeleteAsset(AssetRequests& assets, AssetCall& call) {

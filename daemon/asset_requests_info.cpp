@@ -1,8 +1,9 @@
 // Answers to the queries about assets and the small changes of their records (favourite,
 // keywords, local data). An unknown asset or a short payload gets the reply a client reads
 // as "not known": the record's defaults with the valid byte clear, empty texts, the given
-// KUID back, an empty list, no soup. The dependency (42) and obsolete (43) lists of an
-// asset open for editing come from its edit copy's config.
+// KUID back, an empty list, no soup. The config (20) and the dependency (42) and obsolete
+// (43) lists of an asset open for editing come from its edit copy's config; its record
+// (21: name, category, flags) stays the installed one until the commit.
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -136,7 +137,7 @@ void AnswerQueryAssets(AssetRequests& assets, AssetCall& call) {
 void AnswerAssetConfig(AssetRequests& assets, AssetCall& call) {
     const KUID kuid = KUID::ReadBinary(call.In());
     ACSChunkRef config;
-    if (!call.Short()) config = assets.Table().Config(kuid);
+    if (!call.Short()) config = assets.Table().Config(kuid, true);
     TDBBinaryFile::WriteSoup(call.Out(), config);
 }
 

@@ -6,7 +6,9 @@
 
 #include "daemon/asset_category.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/folder_config.h"
 #include "engine/ascii.h"
+#include "foundation/soup/asset_config_file.h"
 
 namespace fs = std::filesystem;
 
@@ -83,15 +85,20 @@ namespace {
 // The record of the folder's config; false with the cause.
 bool RecordOfFolder(const fs::path& folder, const std::string& location, AssetRecord& record,
                     std::string& error) {
-    ACSChunkRef config;
-    const std::string path = (folder / "config.txt").string();
-    if (!config.LoadFromFile("", path.c_str(), "txt", true) || config.IsNull()) {
-        error = "cannot read " + path;
+    fs::path file;
+    const ACSChunkRef config = LoadFolderConfig(folder, &file);
+    if (file.empty()) {
+        error =
+            folder.string() + " holds neither " + kAssetConfigBinary + " nor " + kAssetConfigText;
+        return false;
+    }
+    if (config.IsNull()) {
+        error = "cannot read " + file.string();
         return false;
     }
     ReadAssetConfig(config, record);
     if (record.kuid.IsNull()) {
-        error = path + " has no kuid";
+        error = file.string() + " has no kuid";
         return false;
     }
     record.location = location;
@@ -228,11 +235,8 @@ KUID AssetTable::Latest(const KUID& kuid) {
 ACSChunkRef AssetTable::Config(const KUID& kuid, bool editCopy) {
     std::lock_guard<std::mutex> hold(lock_);
     const AssetRecord* record = FindLocked(kuid);
-    ACSChunkRef config;
-    if (!record) return config;
-    const std::string path = (FolderOf(*record, editCopy) / "config.txt").string();
-    if (!config.LoadFromFile("", path.c_str(), "txt", true)) config.Release();
-    return config;
+    if (!record) return ACSChunkRef();
+    return LoadFolderConfig(FolderOf(*record, editCopy));
 }
 
 std::optional<AssetAuthor> AssetTable::Author(int32_t id) {
@@ -291,11 +295,8 @@ KUID AssetTable::Create(const KUID& kuid, const std::string& name, std::string* 
         return KUID::Null();
     }
     fs::create_directories(folder, error);
-    ACSChunkRef config;
-    config.EnsureContainer();
-    config.SetNamedTagKUID(Kiv::PString("kuid"), assigned);
-    if (!name.empty()) config.SetNamedTagString(Kiv::PString("username"), name.c_str());
-    const std::string file = (folder / "config.txt").string();
+    const ACSChunkRef config = StubConfig(assigned, name);
+    const std::string file = (folder / kAssetConfigText).string();
     if (error || !config.SaveToFile("", file.c_str(), "txt")) {
         fs::remove_all(folder, error);
         RestoreLocked(before);

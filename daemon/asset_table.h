@@ -75,9 +75,10 @@ class AssetTable {
     // The folder of the asset: its edit copy when wanted and present, else its location.
     std::filesystem::path FolderOf(const AssetRecord& record, bool editCopy) const;
 
-    // Reads the folder's "config.txt" into a record under location ("local"; empty: an
-    // edit-only asset whose folder is under "editing"); false with the cause in error when
-    // it cannot be read, the asset is known already or the table cannot be saved.
+    // Reads the folder's config (daemon/folder_config.h) into a record under location
+    // ("local"; empty: an edit-only asset whose folder is under "editing"); false with the
+    // cause in error when it cannot be read, the asset is known already or the table cannot
+    // be saved.
     bool AddFromFolder(const std::filesystem::path& folder, const std::string& location,
                        std::string& error);
     // An install: the folder in "local" becomes the asset its config names. An installed
@@ -99,8 +100,8 @@ class AssetTable {
     std::optional<AssetRecord> Find(const KUID& kuid);
     std::vector<AssetRecord> All();
     KUID Latest(const KUID& kuid);
-    // The asset's "config.txt": from its edit copy when editCopy and it has one, else from
-    // its location.
+    // The asset's config (daemon/folder_config.h): from its edit copy when editCopy and it
+    // has one, else from its location.
     ACSChunkRef Config(const KUID& kuid, bool editCopy = false);
     std::optional<AssetAuthor> Author(int32_t id);
     // The name request 90 gives an author: the known author's, the registered account's for

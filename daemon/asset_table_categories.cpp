@@ -4,14 +4,12 @@
 // names the current rule, so later starts read no config.
 #include "daemon/asset_category.h"
 #include "daemon/asset_table.h"
+#include "daemon/folder_config.h"
 
 void AssetTable::RefileCategoriesLocked() {
     for (AssetRecord& record : records_) {
-        ACSChunkRef config;
-        const std::string path = (FolderOf(record, false) / "config.txt").string();
+        const ACSChunkRef config = LoadFolderConfig(FolderOf(record, false));
         // An unreadable config keeps the category the table held.
-        if (config.LoadFromFile("", path.c_str(), "txt", true) && !config.IsNull()) {
-            record.category = AssetCategory(config);
-        }
+        if (!config.IsNull()) record.category = AssetCategory(config);
     }
 }

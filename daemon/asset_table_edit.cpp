@@ -68,7 +68,7 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why) {
     if (ArchivingLocked(kuid)) return Refuse(why, kBeingArchivedText);
     std::string error;
     const fs::path copy = UserData() / kEditing / record->folder;
-    const ACSChunkRef config = ReadCommitConfig(copy, kuid, error);
+    const ACSChunkRef config = ReadCommitConfig(copy, kuid, record->name, error);
     if (config.IsNull()) return Refuse(why, "Cannot commit the asset: " + error + ".");
     const fs::path target = UserData() / kLocal / record->folder;
     const fs::path aside = WithSuffix(target, ".replaced");

@@ -4,6 +4,9 @@
 
 #include <fstream>
 
+#include "engine/ascii.h"
+#include "foundation/soup/asset_config_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,12 +29,19 @@ bool IsPlainName(const std::string& name) {
            name.find_first_of("/\\") == std::string::npos;
 }
 
+// The asset's config files are the seeded config's, written by the seed itself: a file
+// of either name would stand in its place.
+bool IsConfigName(const std::string& name) {
+    return Kiv::Ascii::EqualsIgnoreCase(name, kAssetConfigText) ||
+           Kiv::Ascii::EqualsIgnoreCase(name, kAssetConfigBinary);
+}
+
 bool WriteFiles(const ACSChunkRef& files, const fs::path& folder, const std::string& place,
                 std::string& error) {
     for (int32_t i = 0; i < files.CountTags(); ++i) {
         const ACSChunkRef file = files.GetIndexedSoup(i);
         const std::string name = Text(file, "name");
-        if (!IsPlainName(name) || name == "config.txt") {
+        if (!IsPlainName(name) || IsConfigName(name)) {
             return Fail(error, place, "bad file name \"" + name + "\"");
         }
         std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
@@ -61,7 +71,7 @@ bool SeedAsset(AssetTable& table, const ACSChunkRef& asset, const std::string& p
     const fs::path path = table.UserData() / location / folder;
     std::error_code failure;
     fs::create_directories(path, failure);
-    if (failure || !config.SaveToFile("", (path / "config.txt").string().c_str(), "txt")) {
+    if (failure || !config.SaveToFile("", (path / kAssetConfigText).string().c_str(), "txt")) {
         return Fail(error, place, "cannot write " + path.string());
     }
     if (!WriteFiles(asset.GetNamedSoup(Name("files")), path, place, error)) return false;

@@ -1,45 +1,62 @@
 #include "daemon/commit_config.h"
 
+#include "daemon/folder_config.h"
+#include "engine/file.h"
+#include "foundation/soup/asset_config_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kConfigFiles[] = {"config.txt", "config.chump"};
-
-// The first config file of the folder that reads as a soup with tags; null when none does.
-ACSChunkRef LoadConfig(const fs::path& folder, fs::path& read) {
-    for (const char* name : kConfigFiles) {
-        ACSChunkRef config;
-        read = folder / name;
-        if (config.LoadFromFile("", read.c_str(), nullptr, true) && !config.IsNull() &&
-            config.CountTags() > 0) {
-            return config;
-        }
+// Why the config read from file cannot be committed as kuid's; empty when it can.
+std::string Refusal(const ACSChunkRef& config, const fs::path& file, const KUID& kuid) {
+    const Kiv::PString kuidTag("kuid");
+    if (config.HasTag(kuidTag)) {
+        const KUID named = config.GetNamedTagAsKUID(kuidTag, KUID::Null());
+        if (named == kuid) return {};
+        return named.IsNull() ? file.string() + " holds a kuid tag that is not a KUID"
+                              : file.string() + " names " + std::string(named.ToTag().View()) +
+                                    ", not the asset being committed";
     }
-    return ACSChunkRef();
+    if (!config.HasTag(Kiv::PString("kind")))
+        return file.string() + " names neither the asset's KUID nor its kind";
+    return {};
+}
+
+// A config.txt left beside the edit copy's config.chump: the daemon's own stub goes, any
+// other is refused. Empty when the edit copy is left with one config.
+std::string SettleTextBesideBinary(const fs::path& editCopy, const KUID& kuid,
+                                   const std::string& name) {
+    const fs::path text = editCopy / kAssetConfigText;
+    if (!Kiv::File::Exists(text.c_str()).IsOk()) return {};
+    if (!IsStubConfigFile(text, kuid, name)) {
+        return "its edit copy " + editCopy.string() + " holds both " + kAssetConfigBinary +
+               " and " + kAssetConfigText + ": " + kAssetConfigBinary +
+               " is the asset's config and " + kAssetConfigText +
+               " would lie beside it unread; remove the one that is not the config";
+    }
+    if (Kiv::File::Unlink(text.c_str()).IsOk()) return {};
+    return "the stub " + text.string() + " written when the asset was made cannot be removed";
 }
 
 } // namespace
 
-ACSChunkRef ReadCommitConfig(const fs::path& editCopy, const KUID& kuid, std::string& why) {
-    fs::path read;
-    ACSChunkRef config = LoadConfig(editCopy, read);
-    if (config.IsNull()) {
-        why = "its edit copy " + editCopy.string() + " holds no readable config.txt";
+ACSChunkRef ReadCommitConfig(const fs::path& editCopy, const KUID& kuid, const std::string& name,
+                             std::string& why) {
+    fs::path file;
+    ACSChunkRef config = LoadFolderConfig(editCopy, &file);
+    if (file.empty()) {
+        why = "its edit copy " + editCopy.string() + " holds neither " + kAssetConfigBinary +
+              " nor " + kAssetConfigText;
         return ACSChunkRef();
     }
-    const Kiv::PString kuidTag("kuid");
-    if (config.HasTag(kuidTag)) {
-        const KUID named = config.GetNamedTagAsKUID(kuidTag, KUID::Null());
-        if (named == kuid) return config;
-        why = named.IsNull() ? read.string() + " holds a kuid tag that is not a KUID"
-                             : read.string() + " names " + std::string(named.ToTag().View()) +
-                                   ", not the asset being committed";
+    if (config.IsNull() || config.CountTags() == 0) {
+        why = file.string() + " holds no readable config (" + FolderConfigRule() + ")";
         return ACSChunkRef();
     }
-    if (!config.HasTag(Kiv::PString("kind"))) {
-        why = read.string() + " names neither the asset's KUID nor its kind";
-        return ACSChunkRef();
-    }
+    why = Refusal(config, file, kuid);
+    if (why.empty() && file.filename() == kAssetConfigBinary)
+        why = SettleTextBesideBinary(editCopy, kuid, name);
+    if (!why.empty()) return ACSChunkRef();
     return config;
 }

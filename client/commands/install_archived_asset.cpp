@@ -12,6 +12,7 @@
 #include "foundation/files/file_paths.h"
 #include "foundation/results/kodrin_property.h"
 #include "foundation/results/results_log.h"
+#include "foundation/soup/asset_config_file.h"
 #include "foundation/text/interface_text.h"
 
 namespace KodrinUtil {
@@ -108,7 +109,8 @@ KUID InstallArchivedAsset(const CDPAsset& asset, ResultsLog& log, int32_t option
     const Kiv::PString failure = CDPArchive::ExtractFiles(
         files, Kiv::PString(folder.View()), Kiv::File::Path(), asset.GetCompression());
     if (!failure.IsEmpty() ||
-        !config.SaveToFile(folder.c_str(), commit ? "config.chump" : "config.txt", nullptr)) {
+        !config.SaveToFile(folder.c_str(), commit ? kAssetConfigBinary : kAssetConfigText,
+                           nullptr)) {
         AddAssetEntry(log, ResultsLogKind::Error, kuid, "$kav_failed_install");
         KAVClient::RevertAsset(handle, nullptr);
         return KUID::Null();

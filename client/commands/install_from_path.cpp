@@ -18,6 +18,7 @@
 #include "engine/file_find.h"
 #include "engine/path_policy.h"
 #include "foundation/results/results_log.h"
+#include "foundation/soup/asset_config_file.h"
 
 namespace KodrinUtil {
 
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int kMaxSearchDepth = 512;
 // A folder holding either (names compared ignoring case) is an asset folder.
-const char* const kConfigNames[] = {"config.txt", "config.chump"};
+const char* const kConfigNames[] = {kAssetConfigText, kAssetConfigBinary};
 
 struct Walk {
     ResultsLog& log;

@@ -3,7 +3,10 @@
 // saving. A save reports the write errors its stream saw.
 #include "foundation/soup/soup_file.h"
 
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/ascii.h"
 #include "engine/path_policy.h"
@@ -13,6 +16,7 @@
 #include "foundation/soup/soup_depth.h"
 #include "foundation/streams/t_buffer.h"
 #include "foundation/streams/t_file.h"
+#include "foundation/text/utf8_validity.h"
 
 namespace {
 
@@ -54,10 +58,43 @@ std::string WriteFailure(int32_t code) {
            " levels deep, holds itself, or is too large to write";
 }
 
-bool ReadForm(SoupFileForm form, ACSChunkRef& handle, TStream& stream, bool utf8) {
+// Whether the stream holds valid UTF-8 from its position to its end. It is read in pieces;
+// a sequence that a piece's end cuts is checked whole with the next piece.
+bool RestIsValidUTF8(TStream& stream) {
+    constexpr size_t kPiece = 65536;
+    constexpr size_t kLongestSequence = 4;
+    std::vector<char> bytes(kPiece + kLongestSequence);
+    size_t kept = 0;
+    for (;;) {
+        const size_t got = stream.ReadBytes(bytes.data() + kept, kPiece);
+        const size_t end = kept + got;
+        const bool last = got == 0;
+        size_t at = 0;
+        while (at < end && (last || end - at >= kLongestSequence)) {
+            size_t length = 0;
+            if (!IsValidUTF8Char(std::string_view(bytes.data() + at, end - at), length))
+                return false;
+            at += length;
+        }
+        if (last) return true;
+        kept = end - at;
+        std::memmove(bytes.data(), bytes.data() + at, kept);
+    }
+}
+
+// Whether the text form reads the stream (standing at its start) as UTF-8 when it finds no
+// byte-order mark; UTF8WhenValid reads the stream once and rewinds it.
+bool UnmarkedIsUTF8(UnmarkedText unmarked, TStream& stream) {
+    if (unmarked != UnmarkedText::UTF8WhenValid) return unmarked == UnmarkedText::UTF8;
+    const bool valid = RestIsValidUTF8(stream);
+    stream.Rewind();
+    return valid;
+}
+
+bool ReadForm(SoupFileForm form, ACSChunkRef& handle, TStream& stream, UnmarkedText unmarked) {
     if (form == SoupFileForm::Text) {
         handle.Release();
-        return ACSText::Parse(handle, stream, utf8);
+        return ACSText::Parse(handle, stream, UnmarkedIsUTF8(unmarked, stream));
     }
     return TDBBinaryFile::ReadSoup(handle, stream);
 }
@@ -73,7 +110,7 @@ Kiv::String ResolveFileExtension(const char* extension, const char* fileName) {
 }
 
 SoupFileStatus LoadSoupFile(ACSChunkRef& handle, const char* folder, const char* name,
-                            const char* extension, bool utf8) {
+                            const char* extension, UnmarkedText unmarked) {
     TFile stream;
     const bool inFolder = folder && *folder;
     const Kiv::File::Result opened = inFolder
@@ -82,9 +119,15 @@ SoupFileStatus LoadSoupFile(ACSChunkRef& handle, const char* folder, const char*
     if (!opened) return SoupFileStatus::NotOpened;
     const SoupFileForm form = FormOf(extension, name);
     if (form == SoupFileForm::None) return SoupFileStatus::UnknownForm;
-    if (!ReadForm(form, handle, stream, utf8) || stream.GetError() == TStream::kErrorIO)
+    if (!ReadForm(form, handle, stream, unmarked) || stream.GetError() == TStream::kErrorIO)
         return SoupFileStatus::Unread;
     return handle.IsNull() ? SoupFileStatus::Empty : SoupFileStatus::Loaded;
+}
+
+SoupFileStatus LoadSoupFile(ACSChunkRef& handle, const char* folder, const char* name,
+                            const char* extension, bool utf8) {
+    return LoadSoupFile(handle, folder, name, extension,
+                        utf8 ? UnmarkedText::UTF8 : UnmarkedText::Ansi);
 }
 
 bool ACSChunkRef::LoadFromFile(const char* folder, const char* name, const char* extension,

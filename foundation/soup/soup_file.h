@@ -16,9 +16,19 @@ enum class SoupFileStatus {
     Loaded,      // read: the handle holds the soup
 };
 
+// How the text form reads a file that does not start with a byte-order mark.
+enum class UnmarkedText {
+    Ansi,          // in the ANSI code page (Windows-1252), converted to UTF-8
+    UTF8,          // as UTF-8
+    UTF8WhenValid, // as UTF-8 when every byte of the file is valid UTF-8, else as Ansi
+};
+
 // Opens the file (folder and name, or name alone when folder is null or empty), picks the
 // reader by the extension (ResolveFileExtension) and fills the handle. The handle is left
 // as it was when the file does not open.
+SoupFileStatus LoadSoupFile(ACSChunkRef& handle, const char* folder, const char* name,
+                            const char* extension, UnmarkedText unmarked);
+// The same with UTF8 when utf8 is set, else Ansi.
 SoupFileStatus LoadSoupFile(ACSChunkRef& handle, const char* folder, const char* name,
                             const char* extension, bool utf8);
 

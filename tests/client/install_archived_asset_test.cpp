@@ -129,7 +129,11 @@ TEST_F(InstallArchivedAssetTest, ANewAssetIsCreatedFilledCommittedAndMarkedFavou
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->editing);
     EXPECT_EQ(FileOf(kNew, "notes.txt"), "first");
+    // The config.chump is the installed asset's one config: the stub config.txt the daemon
+    // made the asset with is gone, and the record is filed from the config.chump.
     EXPECT_TRUE(folder_.Exists("inst/UserData/local/" + record->folder + "/config.chump"));
+    EXPECT_FALSE(folder_.Exists("inst/UserData/local/" + record->folder + "/config.txt"));
+    EXPECT_EQ(record->name, "Archived_asset");
 }
 
 // Commit flags: 6 with a verified checksum, plus 8 when asked to pass it on.

@@ -1,6 +1,7 @@
-// LoadAssetConfigSoup: the compiled config first, the text one next; a compiled config
-// that reads as no soup falls back on the text one; a folder without either loads
-// nothing and leaves the out handle null.
+// LoadAssetConfigSoup: the compiled config when the folder holds one, else the text one; a
+// compiled config that reads as no soup is a config that cannot be read (never a reason to
+// read a text one beside it); a folder without either loads nothing and leaves the out
+// handle null.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,7 +32,7 @@ class ConfigSoupTest : public ::testing::Test {
     TempFolder folder_;
 };
 
-TEST_F(ConfigSoupTest, CompiledConfigComesFirstThenTheTextOne) {
+TEST_F(ConfigSoupTest, TheCompiledConfigIsTheConfigWhenPresentElseTheTextOne) {
     folder_.MakeFolder("both");
     WriteCompiled("both/config.chump", "compiled");
     folder_.WriteFile("both/config.txt", "username \"text\"\r\n");
@@ -46,7 +47,7 @@ TEST_F(ConfigSoupTest, CompiledConfigComesFirstThenTheTextOne) {
     EXPECT_EQ(Loaded("both"), "compiled");
     EXPECT_EQ(Loaded("both", "local"), "compiled");
     EXPECT_EQ(Loaded("text"), "text");
-    EXPECT_EQ(Loaded("damaged"), "text");
+    EXPECT_EQ(Loaded("damaged"), "<none>");
     EXPECT_EQ(Loaded("empty"), "<none>");
     EXPECT_EQ(Loaded("missing"), "<none>");
 }

@@ -217,6 +217,28 @@ TEST_F(AssetTableTest, DependencyListsOfAnAssetOpenForEditingComeFromItsEditCopy
     EXPECT_EQ(table_->Find(KUID(12, 1, 2))->dependencies, std::vector<KUID>{KUID(12, 7, 0)});
 }
 
+// While an asset is open for editing, every handle of it (opened for editing or not) names
+// its edit copy, and its config (20) is the edit copy's, so validate and printconfig read
+// what the creator edits; its record (21) stays the installed one until the commit. Once
+// the edits are reverted, the same handle names the installed folder again.
+TEST_F(AssetTableTest, AnAssetOpenForEditingIsAnsweredFromItsEditCopyButKeepsItsRecord) {
+    const std::string local = PString("local") + StringField(UserData("local/wagon"));
+    const std::string editing = PString("editing") + StringField(UserData("editing/wagon"));
+    EXPECT_EQ(Ask(30, kWagon + Bytes({0})), Le32(1) + Le32(0) + local);
+    EXPECT_EQ(Ask(30, kWagon + Bytes({1})), Le32(2) + Le32(0) + editing);
+    folder_.WriteFile("inst/UserData/editing/wagon/config.txt",
+                      "kuid <kuid2:12:1:2>\nusername \"Wagon mark 2\"\n");
+
+    EXPECT_EQ(Ask(32, Le32(1) + Le32(0)), editing);
+    EXPECT_EQ(Ask(30, kWagon + Bytes({0})), Le32(3) + Le32(0) + editing);
+    EXPECT_EQ(Tag(SoupOf(Ask(20, kWagon)), "username"), "Wagon mark 2");
+    EXPECT_EQ(Ask(21, kWagon + Le32(1)).substr(8, 9), StringField("Wagon"));
+
+    EXPECT_EQ(Ask(33, Le32(2) + Le32(0)), Bytes({1}));
+    EXPECT_EQ(Ask(32, Le32(1) + Le32(0)), local);
+    EXPECT_EQ(Tag(SoupOf(Ask(20, kWagon)), "username"), "Wagon");
+}
+
 TEST_F(AssetTableTest, ChangesOutliveTheDaemon) {
     EXPECT_EQ(Ask(50, kWagon + Bytes({1})), "");
     EXPECT_EQ(Ask(54, kWagon + StringField("coal;open")), "");
@@ -386,6 +408,9 @@ TEST(AssetTableSeed, RefusesScriptsItCannotUse) {
         {"location \"trash\"\nconfig\n{\nkuid <kuid:1:1>\n}\n", "unknown location"},
         {"config\n{\nusername \"x\"\n}\n", "has no kuid"},
         {"config\n{\nkuid <kuid:1:1>\n}\nfiles\n{\n0\n{\nname \"a/b\"\n}\n}\n", "bad file name"},
+        // The seeded config is the asset's config: no file may take its place.
+        {"config\n{\nkuid <kuid:1:1>\n}\nfiles\n{\n0\n{\nname \"Config.Chump\"\n}\n}\n",
+         "bad file name"},
     };
     for (const auto& c : cases) {
         TempFolder folder;
@@ -525,25 +550,40 @@ TEST(AssetTableRecovery, KilledCommitsAndInstallsAreRepairedAtStart) {
 
 // The edit copy's config decides a commit: without one that reads, or with one that names
 // another asset, the commit is refused and both copies stay as they were; a config in its
-// binary form, or one that names no KUID but says its kind, is the asset's own.
+// binary form, or one that names no KUID but says its kind, is the asset's own. A
+// config.chump is the config even beside a config.txt: the daemon's own stub beside it is
+// taken away, so the installed folder holds one config; a config.txt of anyone else's
+// refuses the commit, and a damaged config.chump is never passed over for the text.
 TEST(AssetTableCommit, OnlyTheAssetsOwnConfigIsCommitted) {
+    // The stub the daemon writes into a created asset's edit copy (here for the seeded
+    // wagon, which has no name): the byte-order mark, then the KUID at column 40.
+    const char* stub = "\xEF\xBB\xBF\r\nkuid                                    <kuid:12:1>\r\n";
+    const std::string rule =
+        "holds no readable config (an asset's config is config.chump when its folder holds "
+        "one, else config.txt)";
     const struct {
         const char* what;
         const char* configText;  // config.txt of the edit copy; nullptr: none
-        bool chump;              // a config.chump naming the asset beside it
+        const char* chump;       // the username of a config.chump beside it naming the asset;
+                                 // nullptr: none, "": a damaged one
         std::string why;         // empty: committed
         std::string name;        // the record's name once committed
     } cases[] = {
-        {"no config", nullptr, false, "holds no readable config.txt", ""},
-        {"empty config", "", false, "holds no readable config.txt", ""},
-        {"another kuid", "kuid <kuid:12:2>\nusername \"B\"\n", false,
+        {"no config", nullptr, nullptr, "holds neither config.chump nor config.txt", ""},
+        {"empty config", "", nullptr, "config.txt " + rule, ""},
+        {"another kuid", "kuid <kuid:12:2>\nusername \"B\"\n", nullptr,
          "names <kuid:12:2>, not the asset being committed", ""},
-        {"kuid garbled", "kuid \"twelve\"\nusername \"B\"\n", false,
+        {"kuid garbled", "kuid \"twelve\"\nusername \"B\"\n", nullptr,
          "holds a kuid tag that is not a KUID", ""},
-        {"neither kuid nor kind", "some words\n", false,
+        {"neither kuid nor kind", "some words\n", nullptr,
          "names neither the asset's KUID nor its kind", ""},
-        {"binary config only", nullptr, true, "", "Chump"},
-        {"kind without kuid", "kind \"consist\"\nusername \"Train\"\n", false, "", "Train"},
+        {"binary config only", nullptr, "Chump", "", "Chump"},
+        {"binary config beside the stub", stub, "Chump", "", "Chump"},
+        {"binary config beside a text of the creator's", "kuid <kuid:12:1>\nusername \"Mine\"\n",
+         "Chump", "holds both config.chump and config.txt", ""},
+        {"damaged binary config beside a text", "kuid <kuid:12:1>\nkind \"consist\"\n", "",
+         "config.chump " + rule, ""},
+        {"kind without kuid", "kind \"consist\"\nusername \"Train\"\n", nullptr, "", "Train"},
     };
     const KUID wagon(12, 1, 0);
     for (const auto& c : cases) {
@@ -558,11 +598,13 @@ TEST(AssetTableCommit, OnlyTheAssetsOwnConfigIsCommitted) {
         folder.WriteFile(copy + "notes.txt", "two");
         std::filesystem::remove(folder.Path(copy + "config.txt"));
         if (c.configText) folder.WriteFile(copy + "config.txt", c.configText);
-        if (c.chump) {
+        if (c.chump && *c.chump) {
             ACSChunkRef config;
             config.SetNamedTagKUID(Kiv::PString("kuid"), wagon);
-            config.SetNamedTagString(Kiv::PString("username"), "Chump");
+            config.SetNamedTagString(Kiv::PString("username"), c.chump);
             ASSERT_TRUE(config.SaveToFile("", folder.Path(copy + "config.chump").c_str(), nullptr));
+        } else if (c.chump) {
+            folder.WriteFile(copy + "config.chump", "ACS$ damaged");
         }
 
         std::string why;
@@ -571,19 +613,62 @@ TEST(AssetTableCommit, OnlyTheAssetsOwnConfigIsCommitted) {
         const std::optional<AssetRecord> record = table.Find(wagon);
         ASSERT_TRUE(record);
         if (committed) {
-            EXPECT_EQ(folder.ReadFile("inst/UserData/local/wagon/notes.txt"), "two");
+            const std::string local = "inst/UserData/local/wagon/";
+            EXPECT_EQ(folder.ReadFile(local + "notes.txt"), "two");
             EXPECT_EQ(record->name, c.name);
             EXPECT_EQ(record->kuid, wagon);
+            EXPECT_EQ(folder.Exists(local + "config.chump"), c.chump != nullptr);
+            EXPECT_EQ(folder.Exists(local + "config.txt"), c.chump == nullptr);
             continue;
         }
         EXPECT_EQ(why.rfind("Cannot commit the asset: ", 0), 0u) << why;
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
         EXPECT_TRUE(record->editing);
         EXPECT_EQ(folder.ReadFile(copy + "notes.txt"), "two");
+        if (c.configText) {
+            EXPECT_EQ(folder.ReadFile(copy + "config.txt"), c.configText);
+        }
         EXPECT_EQ(folder.ReadFile("inst/UserData/local/wagon/notes.txt"), "one");
         EXPECT_TRUE(folder.Exists("inst/UserData/local/wagon/config.txt"));
         EXPECT_FALSE(folder.Exists("inst/UserData/local/wagon.replaced"));
     }
+}
+
+// An asset the daemon creates starts with a stub config.txt; an archive install then writes
+// the real config as config.chump and commits. The installed asset is filed by the
+// config.chump (its name, category and dependencies), which is its one config.
+TEST(AssetTableCommit, ACreatedAssetIsCommittedFromItsBinaryConfigAlone) {
+    TempFolder folder;
+    AssetTable table(folder.Path("inst"));
+    std::string error;
+    ASSERT_TRUE(table.Open(error)) << error;
+    const KUID coach(12, 40, 0);
+    ASSERT_EQ(table.Create(coach, "Coach"), coach);
+    const std::string copy = "inst/UserData/editing/" + table.Find(coach)->folder + "/";
+    EXPECT_EQ(folder.ReadFile(copy + "config.txt"),
+              "\xEF\xBB\xBF\r\n"
+              "kuid                                    <kuid:12:40>\r\n"
+              "username                                \"Coach\"\r\n");
+    ACSChunkRef config;
+    config.SetNamedTagKUID(Kiv::PString("kuid"), coach);
+    config.SetNamedTagString(Kiv::PString("kind"), "traincar");
+    config.SetNamedTagString(Kiv::PString("username"), "Coach_mark_2");
+    ACSChunkRef needs;
+    needs.SetNamedTagKUID(Kiv::PString("0"), KUID(12, 99, 0));
+    config.SetNamedSoup(Kiv::PString("kuid-table"), needs);
+    ASSERT_TRUE(config.SaveToFile("", folder.Path(copy + "config.chump").c_str(), nullptr));
+
+    std::string why;
+    ASSERT_TRUE(table.Commit(coach, &why)) << why;
+    const AssetRecord record = *table.Find(coach);
+    EXPECT_EQ(record.name, "Coach_mark_2");
+    EXPECT_EQ(record.category, "TR;TV");
+    EXPECT_EQ(record.dependencies, std::vector<KUID>{KUID(12, 99, 0)});
+    EXPECT_NE(record.flags[1] & kFlagMissingDependencies, 0);
+    const std::string local = "inst/UserData/local/" + record.folder + "/";
+    EXPECT_TRUE(folder.Exists(local + "config.chump"));
+    EXPECT_FALSE(folder.Exists(local + "config.txt"));
+    EXPECT_EQ(table.Config(coach).GetNamedTag(Kiv::PString("username")).Std(), "Coach_mark_2");
 }
 
 // A daemon killed in a revert left the edit copy set aside, and a killed run left an edit

@@ -180,7 +180,8 @@ TEST_F(DaemonSafetyE2E, ACommitWithoutTheAssetsConfigIsRefusedAndLosesNothing) {
         const char* config; // nullptr: no config.txt at all
         std::string reason;
     } cases[] = {
-        {"missing", nullptr, "its edit copy " + copy.string() + " holds no readable config.txt"},
+        {"missing", nullptr,
+         "its edit copy " + copy.string() + " holds neither config.chump nor config.txt"},
         {"another kuid", "kuid <kuid:12:2>\nkind \"scenery\"\nusername \"Other\"\n",
          config.string() + " names <kuid:12:2>, not the asset being committed"},
         {"garbled", "this is no config at all\n",

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "foundation/results/results_log.h"
+#include "foundation/soup/asset_config_file.h"
 #include "foundation/text/interface_text.h"
 #include "validation/darodi/container.h"
 #include "validation/darodi/data_manager.h"
@@ -50,7 +51,7 @@ bool CheckAssetConfig(const Kiv::File::Path& configPath, ResultsLog& log,
     manager.SetAssetLocation(location, folder.c_str());
     if (DAROdi::ErrorHandler* handler = DAROdi::ErrorHandler::Instance()) handler->Clear();
     ACSChunkRef config;
-    config.LoadFromFile(location.c_str(), configPath.c_str(), nullptr, false);
+    LoadAssetConfigFile(location, configPath, config);
     if (IsFutureBuild(ConfigBuild(config))) {
         DAROdi::AddAssetEntry(log, ResultsLogKind::Error, config, DriverText("$tet_future_asset"));
         return false;

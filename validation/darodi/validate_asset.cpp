@@ -7,6 +7,7 @@
 #include "engine/path_fence.h"
 #include "foundation/files/file_paths.h"
 #include "foundation/results/results_log.h"
+#include "foundation/soup/asset_config_file.h"
 #include "foundation/soup/chunk_ref.h"
 #include "foundation/text/interface_text.h"
 #include "link/kav/kav_user_data.h"
@@ -17,8 +18,6 @@
 #include "validation/darodi/purge_resources.h"
 
 namespace {
-
-constexpr const char* kConfigFiles[] = {"config.chump", "config.txt"};
 
 // The daemon names assets by absolute folders: below the location's folder the path
 // becomes relative to it, else both are derived from the path alone.
@@ -40,16 +39,6 @@ bool IsNeitherEditingNorBase(const Kiv::PString& location) {
     return location != Kiv::PString("editing") && location != Kiv::PString("base");
 }
 
-// The config file of the asset folder, "config.chump" first; empty when there is none.
-Kiv::File::Path FindConfig(const Kiv::PString& location, const Kiv::File::Path& folder) {
-    for (const char* name : kConfigFiles) {
-        Kiv::File::Path config = folder;
-        config.AddPath(name);
-        if (FileExistsUnder(location, config)) return config;
-    }
-    return Kiv::File::Path();
-}
-
 void AddMissingConfigError(ResultsLog& log, const Kiv::File::Path& folder) {
     ACSChunkRef parameters;
     parameters.SetNamedTagString(Kiv::PString("file_path"), folder.c_str());
@@ -69,7 +58,7 @@ bool ValidateAsset(Kiv::PString location, Kiv::File::Path path, ResultsLog& log)
     ResourceDatabaseHolder database;
     database.Open(location.c_str());
     const int32_t errors = log.ErrorCount();
-    const Kiv::File::Path config = FindConfig(location, path);
+    const Kiv::File::Path config = AssetConfigFile(location, path);
     if (config.IsEmpty()) {
         AddMissingConfigError(log, path);
         return false;

@@ -1,15 +1,12 @@
-// LoadAssetConfigSoup: an asset's config from its folder, the compiled "config.chump" first.
-// A file that opens but reads as no soup (empty or damaged) counts as not loaded, so the
-// text config is tried next and a caller never takes a null soup for a config.
+// LoadAssetConfigSoup: an asset's config read from its folder by the one config rule
+// (foundation/soup/asset_config_file.h), while the location's resource database is held.
 #include "validation/specs/asset_config_soup.h"
 
-#include "link/kav/kav_user_data.h"
 #include "content3d/resource_database.h"
+#include "foundation/soup/asset_config_file.h"
+#include "link/kav/kav_user_data.h"
 
 namespace {
-
-// The config files in the order they are tried; each is read by its extension.
-const char* const kConfigNames[] = {"config.chump", "config.txt"};
 
 // The folder the location's database is based on: the one that holds the location.
 Kiv::File::Path DatabaseBaseOf(const Kiv::PString& location) {
@@ -17,12 +14,6 @@ Kiv::File::Path DatabaseBaseOf(const Kiv::PString& location) {
     base.DelSlash();
     base.DelName(false);
     return base;
-}
-
-bool LoadConfig(const Kiv::File::Path& folder, const char* name, ACSChunkRef& out) {
-    if (out.LoadFromFile(folder.c_str(), name, nullptr, false) && !out.IsNull()) return true;
-    out.Release();
-    return false;
 }
 
 } // namespace
@@ -35,11 +26,7 @@ bool LoadAssetConfigSoup(const Kiv::PString& location, const Kiv::File::Path& fo
         database = KodrinResourceDatabase::Open(location, DatabaseBaseOf(location).c_str());
         if (!database) return false;
     }
-    bool loaded = false;
-    for (const char* name : kConfigNames) {
-        loaded = LoadConfig(folder, name, out);
-        if (loaded) break;
-    }
+    const bool loaded = LoadAssetConfig(Kiv::PString(), folder, out);
     KodrinResourceDatabase::Release(database);
     return loaded;
 }
