@@ -427,12 +427,17 @@ std::vector<std::string> TrashEntries(TempFolder& folder) {
 }
 
 // An asset deleted, seeded again (a daemon started again with its script) and deleted
-// again: the trash keeps the last deletion's folder, which undoes it, and no older one.
+// again: the trash keeps the last deletion's folder, which undoes it, and no older one,
+// under the plain name also when start-up repairs had numbered copies before it.
 TEST(AssetTableTrash, TheTrashKeepsOnlyTheLastCopyOfAnAsset) {
     TempFolder folder;
     AssetTable table(folder.Path("inst"));
     std::string error;
     ASSERT_TRUE(table.Open(error)) << error;
+    for (const char* earlier : {"kuid_12_1_0", "kuid_12_1_0.2"}) {
+        folder.MakeFolder(std::string("inst/UserData/trash/") + earlier);
+        folder.WriteFile(std::string("inst/UserData/trash/") + earlier + "/notes.txt", earlier);
+    }
     const KUID wagon(12, 1, 0);
     for (const char* text : {"one", "two", "three"}) {
         ASSERT_TRUE(SeedFrom(folder, table, WagonScript(text)));
