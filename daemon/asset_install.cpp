@@ -7,6 +7,7 @@
 #include "daemon/asset_table_names.h"
 #include "daemon/daemon_interface_text.h"
 #include "daemon/folder_move.h"
+#include "daemon/kill_point.h"
 
 namespace fs = std::filesystem;
 
@@ -15,10 +16,18 @@ namespace {
 // Names tried after the plain one when that is taken ("..._2" and on).
 constexpr int kMaxFolderSuffix = 1000;
 
+// A name is in use also while a folder of that name is set aside (kReplacedEnding...), so
+// the start-up repair never puts an earlier asset's folder back in place of a new one.
 bool NameInUse(AssetTable& table, const std::string& name) {
-    std::error_code error;
-    if (fs::exists(table.UserData() / kLocal / name, error) || error) return true;
-    if (fs::exists(table.UserData() / kEditing / name, error) || error) return true;
+    const fs::path userData = table.UserData();
+    const fs::path taken[] = {
+        userData / kLocal / name, WithEnding(userData / kLocal / name, kReplacedEnding),
+        userData / kEditing / name, WithEnding(userData / kEditing / name, kRevertingEnding),
+        WithEnding(userData / kTrash / name, kRemovedEnding)};
+    for (const fs::path& path : taken) {
+        std::error_code error;
+        if (fs::symlink_status(path, error).type() != fs::file_type::not_found) return true;
+    }
     return table.HasFolder(name);
 }
 
@@ -98,6 +107,7 @@ std::string AssetInstaller::PlaceLocked(const StagedAsset& staged, bool replace,
     if (!MoveFolder(staged.folder, target, why)) {
         return "Cannot move the asset into \"local\": " + why + ".";
     }
+    if (replace) KillPoint("install-over-placed");
     std::error_code error;
     if (!replace && table_->Find(staged.kuid)) {
         fs::remove_all(target, error);

@@ -7,6 +7,7 @@
 #include "daemon/asset_category.h"
 #include "daemon/asset_table_names.h"
 #include "daemon/folder_config.h"
+#include "daemon/kill_point.h"
 #include "engine/ascii.h"
 #include "foundation/soup/asset_config_file.h"
 
@@ -135,31 +136,36 @@ bool AssetTable::Install(const fs::path& folder, fs::path* keptEdits, std::strin
     return AddLocked(std::move(record), keptEdits, error);
 }
 
+// An installed asset of the KUID is set aside before the new record is saved and goes to
+// the trash after (asset_table_trash.cpp).
 bool AssetTable::AddLocked(AssetRecord record, fs::path* keptEdits, std::string& error) {
     const KUID kuid = record.kuid;
     FolderUndo undo;
     Parked replaced;
-    fs::path kept;
-    if (AssetRecord* installed = FindLocked(kuid)) {
+    if (const AssetRecord* installed = FindLocked(kuid)) {
         if (ArchivingLocked(kuid)) {
             error = kBeingArchivedText;
             return false;
         }
-        if (!TrashFoldersLocked(*installed, undo, kept, error)) return false;
+        if (!SetAsideLocked(*installed, undo, error)) return false;
+        KillPoint("install-over-set-aside");
         ParkLocked(kuid, replaced);
     }
     InsertLocked(std::move(record));
     std::string cause;
-    if (SaveRecordLocked(*FindLocked(kuid), cause)) {
-        if (keptEdits) *keptEdits = kept;
-        return true;
+    if (!SaveRecordLocked(*FindLocked(kuid), cause)) {
+        Parked added;
+        ParkLocked(kuid, added);
+        if (!replaced.record.empty()) PutBackLocked(replaced);
+        undo.Undo();
+        error = TableFailure(cause);
+        return false;
     }
-    Parked added;
-    ParkLocked(kuid, added);
-    if (!replaced.record.empty()) PutBackLocked(replaced);
-    undo.Undo();
-    error = TableFailure(cause);
-    return false;
+    if (replaced.record.empty()) return true;
+    KillPoint("install-over-saved");
+    const fs::path kept = TrashSetAsideLocked(replaced.record.front(), "install-over");
+    if (keptEdits) *keptEdits = kept;
+    return true;
 }
 
 bool AssetTable::HasFolder(const std::string& folder) {

@@ -116,22 +116,40 @@ class AssetTable {
     // copy back into "local"; Revert deletes the copy; Delete moves the asset's folder into
     // "trash" (under a name no earlier deletion holds), moves its edit copy there too
     // (keptEdits: where the edits went, when there were any) and forgets the asset, so the
-    // database no longer knows it.
+    // database no longer knows it. Whatever a change takes away is set aside, under a name
+    // the start-up repair knows, before the record is saved, so a kill at any step leaves
+    // the asset whole as it was or as it became (daemon/README.md, "Kills"). A folder the
+    // record names that is missing is refused with advice to run `repairdatabase`.
     bool OpenForEdit(const KUID& kuid, std::string* why = nullptr);
     bool Commit(const KUID& kuid, std::string* why = nullptr);
     bool Revert(const KUID& kuid, std::string* why = nullptr);
     bool Delete(const KUID& kuid, std::string* why = nullptr,
                 std::filesystem::path* keptEdits = nullptr);
-    // Start-up repair after a kill: a local folder a commit had set aside ("<folder>.replaced")
-    // goes back where its record expects it, and every other folder in "local" that no
-    // record names (a half-finished install or commit) moves to the trash, so a later
-    // install does not take a new name beside it. Answers one text per folder moved.
+    // Start-up repair after a kill (asset_table_recovery.cpp); nothing is deleted. A commit
+    // cut short is undone: the edit copy it had moved into "local" goes back to "editing"
+    // and the installed folder it had set aside (".replaced") back into place; a folder an
+    // install over an asset or a deletion had set aside in the trash (".removed") goes back
+    // while its record still names it; every other folder in "local" that no record names (a
+    // half-finished install, a folder a finished change left set aside) is kept in the trash,
+    // so a later install does not take a new name beside it. Answers one text per change.
     std::vector<std::string> RecoverLocalFolders();
-    // The same for "editing" (asset_table_recovery.cpp): an edit copy a killed revert had
-    // set aside (".reverting") goes back while its record is still open for editing, and
-    // every other entry that no record open for editing names is kept in the trash among the
-    // edits ("<name>-edited"), never deleted. Answers one text per folder moved.
+    // The same for "editing": an edit copy a killed revert had set aside (".reverting") goes
+    // back while its record is still open for editing, and every other entry that no record
+    // open for editing names is kept in the trash among the edits ("<name>-edited"). Answers
+    // one text per folder moved.
     std::vector<std::string> RecoverEditingFolders();
+    // The repair of records whose folders are missing (asset_table_repair.cpp), as
+    // `repairdatabase` runs it: a missing folder comes back from the newest whole copy in
+    // the trash (a folder whose config names the asset), else the asset is forgotten (its
+    // edit copy kept in the trash); a missing edit copy of an installed asset comes back
+    // the same way, else the asset is no longer open for editing. One entry per asset
+    // mended; an entry that failed means a copy still needed stayed in the trash.
+    struct Repair {
+        KUID kuid;
+        bool failed = false;
+        std::string text;
+    };
+    std::vector<Repair> RepairFolders();
     // Trims the trash to the last earlier copy of each folder (daemon/trash_policy.h), as a
     // repair does; how many folders were deleted.
     int TidyTrash();
@@ -191,10 +209,32 @@ class AssetTable {
     void RefreshFlagsLocked(const KUID& kuid);
     KUIDState KUIDStateLocked() const;
     void RestoreLocked(const KUIDState& state);
-    // Moves the record's folders into the trash as Delete does, each move kept in undo;
-    // keptEdits: where its edits went, when there were any.
-    bool TrashFoldersLocked(const AssetRecord& record, FolderUndo& undo,
-                            std::filesystem::path& keptEdits, std::string& error);
+    // The two halves of taking an asset's folders away (asset_table_trash.cpp), around the
+    // save of the change. Before it: the record's own folder (its local folder, or the edit
+    // copy of an asset that only exists in editing) is set aside in the trash under
+    // RemovedInTrash, where the start-up repair finds it while the record still names it;
+    // false with the cause as a sentence, nothing moved. undo puts it back.
+    bool SetAsideLocked(const AssetRecord& record, FolderUndo& undo, std::string& error);
+    // After it: the set-aside folder takes its place among the copies of the asset
+    // (AssetFolderName) and an edit copy beside a local folder follows among the edits;
+    // operation names the kill points passed ("delete", "install-over"). Answers where the
+    // edits went (empty: the asset had none).
+    std::filesystem::path TrashSetAsideLocked(const AssetRecord& record,
+                                              const std::string& operation);
+    // The trash path a record's own folder is set aside under: "<folder>.removed".
+    std::filesystem::path RemovedInTrash(const AssetRecord& record) const;
+    // A leftover folder in the way of a set-aside is kept in the trash under trashName;
+    // false with the cause.
+    bool ClearLeftoverLocked(const std::filesystem::path& leftover, const std::string& trashName,
+                             std::string& error);
+    // Start-up repair steps (asset_table_recovery.cpp), each adding a text per change.
+    void UndoCutCommitLocked(const AssetRecord& record, std::vector<std::string>& changes);
+    bool RestoreAsideLocked(const std::filesystem::path& aside, const std::filesystem::path& folder,
+                            std::vector<std::string>& changes);
+    // Repair steps (asset_table_repair.cpp).
+    void RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repairs);
+    void ForgetMissingLocked(const KUID& kuid, const std::filesystem::path& folder,
+                             std::vector<Repair>& repairs);
     // Changes the record through change and saves it; when the save fails the record is
     // as it was and why holds the cause.
     template <class Change> bool ChangeRecordLocked(const KUID& kuid, Change change,

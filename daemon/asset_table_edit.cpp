@@ -2,12 +2,11 @@
 // codes, never exceptions: a failed copy or move, or a table that cannot be saved, leaves
 // folders and record as they were and answers false with the cause. Edits are never thrown
 // away: an edit copy that a deletion or a replacing install would drop goes to the trash.
-#include <set>
-
 #include "daemon/asset_table.h"
 #include "daemon/commit_config.h"
 #include "daemon/trash_policy.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/kill_point.h"
 
 namespace fs = std::filesystem;
 
@@ -22,11 +21,6 @@ bool Refuse(std::string* why, const std::string& cause) {
 void RemoveQuietly(const fs::path& path) {
     std::error_code ignored;
     fs::remove_all(path, ignored);
-}
-
-fs::path WithSuffix(fs::path path, const char* suffix) {
-    path += suffix;
-    return path;
 }
 
 } // namespace
@@ -58,8 +52,8 @@ bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why) {
 }
 
 // The edit copy's config is checked before anything moves (daemon/commit_config.h). The
-// installed folder is set aside (".replaced", which start-up recovery knows) until the table
-// is saved, so a failed save can put both folders back.
+// installed folder is set aside (".replaced") until the table is saved, so a failed save
+// can put both folders back, and the start-up repair undoes a commit a kill cut short.
 bool AssetTable::Commit(const KUID& kuid, std::string* why) {
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
@@ -71,17 +65,19 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why) {
     const ACSChunkRef config = ReadCommitConfig(copy, kuid, record->name, error);
     if (config.IsNull()) return Refuse(why, "Cannot commit the asset: " + error + ".");
     const fs::path target = UserData() / kLocal / record->folder;
-    const fs::path aside = WithSuffix(target, ".replaced");
-    RemoveQuietly(aside);
+    const fs::path aside = WithEnding(target, kReplacedEnding);
     FolderUndo undo;
     std::error_code failure;
-    if (fs::exists(fs::symlink_status(target, failure)) && !undo.Move(target, aside, error)) {
+    if (!ClearLeftoverLocked(aside, record->folder, error) ||
+        (fs::exists(fs::symlink_status(target, failure)) && !undo.Move(target, aside, error))) {
         return Refuse(why, "Cannot commit the asset: " + error + ".");
     }
+    KillPoint("commit-set-aside");
     if (!undo.Move(copy, target, error)) {
         undo.Undo();
         return Refuse(why, "Cannot commit the asset: " + error + ".");
     }
+    KillPoint("commit-moved");
     const AssetRecord before = *record;
     ReadAssetConfig(config, *record);
     record->kuid = before.kuid;
@@ -94,6 +90,7 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why) {
         undo.Undo();
         return Refuse(why, TableFailure(error));
     }
+    KillPoint("commit-saved");
     TrackLocked(*record);
     RemoveQuietly(aside);
     return true;
@@ -107,13 +104,16 @@ bool AssetTable::Revert(const KUID& kuid, std::string* why) {
     if (!record->editing) return Refuse(why, kNotOpenForEditText);
     if (ArchivingLocked(kuid)) return Refuse(why, kBeingArchivedText);
     const fs::path copy = UserData() / kEditing / record->folder;
-    const fs::path aside = WithSuffix(copy, ".reverting");
-    RemoveQuietly(aside);
+    std::error_code failure;
+    if (!fs::exists(fs::symlink_status(copy, failure))) return Refuse(why, MissingFolderText(copy));
+    const fs::path aside = WithEnding(copy, kRevertingEnding);
     FolderUndo undo;
     std::string error;
-    if (!undo.Move(copy, aside, error)) {
+    if (!ClearLeftoverLocked(aside, EditsTrashName(record->folder), error) ||
+        !undo.Move(copy, aside, error)) {
         return Refuse(why, "Cannot discard the edits: " + error + ".");
     }
+    KillPoint("revert-set-aside");
     bool saved = false;
     if (record->location.empty()) {
         Parked parked;
@@ -131,19 +131,22 @@ bool AssetTable::Revert(const KUID& kuid, std::string* why) {
         undo.Undo();
         return Refuse(why, TableFailure(error));
     }
+    KillPoint("revert-saved");
     RemoveQuietly(aside);
     return true;
 }
 
+// The asset's own folder is set aside in the trash before the record is forgotten; the
+// edit copy beside a local folder follows once it is (asset_table_trash.cpp).
 bool AssetTable::Delete(const KUID& kuid, std::string* why, fs::path* keptEdits) {
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
     if (!record) return Refuse(why, kUnknownAssetText);
     if (ArchivingLocked(kuid)) return Refuse(why, kBeingArchivedText);
     FolderUndo undo;
-    fs::path kept;
     std::string error;
-    if (!TrashFoldersLocked(*record, undo, kept, error)) return Refuse(why, error);
+    if (!SetAsideLocked(*record, undo, error)) return Refuse(why, error);
+    KillPoint("delete-set-aside");
     Parked parked;
     ParkLocked(kuid, parked);
     if (!SaveForgottenLocked(kuid, error)) {
@@ -151,77 +154,13 @@ bool AssetTable::Delete(const KUID& kuid, std::string* why, fs::path* keptEdits)
         undo.Undo();
         return Refuse(why, TableFailure(error));
     }
+    KillPoint("delete-saved");
+    const fs::path kept = TrashSetAsideLocked(parked.record.front(), "delete");
     if (keptEdits) *keptEdits = kept;
-    return true;
-}
-
-// The asset's own folder goes to the trash: the local one, or the edit copy of an asset
-// that only exists in editing. An edit copy beside a local folder follows it there once
-// the local folder has moved, so a failed move leaves the asset as it was and no edit is
-// ever dropped.
-bool AssetTable::TrashFoldersLocked(const AssetRecord& record, FolderUndo& undo,
-                                    fs::path& keptEdits, std::string& error) {
-    const fs::path trash = UserData() / kTrash;
-    const fs::path copy = UserData() / kEditing / record.folder;
-    const fs::path own =
-        record.location.empty() ? copy : UserData() / record.location / record.folder;
-    // Named after the KUID, whatever the folder was called, so each asset's copies form one
-    // family in the trash (daemon/trash_policy.h).
-    const std::string name = AssetFolderName(record.kuid);
-    fs::path kept;
-    if (!MoveToTrash(own, trash, name, kept, error)) {
-        error = "Cannot move the asset to the trash: " + error + ".";
-        return false;
-    }
-    undo.Done(own, kept);
-    if (record.location.empty()) keptEdits = kept;
-    if (record.editing && !record.location.empty()) {
-        if (MoveToTrash(copy, trash, EditsTrashName(name), kept, error)) {
-            undo.Done(copy, kept);
-            keptEdits = kept;
-        } else {
-            // The asset is gone from "local" already; its edits stay where they were.
-            keptEdits = copy;
-        }
-    }
     return true;
 }
 
 int AssetTable::TidyTrash() {
     std::lock_guard<std::mutex> hold(lock_);
     return ::TidyTrash(UserData() / kTrash);
-}
-
-std::vector<std::string> AssetTable::RecoverLocalFolders() {
-    std::lock_guard<std::mutex> hold(lock_);
-    std::vector<std::string> moved;
-    const fs::path local = UserData() / kLocal;
-    std::set<std::string> named;
-    std::error_code failure;
-    for (const AssetRecord& record : records_) {
-        if (record.location != kLocal) continue;
-        named.insert(record.folder);
-        const fs::path folder = local / record.folder;
-        const fs::path aside = WithSuffix(folder, ".replaced");
-        std::string error;
-        if (!fs::exists(fs::symlink_status(folder, failure)) &&
-            fs::is_directory(fs::symlink_status(aside, failure)) &&
-            MoveFolder(aside, folder, error)) {
-            moved.push_back(aside.string() + " restored as " + folder.string());
-        }
-    }
-    std::vector<fs::path> unnamed;
-    for (const fs::directory_entry& entry : fs::directory_iterator(local, failure)) {
-        if (!named.count(entry.path().filename().string())) unnamed.push_back(entry.path());
-    }
-    for (const fs::path& folder : unnamed) {
-        fs::path kept;
-        std::string error;
-        if (MoveToTrash(folder, UserData() / kTrash, folder.filename().string(), kept, error)) {
-            moved.push_back(folder.string() + " named by no asset, moved to " + kept.string());
-        } else {
-            moved.push_back(folder.string() + " named by no asset, left: " + error);
-        }
-    }
-    return moved;
 }

@@ -9,16 +9,19 @@
 //   generation 7    (journal entries of this generation follow it: table_journal.h)
 //   categories 1    (the category rule the records were filed by: asset_category.h)
 // A journal entry holds "put { <record> }" (the record's new state) or "forget <kuid>".
-// A missing file is an empty table; an unreadable one is an error, so nothing is lost by
-// writing over it. Records that would lead outside "UserData" are dropped on reading. The
+// A missing file is an empty table; an unreadable or damaged one (table_file_check.h: the
+// file starts with a checksum line) is an error, so nothing is lost by writing over it. Records that would lead outside "UserData" are dropped on reading. The
 // file is built child by child and written through WriteFileAtomically, so saving is linear
 // in the table and a failed save leaves the old file.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "daemon/asset_category.h"
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/table_file_check.h"
 #include "foundation/files/atomic_file.h"
 #include "foundation/soup/acs_text.h"
 #include "foundation/soup/chunk.h"
@@ -253,7 +256,7 @@ bool AssetTable::SaveAllLocked(std::string& error) {
         AddChild(urls, index++, soup);
     }
     table.SetNamedSoup(Name("urls"), urls);
-    const std::string text = TextOf(table);
+    const std::string text = WithTableChecksum(TextOf(table));
     if (!WriteFileAtomically(UserData() / kTableFileName, text, error, kTableFileMode)) return false;
     ++generation_;
     tableFileBytes_ = text.size();
@@ -286,13 +289,20 @@ bool AssetTable::LoadLocked(std::string& error) {
     const fs::path path = UserData() / kTableFileName;
     std::error_code failure;
     if (fs::exists(path, failure)) {
-        ACSChunkRef table;
-        if (!table.LoadFromFile("", path.string().c_str(), "txt", true)) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        std::string why;
+        if (!in.good() && !in.eof()) {
             error = "cannot read the asset table " + path.string();
             return false;
         }
-        tableFileBytes_ = fs::file_size(path, failure);
-        ReadTableLocked(table);
+        if (!IsWholeTableText(text, why)) {
+            error = "the asset table " + path.string() + " cannot be used: " + why +
+                    "; nothing was changed";
+            return false;
+        }
+        tableFileBytes_ = text.size();
+        ReadTableLocked(SoupOf(text));
     }
     TableJournal::Contents changes;
     if (!journal_.Read(generation_, changes, error)) return false;

@@ -25,20 +25,41 @@ std::string AssetFolderName(const KUID& kuid) {
            std::to_string(kuid.version);
 }
 
-bool MoveToTrash(const fs::path& folder, const fs::path& trash, const std::string& name,
+bool KeepInTrash(const fs::path& folder, const fs::path& trash, const std::string& name,
                  fs::path& kept, std::string& error) {
     kept = FreeTrashFolder(trash, name);
     if (kept.empty()) {
         error = "the trash holds too many folders named " + name;
         return false;
     }
-    if (!MoveFolder(folder, kept, error)) return false;
-    KeepOnlyLatestInTrash(trash, name, kept);
+    return MoveFolder(folder, kept, error);
+}
+
+bool MoveToTrash(const fs::path& folder, const fs::path& trash, const std::string& name,
+                 fs::path& kept, std::string& error) {
+    if (!KeepInTrash(folder, trash, name, kept, error)) return false;
+    kept = KeepOnlyLatestInTrash(trash, name, kept);
     return true;
+}
+
+fs::path WithEnding(fs::path path, const char* ending) {
+    path += ending;
+    return path;
+}
+
+std::string WithoutEnding(const std::string& name, const char* ending) {
+    const std::string_view end(ending);
+    if (name.size() <= end.size() || name.compare(name.size() - end.size(), end.size(), end) != 0)
+        return name;
+    return name.substr(0, name.size() - end.size());
 }
 
 std::string EditsTrashName(const std::string& folderName) { return folderName + "-edited"; }
 
 std::string TableFailure(const std::string& cause) {
     return "Cannot save the asset table: " + cause + ".";
+}
+
+std::string MissingFolderText(const fs::path& folder) {
+    return "The asset's folder " + folder.string() + " is missing: repairdatabase mends the asset.";
 }

@@ -1,6 +1,7 @@
 // The names the asset table gives its folders and files, and the small steps its changes
-// share: folder names made from a KUID, a free name in the trash, and the sentence that
-// reports a table file that could not be saved.
+// share: folder names made from a KUID, the endings of folders set aside, a free name in
+// the trash, and the sentences that report a table file that could not be saved and a
+// folder that is missing.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +18,16 @@ inline constexpr const char* kTableJournalName = "kavtable.changes";
 // only their owner may read them.
 inline constexpr unsigned kTableFileMode = 0600;
 
+// The endings of a folder set aside while a change is saved: an installed folder (in
+// "local") that a commit, an install over it or a deletion takes away, and an edit copy (in
+// "editing") that a revert or a deletion takes away. The start-up repair puts one back
+// while its record still names the folder, and keeps it in the trash otherwise.
+inline constexpr const char* kReplacedEnding = ".replaced";
+inline constexpr const char* kRevertingEnding = ".reverting";
+// The ending of an asset's own folder set aside in the trash while an install over the
+// asset or its deletion is saved.
+inline constexpr const char* kRemovedEnding = ".removed";
+
 // The folder name of a new asset: its KUID's numbers ("kuid_12_1_0").
 std::string AssetFolderName(const KUID& kuid);
 
@@ -25,6 +36,15 @@ std::string AssetFolderName(const KUID& kuid);
 // False with the cause in error, and nothing deleted.
 bool MoveToTrash(const std::filesystem::path& folder, const std::filesystem::path& trash,
                  const std::string& name, std::filesystem::path& kept, std::string& error);
+// The same move, deleting nothing: the start-up repair's, and a leftover's that a change
+// finds in its way.
+bool KeepInTrash(const std::filesystem::path& folder, const std::filesystem::path& trash,
+                 const std::string& name, std::filesystem::path& kept, std::string& error);
+
+// The path with ending appended to its last name.
+std::filesystem::path WithEnding(std::filesystem::path path, const char* ending);
+// The folder name without ending; the name itself when it does not end so.
+std::string WithoutEnding(const std::string& name, const char* ending);
 
 // The trash name of the edits of the folder name: "<name>-edited", a family of its own, so
 // an edit copy set aside never pushes the asset's last installed copy out of the trash.
@@ -32,3 +52,5 @@ std::string EditsTrashName(const std::string& folderName);
 
 // "Cannot save the asset table: <cause>."
 std::string TableFailure(const std::string& cause);
+// The refusal of a change whose asset's folder is missing, with the way out.
+std::string MissingFolderText(const std::filesystem::path& folder);

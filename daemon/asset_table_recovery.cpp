@@ -1,5 +1,7 @@
-// Start-up repair of "editing" after a kill. Nothing there is deleted: a folder no open
-// record names may still hold a user's work, so it is kept in the trash among the edits.
+// Start-up repair after a kill. Nothing is deleted and no folder a record names is moved to
+// the trash: a change cut short is undone or finished by putting folders back where the
+// records expect them, and a folder no record names may still hold a user's work, so it is
+// kept in the trash without pushing any copy out (KeepInTrash).
 #include <set>
 
 #include "daemon/asset_table.h"
@@ -10,46 +12,115 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kRevertingEnding = ".reverting";
-
 bool Exists(const fs::path& path) {
     std::error_code failure;
     return fs::exists(fs::symlink_status(path, failure));
 }
 
+// Keeps every entry of folder whose name is not in named in the trash, under the name
+// trashName makes of it; one text per entry.
+template <class TrashName>
+void KeepUnnamed(const fs::path& folder, const std::set<std::string>& named,
+                 const fs::path& trash, const char* what, TrashName trashName,
+                 std::vector<std::string>& changes) {
+    std::vector<fs::path> unnamed;
+    std::error_code failure;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure)) {
+        if (!named.count(entry.path().filename().string())) unnamed.push_back(entry.path());
+    }
+    for (const fs::path& entry : unnamed) {
+        fs::path kept;
+        std::string error;
+        if (KeepInTrash(entry, trash, trashName(entry.filename().string()), kept, error)) {
+            changes.push_back(entry.string() + " " + what + ", moved to " + kept.string());
+        } else {
+            changes.push_back(entry.string() + " " + what + ", left: " + error);
+        }
+    }
+}
+
 } // namespace
+
+bool AssetTable::RestoreAsideLocked(const fs::path& aside, const fs::path& folder,
+                                    std::vector<std::string>& changes) {
+    if (Exists(folder) || !Exists(aside)) return true;
+    std::string error;
+    if (!MoveFolder(aside, folder, error)) {
+        changes.push_back(aside.string() + " not restored as " + folder.string() + ": " + error);
+        return false;
+    }
+    changes.push_back(aside.string() + " restored as " + folder.string());
+    return true;
+}
+
+// A commit moves the edit copy into "local" before its record is saved: a record still open
+// for editing whose folder in "local" is there beside the installed folder set aside (or,
+// for an asset that only exists in editing, at all) was cut after that move. The copy goes
+// back to "editing"; what is left there of a move that copied across file systems is kept
+// in the trash first.
+void AssetTable::UndoCutCommitLocked(const AssetRecord& record, std::vector<std::string>& changes) {
+    if (!record.editing) return;
+    const fs::path installed = UserData() / kLocal / record.folder;
+    const fs::path copy = UserData() / kEditing / record.folder;
+    const bool cut = Exists(installed) &&
+                     (record.location.empty() || Exists(WithEnding(installed, kReplacedEnding)));
+    if (!cut) return;
+    std::string error;
+    fs::path kept;
+    if (Exists(copy)) {
+        if (!KeepInTrash(copy, UserData() / kTrash, EditsTrashName(record.folder), kept, error)) {
+            changes.push_back(copy.string() + " of a cut commit, left: " + error);
+            return;
+        }
+        changes.push_back(copy.string() + " of a cut commit, moved to " + kept.string());
+    }
+    if (MoveFolder(installed, copy, error)) {
+        changes.push_back(installed.string() + " of a cut commit, restored as " + copy.string());
+    } else {
+        changes.push_back(installed.string() + " of a cut commit, left: " + error);
+    }
+}
+
+std::vector<std::string> AssetTable::RecoverLocalFolders() {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<std::string> changes;
+    const fs::path local = UserData() / kLocal;
+    // The folders to leave in "local": those records name (an asset that only exists in
+    // editing among them, whose copy a cut commit could not move back) and those set aside
+    // that could not go back.
+    std::set<std::string> named;
+    for (const AssetRecord& record : records_) {
+        named.insert(record.folder);
+        UndoCutCommitLocked(record, changes);
+        if (record.location != kLocal) continue;
+        const fs::path own = local / record.folder;
+        const fs::path aside = WithEnding(own, kReplacedEnding);
+        if (!RestoreAsideLocked(aside, own, changes)) named.insert(aside.filename().string());
+        RestoreAsideLocked(RemovedInTrash(record), own, changes);
+    }
+    KeepUnnamed(local, named, UserData() / kTrash, "named by no asset",
+                [](const std::string& name) { return WithoutEnding(name, kReplacedEnding); },
+                changes);
+    return changes;
+}
 
 std::vector<std::string> AssetTable::RecoverEditingFolders() {
     std::lock_guard<std::mutex> hold(lock_);
-    std::vector<std::string> moved;
+    std::vector<std::string> changes;
     const fs::path editing = UserData() / kEditing;
     std::set<std::string> named;
     for (const AssetRecord& record : records_) {
         if (!record.editing) continue;
         named.insert(record.folder);
         const fs::path copy = editing / record.folder;
-        fs::path aside = copy;
-        aside += kRevertingEnding;
-        std::string error;
-        if (!Exists(copy) && Exists(aside) && MoveFolder(aside, copy, error)) {
-            moved.push_back(aside.string() + " restored as " + copy.string());
-        }
+        const fs::path aside = WithEnding(copy, kRevertingEnding);
+        if (!RestoreAsideLocked(aside, copy, changes)) named.insert(aside.filename().string());
+        if (record.location.empty()) RestoreAsideLocked(RemovedInTrash(record), copy, changes);
     }
-    std::vector<fs::path> unnamed;
-    std::error_code failure;
-    for (const fs::directory_entry& entry : fs::directory_iterator(editing, failure)) {
-        if (!named.count(entry.path().filename().string())) unnamed.push_back(entry.path());
-    }
-    for (const fs::path& folder : unnamed) {
-        fs::path kept;
-        std::string error;
-        const std::string name = EditsTrashName(folder.filename().string());
-        if (MoveToTrash(folder, UserData() / kTrash, name, kept, error)) {
-            moved.push_back(folder.string() + " open for editing by no asset, moved to " +
-                            kept.string());
-        } else {
-            moved.push_back(folder.string() + " open for editing by no asset, left: " + error);
-        }
-    }
-    return moved;
+    KeepUnnamed(editing, named, UserData() / kTrash, "open for editing by no asset",
+                [](const std::string& name) {
+                    return EditsTrashName(WithoutEnding(name, kRevertingEnding));
+                },
+                changes);
+    return changes;
 }

@@ -9,6 +9,8 @@
 //   reply <client> tid=<n> len=<n> data=<hex> [fault=<name>]
 //   goodbye <client>            drop <client> reason=<word>        end reason=<word>
 //   recover <text>              a start-up repair of a killed daemon's leftovers
+//   repair <text>               what a repair (request 3) did about an asset's folders
+//   trash <n> older copies deleted              the repair's trimming of the trash
 // Payloads that may hold a credential (settings and the login credential) are written as
 // data=masked; the length stays. Hex shows at most the first 64 KiB, then "...". Path text
 // shows bytes outside 0x21..0x7E and "%" as %XX.

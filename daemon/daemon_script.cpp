@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "daemon/kill_point.h"
 #include "daemon/link_frames.h"
 
 namespace {
@@ -195,7 +196,7 @@ bool ReadDaemonScript(const ACSChunkRef& soup, DaemonScript& out, std::string& e
     out = DaemonScript();
     if (!CheckTagNames(soup,
                        {"handshake", "requests", "jobs", "assets", "settings", "localuser",
-                        "authors", "urls", "builds", "repair", "archive-race"},
+                        "authors", "urls", "builds", "repair", "archive-race", "kill-after"},
                        "script", error)) {
         return false;
     }
@@ -207,6 +208,10 @@ bool ReadDaemonScript(const ACSChunkRef& soup, DaemonScript& out, std::string& e
     }
     if (!ReadJobs(soup.GetNamedSoup(Kiv::PString("jobs")), out, error)) return false;
     out.archiveRace = std::string(soup.GetNamedTag(Kiv::PString("archive-race")).View());
+    out.killAfter = std::string(soup.GetNamedTag(Kiv::PString("kill-after")).View());
+    if (soup.HasTag(Kiv::PString("kill-after")) && !IsKillStep(out.killAfter)) {
+        return Fail(error, "kill-after", "unknown step \"" + out.killAfter + "\"");
+    }
     const ACSChunkRef requests = soup.GetNamedSoup(Kiv::PString("requests"));
     for (int32_t i = 0; i < requests.CountTags(); ++i) {
         ScriptAnswer answer;

@@ -43,6 +43,10 @@
 //                                     folder is installed as a racing install would be
 //                                     (daemon_script_hooks.h)
 //
+//   kill-after "commit-moved"         the daemon kills itself once that step of an install
+//                                     over an asset, a deletion, a commit or a revert is
+//                                     done (kill_point.h names the steps)
+//
 // Entries of one request id answer in file order, each for its times; when every counted
 // entry is used up the daemon answers as it would without a script. Unknown tags and bad
 // values are errors, so a mistyped script fails loudly.
@@ -85,6 +89,7 @@ struct DaemonScript {
     RepairPlan repair;  // the "repair" section (repair_requests.h)
     std::vector<WireBytes> jobs;  // command-host job payloads
     std::string archiveRace;      // the folder installed during each archive; empty: none
+    std::string killAfter;        // the step the daemon is killed after; empty: none
     // The script itself, for the seeding sections (asset_table_seed.h).
     ACSChunkRef seed;
 };

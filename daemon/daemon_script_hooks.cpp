@@ -10,6 +10,7 @@
 #include "daemon/asset_archive_entry.h"
 #include "daemon/asset_table_names.h"
 #include "daemon/folder_move.h"
+#include "daemon/kill_point.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ void InstallDaemonScript(const DaemonScript& script, DaemonServer& server) {
     server.SetHandshakeFaults(script.handshakeFaults);
     server.SetRepairPlan(script.repair);
     server.SetScriptedJobs(script.jobs);
+    SetKillStep(script.killAfter);
     if (script.archiveRace.empty()) return;
     const std::filesystem::path source = script.archiveRace;
     SetArchiveWalkHook([source](AssetTable& table, const KUID&) { RaceArchive(source, table); });

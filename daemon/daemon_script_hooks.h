@@ -3,7 +3,8 @@
 // once every counted entry is used up, the script's handshake faults and its command-host
 // jobs, and its archive race: once an asset is held for its archive, the race's folder is
 // copied into "local" and installed through the asset table, as an install racing the
-// archive would be, its outcome written to standard error ("kavdaemon: archive-race ...").
+// archive would be, its outcome written to standard error ("kavdaemon: archive-race ...");
+// and the step the daemon is killed after (kill_point.h).
 #pragma once
 
 #include "daemon/daemon_script.h"

@@ -157,8 +157,13 @@ bool CopyThenRemove(const fs::path& source, const fs::path& target, std::string&
     }
     Flush(target.parent_path(), error);
     error.clear();
+    // The source gives up its name at once, so a kill while it is being removed never leaves
+    // a part of it under the name a record or the start-up repair looks for.
+    fs::path leaving = source;
+    leaving += ".moved";
+    const fs::path removed = ::rename(source.c_str(), leaving.c_str()) == 0 ? leaving : source;
     std::error_code failure;
-    fs::remove_all(source, failure);
+    fs::remove_all(removed, failure);
     return true;
 }
 

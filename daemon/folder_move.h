@@ -1,8 +1,9 @@
 // The one folder move of the daemon: commits, installs and deletions into the trash all
 // go through MoveFolder. A rename is tried first; when it cannot cross file systems
-// (EXDEV), the folder is copied beside the target under a temporary name, every file and
-// folder flushed to disk, the copy renamed into place, and only then is the source
-// removed, so a failure at any step leaves the source whole and no part of a copy behind.
+// (EXDEV), the folder is copied beside the target under a temporary name ("<target>.moving"),
+// every file and folder flushed to disk, the copy renamed into place, and only then is the
+// source renamed ("<source>.moved") and removed, so a failure at any step leaves the source
+// whole and no part of a copy behind, and a kill leaves one whole copy under its name.
 // The rename step can be replaced in tests, to make a crossing happen on one file system.
 #pragma once
 

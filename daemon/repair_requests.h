@@ -1,6 +1,7 @@
-// RepairRequests: the stand-in's database repair (requests 3 and 4). The daemon repairs
-// nothing; a repair plan, from the script's "repair" section, says how the repair looks to
-// the client:
+// RepairRequests: the stand-in's database repair (requests 3 and 4). What the daemon mends
+// itself (records whose folders are missing, the trash) is done when request 3 arrives, its
+// entries sent with that request (RequestDispatcher::RepairTable); a repair plan, from the
+// script's "repair" section, says how the rest of the repair looks to the client:
 //
 //   repair
 //   {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "daemon/asset_archive_entry.h"
+#include "daemon/request_log.h"
 #include "daemon/wire_bytes.h"
 
 // The daemon's own answers. Columns: request id, handler. The keep-alive (0) carries
@@ -77,7 +78,7 @@ void RequestDispatcher::Dispatch(const DaemonRequest& request, DaemonResponse& r
         (this->*builtIn->handler)(request, response);
         return;
     }
-    if (request.id == kRequestStartRepair) TidyTrash();
+    if (request.id == kRequestStartRepair) RepairTable(request, response);
     if (repairs_.Answer(request, response)) return;
     if (hosts_.Answer(request, response)) return;
     if (std::shared_ptr<AssetInstaller> installer = Installer()) {
@@ -91,12 +92,24 @@ void RequestDispatcher::Dispatch(const DaemonRequest& request, DaemonResponse& r
                  " tid=" + std::to_string(request.transactionId));
 }
 
-// A repair empties what the trash holds beyond the last earlier copy of each asset.
-void RequestDispatcher::TidyTrash() {
-    if (std::shared_ptr<AssetRequests> assets = Assets()) {
-        const int removed = assets->Table().TidyTrash();
-        if (removed > 0) record_.Line("trash " + std::to_string(removed) + " older copies deleted");
+// A repair mends the records whose folders are missing, its entries going to the repair's
+// log, then empties what the trash holds beyond the last earlier copy of each asset, unless
+// a copy the repair could not take back is still needed there.
+void RequestDispatcher::RepairTable(const DaemonRequest& request, DaemonResponse& response) {
+    std::shared_ptr<AssetRequests> assets = Assets();
+    if (!assets) return;
+    RequestLog log;
+    bool failed = false;
+    for (const AssetTable::Repair& repair : assets->Table().RepairFolders()) {
+        record_.Line("repair " + repair.text);
+        log.Add(repair.failed ? ResultsLogKind::Error : ResultsLogKind::Warning, repair.kuid,
+                repair.text);
+        failed = failed || repair.failed;
     }
+    log.MoveTo(response, request.transactionId);
+    if (failed) return;
+    const int removed = assets->Table().TidyTrash();
+    if (removed > 0) record_.Line("trash " + std::to_string(removed) + " older copies deleted");
 }
 
 void RequestDispatcher::ExpectAnswer(int client, uint32_t transactionId, int32_t answer) {

@@ -54,7 +54,8 @@ public:
     CommandHostRequests& Hosts() { return hosts_; }
 
 private:
-    void TidyTrash();
+    // Request 3: the asset table's own repair (AssetTable::RepairFolders, TidyTrash).
+    void RepairTable(const DaemonRequest& request, DaemonResponse& response);
     void KeepValidations(const std::shared_ptr<AssetTable>& table);
     using Handler = void (RequestDispatcher::*)(const DaemonRequest&, DaemonResponse&);
     struct BuiltIn {

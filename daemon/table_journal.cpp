@@ -1,6 +1,7 @@
 // The journal's file work with POSIX calls, so every append can be flushed and cut back.
 #include "daemon/table_journal.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/table_file_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,20 +19,11 @@ namespace {
 
 constexpr std::string_view kEntryMark = "@change ";
 
-uint64_t Hash(std::string_view bytes) {
-    uint64_t hash = 0xcbf29ce484222325ULL;
-    for (unsigned char byte : bytes) {
-        hash ^= byte;
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
 std::string Header(uint64_t generation, std::string_view text) {
     char header[96];
     std::snprintf(header, sizeof header, "@change %llu %zu %016llx\n",
                   static_cast<unsigned long long>(generation), text.size(),
-                  static_cast<unsigned long long>(Hash(text)));
+                  static_cast<unsigned long long>(TableTextHash(text)));
     return header;
 }
 
@@ -132,7 +124,7 @@ bool TableJournal::Read(uint64_t generation, Contents& contents, std::string& er
                             ReadNumber(text, cursor, 16, hash);
         if (!headed || length > text.size() - cursor) break;
         const std::string_view body(text.data() + cursor, length);
-        if (Hash(body) != hash) break;
+        if (TableTextHash(body) != hash) break;
         if (entryGeneration == generation) {
             contents.entries.emplace_back(body);
         } else {

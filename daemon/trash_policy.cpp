@@ -50,14 +50,20 @@ fs::path TrashCopyPath(const fs::path& trash, const std::string& name, int n) {
     return n == 1 ? trash / name : trash / (name + "." + std::to_string(n));
 }
 
-void KeepOnlyLatestInTrash(const fs::path& trash, const std::string& name, const fs::path& kept) {
+fs::path KeepOnlyLatestInTrash(const fs::path& trash, const std::string& name,
+                               const fs::path& kept) {
     for (int n = 1; n <= kMaxTrashCopies; ++n) {
         const fs::path copy = TrashCopyPath(trash, name, n);
         if (copy == kept) continue;
         std::error_code error;
-        if (!fs::exists(fs::symlink_status(copy, error))) return;
+        if (!fs::exists(fs::symlink_status(copy, error))) break;
         RemoveQuietly(copy);
     }
+    const fs::path plain = TrashCopyPath(trash, name, 1);
+    std::error_code error;
+    if (kept == plain || fs::exists(fs::symlink_status(plain, error))) return kept;
+    fs::rename(kept, plain, error);
+    return error ? kept : plain;
 }
 
 int TidyTrash(const fs::path& trash) {

@@ -399,6 +399,63 @@ TEST(AssetTableFile, AJournalCutShortKeepsEveryWholeChange) {
     EXPECT_EQ(table.Find(KUID(12, 3, 0))->rating, 5);
 }
 
+// A table file cut short, changed or replaced by other bytes is refused with the cause,
+// and left as it was: read leniently, it would lose records, and the start-up repair would
+// then move the folders of the records lost into the trash. A table written before tables
+// carried a checksum is still read when it ends as every such table did.
+TEST(AssetTableFile, ADamagedTableIsRefusedAndLeftAsItWas) {
+    TempFolder folder;
+    folder.MakeFolder("inst/UserData/local/a");
+    folder.WriteFile("inst/UserData/local/a/config.txt", "kuid <kuid:1:1>\nusername \"A\"\n");
+    std::string error;
+    {
+        AssetTable table(folder.Path("inst"));
+        ASSERT_TRUE(table.Open(error)) << error;
+        ASSERT_TRUE(table.Install(folder.Path("inst/UserData/local/a"), nullptr, error)) << error;
+        ASSERT_TRUE(table.SetBuildList("3.5", &error)) << error; // the table file, whole
+    }
+    const std::string whole = folder.ReadFile("inst/UserData/kavtable.txt");
+    ASSERT_EQ(whole.rfind("\xEF\xBB\xBF" "checksum", 0), 0u) << whole.substr(0, 60);
+    std::string changed = whole;
+    ASSERT_NE(changed.find("\"A\""), std::string::npos);
+    changed[changed.find("\"A\"") + 1] = 'B';
+    const struct {
+        const char* what;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"whole", whole, true},
+        {"cut short after a record", whole.substr(0, whole.find("settings")), false},
+        {"cut short in its checksum", whole.substr(0, 20), false},
+        {"one letter changed", changed, false},
+        {"other bytes", "\x01\x02 not a table {{", false},
+        {"empty", "", false},
+        {"older, without a checksum", "assets\n{\n  0\n  {\n    kuid <kuid:1:1>\n"
+                                      "    location \"local\"\n    folder \"a\"\n  }\n}\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.WriteFile("inst/UserData/kavtable.txt", c.text);
+        AssetTable table(folder.Path("inst"));
+        error.clear();
+        EXPECT_EQ(table.Open(error), c.read) << error;
+        if (c.read) {
+            EXPECT_TRUE(table.Find(KUID(1, 1, 0)));
+            continue;
+        }
+        EXPECT_EQ(folder.ReadFile("inst/UserData/kavtable.txt"), c.text);
+        EXPECT_EQ(error, "the asset table " + folder.Path("inst/UserData/kavtable.txt") +
+                             " cannot be used: " +
+                             (c.text.rfind("\xEF\xBB\xBF" "checksum", 0) == 0
+                                  ? "it is cut short or damaged: its checksum does not match "
+                                    "its contents"
+                                  : "it is damaged: it has no checksum and does not end with a "
+                                    "closing brace") +
+                             "; nothing was changed");
+    }
+}
+
 TEST(AssetTableSeed, RefusesScriptsItCannotUse) {
     const struct {
         const char* asset;
@@ -452,12 +509,17 @@ std::vector<std::string> TrashEntries(TempFolder& folder) {
 }
 
 // An asset deleted, seeded again (a daemon started again with its script) and deleted
-// again: the trash keeps the last deletion's folder, which undoes it, and no older one.
+// again: the trash keeps the last deletion's folder, which undoes it, and no older one,
+// under the plain name also when start-up repairs had numbered copies before it.
 TEST(AssetTableTrash, TheTrashKeepsOnlyTheLastCopyOfAnAsset) {
     TempFolder folder;
     AssetTable table(folder.Path("inst"));
     std::string error;
     ASSERT_TRUE(table.Open(error)) << error;
+    for (const char* earlier : {"kuid_12_1_0", "kuid_12_1_0.2"}) {
+        folder.MakeFolder(std::string("inst/UserData/trash/") + earlier);
+        folder.WriteFile(std::string("inst/UserData/trash/") + earlier + "/notes.txt", earlier);
+    }
     const KUID wagon(12, 1, 0);
     for (const char* text : {"one", "two", "three"}) {
         ASSERT_TRUE(SeedFrom(folder, table, WagonScript(text)));

@@ -64,7 +64,8 @@ const char kScript[] =
     "    request 33\n"
     "    fault \"hold-reply\"\n"
     "  }\n"
-    "}\n";
+    "}\n"
+    "kill-after \"commit-moved\"\n";
 
 class DaemonScriptTest : public ::testing::Test {
 protected:
@@ -101,6 +102,7 @@ TEST_F(DaemonScriptTest, ReadsAnswersNotesAndFaults) {
     EXPECT_EQ(script.answers[2].times, 0);
     EXPECT_EQ(script.answers[3].requestId, 33);
     EXPECT_EQ(script.answers[3].fault, DaemonFault::kHoldReply);
+    EXPECT_EQ(script.killAfter, "commit-moved");
 }
 
 TEST_F(DaemonScriptTest, CommandHostJobsAreReadInOrder) {
@@ -142,6 +144,8 @@ TEST_F(DaemonScriptTest, MistakesAreReportedWithTheirPlace) {
         {"jobs\n{\n  0\n  {\n    data \"0g\"\n  }\n}\n", "jobs/0: \"data\" is not hex bytes"},
         {"jobs\n{\n  0\n  {\n    kind 1\n  }\n}\n", "jobs/0: unknown tag \"kind\""},
         {"jobs\n{\n  0 7\n}\n", "jobs/0: a job is a container"},
+        {"kill-after \"commit-later\"\n", "kill-after: unknown step \"commit-later\""},
+        {"kill-after \"\"\n", "kill-after: unknown step \"\""},
     };
     for (const auto& c : cases) {
         DaemonScript script;

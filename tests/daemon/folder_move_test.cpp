@@ -53,6 +53,7 @@ TEST_F(FolderMoveTest, ACrossingRenameFallsBackToACopy) {
     ASSERT_TRUE(MoveFolder(folder_.Path("src"), folder_.Path("dst/asset"), error)) << error;
     ExpectMovedTo("dst/asset");
     EXPECT_FALSE(folder_.Exists("dst/asset.moving"));
+    EXPECT_FALSE(folder_.Exists("src.moved"));
 }
 
 // Any other failure leaves the source whole and says why.

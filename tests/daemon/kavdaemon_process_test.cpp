@@ -194,4 +194,23 @@ TEST_F(KavdaemonProcessTest, WrongSettingsEndWithStatusOne) {
                           "kavdaemon: requests/0: \"request\" is missing"}));
 }
 
+// A damaged table stops the daemon before it changes anything: it is left as it was, and
+// no start-up repair moves into the trash the installed folders its lost records named.
+TEST_F(KavdaemonProcessTest, ADamagedTableEndsWithStatusOneAndChangesNothing) {
+    folder_.MakeFolder("inst/UserData/local/kuid_12_1_0");
+    folder_.WriteFile("inst/UserData/local/kuid_12_1_0/config.txt", "kuid <kuid:12:1>\n");
+    folder_.WriteFile("inst/UserData/kavtable.txt", "\x01 not a table");
+    const pid_t pid = Launch("0");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForEnd(pid), 1);
+    EXPECT_EQ(Block().port, 0);
+    EXPECT_EQ(folder_.ReadFile("inst/UserData/kavtable.txt"), "\x01 not a table");
+    EXPECT_EQ(folder_.ReadFile("inst/UserData/local/kuid_12_1_0/config.txt"), "kuid <kuid:12:1>\n");
+    const fs::path table = fs::canonical(folder_.Path("inst")) / "UserData" / "kavtable.txt";
+    EXPECT_EQ(ReadLines(ErrorsPath()),
+              std::vector<std::string>{"kavdaemon: the asset table " + table.string() +
+                                       " cannot be used: it is damaged: it has no checksum and "
+                                       "does not end with a closing brace; nothing was changed"});
+}
+
 }  // namespace

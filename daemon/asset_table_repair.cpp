@@ -1,0 +1,173 @@
+// The repair of records whose folders are missing (a kill under an older daemon, a folder
+// removed by hand). A copy is taken back from the trash only when it is whole: a real
+// folder whose config names the asset, so a folder of someone else's files that happens to
+// bear the name is never taken for it. The copies looked at are the few names the asset's
+// folders go to the trash under, so the cost per asset does not grow with the trash.
+#include <algorithm>
+
+#include "daemon/asset_table.h"
+#include "daemon/asset_table_names.h"
+#include "daemon/folder_move.h"
+#include "daemon/trash_policy.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kConfigFiles[] = {"config.txt", "config.chump"};
+
+bool Exists(const fs::path& path) {
+    std::error_code failure;
+    return fs::exists(fs::symlink_status(path, failure));
+}
+
+// The config of folder that names kuid; null when it has none.
+ACSChunkRef ConfigNaming(const fs::path& folder, const KUID& kuid) {
+    std::error_code failure;
+    if (!fs::is_directory(fs::symlink_status(folder, failure))) return {};
+    for (const char* name : kConfigFiles) {
+        const fs::path file = folder / name;
+        if (!fs::is_regular_file(fs::symlink_status(file, failure))) continue;
+        ACSChunkRef config;
+        if (config.LoadFromFile("", file.c_str(), nullptr, true) && !config.IsNull() &&
+            config.GetNamedTagAsKUID(Kiv::PString("kuid"), KUID::Null()) == kuid) {
+            return config;
+        }
+    }
+    return {};
+}
+
+// The trash names a folder of the asset may lie under: the copy set aside by a change cut
+// short, then the copies of each family newest first (the highest number).
+std::vector<fs::path> TrashCandidates(const fs::path& trash, const std::string& folder,
+                                      const std::vector<std::string>& families) {
+    std::vector<fs::path> candidates = {trash / (folder + kRemovedEnding)};
+    for (const std::string& family : families) {
+        std::vector<fs::path> copies;
+        for (int n = 1; n <= kMaxTrashCopies; ++n) {
+            const fs::path copy = TrashCopyPath(trash, family, n);
+            if (!Exists(copy)) break;
+            copies.push_back(copy);
+        }
+        candidates.insert(candidates.end(), copies.rbegin(), copies.rend());
+    }
+    return candidates;
+}
+
+// The first whole copy of the asset among the candidates, with its config; an empty path
+// when there is none.
+fs::path WholeCopy(const std::vector<fs::path>& candidates, const KUID& kuid, ACSChunkRef& config) {
+    for (const fs::path& candidate : candidates) {
+        config = ConfigNaming(candidate, kuid);
+        if (!config.IsNull()) return candidate;
+    }
+    return {};
+}
+
+std::vector<std::string> Families(std::vector<std::string> names) {
+    std::vector<std::string> unique;
+    for (std::string& name : names) {
+        if (std::find(unique.begin(), unique.end(), name) == unique.end())
+            unique.push_back(std::move(name));
+    }
+    return unique;
+}
+
+} // namespace
+
+std::vector<AssetTable::Repair> AssetTable::RepairFolders() {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<KUID> kuids;
+    for (const AssetRecord& record : records_) kuids.push_back(record.kuid);
+    std::vector<Repair> repairs;
+    for (const KUID& kuid : kuids) RepairRecordLocked(kuid, repairs);
+    return repairs;
+}
+
+void AssetTable::RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repairs) {
+    AssetRecord* record = FindLocked(kuid);
+    const fs::path trash = UserData() / kTrash;
+    const std::string name = AssetFolderName(kuid);
+    const fs::path own = FolderOf(*record, false);
+    const bool editOnly = record->location.empty();
+    const fs::path copy = UserData() / kEditing / record->folder;
+    const bool ownMissing = !Exists(own);
+    if (!ownMissing && (editOnly || !record->editing || Exists(copy))) return;
+    // The folder to bring back: the asset's own, else the edit copy beside it.
+    const fs::path missing = ownMissing ? own : copy;
+    std::vector<std::string> families;
+    if (ownMissing) families = {name, record->folder};
+    if (editOnly || !ownMissing) {
+        families.push_back(EditsTrashName(name));
+        families.push_back(EditsTrashName(record->folder));
+    }
+    ACSChunkRef config;
+    const fs::path found =
+        WholeCopy(TrashCandidates(trash, record->folder, Families(families)), kuid, config);
+    std::string error;
+    if (!found.empty()) {
+        if (!MoveFolder(found, missing, error)) {
+            repairs.push_back({kuid, true, "The asset's folder " + missing.string() +
+                                               " is missing and cannot be restored from " +
+                                               found.string() + ": " + error + "."});
+            return;
+        }
+        const AssetRecord before = *record;
+        if (ownMissing && !editOnly) {
+            ReadAssetConfig(config, *record);
+            record->kuid = kuid;
+        }
+        if (!SaveRecordLocked(*record, error)) {
+            *record = before;
+            repairs.push_back({kuid, true, TableFailure(error)});
+            return;
+        }
+        TrackLocked(*record);
+        repairs.push_back({kuid, false, "The asset's folder " + missing.string() +
+                                            " was missing: restored from " + found.string() +
+                                            "."});
+        return;
+    }
+    if (ownMissing) {
+        ForgetMissingLocked(kuid, own, repairs);
+        return;
+    }
+    const AssetRecord before = *record;
+    record->editing = false;
+    record->flags[1] &= static_cast<uint8_t>(~kFlagOpenForEdit);
+    if (!SaveRecordLocked(*record, error)) {
+        *record = before;
+        repairs.push_back({kuid, true, TableFailure(error)});
+        return;
+    }
+    repairs.push_back({kuid, false, "The asset's edit copy " + copy.string() +
+                                        " is missing and the trash holds no whole copy of it: "
+                                        "the asset is no longer open for editing."});
+}
+
+// The asset is forgotten, as a deletion forgets it; an edit copy it had beside its missing
+// folder is kept in the trash among the edits.
+void AssetTable::ForgetMissingLocked(const KUID& kuid, const fs::path& folder,
+                                     std::vector<Repair>& repairs) {
+    Parked parked;
+    ParkLocked(kuid, parked);
+    std::string error;
+    if (!SaveForgottenLocked(kuid, error)) {
+        PutBackLocked(parked);
+        repairs.push_back({kuid, true, TableFailure(error)});
+        return;
+    }
+    const AssetRecord& record = parked.record.front();
+    std::string text = "The asset's folder " + folder.string() +
+                       " is missing and the trash holds no whole copy of it: the asset " +
+                       (record.name.empty() ? "" : "\"" + record.name + "\" ") +
+                       "is forgotten.";
+    const fs::path copy = UserData() / kEditing / record.folder;
+    fs::path kept;
+    if (record.editing && !record.location.empty() && Exists(copy)) {
+        const bool moved = MoveToTrash(copy, UserData() / kTrash,
+                                       EditsTrashName(AssetFolderName(kuid)), kept, error);
+        text += " Its edits were kept in " + (moved ? kept : copy).string() + ".";
+    }
+    repairs.push_back({kuid, false, text});
+}

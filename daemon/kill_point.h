@@ -1,0 +1,16 @@
+// The daemon's kill point, for tests of what a kill leaves behind: scripted mode
+// ("kill-after" in daemon_script.h) names one step of an install over an installed asset,
+// a deletion, a commit or a revert, and the process is killed (SIGKILL to itself: nothing
+// flushed, nothing cleaned up) as soon as that step is done. Without a script naming a
+// step, KillPoint does nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Whether step is one the daemon passes ("install-over-saved", "commit-moved", ...).
+bool IsKillStep(std::string_view step);
+// The step that kills the process from now on; empty: none. Set before clients are served.
+void SetKillStep(std::string step);
+// Called by the folder work once step is done: kills the process when it is the one set.
+void KillPoint(std::string_view step);

@@ -1,0 +1,171 @@
+// What the asset table does about folders a kill or an older daemon left out of place: the
+// start-up repair, which deletes nothing and undoes a commit cut after its move, and the
+// repair `repairdatabase` runs for records whose folders are missing, which takes back only
+// a whole copy of the asset from the trash.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "daemon/asset_table.h"
+#include "daemon/asset_table_seed.h"
+#include "daemon/daemon_script.h"
+#include "engine/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The installed asset: <kuid:12:1> in "local/wagon", whose notes file holds "one".
+const char kWagonSeed[] = R"(assets
+{
+  0
+  {
+    folder "wagon"
+    config
+    {
+      kuid <kuid:12:1>
+    }
+    files
+    {
+      0 { name "notes.txt" text "one" }
+    }
+  }
+}
+)";
+
+const KUID kWagon(12, 1, 0);
+
+// An installation whose table holds the wagon, and the file work the cases do under its
+// UserData.
+struct WagonTable {
+    WagonTable() {
+        std::string error;
+        EXPECT_TRUE(table.Open(error)) << error;
+        folder.WriteFile("script.txt", kWagonSeed);
+        DaemonScript script;
+        EXPECT_TRUE(LoadDaemonScript(folder.Path("script.txt"), script, error)) << error;
+        EXPECT_TRUE(SeedAssetTable(table, script.seed, error)) << error;
+    }
+
+    static std::string UserData(const std::string& relative) { return "inst/UserData/" + relative; }
+    // A folder under UserData holding notes.txt and, unless kuid is "-", a config naming it.
+    void MakeCopy(const std::string& relative, const std::string& notes,
+                  const std::string& kuid) const {
+        folder.MakeFolder(UserData(relative));
+        folder.WriteFile(UserData(relative + "/notes.txt"), notes);
+        if (kuid != "-") folder.WriteFile(UserData(relative + "/config.txt"), "kuid " + kuid + "\n");
+    }
+    std::string Notes(const std::string& relative) const {
+        return folder.ReadFile(UserData(relative + "/notes.txt"));
+    }
+    bool Exists(const std::string& relative) const { return folder.Exists(UserData(relative)); }
+    void Remove(const std::string& relative) const {
+        fs::remove_all(folder.Path(UserData(relative)));
+    }
+    void Rename(const std::string& from, const std::string& to) const {
+        fs::rename(folder.Path(UserData(from)), folder.Path(UserData(to)));
+    }
+
+    TempFolder folder;
+    AssetTable table{folder.Path("inst")};
+};
+
+// A commit cut after it moved the edit copy into "local", an install cut after it placed
+// its folder, and a deletion cut after it set the asset's folder aside: the next start puts
+// the edit copy and the installed folder back, and keeps the orphan in the trash beside
+// the copy of its name already there, deleting nothing.
+TEST(AssetTableStartUpRepair, CutChangesAreUndoneAndNothingIsDeleted) {
+    WagonTable wagon;
+    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+    wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "edited");
+    wagon.Rename("local/wagon", "local/wagon.replaced");
+    wagon.Rename("editing/wagon", "local/wagon");
+    wagon.MakeCopy("local/kuid_12_9_0", "half", "<kuid:12:9>");
+    wagon.MakeCopy("trash/kuid_12_9_0", "earlier", "<kuid:12:9>");
+
+    EXPECT_EQ(wagon.table.RecoverLocalFolders().size(), 3u);
+    EXPECT_TRUE(wagon.table.RecoverEditingFolders().empty());
+    EXPECT_EQ(wagon.Notes("local/wagon"), "one");
+    EXPECT_EQ(wagon.Notes("editing/wagon"), "edited");
+    EXPECT_FALSE(wagon.Exists("local/wagon.replaced"));
+    ASSERT_TRUE(wagon.table.Find(kWagon));
+    EXPECT_TRUE(wagon.table.Find(kWagon)->editing);
+    EXPECT_EQ(wagon.Notes("trash/kuid_12_9_0"), "earlier");
+    EXPECT_EQ(wagon.Notes("trash/kuid_12_9_0.2"), "half");
+
+    ASSERT_TRUE(wagon.table.Revert(kWagon));
+    wagon.Rename("local/wagon", "trash/wagon.removed");
+    EXPECT_EQ(wagon.table.RecoverLocalFolders().size(), 1u);
+    EXPECT_EQ(wagon.Notes("local/wagon"), "one");
+    EXPECT_TRUE(wagon.table.RecoverLocalFolders().empty());
+}
+
+// Each case leaves the installed wagon (open for editing when asked) with a folder missing
+// and copies in the trash, then runs the repair twice: the second finds nothing to mend.
+TEST(AssetTableRepair, OnlyAWholeCopyIsTakenBackElseTheAssetIsForgottenOrItsEditClosed) {
+    const struct {
+        const char* what;
+        bool editing;
+        const char* missing;           // the folder removed; nullptr: none
+        std::vector<std::string> trash; // copies in the trash: "name", notes, kuid ("-": none)
+        const char* text;              // the start of the repair's entry; nullptr: no entry
+        bool known;                    // the asset is still known afterwards
+        bool stillEditing;
+        const char* restored;          // the notes of the folder brought back
+    } cases[] = {
+        {"nothing missing", true, nullptr, {}, nullptr, true, true, nullptr},
+        {"the newest whole copy", false, "local/wagon",
+         {"kuid_12_1_0", "one", "<kuid:12:1>", "kuid_12_1_0.2", "theirs", "<kuid:99:1>"},
+         "The asset's folder ", true, false, "one"},
+        {"a copy set aside by a cut change first", false, "local/wagon",
+         {"kuid_12_1_0", "older", "<kuid:12:1>", "wagon.removed", "one", "<kuid:12:1>"},
+         "The asset's folder ", true, false, "one"},
+        {"only someone else's folders", true, "local/wagon",
+         {"kuid_12_1_0", "theirs", "<kuid:99:1>", "wagon", "theirs", "-"},
+         "The asset's folder ", false, false, nullptr},
+        {"the edit copy among the edits", true, "editing/wagon",
+         {"kuid_12_1_0-edited", "edited", "<kuid:12:1>"}, "The asset's folder ", true, true,
+         "edited"},
+        {"no copy of the edit copy", true, "editing/wagon", {}, "The asset's edit copy ", true,
+         false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WagonTable wagon;
+        if (c.editing) {
+            ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+            wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "edited");
+        }
+        if (c.missing) wagon.Remove(c.missing);
+        for (size_t i = 0; i + 2 < c.trash.size(); i += 3)
+            wagon.MakeCopy("trash/" + c.trash[i], c.trash[i + 1], c.trash[i + 2]);
+
+        const std::vector<AssetTable::Repair> repairs = wagon.table.RepairFolders();
+        ASSERT_EQ(repairs.size(), c.text ? 1u : 0u);
+        if (c.text) {
+            EXPECT_EQ(repairs[0].kuid, kWagon);
+            EXPECT_FALSE(repairs[0].failed);
+            EXPECT_EQ(repairs[0].text.rfind(c.text, 0), 0u) << repairs[0].text;
+        }
+        const std::optional<AssetRecord> record = wagon.table.Find(kWagon);
+        ASSERT_EQ(record.has_value(), c.known);
+        EXPECT_EQ(record && record->editing, c.stillEditing);
+        if (c.restored) {
+            EXPECT_EQ(wagon.Notes(c.missing), c.restored);
+        }
+        // Someone else's folders stay as they were; the edits of a forgotten asset are kept.
+        for (size_t i = 0; i + 2 < c.trash.size(); i += 3) {
+            if (c.trash[i + 1] != "theirs") continue;
+            EXPECT_EQ(wagon.Notes("trash/" + c.trash[i]), "theirs");
+        }
+        if (!c.known && c.editing) {
+            EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0-edited"), "edited");
+        }
+        EXPECT_TRUE(wagon.table.RepairFolders().empty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,339 @@
+// What a kill leaves, seen through the installed tool: the daemon is killed by its scripted
+// kill point after each step of an install over an asset, a deletion, a commit and a revert
+// in turn, then started again by the next command. The asset must then be installed with
+// one whole copy (old or new, told by its files) or deleted, never a record without its
+// folder; no copy of its content may be lost (each is installed, open for editing or in the
+// trash); and a repair, a deletion and an install must work afterwards. Also: a record whose
+// folder is gone is mended by repairdatabase, from a whole copy in the trash or by
+// forgetting the asset, and a folder of someone else's files in the trash is never taken
+// for it nor deleted.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tool_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Installation;
+using e2e::ToolResult;
+
+const char kKuid[] = "<kuid:12:1>";
+const char kClean[] = "OK (0 Errors, 0 Warnings)\n";
+const char kRepairing[] = "Repairing asset database (this may take some time)\n";
+
+// The installed asset, seeded under a folder name that is not the one its copies take in
+// the trash ("kuid_12_1_0").
+const char kSeed[] = R"(assets
+{
+  0
+  {
+    folder "coal_shed"
+    config
+    {
+      kuid <kuid:12:1>
+      kind "scenery"
+      username "Old shed"
+    }
+    files
+    {
+      0 { name "a.txt" text "old a" }
+      1 { name "b.txt" text "old b" }
+    }
+  }
+}
+)";
+
+// One content of the asset: the name its config gives and its other files.
+struct Content {
+    std::string label;
+    std::string username;
+    std::map<std::string, std::string> files;
+};
+
+const Content kOld = {"old", "Old shed", {{"a.txt", "old a"}, {"b.txt", "old b"}}};
+const Content kNew = {"new", "New shed", {{"a.txt", "new a"}, {"c.txt", "new c"}}};
+const Content kEdited = {"edited", "Edited shed", {{"a.txt", "edited a"}, {"d.txt", "edited d"}}};
+// Copies an earlier run left in the trash, under the names the asset's copies take there.
+const Content kOlder = {"older", "Older shed", {{"e.txt", "older e"}}};
+const Content kOlderEdits = {"older edits", "Older edits", {{"f.txt", "older f"}}};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::string ConfigText(const Content& content) {
+    return std::string("kuid ") + kKuid + "\nkind \"scenery\"\nusername \"" + content.username +
+           "\"\n";
+}
+
+void WriteContent(const fs::path& folder, const Content& content) {
+    fs::remove_all(folder);
+    e2e::WriteFile(folder / "config.txt", ConfigText(content));
+    for (const auto& [name, text] : content.files) e2e::WriteFile(folder / name, text);
+}
+
+// The label of the content folder holds, whole and nothing else; empty when it holds none.
+std::string LabelOf(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    std::string config;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (name == "config.txt") {
+            config = ReadText(entry.path());
+        } else {
+            files[name] = ReadText(entry.path());
+        }
+    }
+    for (const Content* content : {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}) {
+        if (files == content->files &&
+            config.find("\"" + content->username + "\"") != std::string::npos) {
+            return content->label;
+        }
+    }
+    return {};
+}
+
+std::vector<fs::path> Entries(const fs::path& folder) {
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path());
+    return entries;
+}
+
+// What the asset must be once the daemon killed after the step has started again, and
+// the contents that must each be found once under UserData. The start-up repair deletes
+// nothing, so the copies an earlier run left in the trash are there until the step that
+// moves a copy of the same family into the trash pushes them out.
+struct Outcome {
+    std::string step;
+    const Content* installed; // nullptr: deleted
+    bool editing;
+    std::vector<const Content*> kept;
+};
+
+class DaemonKillE2E : public testing::Test {
+  protected:
+    DaemonKillE2E() {
+        // A daemon the kill point missed would otherwise end by itself while a test waits.
+        install_.SetEnv("KAVDAEMON_IDLE_MS", "600000");
+        WriteContent(source_, kNew);
+    }
+
+    fs::path UserData(const std::string& relative = "") const {
+        return install_.Root() / "UserData" / relative;
+    }
+
+    ToolResult Run(const std::vector<std::string>& args) {
+        const ToolResult result = install_.Run(args);
+        EXPECT_FALSE(result.timedOut) << args[0];
+        return result;
+    }
+
+    // A fresh database: the old content installed, open for editing, its edit copy holding
+    // the edited content, and copies an earlier run left in the trash.
+    void Prepare() {
+        ASSERT_TRUE(install_.StopDaemon());
+        fs::remove_all(UserData());
+        install_.SetDaemonScript(kSeed);
+        ASSERT_EQ(Run({"edit", kKuid}).exitCode, 0);
+        WriteContent(UserData("editing/coal_shed"), kEdited);
+        WriteContent(UserData("trash/kuid_12_1_0"), kOlder);
+        WriteContent(UserData("trash/kuid_12_1_0-edited"), kOlderEdits);
+        ASSERT_TRUE(install_.StopDaemon());
+    }
+
+    // Runs the command under a daemon killed after step, then starts a daemon without a
+    // script.
+    void KillAfter(const std::string& step, const std::vector<std::string>& command) {
+        install_.SetDaemonScript("kill-after \"" + step + "\"\n");
+        const ToolResult killed = Run(command);
+        EXPECT_NE(killed.exitCode, 0) << killed.out;
+        EXPECT_TRUE(e2e::WaitFor([this] { return install_.DaemonProcesses().empty(); }));
+        install_.SetEnv("KAVDAEMON_SCRIPT", "");
+    }
+
+    // The labels of every folder under local, editing and trash.
+    std::multiset<std::string> Kept() const {
+        std::multiset<std::string> labels;
+        for (const char* place : {"local", "editing", "trash"}) {
+            for (const fs::path& entry : Entries(UserData(place))) labels.insert(LabelOf(entry));
+        }
+        return labels;
+    }
+
+    void CheckOutcome(const Outcome& outcome) {
+        const ToolResult status = Run({"status", kKuid});
+        const std::vector<fs::path> local = Entries(UserData("local"));
+        const std::vector<fs::path> editing = Entries(UserData("editing"));
+        if (!outcome.installed) {
+            EXPECT_EQ(status.out, std::string("- ") + kKuid + " : Unknown AssetID.\n" +
+                                      "OK (1 Errors, 0 Warnings)\n");
+            EXPECT_TRUE(local.empty());
+        } else {
+            const std::string flags = outcome.editing ? "EI" : "eI";
+            EXPECT_EQ(status.out.rfind(std::string("+ ") + kKuid + " : " + flags, 0), 0u)
+                << status.out;
+            EXPECT_NE(status.out.find(" : " + outcome.installed->username + "\n"),
+                      std::string::npos)
+                << status.out;
+            ASSERT_EQ(local.size(), 1u);
+            EXPECT_EQ(LabelOf(local[0]), outcome.installed->label);
+            const ToolResult printed = Run({"printconfig", kKuid});
+            EXPECT_EQ(printed.exitCode, 0) << printed.out;
+            EXPECT_NE(printed.out.find(outcome.installed->username), std::string::npos);
+        }
+        ASSERT_EQ(editing.size(), outcome.editing ? 1u : 0u);
+        if (outcome.editing) {
+            EXPECT_EQ(LabelOf(editing[0]), "edited");
+        }
+        const std::multiset<std::string> labels = Kept();
+        for (const Content* content : outcome.kept) {
+            EXPECT_EQ(labels.count(content->label), 1u) << content->label;
+        }
+    }
+
+    // Whatever the kill left, the repair finds nothing to mend, and the asset can be
+    // deleted and installed again.
+    void CheckLaterChanges(const Outcome& outcome) {
+        const ToolResult repaired = Run({"repairdatabase"});
+        EXPECT_EQ(repaired.out, std::string(kRepairing) + kClean);
+        EXPECT_EQ(repaired.exitCode, 0);
+        if (outcome.installed) {
+            const ToolResult deleted = Run({"delete", kKuid});
+            EXPECT_EQ(deleted.exitCode, 0) << deleted.out;
+        }
+        const ToolResult installed = Run({"installfrompath", source_.string()});
+        EXPECT_EQ(installed.exitCode, 0) << installed.out;
+        const std::vector<fs::path> local = Entries(UserData("local"));
+        ASSERT_EQ(local.size(), 1u);
+        EXPECT_EQ(LabelOf(local[0]), "new");
+    }
+
+    void KillEachStep(const std::vector<std::string>& command,
+                      const std::vector<Outcome>& outcomes) {
+        for (const Outcome& outcome : outcomes) {
+            SCOPED_TRACE(outcome.step);
+            Prepare();
+            if (HasFatalFailure()) return;
+            KillAfter(outcome.step, command);
+            CheckOutcome(outcome);
+            CheckLaterChanges(outcome);
+        }
+    }
+
+    Installation install_;
+    const fs::path source_ = install_.FilesFolder() / "NewShed";
+};
+
+TEST_F(DaemonKillE2E, AnInstallOverAnAssetLeavesTheOldOrTheNewCopyWhole) {
+    KillEachStep({"installfrompath", source_.string()},
+                 {
+                     {"install-over-placed", &kOld, true,
+                      {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}},
+                     {"install-over-set-aside", &kOld, true,
+                      {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}},
+                     {"install-over-saved", &kNew, false,
+                      {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}},
+                     {"install-over-trashed", &kNew, false, {&kOld, &kNew, &kEdited, &kOlderEdits}},
+                     {"install-over-edits-trashed", &kNew, false, {&kOld, &kNew, &kEdited}},
+                 });
+}
+
+TEST_F(DaemonKillE2E, ADeletionLeavesTheAssetWholeOrDeletedWithItsCopiesInTheTrash) {
+    KillEachStep({"delete", kKuid},
+                 {
+                     {"delete-set-aside", &kOld, true, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
+                     {"delete-saved", nullptr, false, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
+                     {"delete-trashed", nullptr, false, {&kOld, &kEdited, &kOlderEdits}},
+                     {"delete-edits-trashed", nullptr, false, {&kOld, &kEdited}},
+                 });
+}
+
+// A commit deletes the installed copy it replaces once it is saved; a kill before that
+// leaves it in the trash.
+TEST_F(DaemonKillE2E, ACommitLeavesTheOldCopyWithItsEditsOrTheCommittedOne) {
+    KillEachStep({"commit", kKuid},
+                 {
+                     {"commit-set-aside", &kOld, true, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
+                     {"commit-moved", &kOld, true, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
+                     {"commit-saved", &kEdited, false, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
+                 });
+}
+
+// A revert deletes the edits once it is saved; a kill before that leaves them in the trash.
+TEST_F(DaemonKillE2E, ARevertLeavesTheEditsOpenOrKeptInTheTrash) {
+    KillEachStep({"revert", kKuid},
+                 {
+                     {"revert-set-aside", &kOld, true, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
+                     {"revert-saved", &kOld, false, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
+                 });
+}
+
+// Records whose folders an older daemon lost: repairdatabase takes a whole copy back from
+// the trash and forgets an asset whose trash copy is someone else's folder, saying so for
+// each; until then the broken asset refuses changes with that advice, and afterwards both
+// can be changed as usual. Nothing of the stranger's folder is taken or deleted.
+TEST_F(DaemonKillE2E, RepairdatabaseMendsRecordsWhoseFoldersAreMissing) {
+    std::string seed = kSeed;
+    seed.insert(seed.rfind('}'), R"(  1
+  {
+    folder "lamp"
+    config
+    {
+      kuid <kuid:12:2>
+      kind "scenery"
+      username "Lamp"
+    }
+  }
+)");
+    install_.SetDaemonScript(seed);
+    ASSERT_EQ(Run({"status", kKuid}).exitCode, 0);
+    ASSERT_TRUE(install_.StopDaemon());
+    install_.SetEnv("KAVDAEMON_SCRIPT", "");
+    fs::rename(UserData("local/coal_shed"), UserData("trash/kuid_12_1_0"));
+    fs::remove_all(UserData("local/lamp"));
+    e2e::WriteFile(UserData("trash/kuid_12_2_0/config.txt"),
+                   "kuid <kuid:99:2>\nkind \"scenery\"\nusername \"Not mine\"\n");
+    e2e::WriteFile(UserData("trash/kuid_12_2_0/theirs.txt"), "their file\n");
+
+    const ToolResult refused = Run({"delete", "<kuid:12:2>"});
+    EXPECT_EQ(refused.out, "- <kuid:12:2> : The asset's folder " + UserData("local/lamp").string() +
+                               " is missing: repairdatabase mends the asset.\n"
+                               "OK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(refused.exitCode, 255);
+
+    const ToolResult repaired = Run({"repairdatabase"});
+    EXPECT_EQ(repaired.out,
+              std::string(kRepairing) + "! " + kKuid + " : The asset's folder " +
+                  UserData("local/coal_shed").string() + " was missing: restored from " +
+                  UserData("trash/kuid_12_1_0").string() + ".\n" +
+                  "! <kuid:12:2> : The asset's folder " + UserData("local/lamp").string() +
+                  " is missing and the trash holds no whole copy of it: the asset \"Lamp\" is "
+                  "forgotten.\n" +
+                  "OK (0 Errors, 2 Warnings)\n");
+    EXPECT_EQ(repaired.exitCode, 0);
+    EXPECT_EQ(LabelOf(UserData("local/coal_shed")), "old");
+    EXPECT_EQ(ReadText(UserData("trash/kuid_12_2_0/theirs.txt")), "their file\n");
+
+    EXPECT_EQ(Run({"repairdatabase"}).out, std::string(kRepairing) + kClean);
+    EXPECT_EQ(Run({"status", "<kuid:12:2>"}).exitCode, 255);
+    EXPECT_EQ(Run({"printconfig", kKuid}).exitCode, 0);
+    EXPECT_EQ(Run({"delete", kKuid}).exitCode, 0);
+    EXPECT_EQ(LabelOf(UserData("trash/kuid_12_1_0")), "old");
+    const fs::path lamp = install_.FilesFolder() / "Lamp";
+    e2e::WriteFile(lamp / "config.txt", "kuid <kuid:12:2>\nkind \"scenery\"\nusername \"Lamp\"\n");
+    const ToolResult reinstalled = Run({"installfrompath", lamp.string()});
+    EXPECT_EQ(reinstalled.exitCode, 0) << reinstalled.out;
+    EXPECT_EQ(ReadText(UserData("trash/kuid_12_2_0/theirs.txt")), "their file\n");
+}
+
+} // namespace
