@@ -7,6 +7,7 @@
 
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/folder_config.h"
 #include "daemon/folder_move.h"
 #include "daemon/trash_policy.h"
 
@@ -14,27 +15,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kConfigFiles[] = {"config.txt", "config.chump"};
-
 bool Exists(const fs::path& path) {
     std::error_code failure;
     return fs::exists(fs::symlink_status(path, failure));
 }
 
-// The config of folder that names kuid; null when it has none.
+// The config of folder that names kuid; null when it has none. The folder and its config
+// must be what they seem, never links to files elsewhere.
 ACSChunkRef ConfigNaming(const fs::path& folder, const KUID& kuid) {
     std::error_code failure;
     if (!fs::is_directory(fs::symlink_status(folder, failure))) return {};
-    for (const char* name : kConfigFiles) {
-        const fs::path file = folder / name;
-        if (!fs::is_regular_file(fs::symlink_status(file, failure))) continue;
-        ACSChunkRef config;
-        if (config.LoadFromFile("", file.c_str(), nullptr, true) && !config.IsNull() &&
-            config.GetNamedTagAsKUID(Kiv::PString("kuid"), KUID::Null()) == kuid) {
-            return config;
-        }
+    fs::path file;
+    ACSChunkRef config = LoadFolderConfig(folder, &file);
+    if (config.IsNull() || !fs::is_regular_file(fs::symlink_status(file, failure)) ||
+        config.GetNamedTagAsKUID(Kiv::PString("kuid"), KUID::Null()) != kuid) {
+        return {};
     }
-    return {};
+    return config;
 }
 
 // The trash names a folder of the asset may lie under: the copy set aside by a change cut

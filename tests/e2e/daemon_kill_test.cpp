@@ -187,9 +187,11 @@ class DaemonKillE2E : public testing::Test {
                 << status.out;
             ASSERT_EQ(local.size(), 1u);
             EXPECT_EQ(LabelOf(local[0]), outcome.installed->label);
+            // An asset open for editing is printed from its edit copy.
             const ToolResult printed = Run({"printconfig", kKuid});
             EXPECT_EQ(printed.exitCode, 0) << printed.out;
-            EXPECT_NE(printed.out.find(outcome.installed->username), std::string::npos);
+            const Content& shown = outcome.editing ? kEdited : *outcome.installed;
+            EXPECT_NE(printed.out.find(shown.username), std::string::npos) << printed.out;
         }
         ASSERT_EQ(editing.size(), outcome.editing ? 1u : 0u);
         if (outcome.editing) {
