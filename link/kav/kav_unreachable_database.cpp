@@ -93,7 +93,7 @@ std::string HolderOutOfReach(const std::string& databaseFolder, const KAVDiscove
 }
 
 std::string ProgramFault(const Kiv::File::Path& program) {
-    const std::string path(program.View());
+    const std::string path = program.IsEmpty() ? std::string() : Kiv::PathPolicy::Resolve(program.View());
     if (path.empty()) return "The asset-database daemon could not be started.";
     const bool runnable = access(path.c_str(), X_OK) == 0;
     const std::string reason = runnable ? std::string() : ": " + std::string(std::strerror(errno));
