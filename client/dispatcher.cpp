@@ -3,9 +3,9 @@
 // with fewer arguments the row is passed over and the search goes on. A row may name the
 // error for a missing argument: the dispatcher then adds it and answers -1 before the
 // command runs, so no command is reached without its required argument. Every other check
-// lives in its command. A command during which a request lost its link to the daemon
-// fails, and its log says so: with the command's own words when it has them (an install,
-// a commit, a validation name what was not done), else with the dispatcher's line.
+// lives in its command. A command that fails after a request of it lost its link to the
+// daemon says so: in its own words when it has them (an install, a commit, a validation
+// name what was not done), else with the dispatcher's line.
 #include "client/dispatcher.h"
 
 #include <mutex>
@@ -93,10 +93,10 @@ bool LogTellsOfLostLink(const ResultsLog& log) {
     return false;
 }
 
-// The command's failure when a request of it went unanswered; the line names the asset
-// when the argument is one.
-int LostLink(CommandContext& context) {
-    if (LogTellsOfLostLink(context.log)) return -1;
+// Why the command failed, when a request of it went unanswered and it did not say so
+// itself; the line names the asset when the argument is one.
+void SayLinkLost(CommandContext& context) {
+    if (LogTellsOfLostLink(context.log)) return;
     const std::string text = "The connection to the asset database was lost during " +
                              std::string(context.keyword.View()) + ", before the daemon answered.";
     const KUID kuid = context.ArgumentKUID();
@@ -105,7 +105,6 @@ int LostLink(CommandContext& context) {
     } else {
         AddAssetError(context.log, kuid, text.c_str());
     }
-    return -1;
 }
 
 Kiv::PString LowerElement(int argc, char** argv, int index) {
@@ -120,7 +119,8 @@ int RunWord(const CommandWord& command, CommandContext& context) {
     }
     const uint64_t lostBefore = KAVClient::LostRequests();
     const int result = command.run(context);
-    return KAVClient::LostRequests() == lostBefore ? result : LostLink(context);
+    if (result != 0 && KAVClient::LostRequests() != lostBefore) SayLinkLost(context);
+    return result;
 }
 
 }  // namespace
