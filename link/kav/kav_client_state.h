@@ -24,7 +24,7 @@ struct KAVClientState {
 
     Kiv::CriticalSection optionsLock;
     KAVClientStartOptions options;
-    std::string startRefusal;  // why the last Start failed at once; under optionsLock
+    std::string startRefusal;  // why the last Start failed; under optionsLock
     std::atomic<bool> started{false};
     std::atomic<bool> connected{false};
 
