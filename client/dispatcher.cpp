@@ -3,8 +3,14 @@
 // with fewer arguments the row is passed over and the search goes on. A row may name the
 // error for a missing argument: the dispatcher then adds it and answers -1 before the
 // command runs, so no command is reached without its required argument. Every other check
-// lives in its command.
+// lives in its command. A command that fails after a request of it lost its link to the
+// daemon says so: in its own words when it has them (an install, a commit, a validation
+// name what was not done), else with the dispatcher's line.
 #include "client/dispatcher.h"
+
+#include <mutex>
+#include <string>
+#include <string_view>
 
 #include "client/command_context.h"
 #include "client/commands/asset_commands.h"
@@ -15,6 +21,7 @@
 #include "client/commands/script_commands.h"
 #include "client/fixed_commands.h"
 #include "foundation/results/results_log.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
@@ -73,6 +80,33 @@ const CommandWord kCommandWords[] = {
     {"importkeywords", 0, nullptr, CommandImportKeywords},
 };
 
+// The words every line about a lost link has: kLinkLost (install_commands.h), the commit's
+// and the repair task's lines, and the one below.
+constexpr std::string_view kLostLinkWords = "connection to the asset database was lost";
+
+bool LogTellsOfLostLink(const ResultsLog& log) {
+    std::lock_guard<std::recursive_mutex> hold(log.Mutex());
+    for (const ResultsLogEntry& entry : log.Entries()) {
+        if (entry.kind != ResultsLogKind::Error) continue;
+        if (entry.text.View().find(kLostLinkWords) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// Why the command failed, when a request of it went unanswered and it did not say so
+// itself; the line names the asset when the argument is one.
+void SayLinkLost(CommandContext& context) {
+    if (LogTellsOfLostLink(context.log)) return;
+    const std::string text = "The connection to the asset database was lost during " +
+                             std::string(context.keyword.View()) + ", before the daemon answered.";
+    const KUID kuid = context.ArgumentKUID();
+    if (kuid.IsNull()) {
+        AddError(context.log, text.c_str());
+    } else {
+        AddAssetError(context.log, kuid, text.c_str());
+    }
+}
+
 Kiv::PString LowerElement(int argc, char** argv, int index) {
     if (index >= argc || !argv[index]) return {};
     return Kiv::PString(argv[index]).ToLower();
@@ -83,7 +117,10 @@ int RunWord(const CommandWord& command, CommandContext& context) {
         AddError(context.log, command.missingError);
         return -1;
     }
-    return command.run(context);
+    const uint64_t lostBefore = KAVClient::LostRequests();
+    const int result = command.run(context);
+    if (result != 0 && KAVClient::LostRequests() != lostBefore) SayLinkLost(context);
+    return result;
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ DaemonStart DaemonServer::Start() {
         CloseListener();
         return published;
     }
+    if (options_.published && !options_.databasePath.empty()) options_.published(port_);
     record_.Line("listen port=" + std::to_string(port_));
     dispatcher_.Recover();
     {
@@ -252,6 +253,7 @@ bool DaemonServer::HasOrdinaryClientLocked() {
 void DaemonServer::Shutdown(DaemonExit reason) {
     dispatcher_.Hosts().Stop();
     StopListening();
+    if (options_.published && !options_.databasePath.empty()) options_.published(0);
     discovery_.Clear();
     CloseLinks();
     record_.Line(std::string("end reason=") + ExitName(reason));

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +36,9 @@ struct DaemonOptions {
     // Time without any client after which the daemon ends (command hosts do not count);
     // 0 or less: never.
     std::chrono::milliseconds idleTime = std::chrono::minutes(5);
+    // Told the port once it is published in the discovery block of databasePath, and 0
+    // just before the daemon withdraws it; none: nobody is told.
+    std::function<void(int32_t port)> published;
 };
 
 enum class DaemonStart { kStarted, kFailed, kOtherDaemon };

@@ -15,13 +15,19 @@
 //
 // One daemon serves a database: before it reads anything there, the daemon takes the lock
 // of its UserData (foundation/ipc/database_lock.h) and keeps it for its life, so a daemon
-// started through another IPC folder stands down, saying on standard error which one serves.
+// started through another IPC folder stands down. The holder file says when the port is
+// published and, before the daemon withdraws it, that it no longer is.
+//
+// A daemon that does not serve says why on standard error, seen when it is run by hand, and
+// in UserData/kavdaemon.failed (foundation/ipc/start_failure.h), which the client that
+// launched it with its handles on /dev/null reads and prints.
 //
 // Exit status 0 after request 270, after the idle time, on SIGTERM, SIGINT or SIGHUP, and
 // when another daemon already serves the database; 1 when the settings or the script are
 // wrong or the daemon cannot start.
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,13 +45,21 @@
 #include "foundation/files/process.h"
 #include "foundation/ipc/database_lock.h"
 #include "foundation/ipc/ipc_names.h"
+#include "foundation/ipc/start_failure.h"
 
 namespace {
 
 const char* Environment(const char* name) { return std::getenv(name); }
 
-int Fail(const std::string& message) {
+// Says why the daemon does not serve, on standard error and, once the database folder is
+// known, in its start failure file.
+void Tell(const std::string& message, const std::filesystem::path& userData) {
     std::fprintf(stderr, "kavdaemon: %s\n", message.c_str());
+    if (!userData.empty()) WriteStartFailure(userData.string(), getpid(), message);
+}
+
+int Fail(const std::string& message, const std::filesystem::path& userData = {}) {
+    Tell(message, userData);
     return 1;
 }
 
@@ -67,19 +81,29 @@ CommandHostRequests::Launcher CommandHostLauncher(const std::filesystem::path& i
 }
 
 // Takes the database of the installation for this daemon: kTaken, or why not (kHeld: the
-// holder is named on standard error).
-DatabaseLock::Result ClaimDatabase(const std::filesystem::path& userData, DatabaseLock& lock) {
-    std::error_code failure;
-    std::filesystem::create_directories(userData, failure);
+// holder is named; kFailed: the reason is in failure).
+DatabaseLock::Result ClaimDatabase(const std::filesystem::path& userData, DatabaseLock& lock,
+                                   std::string& failure) {
+    std::error_code error;
+    std::filesystem::create_directories(userData, error);
+    if (error) {
+        failure = "cannot make the folder " + userData.string() + ": " + error.message();
+        return DatabaseLock::Result::kFailed;
+    }
     std::string ipcFolder;
-    if (failure || !GetIpcFolder(ipcFolder)) return DatabaseLock::Result::kFailed;
-    const DatabaseLock::Result result = lock.Acquire(userData.string(), ipcFolder);
+    if (!GetIpcFolder(ipcFolder)) {
+        failure = "no IPC folder to publish the port in: KODRIN_IPC_DIR, else "
+                  "XDG_RUNTIME_DIR/kodrin, else /tmp/kodrin-<uid> must be a folder of this user's";
+        return DatabaseLock::Result::kFailed;
+    }
+    const DatabaseLock::Result result = lock.Acquire(userData.string(), ipcFolder, failure);
+    if (result == DatabaseLock::Result::kTaken) RemoveStartFailure(userData.string());
     if (result != DatabaseLock::Result::kHeld) return result;
     const std::optional<DatabaseHolder> holder = FindDatabaseHolder(userData.string());
-    std::fprintf(stderr,
-                 "kavdaemon: the database in %s is served by process %d (IPC folder %s)\n",
-                 userData.c_str(), holder ? holder->processId : 0,
-                 holder ? holder->ipcFolder.c_str() : "");
+    Tell("the database in " + userData.string() + " is served by process " +
+             std::to_string(holder ? holder->processId : 0) + " (IPC folder " +
+             (holder ? holder->ipcFolder : std::string()) + ")",
+         userData);
     return result;
 }
 
@@ -103,43 +127,47 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    DaemonCommandLine settings;
-    std::string error;
-    if (!ParseDaemonCommandLine(argc, argv, Environment, settings, error)) return Fail(error);
-
-    DaemonScript script;
-    if (!settings.scriptPath.empty() && !LoadDaemonScript(settings.scriptPath, script, error)) {
-        return Fail(error);
-    }
-
+    // Declared first, so the lock is dropped only after the table and the server are gone.
+    DatabaseLock databaseLock;
     DaemonOptions options;
     options.databasePath =
         std::string(DatabasePathOfWorkingFolder(Kiv::File::Path(Kiv::File::GetCwd())).View());
     if (options.databasePath.empty()) {
         return Fail("no installation folder above the working folder");
     }
+    const std::filesystem::path installation = std::filesystem::current_path().parent_path();
+    auto table = std::make_shared<AssetTable>(installation);
+    const std::filesystem::path userData = table->UserData();
+
+    DaemonCommandLine settings;
+    std::string error;
+    if (!ParseDaemonCommandLine(argc, argv, Environment, settings, error)) {
+        return Fail(error, userData);
+    }
+    DaemonScript script;
+    if (!settings.scriptPath.empty() && !LoadDaemonScript(settings.scriptPath, script, error)) {
+        return Fail(error, userData);
+    }
     options.recordPath = settings.recordPath;
     options.idleTime = settings.idleTime;
 
-    // Declared first, so the lock is dropped only after the table and the server are gone.
-    DatabaseLock databaseLock;
-    const std::filesystem::path installation = std::filesystem::current_path().parent_path();
-    auto table = std::make_shared<AssetTable>(installation);
-    switch (ClaimDatabase(table->UserData(), databaseLock)) {
+    switch (ClaimDatabase(userData, databaseLock, error)) {
     case DatabaseLock::Result::kHeld: return 0;
-    case DatabaseLock::Result::kFailed:
-        return Fail("cannot lock the database in " + table->UserData().string());
+    case DatabaseLock::Result::kFailed: return Fail(error, userData);
     case DatabaseLock::Result::kTaken: break;
     }
-    if (!table->Open(error) || !SeedAssetTable(*table, script.seed, error)) return Fail(error);
+    if (!table->Open(error) || !SeedAssetTable(*table, script.seed, error)) {
+        return Fail(error, userData);
+    }
 
+    options.published = [&databaseLock](int32_t port) { databaseLock.SetPublishedPort(port); };
     DaemonServer server(options);
     InstallDaemonScript(script, server);
     server.SetCommandHostLauncher(CommandHostLauncher(installation));
     server.SetAssetTable(table);
     switch (server.Start()) {
     case DaemonStart::kOtherDaemon: return 0;
-    case DaemonStart::kFailed: return Fail("cannot listen or publish the port");
+    case DaemonStart::kFailed: return Fail("cannot listen or publish the port", userData);
     case DaemonStart::kStarted: break;
     }
     Serve(server, signals);

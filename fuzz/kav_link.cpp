@@ -110,7 +110,7 @@ const Listener& TheListener() {
         environment.databasePath = [] { return Kiv::File::Path("/kav/userdata/assets.tdx"); };
         const uint16_t port = made->Port();
         environment.lookUpPort = [port](const Kiv::File::Path&) { return int32_t{port}; };
-        environment.launchDaemon = [] {};
+        environment.launchDaemon = [] { return 0u; };
         environment.sleep = [](int64_t) {};
         environment.closePollMs = 1;
         KAVClient::SetEnvironment(environment);

@@ -184,7 +184,7 @@ bool LinkClientTo(uint16_t port) {
     KAVClientEnvironment environment = KAVClientEnvironment::Defaults();
     environment.databasePath = [] { return Kiv::File::Path("/bench/userdata/assets.tdx"); };
     environment.lookUpPort = [port](const Kiv::File::Path&) { return port; };
-    environment.launchDaemon = [] {};
+    environment.launchDaemon = [] { return 0u; };
     KAVClient::SetEnvironment(environment);
     KAVClientStartOptions options;
     options.relaunch = false;

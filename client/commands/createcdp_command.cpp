@@ -30,8 +30,10 @@ bool AddArchivedAsset(CDPArchive& archive, const char* text, ResultsLog& log) {
         AddError(log, "Invalid AssetID.");
         return false;
     }
+    const uint64_t lost = KAVClient::LostRequests();
     if (!IsInstalledLocally(kuid)) {
-        AddAssetError(log, kuid, "Asset is not local.");
+        // A request lost to the link is said by the dispatcher.
+        if (KAVClient::LostRequests() == lost) AddAssetError(log, kuid, "Asset is not local.");
         return false;
     }
     const CDPAsset entry = KAVClient::GetArchivedAsset(kuid, &log, kArchiveEntryMode);

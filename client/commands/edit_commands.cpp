@@ -3,7 +3,8 @@
 // request gets the command's log, so the daemon's reason for a refusal (an unknown asset,
 // one not open for editing, a file-system error) is printed rather than a bare failure. A
 // commit whose link to the daemon is lost midway cannot know whether the daemon finished
-// it: the error says so and points at `status`.
+// it: the error says so and points at `status`. A revert or delete that loses its link
+// fails with the dispatcher's line about the lost link.
 #include <string>
 
 #include "client/commands/asset_commands.h"
@@ -16,10 +17,12 @@ namespace KodrinUtil {
 int CommandEdit(CommandContext& context) {
     const KUID kuid = context.ArgumentKUID();
     const int32_t errorsBefore = context.log.ErrorCount();
+    const uint64_t lost = KAVClient::LostRequests();
     KAVAssetHandle handle = KAVClient::OpenAsset(kuid, true, &context.log);
     if (!handle.IsValid()) {
-        // The daemon's own reason, when it gave one, is the cause.
-        if (context.log.ErrorCount() == errorsBefore) {
+        // The daemon's own reason, when it gave one, is the cause; a request lost to the
+        // link is said by the dispatcher.
+        if (context.log.ErrorCount() == errorsBefore && KAVClient::LostRequests() == lost) {
             AddAssetError(context.log, kuid, "Unknown AssetID.");
         }
         return -1;

@@ -20,9 +20,13 @@ void WriteDumpLine(const char* what, const KUID& kuid) {
 
 int CommandPrintConfig(CommandContext& context) {
     const KUID kuid = context.ArgumentKUID();
+    const uint64_t lost = KAVClient::LostRequests();
     const ACSChunkRef soup = KAVClient::GetAssetConfig(kuid, 0);
     if (soup.IsNull()) {
-        AddAssetError(context.log, kuid, "Asset is not local.");
+        // A request lost to the link is said by the dispatcher.
+        if (KAVClient::LostRequests() == lost) {
+            AddAssetError(context.log, kuid, "Asset is not local.");
+        }
         return -1;
     }
     WriteDumpLine("+ Start of ", kuid);

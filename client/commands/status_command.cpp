@@ -54,8 +54,10 @@ std::string FlagLetters(const KUID& kuid, const KAVAssetInfo& info) {
 
 bool PrintAssetStatus(const KUID& kuid, ResultsLog& log) {
     KAVAssetInfo info;
+    const uint64_t lost = KAVClient::LostRequests();
     if (!KAVClient::GetAssetInfo(kuid, info, kAssetDetailAll)) {
-        AddAssetError(log, kuid, "Unknown AssetID.");
+        // A request lost to the link is said by the dispatcher; the asset may well exist.
+        if (KAVClient::LostRequests() == lost) AddAssetError(log, kuid, "Unknown AssetID.");
         return false;
     }
     std::string line = "+ ";

@@ -44,16 +44,25 @@ bool KAVClient::Start(const KAVClientStartOptions& options) {
         state.options = options;
     }
     const KAVClientEnvironment environment = CurrentEnvironment();
+    KAVLaunch launch;
     std::string refusal;
-    const auto hopeless = [&environment, &refusal] {
-        if (environment.foreignHolder) {
-            refusal = environment.foreignHolder(environment.databasePath());
+    const auto unreachable = [&environment, &launch, &refusal] {
+        if (environment.unreachable) {
+            refusal = environment.unreachable(environment.databasePath(), launch);
         }
         return !refusal.empty();
     };
+    const auto launchDaemon = [&environment, &launch] {
+        launch.processId = environment.launchDaemon();
+        launch.made = true;
+    };
     const bool connected =
-        KAVStartSchedule::Run([] { return Connect(); }, environment.launchDaemon, environment.sleep,
-                              [&state] { return state.handshakeUnanswered.load(); }, hopeless);
+        KAVStartSchedule::Run([] { return Connect(); }, launchDaemon, environment.sleep,
+                              [&state] { return state.handshakeUnanswered.load(); }, unreachable);
+    if (!connected && refusal.empty()) {
+        launch.attemptsSpent = true;
+        unreachable();
+    }
     {
         Kiv::SingleLock hold(state.optionsLock);
         state.startRefusal = connected ? std::string() : refusal;

@@ -44,8 +44,9 @@ public:
     // True when already started or when one of the 11 connection attempts succeeds (the
     // daemon launched once before the second); false afterwards, options back to defaults.
     static bool Start(const KAVClientStartOptions& options);
-    // Why the last Start failed without using its attempts (the database is served by a
-    // daemon out of this client's reach: KAVForeignDatabaseHolder); empty otherwise.
+    // Why the last Start failed (KAVUnreachableDatabase: a daemon out of this client's reach
+    // holds the database, or the daemon launched did not start); empty when it succeeded or
+    // no reason was found.
     static std::string StartRefusal();
     // Says goodbye, drops the link, forgets the options and the queued notifications and
     // waits for the question threads. Nothing when not started.
@@ -68,6 +69,9 @@ public:
     static bool TransactOnLink(uint64_t linkSerial, int32_t requestId, TStream& request, TStream& reply);
     // The number of the present link, 0 without one; each link made gets a new number.
     static uint64_t LinkSerial();
+    // How many requests made since the process began got no answer, the link to the daemon
+    // lost on the way or not made again; a command compares it before and after.
+    static uint64_t LostRequests();
 
     // Exact transfers over the link's transport; the raw forms drop the link on failure
     // (the receive only when asked to).

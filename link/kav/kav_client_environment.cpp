@@ -2,7 +2,6 @@
 #include "link/kav/kav_client_environment.h"
 
 #include "link/kav/kav_daemon_launch.h"
-#include "link/kav/kav_database_holder.h"
 #include "link/kav/kav_ipc.h"
 #include "link/kav/kav_user_data.h"
 #include "engine/timing.h"
@@ -13,8 +12,8 @@ KAVClientEnvironment KAVClientEnvironment::Defaults() {
     environment.lookUpPort = [](const Kiv::File::Path& path) {
         return KAVIpc::Process().LookUpDaemonPort(path);
     };
-    environment.launchDaemon = [] { KAVDaemonLauncher::Launch(); };
-    environment.foreignHolder = KAVForeignDatabaseHolder;
+    environment.launchDaemon = [] { return KAVDaemonLauncher::Launch(); };
+    environment.unreachable = KAVUnreachableDatabase;
     environment.sleep = [](int64_t ms) { Kiv::Time::Delay(ms); };
     return environment;
 }

@@ -1,9 +1,9 @@
 // KAVClientEnvironment: what the daemon link reaches outside itself: the database path it
 // names in the handshake, the port lookup of one connection attempt, the launch of the
-// daemon, the look at who else holds the database, and the sleeps between connection
-// attempts and between the polls of KAVClient::CloseDaemon. The process runs with the
-// defaults; tests put a peer of their own and a fast clock behind them. The wait between
-// attempts is KAVStartSchedule::WaitMs.
+// daemon, the look at why no daemon can serve the database, and the sleeps between
+// connection attempts and between the polls of KAVClient::CloseDaemon. The process runs
+// with the defaults; tests put a peer of their own and a fast clock behind them. The wait
+// between attempts is KAVStartSchedule::WaitMs.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/file_path.h"
+#include "link/kav/kav_unreachable_database.h"
 
 struct KAVClientEnvironment {
     static constexpr int64_t kDefaultClosePollMs = 100;
@@ -19,11 +20,12 @@ struct KAVClientEnvironment {
     std::function<Kiv::File::Path()> databasePath;
     // The daemon's port for one attempt, 0 when none is reachable: the discovery block's.
     std::function<int32_t(const Kiv::File::Path& databasePath)> lookUpPort;
-    // KAVDaemonLauncher::Launch.
-    std::function<void()> launchDaemon;
-    // KAVForeignDatabaseHolder: why no daemon of this IPC folder can serve the database,
-    // empty while one may.
-    std::function<std::string(const Kiv::File::Path& databasePath)> foreignHolder;
+    // KAVDaemonLauncher::Launch: the new process id, 0 when the program did not start.
+    std::function<uint32_t()> launchDaemon;
+    // KAVUnreachableDatabase: why no daemon can serve the database to this client, empty
+    // while one may.
+    std::function<std::string(const Kiv::File::Path& databasePath, const KAVLaunch& launch)>
+        unreachable;
     // Kiv::Time::Delay.
     std::function<void(int64_t ms)> sleep;
     int64_t closePollMs = kDefaultClosePollMs;

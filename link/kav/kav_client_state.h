@@ -24,7 +24,7 @@ struct KAVClientState {
 
     Kiv::CriticalSection optionsLock;
     KAVClientStartOptions options;
-    std::string startRefusal;  // why the last Start failed at once; under optionsLock
+    std::string startRefusal;  // why the last Start failed; under optionsLock
     std::atomic<bool> started{false};
     std::atomic<bool> connected{false};
 
@@ -34,6 +34,7 @@ struct KAVClientState {
     uint64_t linkSerial = 0;  // counts the links made; a reply belongs to the one it came on
     Kiv::WEvent handOff{true, false};
 
+    std::atomic<uint64_t> lostRequests{0};  // requests of a started client left unanswered
     std::atomic<bool> handshakeUnanswered{false};  // the last attempt met a silent daemon
     Kiv::CriticalSection handshakeLock;
     std::array<int32_t, 2> handshakeWords{};

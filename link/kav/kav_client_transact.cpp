@@ -2,7 +2,8 @@
 // built in one block before the connection lock is taken and goes out in one send; a send
 // that fails drops the link before the daemon holds a whole request, so the next attempt
 // may send it again. After the wait the requester reads the reply on the link that carried
-// its request: a link replaced meanwhile holds nothing of it.
+// its request: a link replaced meanwhile holds nothing of it. A started client's request
+// that ends without its answer is counted as lost to the link (KAVClient::LostRequests).
 #include <memory>
 #include <new>
 
@@ -79,25 +80,34 @@ bool KAVClient::TransactVia(uint64_t onlyLink, int32_t requestId, TStream& reque
 
     Kiv::SingleLock hold(state.connectionLock);
     if (!state.started.load()) return false;
-    for (int attempt = 0; attempt <= kLastAttempt; ++attempt) {
-        if (onlyLink != 0 && (attempt > 0 || !state.transport || !state.connected.load() ||
-                              state.linkSerial != onlyLink))
-            return false;
-        if (!WaitBeforeAttempt(attempt)) return false;
-        if (!Connect()) continue;
-        // Read after Connect: the deferral only ever ends, so a link Connect gave a reader
-        // is never read here as well.
-        const bool ownReply = ReadsOwnReplies();
-        if (!ownReply && !StartReader()) continue;
-        transaction.PrepareSend(state.linkSerial);
-        if (!SendRequestFrame(frame.bytes.get(), frame.size)) continue;
-        if (ownReply) return ReadOwnReply(transaction, reply);
-        hold.Unlock();
-        if (!transaction.Wait()) return false;
-        hold.Lock();
-        return ReadReply(transaction, reply);
-    }
+    const auto exchange = [&]() -> bool {
+        for (int attempt = 0; attempt <= kLastAttempt; ++attempt) {
+            if (onlyLink != 0 && (attempt > 0 || !state.transport || !state.connected.load() ||
+                                  state.linkSerial != onlyLink))
+                return false;
+            if (!WaitBeforeAttempt(attempt)) return false;
+            if (!Connect()) continue;
+            // Read after Connect: the deferral only ever ends, so a link Connect gave a
+            // reader is never read here as well.
+            const bool ownReply = ReadsOwnReplies();
+            if (!ownReply && !StartReader()) continue;
+            transaction.PrepareSend(state.linkSerial);
+            if (!SendRequestFrame(frame.bytes.get(), frame.size)) continue;
+            if (ownReply) return ReadOwnReply(transaction, reply);
+            hold.Unlock();
+            if (!transaction.Wait()) return false;
+            hold.Lock();
+            return ReadReply(transaction, reply);
+        }
+        return false;
+    };
+    if (exchange()) return true;
+    state.lostRequests.fetch_add(1);
     return false;
+}
+
+uint64_t KAVClient::LostRequests() {
+    return ClientState().lostRequests.load();
 }
 
 // Attempt 0 runs at once. Attempt 1 exists only with the relaunch byte: the daemon is

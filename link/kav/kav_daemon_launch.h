@@ -2,8 +2,9 @@
 // is KAVDaemonLauncher::Launch, and KAVClient::Start runs KAVStartSchedule with its
 // Connect and StartDaemon: attempt 0 at once, the daemon launched once before attempt 1,
 // and a wait before each of attempts 1 to 10, ending early after a daemon that does not
-// answer its handshake or once the database proves held by a daemon out of reach. The wait
-// is read at each use, so tests set it short.
+// answer its handshake or once no daemon can serve (the database held by a daemon out of
+// reach, the launched daemon gone). With the wait of 1 s, a daemon that cannot start is
+// told within about a second. The wait is read at each use, so tests set it short.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,7 @@ class KAVStartSchedule {
     using Unanswered = std::function<bool()>;
 
     // Whether no later attempt can succeed (the database is held by a daemon the attempts
-    // cannot reach), asked after each failed attempt.
+    // cannot reach, or the daemon launched did not start), asked after each failed attempt.
     using Hopeless = std::function<bool()>;
 
     // Runs the attempts until one succeeds; false after the last one failed. The attempts

@@ -100,8 +100,8 @@ TEST_F(CreateCDPTest, RefusedAssetStopsTheCommandBeforeAnythingIsWritten) {
     }
 }
 
-// The daemon could not hand the asset over: the entry carries no KUID and the archive
-// refuses it. The command names the asset and writes nothing.
+// The daemon could not hand the asset over (the link dropped): the entry carries no KUID and
+// the archive refuses it. The command names the asset and the lost link, and writes nothing.
 TEST_F(CreateCDPTest, AssetTheDaemonCouldNotHandOverStopsTheCommand) {
     AnswerEach(48, [](const DaemonRequest& request, DaemonResponse& response) {
         if (PayloadKUID(request.payload).contentId == 2) {
@@ -112,8 +112,10 @@ TEST_F(CreateCDPTest, AssetTheDaemonCouldNotHandOverStopsTheCommand) {
     });
     EXPECT_EQ(Run({"createcdp", Output().c_str(), "<kuid:1234:1>", "<kuid:1234:2>"}), -1);
     EXPECT_EQ(LogLines(),
-              std::vector<std::string>{
-                  "- <kuid:1234:2> : Unable to add content as it doesnt not contain a valid KUID"});
+              (std::vector<std::string>{
+                  "- <kuid:1234:2> : Unable to add content as it doesnt not contain a valid KUID",
+                  "- <NULL> : The connection to the asset database was lost during createcdp, "
+                  "before the daemon answered."}));
     EXPECT_FALSE(std::filesystem::exists(Output()));
 }
 

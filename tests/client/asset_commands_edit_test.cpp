@@ -123,9 +123,12 @@ TEST_F(EditCommandTest, PrintConfigOfAnAssetWithoutConfigNamesIt) {
     EXPECT_EQ(Run({"printconfig", "<kuid2:1234:56:2>"}), -1);
     EXPECT_EQ(out_, "");
     EXPECT_EQ(LogLines(), std::vector<std::string>{"- <kuid2:1234:56:2> : Asset is not local."});
+    // With the link down the asset is not blamed.
     TakeLinkDown();
     EXPECT_EQ(Run({"printconfig", "<kuid2:1234:56:2>"}), -1);
-    EXPECT_EQ(LogLines(), std::vector<std::string>{"- <kuid2:1234:56:2> : Asset is not local."});
+    EXPECT_EQ(LogLines(), std::vector<std::string>{
+                              "- <kuid2:1234:56:2> : The connection to the asset database was "
+                              "lost during printconfig, before the daemon answered."});
 }
 
 } // namespace

@@ -45,11 +45,15 @@ TEST_F(CommandTest, RegisterAccountReportsTheSettingsRequestThatFailed) {
     AnswerEach(101, [](const DaemonRequest&, DaemonResponse& response) {
         response.fault = DaemonFault::kDropLink;
     });
+    const std::string lost = "- <NULL> : The connection to the asset database was lost during "
+                             "registeraccount, before the daemon answered.";
     EXPECT_EQ(Run({"registeraccount", "alice", "secret"}), -1);
-    EXPECT_EQ(LogLines(), std::vector<std::string>{"- <NULL> : Unable to write internet settings."});
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"- <NULL> : Unable to write internet settings.", lost}));
     ASSERT_TRUE(WaitUntilDisconnected());
     EXPECT_EQ(Run({"registeraccount", "alice", "secret"}), -1);
-    EXPECT_EQ(LogLines(), std::vector<std::string>{"- <NULL> : Unable to read internet settings."});
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"- <NULL> : Unable to read internet settings.", lost}));
     EXPECT_EQ(Payloads(101).size(), 1u);
 }
 

@@ -66,9 +66,12 @@ TEST_F(CommandTest, StatusOfAnUnknownAssetNamesItAndPrintsNothing) {
     EXPECT_EQ(out_, "");
     EXPECT_EQ(LogLines(), std::vector<std::string>{"- <kuid2:1234:56:2> : Unknown AssetID."});
     EXPECT_EQ(OnlyPayload(21), Concat({kAssetBytes, kEveryDetail}));
+    // With the link down the asset is not blamed.
     TakeLinkDown();
     EXPECT_EQ(Run({"status", "<kuid2:1234:56:2>"}), -1);
-    EXPECT_EQ(LogLines(), std::vector<std::string>{"- <kuid2:1234:56:2> : Unknown AssetID."});
+    EXPECT_EQ(LogLines(), std::vector<std::string>{
+                              "- <kuid2:1234:56:2> : The connection to the asset database was "
+                              "lost during status, before the daemon answered."});
 }
 
 // The daemon's findings arrive in the command's log, those without an asset attributed to

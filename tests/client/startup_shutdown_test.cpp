@@ -76,7 +76,7 @@ public:
         const int32_t port = scenario.daemonReachable ? server_.Port() : 0;
         KAVClientEnvironment environment = KAVClientEnvironment::Defaults();
         environment.lookUpPort = [port](const Kiv::File::Path&) { return port; };
-        environment.launchDaemon = [] {};
+        environment.launchDaemon = [] { return 0u; };
         environment.sleep = [](int64_t) {};
         KAVClient::SetEnvironment(environment);
     }

@@ -89,6 +89,19 @@ protected:
 
     BlockFields Block() const { return ReadBlockFile(folder_.Path("ipc"), databasePath_); }
 
+    std::string UserDataFile(const std::string& name) const {
+        return folder_.ReadFile("inst/UserData/" + name);
+    }
+
+    // Whether the file of UserData holds text within 5 s.
+    bool WaitForUserDataFile(const std::string& name, const std::string& text) const {
+        for (int i = 0; i < 1000; ++i) {
+            if (UserDataFile(name) == text) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
     // The port once the daemon has published it (0 after 5 s).
     int32_t WaitForPort() const {
         for (int i = 0; i < 1000; ++i) {
@@ -121,6 +134,7 @@ TEST_F(KavdaemonProcessTest, CloseRequestEndsTheProcessAndClearsTheBlock) {
     EXPECT_EQ(ended.port, 0);
     EXPECT_EQ(ended.holder, -1);
     EXPECT_EQ(ReadLines(RecordPath()).back(), "end reason=close-request");
+    EXPECT_FALSE(folder_.Exists("inst/UserData/kavdaemon.holder"));
 }
 
 TEST_F(KavdaemonProcessTest, IdleTimeEndsTheProcess) {
@@ -148,9 +162,20 @@ TEST_F(KavdaemonProcessTest, SecondDaemonStandsDown) {
     const int32_t port = WaitForPort();
     ASSERT_NE(port, 0);
 
+    // The holder file says who serves, where, and that the port is published.
+    const std::string ipc = folder_.Path("ipc");
+    EXPECT_TRUE(WaitForUserDataFile("kavdaemon.holder", std::to_string(first) + "\n" + ipc +
+                                                           "\n" + std::to_string(port) + "\n"))
+        << UserDataFile("kavdaemon.holder");
+    EXPECT_EQ(UserDataFile("kavdaemon.lock"), std::to_string(first) + "\n");
+
     const pid_t second = Launch("0");
     ASSERT_GT(second, 0);
     EXPECT_EQ(WaitForEnd(second), 0);
+    const std::string userData = fs::canonical(folder_.Path("inst")).string() + "/UserData";
+    EXPECT_EQ(UserDataFile("kavdaemon.failed"),
+              std::to_string(second) + "\nthe database in " + userData + " is served by process " +
+                  std::to_string(first) + " (IPC folder " + ipc + ")\n");
     EXPECT_EQ(Block().owner, first);
     EXPECT_EQ(Block().port, port);
     RawClient client(port);
@@ -179,11 +204,15 @@ TEST_F(KavdaemonProcessTest, WrongSettingsEndWithStatusOne) {
                  {"0", {"-x", "1"}},
                  {"0", {"--script", "bad.txt"}}};
     folder_.WriteFile("inst/bin/bad.txt", "requests\n{\n  0\n  {\n    reply \"00\"\n  }\n}\n");
+    pid_t last = 0;
     for (const auto& c : cases) {
-        const pid_t pid = Launch(c.idleMs, c.arguments);
-        ASSERT_GT(pid, 0);
-        EXPECT_EQ(WaitForEnd(pid), 1);
+        last = Launch(c.idleMs, c.arguments);
+        ASSERT_GT(last, 0);
+        EXPECT_EQ(WaitForEnd(last), 1);
     }
+    // The launching client reads the last one's reason from UserData.
+    EXPECT_EQ(UserDataFile("kavdaemon.failed"),
+              std::to_string(last) + "\nrequests/0: \"request\" is missing\n");
     EXPECT_EQ(Block().port, 0);
     const std::vector<std::string> errors = ReadLines(ErrorsPath());
     EXPECT_EQ(errors, (std::vector<std::string>{

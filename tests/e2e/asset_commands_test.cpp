@@ -123,6 +123,49 @@ TEST_F(AssetCommandsE2E, ACommitWhoseLinkIsLostPointsAtStatus) {
     EXPECT_EQ(status.out.rfind("+ <kuid:12:1> : ", 0), 0u) << status.out;
 }
 
+// Every command that fails because the link lost its request says so, in its own words or
+// the dispatcher's line, never under an empty log or with a cause that is not the one: the
+// daemon drops the link instead of answering the command's first request of that id.
+TEST_F(AssetCommandsE2E, EveryCommandWhoseLinkIsLostSaysSo) {
+    const std::string lost = "The connection to the asset database was lost during ";
+    const std::string answered = ", before the daemon answered.\n";
+    const struct {
+        std::vector<std::string> args;
+        int request;
+        bool edited; // the asset is open for editing first
+        std::string out;
+    } cases[] = {
+        {{"revert", "<kuid:12:1>"}, 33, true,
+         "- <kuid:12:1> : " + lost + "revert" + answered + kOneError},
+        {{"delete", "<kuid:12:1>"}, 36, false,
+         "- <kuid:12:1> : " + lost + "delete" + answered + kOneError},
+        {{"status", "<kuid:12:1>"}, 21, false,
+         "- <kuid:12:1> : " + lost + "status" + answered + kOneError},
+        {{"edit", "<kuid:12:1>"}, 30, false,
+         "- <kuid:12:1> : " + lost + "edit" + answered + kOneError},
+        {{"printconfig", "<kuid:12:1>"}, 20, false,
+         "- <kuid:12:1> : " + lost + "printconfig" + answered + kOneError},
+        {{"generatekuid"}, 58, false,
+         "<KUID2:-1:4294967295:127>\n- <NULL> : " + lost + "generatekuid" + answered +
+             kOneError},
+        {{"validate", "<kuid:12:1>"}, 38, false,
+         "- <kuid:12:1> : The asset was not validated: the connection to the asset database "
+         "was lost.\n" + kOneError},
+    };
+    for (const auto& c : cases) {
+        Installation install;
+        install.SetDaemonScript(std::string(kSeed) + "requests\n{\n  0\n  {\n    request " +
+                                std::to_string(c.request) +
+                                "\n    fault \"drop-link\"\n    times 1\n  }\n}\n");
+        if (c.edited) {
+            ASSERT_EQ(install.Run({"edit", "<kuid:12:1>"}).exitCode, 0) << c.args[0];
+        }
+        const ToolResult result = install.Run(c.args);
+        EXPECT_EQ(result.out, c.out) << c.args[0];
+        EXPECT_EQ(result.exitCode, 255) << c.args[0];
+    }
+}
+
 TEST_F(AssetCommandsE2E, NewKuidsBuildListAndCategorySearch) {
     ToolResult result = Run({"generatekuid"});
     EXPECT_EQ(result.out, "<KUID2:12:100:0>\n" + kNoErrors);

@@ -2,17 +2,20 @@
 // installed tool: refusals printed as the daemon's error notes, an install over an asset
 // open for editing keeping the edits in the trash, the leftovers of a killed daemon cleared
 // at the next start (an orphan edit copy kept in the trash), commits of an edit copy without
-// the asset's config refused, one daemon per database whatever IPC folder a client uses, an
+// the asset's config refused, one daemon per database whatever IPC folder a client uses (and
+// a clear error when the daemon's holder or discovery files were removed), an
 // archive racing an install never left short, files an archive may not install named, every
 // author listed, and new KUIDs on a fresh installation.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tool_process.h"
@@ -255,6 +258,71 @@ TEST_F(DaemonSafetyE2E, AnotherIpcFolderGetsAClearErrorAndTheEditIsKept) {
     EXPECT_EQ(committed.exitCode, 0) << committed.out << committed.err;
     EXPECT_TRUE(Contains(FileText(UserData("local/coal_shed/config.txt")), "Coal bunker"));
     EXPECT_FALSE(fs::exists(UserData("editing/coal_shed")));
+}
+
+// A running daemon whose holder file or discovery files were removed is out of reach of
+// the clients that need them: such a client says so at once, naming the process to end,
+// and once that process is ended as told, the next command serves the asset again. A
+// client of the daemon's own IPC folder does without the holder file.
+TEST_F(DaemonSafetyE2E, RemovedDaemonFilesNameTheProcessToEnd) {
+    install_.SetDaemonScript(kSeed);
+    const fs::path otherIpc = install_.FilesFolder() / "other-ipc";
+    const std::string held = "The asset database in $U is locked by the daemon process %, but "
+                             "its holder file $U/kavdaemon.holder cannot be read (No such file "
+                             "or directory), so no client can tell where it publishes its "
+                             "port; end that process (kill %) and run the command again.";
+    const std::string gone = "The asset database in $U is served by the daemon process %, but "
+                             "its discovery files in $I are gone, so no client can reach it; "
+                             "end that process (kill %) and run the command again.";
+    const struct {
+        const char* name;
+        bool removeHolder; // else the IPC folder's files
+        bool otherFolder;  // the client's IPC folder is another one
+        std::string reason; // "": the command works
+    } cases[] = {
+        {"holder, own folder", true, false, ""},
+        {"holder, other folder", true, true, held},
+        {"discovery files, own folder", false, false, gone},
+        {"discovery files, other folder", false, true, gone},
+    };
+    for (const auto& c : cases) {
+        install_.SetEnv("KODRIN_IPC_DIR", install_.IpcFolder().string());
+        ASSERT_EQ(Run({"status", "<kuid:12:1>"}).exitCode, 0) << c.name;
+        const std::vector<pid_t> serving = install_.DaemonProcesses();
+        ASSERT_EQ(serving.size(), 1u) << c.name;
+        if (c.removeHolder) {
+            fs::remove(UserData("kavdaemon.holder"));
+        } else {
+            for (const auto& file : fs::directory_iterator(install_.IpcFolder())) fs::remove(file);
+        }
+        if (c.otherFolder) install_.SetEnv("KODRIN_IPC_DIR", otherIpc.string());
+
+        const ToolResult result = Run({"status", "<kuid:12:1>"});
+        if (c.reason.empty()) {
+            EXPECT_EQ(result.exitCode, 0) << c.name << result.err;
+            continue;
+        }
+        std::string reason = c.reason;
+        const std::string pid = std::to_string(serving[0]);
+        for (const auto& [mark, value] :
+             {std::pair<std::string, std::string>{"$U", (install_.Root() / "UserData").string()},
+              {"$I", install_.IpcFolder().string()},
+              {"%", pid}}) {
+            for (size_t at = reason.find(mark); at != std::string::npos; at = reason.find(mark))
+                reason.replace(at, mark.size(), value);
+        }
+        EXPECT_EQ(result.err, "- " + reason + "\n- Init failed\n") << c.name;
+        EXPECT_EQ(result.out, "") << c.name;
+        EXPECT_EQ(result.exitCode, 255) << c.name;
+
+        // The advice, followed.
+        ASSERT_EQ(kill(serving[0], SIGTERM), 0) << c.name;
+        ASSERT_TRUE(e2e::WaitFor([&] { return install_.DaemonProcesses().empty(); })) << c.name;
+        const ToolResult after = Run({"status", "<kuid:12:1>"});
+        EXPECT_EQ(after.exitCode, 0) << c.name << after.err;
+        EXPECT_EQ(after.out.rfind("+ <kuid:12:1> : ", 0), 0u) << c.name << after.out;
+        ASSERT_TRUE(install_.StopDaemon()) << c.name;
+    }
 }
 
 // Once the serving daemon has ended, a client of the other IPC folder starts its own and

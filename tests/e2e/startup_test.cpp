@@ -1,14 +1,18 @@
-// Start-up and shut-down of the installed tool as a process: the daemon it needs (missing,
-// never answering, reached with and without the handshake flag), the render kernel's
-// fall-back to the null renderer, the interface language stored with the daemon, and one
-// start-up for a whole batch file.
+// Start-up and shut-down of the installed tool as a process: the daemon it needs (one that
+// cannot start, told at once with its reason; reached with and without the handshake
+// flag), the render kernel's fall-back to the null renderer, the interface language stored
+// with the daemon, and one start-up for a whole batch file.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,35 +48,99 @@ bool AwaitRecordLines(const Installation& install, const std::string& prefix, si
     return true;
 }
 
-// Without a daemon that answers, start-up gives up after the client's attempts (about ten
-// seconds), with nothing but "- Init failed", and leaves nothing running. A daemon program
-// that never publishes a port is launched exactly once.
-TEST(StartupE2E, WithoutADaemonStartupFailsOnceItsAttemptsAreSpent) {
-    Installation missing;
-    fs::remove(missing.Daemon());
-    Installation silent;
-    const fs::path launches = silent.FilesFolder() / "launches";
-    fs::remove(silent.Daemon());
-    silent.WriteFile("bin/kavdaemon", "#!/bin/sh\necho launched >> '" + launches.string() + "'\n");
-    fs::permissions(silent.Daemon(), fs::perms::owner_all);
-
-    const auto started = std::chrono::steady_clock::now();
-    auto runMissing = std::async(std::launch::async, [&] { return missing.Run({"version"}); });
-    auto runSilent = std::async(std::launch::async, [&] { return silent.Run({"version"}); });
-    const ToolResult results[] = {runMissing.get(), runSilent.get()};
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
-
-    for (const ToolResult& result : results) {
-        EXPECT_FALSE(result.timedOut);
-        EXPECT_EQ(result.err, "- Init failed\n");
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.exitCode, 255);
+// A daemon that cannot start is told at the first attempt after its launch (about a second,
+// not the ten seconds of every attempt), in a "- " line before "- Init failed", and nothing
+// is left running: a program that cannot be started, one that ends without a word (launched
+// exactly once), and the daemon's own reasons from its start failure file, which name the
+// file and the system's reason.
+TEST(StartupE2E, ADaemonThatCannotStartIsToldAtOnce) {
+    const struct {
+        const char* name;
+        void (*arrange)(Installation& install);
+        std::string reason; // "$" stands for the installation folder, "%" for the pid
+    } cases[] = {
+        {"no program", [](Installation& install) { fs::remove(install.Daemon()); },
+         "The asset-database daemon $/bin/kavdaemon could not be started: No such file or "
+         "directory."},
+        {"silent program",
+         [](Installation& install) {
+             fs::remove(install.Daemon());
+             const fs::path launches = install.FilesFolder() / "launches";
+             install.WriteFile("bin/kavdaemon",
+                               "#!/bin/sh\necho $$ >> '" + launches.string() + "'\n");
+             fs::permissions(install.Daemon(), fs::perms::owner_all);
+         },
+         "The asset-database daemon (process %) ended without serving the database and left "
+         "no reason in $/UserData/kavdaemon.failed."},
+        {"lock is a folder",
+         [](Installation& install) {
+             fs::create_directories(install.Root() / "UserData" / "kavdaemon.lock");
+         },
+         "The asset-database daemon could not start: cannot open the lock file "
+         "$/UserData/kavdaemon.lock: Is a directory."},
+        {"lock is a link",
+         [](Installation& install) {
+             fs::create_directories(install.Root() / "UserData");
+             fs::create_symlink(install.FilesFolder() / "elsewhere",
+                                install.Root() / "UserData" / "kavdaemon.lock");
+         },
+         "The asset-database daemon could not start: cannot open the lock file "
+         "$/UserData/kavdaemon.lock: Too many levels of symbolic links."},
+        {"holder is a folder",
+         [](Installation& install) {
+             fs::create_directories(install.Root() / "UserData" / "kavdaemon.holder");
+         },
+         "The asset-database daemon could not start: cannot write the holder file "
+         "$/UserData/kavdaemon.holder: Is a directory."},
+    };
+    // Every tree is made before any run starts, so no child inherits a file being written.
+    std::vector<std::unique_ptr<Installation>> installs;
+    for (const auto& c : cases) {
+        installs.push_back(std::make_unique<Installation>());
+        c.arrange(*installs.back());
     }
-    std::ifstream in(launches);
-    std::string all((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(all, "launched\n");
-    EXPECT_TRUE(missing.DaemonProcesses().empty());
-    EXPECT_TRUE(silent.DaemonProcesses().empty());
+    std::vector<std::future<ToolResult>> runs;
+    for (const auto& install : installs) {
+        runs.push_back(std::async(std::launch::async,
+                                  [&install = *install] { return install.Run({"version"}); }));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Installation& install = *installs[i];
+        const ToolResult result = runs[i].get();
+        std::string reason = cases[i].reason;
+        if (const size_t at = reason.find('$'); at != std::string::npos) {
+            reason.replace(at, 1, install.Root().string());
+        }
+        if (const size_t at = reason.find('%'); at != std::string::npos) {
+            std::ifstream in(install.FilesFolder() / "launches");
+            const std::string launches((std::istreambuf_iterator<char>(in)), {});
+            ASSERT_EQ(std::count(launches.begin(), launches.end(), '\n'), 1) << launches;
+            reason.replace(at, 1, launches.substr(0, launches.size() - 1));
+        }
+        EXPECT_FALSE(result.timedOut) << cases[i].name;
+        EXPECT_EQ(result.err, "- " + reason + "\n- Init failed\n") << cases[i].name;
+        EXPECT_EQ(result.out, "") << cases[i].name;
+        EXPECT_EQ(result.exitCode, 255) << cases[i].name;
+        EXPECT_TRUE(install.DaemonProcesses().empty()) << cases[i].name;
+    }
+}
+
+// A lock file of the user's own whose mode shuts the user out is mended by the daemon, which
+// then serves (as root no mode shuts anyone out, and the file is left as it is).
+TEST(StartupE2E, AnOwnLockFileOfTheWrongModeDoesNotStopTheDaemon) {
+    for (const fs::perms mode : {fs::perms::none, fs::perms::owner_read | fs::perms::group_read |
+                                                      fs::perms::others_read}) {
+        Installation install;
+        const fs::path lock = install.WriteFile("UserData/kavdaemon.lock", "");
+        fs::permissions(lock, mode);
+        const ToolResult result = install.Run({"version"});
+        EXPECT_EQ(result.out, kVersionOutput) << result.err;
+        EXPECT_EQ(result.exitCode, 0);
+        const fs::perms ownerAccess = fs::perms::owner_read | fs::perms::owner_write;
+        if (geteuid() != 0) {
+            EXPECT_EQ(fs::status(lock).permissions() & ownerAccess, ownerAccess);
+        }
+    }
 }
 
 // "-nokavclient", in any case and anywhere among the arguments, still connects; only the

@@ -267,7 +267,10 @@ TEST_F(KAVClientTest, StartSucceedsOnALaterAttempt) {
         environment.lookUpPort = [this](const Kiv::File::Path&) {
             return lookUps_.fetch_add(1) < 3 ? 0 : static_cast<int32_t>(peer_.Port());
         };
-        environment.launchDaemon = [this] { launches_.fetch_add(1); };
+        environment.launchDaemon = [this] {
+            launches_.fetch_add(1);
+            return 0u;
+        };
         environment.sleep = [](int64_t) {};
         return environment;
     }());

@@ -190,7 +190,10 @@ protected:
             lookUps_.fetch_add(1);
             return port_.load();
         };
-        environment.launchDaemon = [this] { launches_.fetch_add(1); };
+        environment.launchDaemon = [this] {
+            launches_.fetch_add(1);
+            return 0u;
+        };
         environment.sleep = [this](int64_t ms) {
             std::lock_guard<std::mutex> hold(sleepsMutex_);
             sleeps_.push_back(ms);

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     KAVClientEnvironment environment = KAVClientEnvironment::Defaults();
     environment.launchDaemon = [&launches, launch = environment.launchDaemon] {
         ++launches;
-        launch();
+        return launch();
     };
     KAVClient::SetEnvironment(environment);
     KAVClientStartOptions options;

@@ -1,0 +1,22 @@
+// Why the daemon could not start, kept for the client that launched it: the daemon runs with
+// its standard handles on /dev/null, so its reason goes into "kavdaemon.failed" in the
+// database folder (UserData), beside the lock. The file names the process that wrote it, so
+// a client reads only the words of the daemon it launched, never an older one's. A daemon
+// that takes the database removes it: the file always tells of the last start that failed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr const char* kStartFailureName = "kavdaemon.failed";
+
+// Writes the file whole (foundation/files/atomic_file.h): the process id on the first line,
+// the reason on the second (a line break in it becomes a blank). False when it cannot be.
+bool WriteStartFailure(const std::string& databaseFolder, int32_t processId,
+                       const std::string& reason);
+// The reason that process wrote; empty when the file is missing, holds another process's
+// words or does not read.
+std::string ReadStartFailure(const std::string& databaseFolder, int32_t processId);
+void RemoveStartFailure(const std::string& databaseFolder);
+// The file's path in the database folder.
+std::string StartFailurePath(const std::string& databaseFolder);

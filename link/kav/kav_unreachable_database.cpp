@@ -1,0 +1,128 @@
+// Reads the holder through foundation/ipc/database_lock.h and the launched daemon's words
+// through foundation/ipc/start_failure.h. A holder is reachable through its IPC folder when
+// that folder's discovery block names it as the owner with the port its holder file gives;
+// two IPC folders are the same when they are the same folder on disk, however their paths
+// are written. Every piece of advice given here is one that works when followed: ending
+// the holder (SIGTERM) frees the database for the daemon the next command launches.
+#include "link/kav/kav_unreachable_database.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "engine/path_policy.h"
+#include "engine/thread.h"
+#include "foundation/files/plain_file_read.h"
+#include "foundation/ipc/database_lock.h"
+#include "foundation/ipc/ipc_names.h"
+#include "foundation/ipc/kav_ipc_block.h"
+#include "foundation/ipc/start_failure.h"
+#include "link/kav/kav_user_data.h"
+
+namespace {
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    std::error_code failure;
+    return a == b || std::filesystem::equivalent(a, b, failure);
+}
+
+bool IsAlive(int32_t processId) {
+    return processId > 0 && Kiv::Thread::IsProcessAlive(processId);
+}
+
+std::string EndAndRetry(int32_t processId) {
+    return "end that process (kill " + std::to_string(processId) +
+           ") and run the command again.";
+}
+
+// Whether the discovery block in folder names the holder as the owner with its port.
+bool PublishesThrough(const std::string& folder, const KAVDiscoveryNames& names,
+                      const DatabaseHolder& holder) {
+    std::string text;
+    std::string fault;
+    const std::string path = DiscoveryFilePath(folder, names.blockName, kBlockFileEnding);
+    if (!ReadPlainFile(path, KAVIpcBlock::kSize, text, fault) || text.size() != KAVIpcBlock::kSize) {
+        return false;
+    }
+    alignas(4) char bytes[KAVIpcBlock::kSize];
+    text.copy(bytes, sizeof bytes);
+    const KAVIpcBlock block(bytes);
+    return block.Get(KAVIpcBlock::kOwnerId) == holder.processId &&
+           block.Get(KAVIpcBlock::kDaemonPort) == holder.port;
+}
+
+std::string HolderFileFault(const std::string& databaseFolder, const DatabaseHolder& holder) {
+    const std::string holderPath =
+        (std::filesystem::path(databaseFolder) / kDatabaseHolderName).string();
+    return "The asset database in " + databaseFolder + " is locked by the daemon process " +
+           std::to_string(holder.processId) + ", but its holder file " + holderPath +
+           " cannot be read (" + holder.holderFault +
+           "), so no client can tell where it publishes its port; " +
+           EndAndRetry(holder.processId);
+}
+
+// Why the holder that publishes its port cannot be reached from here; empty when it can.
+std::string PublishedHolderOutOfReach(const std::string& databaseFolder,
+                                      const KAVDiscoveryNames& names,
+                                      const DatabaseHolder& holder) {
+    if (!PublishesThrough(holder.ipcFolder, names, holder)) {
+        return "The asset database in " + databaseFolder + " is served by the daemon process " +
+               std::to_string(holder.processId) + ", but its discovery files in " +
+               holder.ipcFolder + " are gone, so no client can reach it; " +
+               EndAndRetry(holder.processId);
+    }
+    std::string ownFolder;
+    if (!GetIpcFolder(ownFolder) || SameFolder(holder.ipcFolder, ownFolder)) return {};
+    return "The asset database in " + databaseFolder + " is served by the daemon process " +
+           std::to_string(holder.processId) + ", found through the IPC folder " +
+           holder.ipcFolder + ", not through this one (" + ownFolder +
+           "); set KODRIN_IPC_DIR=" + holder.ipcFolder + " to use it.";
+}
+
+std::string HolderOutOfReach(const std::string& databaseFolder, const KAVDiscoveryNames& names,
+                             const DatabaseHolder& holder, const KAVLaunch& launch) {
+    if (!IsAlive(holder.processId)) return {};
+    if (!holder.holderFault.empty()) {
+        return launch.made ? HolderFileFault(databaseFolder, holder) : std::string();
+    }
+    if (holder.port == 0) return {};
+    return PublishedHolderOutOfReach(databaseFolder, names, holder);
+}
+
+std::string ProgramFault(const Kiv::File::Path& program) {
+    const std::string path = program.IsEmpty() ? std::string() : Kiv::PathPolicy::Resolve(program.View());
+    if (path.empty()) return "The asset-database daemon could not be started.";
+    const bool runnable = access(path.c_str(), X_OK) == 0;
+    const std::string reason = runnable ? std::string() : ": " + std::string(std::strerror(errno));
+    return "The asset-database daemon " + path + " could not be started" + reason + ".";
+}
+
+// What became of the daemon this start launched; empty while it may still serve.
+std::string LaunchOutcome(const std::string& databaseFolder, const KAVLaunch& launch) {
+    if (!launch.made) return {};
+    if (launch.processId == 0) return ProgramFault(KAVUserData::GetDaemonPath());
+    const int32_t processId = static_cast<int32_t>(launch.processId);
+    const std::string reason = ReadStartFailure(databaseFolder, processId);
+    if (!reason.empty()) return "The asset-database daemon could not start: " + reason + ".";
+    if (IsAlive(processId)) return {};
+    return "The asset-database daemon (process " + std::to_string(processId) +
+           ") ended without serving the database and left no reason in " +
+           StartFailurePath(databaseFolder) + ".";
+}
+
+} // namespace
+
+std::string KAVUnreachableDatabase(const Kiv::File::Path& databasePath, const KAVLaunch& launch) {
+    KAVDiscoveryNames names;
+    if (!BuildDiscoveryNames(databasePath.View(), names)) return {};
+    const std::string databaseFolder = Kiv::PathPolicy::Resolve(names.databaseFolder);
+    const std::optional<DatabaseHolder> holder = FindDatabaseHolder(databaseFolder);
+    if (holder) {
+        std::string reason = HolderOutOfReach(databaseFolder, names, *holder, launch);
+        if (!reason.empty() || !launch.attemptsSpent) return reason;
+    }
+    return LaunchOutcome(databaseFolder, launch);
+}

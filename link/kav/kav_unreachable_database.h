@@ -1,0 +1,30 @@
+// Why no daemon can serve the asset database to this client, asked by KAVClient::Start after
+// each attempt that failed, so a start that can never succeed ends at once with the reason
+// instead of ten seconds of attempts and a bare "Init failed". The reasons, in the order
+// they are looked for:
+//  - the database's lock is held by a daemon whose holder file does not read (asked only
+//    once the start has launched a daemon, a wait after the first look, since a daemon
+//    writes its holder file the moment it takes the lock);
+//  - the holder publishes its port through an IPC folder whose discovery files are gone,
+//    or through another IPC folder than this client's (then that folder is named);
+//  - the daemon this start launched did not start: the program could not be started, it
+//    wrote why (foundation/ipc/start_failure.h), or it ended without a word.
+// A holder still starting (its port not published yet) is waited for; once the attempts
+// are spent, what the launched daemon wrote is the last word.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/file_path.h"
+
+// What a start knows of the daemon it launched.
+struct KAVLaunch {
+    bool made = false;          // the start has launched the daemon (or tried to)
+    uint32_t processId = 0;     // its process, 0 when the program did not start
+    bool attemptsSpent = false; // the last attempt has failed
+};
+
+// Empty while a daemon may yet serve the database; otherwise the sentence that says why
+// none can and what to do.
+std::string KAVUnreachableDatabase(const Kiv::File::Path& databasePath, const KAVLaunch& launch);

@@ -1,0 +1,226 @@
+// Why no daemon can serve the database, judged from the files a daemon leaves (its lock,
+// holder file, start failure file and the discovery block of its IPC folder), with this
+// process standing in as the holder: a holder that publishes through this client's IPC
+// folder is waited for, one that publishes elsewhere is named with the folder to use, one
+// whose discovery files are gone or whose holder file does not read is named as the process
+// to end, and the daemon this start launched is judged by what it left. The start asks once
+// after each failed attempt and once more when the attempts are spent.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/ipc/database_lock.h"
+#include "foundation/ipc/ipc_names.h"
+#include "foundation/ipc/start_failure.h"
+#include "kav_test_installation.h"
+#include "link/kav/kav_client.h"
+#include "link/kav/kav_daemon_launch.h"
+#include "link/kav/kav_unreachable_database.h"
+#include "link/kav/kav_user_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Le32(int32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+    }
+    return bytes;
+}
+
+// A process that has ended and been reaped.
+pid_t EndedProcess() {
+    pid_t pid = 0;
+    char program[] = "/bin/true";
+    char* argv[] = {program, nullptr};
+    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) return 0;
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+class KAVUnreachableDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(install_.Ok());
+        ASSERT_TRUE(KAVUserData::SetInstallPath(install_.Install().c_str()));
+        KAVUserData::CreateFolders();
+        ASSERT_TRUE(BuildDiscoveryNames(KAVUserData::GetDatabasePath().View(), names_));
+        userData_ = install_.Path("UserData");
+        for (const std::string& folder : {install_.Ipc(), otherIpc_}) {
+            fs::create_directories(folder);
+            fs::permissions(folder, fs::perms::owner_all);
+        }
+    }
+    void TearDown() override {
+        KAVUserData::ReleaseDatabases();
+        KAVUserData::Clear();
+    }
+
+    // This process holds the database, publishing port 4000 through folder.
+    void Hold(const std::string& folder) {
+        std::string failure;
+        ASSERT_EQ(lock_.Acquire(userData_, folder, failure), DatabaseLock::Result::kTaken);
+        ASSERT_TRUE(lock_.SetPublishedPort(kPort));
+    }
+    // The discovery block of folder names owner and port, as the daemon's Publish leaves it.
+    void WriteBlock(const std::string& folder, int32_t owner, int32_t port) const {
+        std::ofstream(DiscoveryFilePath(folder, names_.blockName, kBlockFileEnding),
+                      std::ios::binary)
+            << Le32(getpid()) + Le32(owner) + Le32(-1) + Le32(0) + Le32(3) + Le32(1) + Le32(0) +
+                   Le32(0) + Le32(port);
+    }
+    std::string Ask(const KAVLaunch& launch = {}) const {
+        return KAVUnreachableDatabase(KAVUserData::GetDatabasePath(), launch);
+    }
+    std::string Substituted(std::string text) const {
+        const std::pair<std::string, std::string> marks[] = {
+            {"$U", userData_}, {"$I", install_.Ipc()}, {"$O", otherIpc_}, {"%", kPid}};
+        for (const auto& [mark, value] : marks) {
+            for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+                text.replace(at, mark.size(), value);
+        }
+        return text;
+    }
+
+    static constexpr int32_t kPort = 4000;
+    const std::string kPid = std::to_string(getpid());
+    KavTestInstallation install_;
+    KAVDiscoveryNames names_;
+    std::string userData_;
+    std::string otherIpc_ = install_.Root() + "/other-ipc";
+    DatabaseLock lock_;
+};
+
+TEST_F(KAVUnreachableDatabaseTest, AHolderOutOfReachIsNamedWithWhatToDo) {
+    const std::string gone = "The asset database in $U is served by the daemon process %, but "
+                             "its discovery files in $I are gone, so no client can reach it; "
+                             "end that process (kill %) and run the command again.";
+    const struct {
+        const char* name;
+        bool other;        // the holder publishes through the other folder
+        int32_t owner;     // in the holder's block; 0: no block file
+        int32_t port;
+        std::string reason;
+    } cases[] = {
+        {"reachable here", false, getpid(), kPort, ""},
+        {"reachable elsewhere", true, getpid(), kPort,
+         "The asset database in $U is served by the daemon process %, found through the IPC "
+         "folder $O, not through this one ($I); set KODRIN_IPC_DIR=$O to use it."},
+        {"no block here", false, 0, 0, gone},
+        {"another owner here", false, getpid() + 1, kPort, gone},
+        {"another port here", false, getpid(), kPort + 1, gone},
+        {"block cleared here", false, -1, 0, gone},
+        {"no block elsewhere", true, 0, 0,
+         "The asset database in $U is served by the daemon process %, but its discovery files "
+         "in $O are gone, so no client can reach it; end that process (kill %) and run the "
+         "command again."},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = c.other ? otherIpc_ : install_.Ipc();
+        fs::remove(DiscoveryFilePath(folder, names_.blockName, kBlockFileEnding));
+        if (c.owner != 0) WriteBlock(folder, c.owner, c.port);
+        Hold(folder);
+        EXPECT_EQ(Ask(), Substituted(c.reason)) << c.name;
+        lock_.Release();
+    }
+}
+
+// A holder still starting (no port published yet) is waited for, to the end of the
+// attempts. A holder file that does not read is judged only once the start has launched a
+// daemon, a wait after the first look.
+TEST_F(KAVUnreachableDatabaseTest, AHolderIsGivenTimeToSayWhoItIs) {
+    std::string failure;
+    ASSERT_EQ(lock_.Acquire(userData_, install_.Ipc(), failure), DatabaseLock::Result::kTaken);
+    EXPECT_EQ(Ask(), "");
+    EXPECT_EQ(Ask({true, 1234, false}), "");
+
+    fs::remove(userData_ + "/kavdaemon.holder");
+    EXPECT_EQ(Ask(), "");
+    EXPECT_EQ(Ask({true, 1234, false}),
+              Substituted("The asset database in $U is locked by the daemon process %, but its "
+                          "holder file $U/kavdaemon.holder cannot be read (No such file or "
+                          "directory), so no client can tell where it publishes its port; end "
+                          "that process (kill %) and run the command again."));
+}
+
+// With the database free, the launched daemon is judged by what it left; while it lives
+// and has said nothing it may still serve.
+TEST_F(KAVUnreachableDatabaseTest, TheLaunchedDaemonIsJudgedByWhatItLeft) {
+    const pid_t ended = EndedProcess();
+    ASSERT_GT(ended, 0);
+    const uint32_t alive = static_cast<uint32_t>(getpid());
+    ASSERT_TRUE(WriteStartFailure(userData_, ended + 1, "an older daemon's reason"));
+    EXPECT_EQ(Ask(), "");
+    EXPECT_EQ(Ask({true, alive, false}), "");
+    EXPECT_EQ(Ask({true, static_cast<uint32_t>(ended), false}),
+              "The asset-database daemon (process " + std::to_string(ended) +
+                  ") ended without serving the database and left no reason in " + userData_ +
+                  "/kavdaemon.failed.");
+    ASSERT_TRUE(WriteStartFailure(userData_, ended, "cannot open the lock file x: Is a directory"));
+    EXPECT_EQ(Ask({true, static_cast<uint32_t>(ended), false}),
+              "The asset-database daemon could not start: cannot open the lock file x: Is a "
+              "directory.");
+    ASSERT_TRUE(WriteStartFailure(userData_, getpid(), "the database is served by process 9"));
+    EXPECT_EQ(Ask({true, alive, false}),
+              "The asset-database daemon could not start: the database is served by process 9.");
+    EXPECT_EQ(Ask({true, 0, false}), "The asset-database daemon " + install_.Install() +
+                                         "/bin/kavdaemon could not be started: No such file or "
+                                         "directory.");
+}
+
+// The start asks after each failed attempt (with what it knows of its launch) and, when no
+// reason ended it early, once more after the last.
+TEST(KAVClientStart, AStartThatCannotSucceedEndsWithItsReason) {
+    struct Asked {
+        bool made;
+        uint32_t processId;
+        bool spent;
+    };
+    for (const bool reasonAfterLaunch : {true, false}) {
+        std::vector<Asked> asked;
+        std::vector<int64_t> sleeps;
+        KAVClientEnvironment environment;
+        environment.databasePath = [] { return Kiv::File::Path("/kav/UserData/assets.tdx"); };
+        environment.lookUpPort = [](const Kiv::File::Path&) { return 0; };
+        environment.launchDaemon = [] { return 4321u; };
+        environment.sleep = [&sleeps](int64_t ms) { sleeps.push_back(ms); };
+        environment.unreachable = [&](const Kiv::File::Path&, const KAVLaunch& launch) {
+            asked.push_back({launch.made, launch.processId, launch.attemptsSpent});
+            if (launch.attemptsSpent) return std::string("the last word");
+            return launch.made && reasonAfterLaunch ? std::string("the reason") : std::string();
+        };
+        KAVClient::SetEnvironment(environment);
+        KAVClientStartOptions options;
+        options.relaunch = false;
+        EXPECT_FALSE(KAVClient::Start(options));
+        if (reasonAfterLaunch) {
+            EXPECT_EQ(KAVClient::StartRefusal(), "the reason");
+            // Told after one wait of the schedule's 1 s.
+            EXPECT_EQ(sleeps, std::vector<int64_t>{KAVStartSchedule::kDefaultWaitMs});
+            ASSERT_EQ(asked.size(), 2u);
+        } else {
+            EXPECT_EQ(KAVClient::StartRefusal(), "the last word");
+            EXPECT_EQ(sleeps.size(), 10u);
+            ASSERT_EQ(asked.size(), 12u);
+            EXPECT_TRUE(asked.back().spent);
+        }
+        EXPECT_FALSE(asked[0].made);
+        EXPECT_TRUE(asked[1].made);
+        EXPECT_EQ(asked[1].processId, 4321u);
+        EXPECT_FALSE(asked[1].spent);
+        KAVClient::ResetEnvironment();
+    }
+}
+
+}  // namespace
