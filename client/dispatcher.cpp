@@ -3,9 +3,9 @@
 // with fewer arguments the row is passed over and the search goes on. A row may name the
 // error for a missing argument: the dispatcher then adds it and answers -1 before the
 // command runs, so no command is reached without its required argument. Every other check
-// lives in its command. A command that fails after a request of it lost its link to the
-// daemon says so: in its own words when it has them (an install, a commit, a validation
-// name what was not done), else with the dispatcher's line.
+// lives in its command. A command a request of which lost its link to the daemon fails and
+// says so: in its own words when it has them (an install, a commit, a validation name what
+// was not done), else with the dispatcher's line.
 #include "client/dispatcher.h"
 
 #include <mutex>
@@ -34,6 +34,7 @@ struct CommandWord {
     int leastArgc;              // the row matches only with at least this many elements
     const char* missingError;   // the error when the argument is missing; null: optional
     CommandFunction run;
+    bool linkMayEnd = false;    // the daemon's link ending is the command's aim or its end
 };
 
 constexpr const char* kMissingAssetID = "Missing AssetID parameter.";
@@ -52,7 +53,7 @@ const CommandWord kCommandWords[] = {
     {"installedbuildnumber", 0, nullptr, CommandInstalledBuildNumber},
     {"setlanguage", 0, "Missing input langauge id parameter.", CommandSetLanguage},
     {"registeraccount", 4, nullptr, CommandRegisterAccount},
-    {"closekavdaemon", 0, nullptr, CommandCloseKAVDaemon},
+    {"closekavdaemon", 0, nullptr, CommandCloseKAVDaemon, true},
     {"installcdp", 0, "Missing input filepath parameter.", CommandInstallCDP},
     {"installfrompath", 0, kMissingPath, CommandInstallFromPath},
     {"installfromfpx", 0, nullptr, CommandInstallFromFPX},
@@ -60,7 +61,7 @@ const CommandWord kCommandWords[] = {
     {"edit", 0, kMissingAssetID, CommandEdit},
     {"printconfig", 0, kMissingAssetID, CommandPrintConfig},
     {"compile", 0, kInvalidFilePath, CommandCompile},
-    {"kavcommandhost", 0, nullptr, CommandKAVCommandHost},
+    {"kavcommandhost", 0, nullptr, CommandKAVCommandHost, true},
     {"encrypt", 0, kInvalidFilePath, CommandEncrypt},
     {"listbuilds", 0, "Missing path parameter.", CommandListBuilds},
     {"commit", 0, kMissingAssetID, CommandCommit},
@@ -119,8 +120,11 @@ int RunWord(const CommandWord& command, CommandContext& context) {
     }
     const uint64_t lostBefore = KAVClient::LostRequests();
     const int result = command.run(context);
-    if (result != 0 && KAVClient::LostRequests() != lostBefore) SayLinkLost(context);
-    return result;
+    if (command.linkMayEnd || KAVClient::LostRequests() == lostBefore) return result;
+    // What the command did without the daemon's answers is not what was asked (a listing
+    // cut short, keywords not all set), so it fails whatever it answered.
+    SayLinkLost(context);
+    return result != 0 ? result : -1;
 }
 
 }  // namespace

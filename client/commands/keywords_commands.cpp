@@ -29,12 +29,18 @@ constexpr const char* kKeywordFileExtension = "txt";
 bool BackupKeywords(const char* folder, const char* name, const char* extension, std::string& error) {
     const KAVFilterElementGroup everyAsset;
     KUIDList assets;
+    const uint64_t lost = KAVClient::LostRequests();
     KAVClient::QueryAssets(&everyAsset, assets);
     ACSChunkRef soup;
     soup.EnsureContainer();
     for (const KUID& kuid : assets) {
         const Kiv::String keywords = KAVClient::GetAssetKeywords(kuid);
         soup.SetNamedTagString(kuid.ToTag(), keywords.c_str());
+    }
+    // A backup cut short by a lost link would replace a whole one.
+    if (KAVClient::LostRequests() != lost) {
+        error = "the connection to the asset database was lost before every asset was read";
+        return false;
     }
     Kiv::File::Path path(folder);
     path.AddPath(name);

@@ -116,13 +116,17 @@ TEST_F(AuthorsTest, AuthorsListsEachNameOnceInByteOrder) {
     EXPECT_TRUE(LogLines().empty());
 }
 
-TEST_F(AuthorsTest, AuthorsOfNothingPrintsNothingAndSucceeds) {
+TEST_F(AuthorsTest, AuthorsOfNothingPrintsNothingAndSucceedsUnlessTheLinkIsLost) {
     Answer(2, KuidList({}));
     EXPECT_EQ(Run({"authors"}), 0);
     EXPECT_EQ(out_, "");
+    // No list came: the command fails and says why.
     TakeLinkDown();
-    EXPECT_EQ(Run({"authors"}), 0);
+    EXPECT_EQ(Run({"authors"}), -1);
     EXPECT_EQ(out_, "");
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "- <NULL> : The connection to the asset database was lost during "
+                              "authors, before the daemon answered."}));
 }
 
 struct SearchCase {

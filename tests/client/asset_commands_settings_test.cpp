@@ -17,8 +17,12 @@ TEST_F(CommandTest, SetLanguageStoresTheLowerCasedCode) {
         EXPECT_EQ(OnlyPayload(103), Concat({PStr("internet"), PStr("language"), PStr(stored)}));
         EXPECT_TRUE(LogLines().empty());
     }
+    // The language was not stored: a lost link fails the command, which says why.
     TakeLinkDown();
-    EXPECT_EQ(Run({"setlanguage", "DE"}), 0);
+    EXPECT_EQ(Run({"setlanguage", "DE"}), -1);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "- <NULL> : The connection to the asset database was lost during "
+                              "setlanguage, before the daemon answered."}));
 }
 
 // The other tags of the section survive; name and password keep their case.

@@ -50,14 +50,18 @@ TEST_F(CommandTest, StatusPrintsTheFlagLettersOfThreeRecordRequests) {
     }
 }
 
-// The link drops at the M request, so the F request fails too: both count as set.
+// The link drops at the M request, so the F request fails too: both count as set, and the
+// command fails, saying that the link was lost.
 TEST_F(CommandTest, StatusCountsMissingAndFaultyAsSetWhenTheirRequestsFail) {
     AnswerEach(21, [](const DaemonRequest& request, DaemonResponse& response) {
         if (!AsksEveryDetail(request)) response.fault = DaemonFault::kDropLink;
         response.reply = AssetRecord({kAsset, "Coal wagon", "Rolling stock", 0x08, 0x01});
     });
-    EXPECT_EQ(Run({"status", "<kuid2:1234:56:2>"}), 0);
+    EXPECT_EQ(Run({"status", "<kuid2:1234:56:2>"}), -1);
     EXPECT_EQ(out_, "+ <kuid2:1234:56:2> : EIadlMF : Rolling stock : Coal wagon\n");
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "- <kuid2:1234:56:2> : The connection to the asset database was "
+                              "lost during status, before the daemon answered."}));
 }
 
 TEST_F(CommandTest, StatusOfAnUnknownAssetNamesItAndPrintsNothing) {

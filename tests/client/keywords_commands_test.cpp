@@ -114,6 +114,25 @@ TEST_F(KeywordsTest, BackupOnAFullDiskKeepsTheOldFile) {
     EXPECT_EQ(files, 1u);  // no temporary file left behind
 }
 
+// The link drops at the second asset's record: a backup of one asset of two would replace a
+// whole one, so nothing is written and the command says why.
+TEST_F(KeywordsTest, BackupCutShortByALostLinkKeepsTheOldFile) {
+    Answer(2, Concat({Le32(2), KuidBytes(5, 7, 0), KuidBytes(5, 8, 0)}));
+    AnswerEach(21, [](const DaemonRequest& request, DaemonResponse& response) {
+        const KUID kuid = PayloadKUID(request.payload);
+        if (kuid.contentId == 8) response.fault = DaemonFault::kDropLink;
+        response.reply = RecordWithKeywords(kuid, "new");
+    });
+    const std::string old = "<kuid:5:7> \"the old keywords\"\r\n";
+    std::ofstream(folder_.Path("KeywordsBackup.dat"), std::ios::binary) << old;
+    EXPECT_EQ(Run({"backupkeywords"}), -1);
+    EXPECT_EQ(FileText(folder_.Path("KeywordsBackup.dat")), old);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "- <NULL> : Unable to write the keyword backup 'KeywordsBackup.dat': "
+                              "the connection to the asset database was lost before every asset "
+                              "was read"}));
+}
+
 // Tag names are parsed leniently: a KUID text without angle brackets names its asset, and
 // a name that is no KUID at all reaches the daemon as the null KUID.
 TEST_F(KeywordsTest, ImportSendsEachTagsKeywordsToItsAsset) {
