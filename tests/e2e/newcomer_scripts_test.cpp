@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tool_process.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ protected:
         const fs::path scripts = Project() / "scripts";
         fs::create_directories(scripts);
         for (const char* name : {"build", "run", "test"}) {
-            fs::copy_file(fs::path(KODRIN_SOURCE) / "scripts" / name, scripts / name);
+            fs::copy_file(test_support::SourceTree() / "scripts" / name, scripts / name);
             fs::permissions(scripts / name, fs::perms::owner_all);
         }
         Executable(scripts / "setup", "#!/usr/bin/env bash\necho \"setup: installing g++ cmake\"\n");
