@@ -1,11 +1,12 @@
-# Copies the source's data folder into an installation tree, run by the build whenever a
-# file below data/ changes, is added or is removed:
+# Copies the source's data folder into an installation tree, run by every build:
 #   cmake -DSOURCE=<data folder> -DDIST=<installation> -DMANIFEST=<list file> -P install_data.cmake
 # The files of data/ go to the installation's data/, the validation templates of
 # data/VAVIrov/ to its own VAVIrov/, and any other folder below data/ stays below data/.
-# A file that an earlier run installed and whose source is gone is removed; files the
-# installation got otherwise (the user's own) are never touched. MANIFEST lists the
-# installed files, one path relative to the installation a line.
+# An installed file is written only when it is missing or its bytes differ from its
+# source's. A file that an earlier run installed and whose source is gone is removed;
+# files the installation got otherwise (the user's own) are never touched. MANIFEST lists
+# the installed files, one path relative to the installation a line, and is written only
+# when that list changes.
 foreach(argument SOURCE DIST MANIFEST)
   if(NOT DEFINED ${argument})
     message(FATAL_ERROR "install_data.cmake needs -D${argument}=...")
@@ -27,7 +28,10 @@ foreach(source IN LISTS sources)
   list(APPEND installed ${target})
 endforeach()
 
+list(JOIN installed "\n" listing)
+set(earlier_listing "")
 if(EXISTS ${MANIFEST})
+  file(READ ${MANIFEST} earlier_listing)
   file(STRINGS ${MANIFEST} earlier)
   if(installed)
     list(REMOVE_ITEM earlier ${installed})
@@ -36,6 +40,6 @@ if(EXISTS ${MANIFEST})
     file(REMOVE ${DIST}/${dropped})
   endforeach()
 endif()
-
-list(JOIN installed "\n" listing)
-file(WRITE ${MANIFEST} "${listing}\n")
+if(NOT earlier_listing STREQUAL "${listing}\n")
+  file(WRITE ${MANIFEST} "${listing}\n")
+endif()

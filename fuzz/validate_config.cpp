@@ -6,6 +6,7 @@
 
 #include "foundation/soup/acs_text.h"
 #include "fuzz_support.h"
+#include "support/test_paths.h"
 #include "validation/darodi/container.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/error_handler.h"
@@ -15,7 +16,7 @@ namespace {
 void SetUpOnce() {
     static const bool ready = [] {
         const std::filesystem::path templates = fuzz::ScratchFolder() / "VAVIrov";
-        std::filesystem::copy(std::filesystem::path(KODRIN_SOURCE) / "data" / "VAVIrov", templates,
+        std::filesystem::copy(test_support::SourceTree() / "data" / "VAVIrov", templates,
                               std::filesystem::copy_options::recursive);
         DAROdi::ErrorHandler::CreateInstance();
         DAROdi::DataManager::CreateInstance((templates.string() + "/").c_str());

@@ -1,5 +1,5 @@
-// Opening the texture compression module: the installation's copy first, the build's own
-// second; the outcome of the first call is kept for the life of the process.
+// Opening the texture compression module in the program's folder; the outcome of the first
+// call is kept for the life of the process.
 #include "content3d/textures/nvtt_module_loader.h"
 
 #include <dlfcn.h>
@@ -24,11 +24,11 @@ struct OpenedModule {
 
 void* OpenModule(std::string& error) {
     const std::string folder = ProgramFolder();
-    if (!folder.empty()) {
-        if (void* module = dlopen((folder + kModuleInInstallation).c_str(), RTLD_NOW | RTLD_LOCAL))
-            return module;
+    if (folder.empty()) {
+        error = "could not load the texture compression module: the program's own folder is unknown";
+        return nullptr;
     }
-    void* module = dlopen(KODRIN_NVTT_MODULE_BUILD_PATH, RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen((folder + kModuleInInstallation).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* text = dlerror();
         error = std::string("could not load the texture compression module: ") +

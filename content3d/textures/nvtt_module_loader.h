@@ -1,7 +1,7 @@
 // Finding and opening the texture compression module (nvtt_module.h) once per process, on
-// the first texture compressed. The module is <program folder>/bin/kodrin_nvtt.so in an
-// installation; a program run from the build tree (the tests, the benchmarks) finds the one
-// the build made.
+// the first texture compressed. The module is <program folder>/bin/kodrin_nvtt.so, in an
+// installation and in the build tree alike (the build links the folders of the tests and
+// the benchmarks to the installation's copy).
 #pragma once
 
 #include <string>

@@ -1,23 +1,28 @@
-# The installation's data follows its source: a scratch copy of data/ and of the rule that
-# installs it, built as a project of its own (no compiler, a few seconds), is edited, added
-# to and pruned between builds, and the installation must hold each change after the next
-# build; files the user put into the installation stay.
-#   cmake -DKODRIN_SOURCE=<source tree> -DWORK=<scratch folder> -P installed_data_test.cmake
+# The installation follows its source: a scratch copy of data/, of the script library
+# sources and of the rules that install them, built as a project of its own with a copy of
+# the build's library compiler (no C++ compiler, a few seconds). Between builds the source
+# is edited (also under an older time, as cp -p, rsync -a and tar x leave it), added to and
+# pruned, and the installation loses files, has files changed and is removed whole; after
+# each build the installation must hold what the source holds, files the user put into it
+# stay, a library compiler built anew compiles the libraries again, and a build with no
+# change writes nothing.
+#   cmake -DKODRIN_SOURCE=<source tree> -DLIBRARY_BUILD=<gs_library_build> -DWORK=<scratch folder>
+#         -P installed_data_test.cmake
 set(source ${WORK}/source)
 set(build ${WORK}/build)
 set(dist ${build}/dist)
+set(library_sources ${source}/script_natives/library_sources)
+set(program ${WORK}/gs_library_build)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(failed)
     message(FATAL_ERROR "failed: ${ARGN}\n${output}")
   endif()
-  set(output "${output}" PARENT_SCOPE)
 endfunction()
 
 function(build_installation)
-  run(${CMAKE_COMMAND} --build ${build} --target installed_data)
-  set(output "${output}" PARENT_SCOPE)
+  run(${CMAKE_COMMAND} --build ${build} --target installed_data script_libraries)
 endfunction()
 
 function(expect_installed source_file installed_file)
@@ -37,43 +42,141 @@ function(expect_missing installed_file)
   endif()
 endfunction()
 
+# Every data file, template, script source and library the source has.
+function(expect_whole_installation)
+  file(GLOB_RECURSE data_files LIST_DIRECTORIES false RELATIVE ${source}/data ${source}/data/*)
+  foreach(data_file IN LISTS data_files)
+    if(data_file MATCHES "^VAVIrov/")
+      expect_installed(data/${data_file} ${data_file})
+    else()
+      expect_installed(data/${data_file} data/${data_file})
+    endif()
+  endforeach()
+  file(GLOB scripts RELATIVE ${library_sources} ${library_sources}/*.gs)
+  foreach(script IN LISTS scripts)
+    expect_installed(script_natives/library_sources/${script} scripts/${script})
+    string(REGEX REPLACE "\\.gs$" ".gsl" library ${script})
+    if(NOT EXISTS ${dist}/libraries/${library})
+      message(FATAL_ERROR "libraries/${library} is not installed")
+    endif()
+  endforeach()
+endfunction()
+
+# The SHA-256 of an installed file.
+function(installed_hash installed_file result)
+  file(SHA256 ${dist}/${installed_file} hash)
+  set(${result} ${hash} PARENT_SCOPE)
+endfunction()
+
+# Every file below the installation with its modification time, to the microsecond.
+function(installation_times result)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false ${dist}/*)
+  set(times)
+  foreach(installed_file IN LISTS files)
+    file(TIMESTAMP ${installed_file} time "%s.%f" UTC)
+    list(APPEND times "${installed_file}=${time}")
+  endforeach()
+  set(${result} "${times}" PARENT_SCOPE)
+endfunction()
+
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${source})
+file(MAKE_DIRECTORY ${source}/script_natives)
 file(COPY ${KODRIN_SOURCE}/data ${KODRIN_SOURCE}/cmake DESTINATION ${source})
-file(WRITE ${source}/CMakeLists.txt [[
+file(COPY ${KODRIN_SOURCE}/script_natives/library_sources DESTINATION ${source}/script_natives)
+file(COPY_FILE ${LIBRARY_BUILD} ${program})
+file(WRITE ${source}/CMakeLists.txt "
 cmake_minimum_required(VERSION 3.25)
 project(installed_data_scratch NONE)
-set(KODRIN_DIST ${CMAKE_BINARY_DIR}/dist)
+set(KODRIN_DIST \${CMAKE_BINARY_DIR}/dist)
 include(cmake/installed_data.cmake)
-]])
+set(KODRIN_SCRIPT_LIBRARY_BUILD ${program})
+include(cmake/installed_script_libraries.cmake)
+")
 run(${CMAKE_COMMAND} -S ${source} -B ${build} -G Ninja)
 build_installation()
-expect_installed(data/interfacetext.txt data/interfacetext.txt)
-expect_installed(data/VAVIrov/eras.txt VAVIrov/eras.txt)
+expect_whole_installation()
 
-# A line added to the interface text and to a template.
+# A line added to the interface text, to a template and to a script source.
 file(APPEND ${source}/data/interfacetext.txt "$scratch_test_line                       \"Added\"\n")
 file(APPEND ${source}/data/VAVIrov/eras.txt "2030s The 2030s\n")
+file(APPEND ${library_sources}/kuid.gs "// An added line.\n")
 build_installation()
-expect_installed(data/interfacetext.txt data/interfacetext.txt)
-expect_installed(data/VAVIrov/eras.txt VAVIrov/eras.txt)
+expect_whole_installation()
 
-# A file added with a time older than the last build, a template removed, and a file of the
-# user's own in the installation's data/.
+# A data file and a library added with a time older than the last build, a template
+# removed, and files of the user's own in the installation's data/ and scripts/.
 file(WRITE ${source}/data/interfaceGerman.txt "$main_language \"Deutsch\"\n")
-run(touch -d 2001-01-01 ${source}/data/interfaceGerman.txt)
+file(WRITE ${library_sources}/scratch.gs "include \"gs.gs\"\n\nclass Scratch isclass GSObject {\n};\n")
+run(touch -d 2001-01-01 ${source}/data/interfaceGerman.txt ${library_sources}/scratch.gs)
 file(REMOVE ${source}/data/VAVIrov/regions.txt)
 file(WRITE ${dist}/data/interfaceFrench.txt "$main_language \"Francais\"\n")
+file(WRITE ${dist}/scripts/mine.gs "include \"gs.gs\"\n")
 build_installation()
-expect_installed(data/interfaceGerman.txt data/interfaceGerman.txt)
+expect_whole_installation()
 expect_missing(VAVIrov/regions.txt)
-if(NOT EXISTS ${dist}/data/interfaceFrench.txt)
-  message(FATAL_ERROR "the build removed a file of the user's own from the installation")
+foreach(own data/interfaceFrench.txt scripts/mine.gs)
+  if(NOT EXISTS ${dist}/${own})
+    message(FATAL_ERROR "the build removed ${own}, a file of the user's own, from the installation")
+  endif()
+endforeach()
+
+# Edits that carry a time older than the last build.
+installed_hash(libraries/kuid.gsl library_before)
+file(WRITE ${source}/data/interfacetext.txt "$main_language \"English (edited)\"\n")
+file(APPEND ${library_sources}/kuid.gs "// An edit under an old time.\n")
+run(touch -d 2001-01-01 ${source}/data/interfacetext.txt ${library_sources}/kuid.gs)
+build_installation()
+expect_whole_installation()
+installed_hash(libraries/kuid.gsl library_after)
+if(library_after STREQUAL library_before)
+  message(FATAL_ERROR "libraries/kuid.gsl was not compiled again from its edited source")
 endif()
 
-# Nothing changed: nothing to do.
+# A script source removed: its installed source and library go.
+file(REMOVE ${library_sources}/scratch.gs)
 build_installation()
-if(NOT output MATCHES "no work to do")
-  message(FATAL_ERROR "a build with no change copied again:\n${output}")
+expect_whole_installation()
+expect_missing(scripts/scratch.gs)
+expect_missing(libraries/scratch.gsl)
+
+# The installation damaged, one file at a time, then removed whole: each build restores it.
+set(damages REMOVE:data/interfacetext.txt WRITE:VAVIrov/eras.txt REMOVE:scripts/gs.gs
+  WRITE:scripts/kuid.gs REMOVE:libraries/kodrin.gsl WRITE:libraries/soup.gsl)
+foreach(damage IN LISTS damages)
+  string(REPLACE ":" ";" damage "${damage}")
+  list(GET damage 0 action)
+  list(GET damage 1 installed_file)
+  installed_hash(libraries/soup.gsl soup_before)
+  if(action STREQUAL "REMOVE")
+    file(REMOVE ${dist}/${installed_file})
+  else()
+    file(WRITE ${dist}/${installed_file} "damaged\n")
+  endif()
+  build_installation()
+  expect_whole_installation()
+  installed_hash(libraries/soup.gsl soup_after)
+  if(NOT soup_after STREQUAL soup_before)
+    message(FATAL_ERROR "after ${action} of ${installed_file}, libraries/soup.gsl is not what was compiled")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${dist})
+build_installation()
+expect_whole_installation()
+
+# The library compiler built anew: the libraries are compiled again.
+file(TIMESTAMP ${dist}/libraries/kuid.gsl compiled_before "%s.%f" UTC)
+file(TOUCH ${program})
+build_installation()
+file(TIMESTAMP ${dist}/libraries/kuid.gsl compiled_after "%s.%f" UTC)
+if(compiled_after STREQUAL compiled_before)
+  message(FATAL_ERROR "the libraries were not compiled again by a library compiler built anew")
+endif()
+
+# Nothing changed: nothing is written.
+installation_times(before)
+build_installation()
+installation_times(after)
+if(NOT after STREQUAL before)
+  message(FATAL_ERROR "a build with no change wrote into the installation:\n${before}\n${after}")
 endif()
 file(REMOVE_RECURSE ${WORK})

@@ -16,6 +16,7 @@
 
 #include "daemon_test_support.h"
 #include "engine/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
         folder_.MakeFolder("inst/bin");
         folder_.MakeFolder("inst/UserData");
         folder_.MakeFolder("ipc");
-        fs::copy_file(fs::path(KODRIN_DIST) / "bin" / "kavdaemon", Daemon());
+        fs::copy_file(test_support::BuiltInstallation() / "bin" / "kavdaemon", Daemon());
         // The database path as the client writes it for this installation.
         std::string install = fs::canonical(folder_.Path("inst")).string();
         for (char& c : install) c = c == '/' ? '\\' : c;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tool_process.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -25,8 +26,9 @@ using e2e::ToolResult;
 
 // cmake: configuring makes the build folder and notes its arguments in FAKE_CONFIGURES when
 // that is set; a build notes its call in FAKE_CALLS, installs
-// the stand-in tool when the folder has none, first checks the globbed folders, as CMake's does, then has nothing to do, or with FAKE_WORK
-// set two steps, or with FAKE_FAIL set a step that fails.
+// the stand-in tool when the folder has none, first checks the globbed folders, as CMake's does, then has nothing to do
+// (a build of everything still runs the two checks of the installation, as the project's
+// does), or with FAKE_WORK set two steps and a check, or with FAKE_FAIL set a step that fails.
 constexpr const char* kFakeCmake = R"(#!/usr/bin/env bash
 if [ "$1" != "--build" ]; then
   [ -n "${FAKE_CONFIGURES:-}" ] && echo "$*" >>"$FAKE_CONFIGURES"
@@ -48,9 +50,15 @@ if [ -n "${FAKE_FAIL:-}" ]; then
   echo "client/main.cpp:3:1: error: expected ';'"
   exit 1
 fi
-if [ -z "${FAKE_WORK:-}" ]; then echo "ninja: no work to do."; exit 0; fi
-echo "[1/2] Building CXX object client/main.cpp.o"
-echo "[2/2] Linking CXX executable KodrinUtil"
+if [ -z "${FAKE_WORK:-}" ]; then
+  if [ "${3:-}" = --target ]; then echo "ninja: no work to do."; exit 0; fi
+  echo "[1/2] Checking the installed data files"
+  echo "[2/2] Checking the installed script libraries"
+  exit 0
+fi
+echo "[1/3] Building CXX object client/main.cpp.o"
+echo "[2/3] Linking CXX executable KodrinUtil"
+echo "[3/3] Checking the installed data files"
 )";
 
 constexpr const char* kBuildingNote = "Building (the first time takes a few minutes)...\n";
@@ -62,7 +70,7 @@ protected:
         const fs::path scripts = Project() / "scripts";
         fs::create_directories(scripts);
         for (const char* name : {"build", "run", "test"}) {
-            fs::copy_file(fs::path(KODRIN_SOURCE) / "scripts" / name, scripts / name);
+            fs::copy_file(test_support::SourceTree() / "scripts" / name, scripts / name);
             fs::permissions(scripts / name, fs::perms::owner_all);
         }
         Executable(scripts / "setup", "#!/usr/bin/env bash\necho \"setup: installing g++ cmake\"\n");
@@ -189,14 +197,18 @@ TEST_F(NewcomerScriptsE2E, BuildWithWorkShowsItsProgressOnStandardError) {
     EXPECT_EQ(result.out, (Project() / "build").string() + "\n");
     EXPECT_EQ(result.err,
               std::string(kSetupNote) +
-              "[1/2] Building CXX object client/main.cpp.o\n"
-              "[2/2] Linking CXX executable KodrinUtil\n");
+              "[1/3] Building CXX object client/main.cpp.o\n"
+              "[2/3] Linking CXX executable KodrinUtil\n");
 }
 
 TEST_F(NewcomerScriptsE2E, BuildWithNothingToDoPrintsOnlyWhatSetupInstalls) {
-    const ToolResult result = Script("build");
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, kSetupNote);
+    for (const char* target : {"", "test_daemon"}) {
+        SCOPED_TRACE(std::string("KODRIN_TARGET=") + target);
+        install_.SetEnv("KODRIN_TARGET", target);
+        const ToolResult result = Script("build");
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, kSetupNote);
+    }
 }
 
 // Warnings are errors exactly when CI is set, on every build: a folder configured the other

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tool_process.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using e2e::ToolResult;
 
 // The code block after a heading of the README: the first (index 0) or a later one.
 std::string CodeBlock(const std::string& heading, int index = 0) {
-    std::ifstream in(fs::path(KODRIN_SOURCE) / "README.md", std::ios::binary);
+    std::ifstream in(test_support::SourceTree() / "README.md", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     size_t at = text.find(heading);
     if (at == std::string::npos) return {};
@@ -48,7 +49,7 @@ ToolResult RunSession(const Installation& install, const std::string& session = 
         std::ofstream(clone / "scripts" / "run", std::ios::binary)
             << "#!/usr/bin/env bash\nexec \"" << install.Tool().string() << "\" \"$@\"\n";
         fs::permissions(clone / "scripts" / "run", fs::perms::owner_all);
-        fs::copy(fs::path(KODRIN_SOURCE) / "examples", clone / "examples",
+        fs::copy(test_support::SourceTree() / "examples", clone / "examples",
                  fs::copy_options::recursive);
         fs::create_directory_symlink(install.Root(), clone / "build" / "dist");
     }

@@ -2,6 +2,7 @@
 // folders, the children's environment, and posix_spawn with both output pipes drained by
 // poll (so a chatty child never blocks on a full pipe) until the run's time limit.
 #include "tool_process.h"
+#include "support/test_paths.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -85,8 +86,9 @@ void CopyInstalledFiles(const fs::path& installed, const fs::path& target) {
         if (fs::is_directory(installed / built))
             fs::copy(installed / built, target / built, fs::copy_options::recursive);
     }
-    std::ifstream list(KODRIN_INSTALLED_DATA);
-    if (!list) throw std::runtime_error("no list of installed data: " KODRIN_INSTALLED_DATA);
+    const fs::path listed = test_support::InstalledDataList();
+    std::ifstream list(listed);
+    if (!list) throw std::runtime_error("no list of installed data: " + listed.string());
     for (std::string relative; std::getline(list, relative);) {
         if (relative.empty()) continue;
         fs::create_directories((target / relative).parent_path());

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace e2e {
 
@@ -53,7 +54,7 @@ public:
     static constexpr int kRunLimitSeconds = 120;
 
     // From build/dist, or from another installation tree.
-    explicit Installation(const std::filesystem::path& installed = KODRIN_DIST);
+    explicit Installation(const std::filesystem::path& installed = test_support::BuiltInstallation());
     ~Installation();
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;

@@ -12,6 +12,7 @@
 #include "../content3d/lm_file_writer.h"
 #include "test_images.h"
 #include "tool_process.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(ValidateMeshesE2E, ALODMeshOfOneSmallLevelIsWarnedAbout) {
 
 TEST(ValidateMeshesE2E, AnAliasLeavesTheNextAssetsMissingMeshReported) {
     Installation install;
-    ASSERT_EQ(install.Run({"installfrompath", (fs::path(KODRIN_SOURCE) / "examples").string()})
+    ASSERT_EQ(install.Run({"installfrompath", (test_support::SourceTree() / "examples").string()})
                   .exitCode,
               0);
     const fs::path folder = install.FilesFolder() / "sheds";

@@ -11,6 +11,7 @@
 #include <png.h>
 
 #include "tool_process.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::vector<std::string> LinesStarting(const std::string& out, const std::string
 TEST(ValidateE2E, TheExamplesValidateCleanAndAFutureBuildIsReported) {
     Installation install;
     const ToolResult installed =
-        install.Run({"installfrompath", (fs::path(KODRIN_SOURCE) / "examples").string()});
+        install.Run({"installfrompath", (test_support::SourceTree() / "examples").string()});
     ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
     for (const char* kuid : {"<kuid:414100:1001>", "<kuid:414100:1002>", "<kuid:414100:1003>"}) {
         const ToolResult result = install.Run({"validate", kuid});

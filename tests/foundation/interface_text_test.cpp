@@ -25,6 +25,7 @@
 #include "foundation/jobs/resource_lock.h"
 #include "foundation/soup/chunk_ref.h"
 #include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -316,7 +317,7 @@ TEST_F(InterfaceTextTest, ALanguageWithoutItsOwnTextFallsBackToEnglish) {
 // text of that line alone.
 TEST_F(InterfaceTextTest, EveryLineOfTheInstalledFileGivesItsKeyAText) {
     const fs::path installed =
-        fs::path(KODRIN_FIXTURES).parent_path().parent_path() / "data" / "interfacetext.txt";
+        test_support::SourceTree() / "data" / "interfacetext.txt";
     fs::copy_file(installed, root_ / "data" / "interfacetext.txt");
     std::ifstream in(installed);
     int keys = 0;

@@ -20,6 +20,7 @@
 #include "link/kav/kav_user_data.h"
 #include "link/net/net_startup.h"
 #include "kav_test_installation.h"
+#include "support/test_paths.h"
 
 // The ids of the live processes running this program file (zombies have no program file).
 inline std::vector<pid_t> ProcessesRunning(const std::filesystem::path& program) {
@@ -41,7 +42,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(install_.Ok());
         std::filesystem::create_directories(install_.Path("bin"));
-        std::filesystem::copy_file(std::filesystem::path(KODRIN_DIST) / "bin" / "kavdaemon",
+        std::filesystem::copy_file(test_support::BuiltInstallation() / "bin" / "kavdaemon",
                                    Daemon());
         ASSERT_TRUE(KAVUserData::SetInstallPath(Kiv::File::Path(install_.Install().c_str())));
         KAVUserData::CreateFolders();

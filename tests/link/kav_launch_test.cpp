@@ -26,6 +26,7 @@
 #include "link/kav/kav_user_data.h"
 #include "engine/thread.h"
 #include "kav_test_installation.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -223,7 +224,7 @@ TEST_F(KAVLaunchTest, MissingDaemonEndsInFailureWithNothingLeft) {
 
 TEST_F(KAVLaunchTest, StartedDaemonIsFoundThroughTheBlockAndRunsDetached) {
     fs::create_directories(installation_.Path("bin"));
-    fs::copy_file(KODRIN_FAKE_DAEMON, installation_.Path("bin/kavdaemon"));
+    fs::copy_file(test_support::FakeDaemon(), installation_.Path("bin/kavdaemon"));
     int inherited[2];
     ASSERT_EQ(pipe(inherited), 0); // deliberately not close-on-exec
 

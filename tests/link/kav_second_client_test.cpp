@@ -19,6 +19,7 @@
 #include "foundation/streams/buffer_stream.h"
 #include "kav_daemon_process_support.h"
 #include "kav_daemon_record.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ struct ProbeRun {
 // Runs the probe in the installation, with this process's environment, 100 ms between its
 // connection attempts; it is killed when it does not end within the bound.
 ProbeRun RunProbe(const std::string& install, const std::string& outputPath) {
-    std::vector<std::string> arguments = {KODRIN_CLIENT_PROBE, install, "100"};
+    std::vector<std::string> arguments = {test_support::ClientProbe().string(), install, "100"};
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

@@ -6,6 +6,7 @@
 
 #include "library_support.h"
 #include "script_natives/native_plugin_loader.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ const KUID kLibraryKUID(414100, 60, 0);
 
 class LibraryPluginTest : public LibraryTest {
   protected:
-    void SetUp() override { SetUpLibrary("pluginlib", kSource, KODRIN_PLUGIN_INSTALLATION); }
+    void SetUp() override { SetUpLibrary("pluginlib", kSource, test_support::PluginInstallation().string()); }
     static int Inits(GSOLibrary* library) { return std::stoi(CallNativePlugin(library->Plugin(), "Inits", {})); }
 };
 

@@ -12,6 +12,7 @@
 #include "gs_runtime_test_support.h"
 #include "link/kav/kav_user_data.h"
 #include "script_runtime/gs_log.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class NativePluginTest : public ::testing::Test {
     NativePluginTest() {
         gstest::LogLines().clear();
         SetGSLogHook(gstest::CollectLog);
-        KAVUserData::SetInstallPath(Kiv::File::Path(KODRIN_PLUGIN_INSTALLATION));
+        KAVUserData::SetInstallPath(Kiv::File::Path(test_support::PluginInstallation().c_str()));
         liveBefore_ = ZRILiveObjectCount();
         context_ = ZRIAllocContext();
     }

@@ -27,6 +27,7 @@
 #include "script_runtime/gs_object.h"
 #include "script_runtime/gs_runtime_call.h"
 #include "script_runtime/gs_string.h"
+#include "support/test_paths.h"
 
 namespace nativetest {
 
@@ -35,7 +36,7 @@ inline const std::string& Installation() {
     static gstest::ScratchFolder folder;
     static const bool built = [] {
         std::vector<std::string> messages;
-        const int errors = BuildScriptLibraries(KODRIN_SOURCE "/script_natives/library_sources", folder.Path(), messages);
+        const int errors = BuildScriptLibraries((test_support::SourceTree() / "script_natives/library_sources").string(), folder.Path(), messages);
         for (const std::string& message : messages) ADD_FAILURE() << message;
         return errors == 0;
     }();

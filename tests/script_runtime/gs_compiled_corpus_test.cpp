@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gs_compiled_script_support.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class GSCompiledCorpusTest : public gstest::CompiledScriptTest {};
 
 TEST_F(GSCompiledCorpusTest, EveryCompilableSeedLoads) {
     const std::filesystem::path corpus =
-        std::filesystem::path(KODRIN_FIXTURES).parent_path().parent_path() / "fuzz" / "corpus" / "script_compile";
+        test_support::SourceTree() / "fuzz" / "corpus" / "script_compile";
     int loaded = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         std::ifstream in(entry.path(), std::ios::binary);

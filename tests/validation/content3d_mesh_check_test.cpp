@@ -21,6 +21,7 @@
 #include "validation/darodi/error_handler.h"
 #include "validation/darodi/mesh_check.h"
 #include "validation_test_support.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ class Content3DMeshCheckTest : public ::testing::Test {
     // The engine outlives the data manager's scene.
     Kiv::ResourceSystem system_;
     Kiv::RenderKernel kernel_{nullptr, 1.0f};
-    validation_test::TestInstallation install_{std::string(KODRIN_SOURCE) + "/data/VAVIrov", validation_test::kMeshTexts};
+    validation_test::TestInstallation install_{test_support::SourceTree().string() + "/data/VAVIrov", validation_test::kMeshTexts};
     DAROdi::Container root_;
     DAROdi::Container child_;
 };

@@ -13,6 +13,7 @@
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/error_handler.h"
 #include "validation_test_support.h"
+#include "support/test_paths.h"
 
 namespace validation_test {
 
@@ -61,7 +62,7 @@ inline const char* const kFindingTexts =
     "$tet_val_mustbepaired                   \"mustbepaired %s %s\"\n";
 
 inline std::string FixtureFolder(const char* name) {
-    return std::string(KODRIN_SOURCE) + "/tests/fixtures/validation/" + name;
+    return test_support::SourceTree().string() + "/tests/fixtures/validation/" + name;
 }
 
 // The asset "box" of the location "local" is the asset being validated.

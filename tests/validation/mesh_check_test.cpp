@@ -14,6 +14,7 @@
 #include "validation/darodi/error_handler.h"
 #include "validation/darodi/mesh_check.h"
 #include "validation_test_support.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using validation_test::FakeMesh;
 
 class MeshCheckTest : public ::testing::Test {
   protected:
-    MeshCheckTest() : install_(std::string(KODRIN_SOURCE) + "/data/VAVIrov", validation_test::kMeshTexts) {
+    MeshCheckTest() : install_(test_support::SourceTree().string() + "/data/VAVIrov", validation_test::kMeshTexts) {
         DAROdi::DataManager& manager = DAROdi::DataManager::Instance();
         manager.SetAssetLocation("local", "box");
         manager.buildStamp = 3.301f;

@@ -22,12 +22,16 @@
 #include "foundation/text/category_pattern.h"
 #include "validation/darodi/tag_types.h"
 #include "matching_test_support.h"
+#include "support/test_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTemplateFolder = std::string(KODRIN_SOURCE) + "/data/VAVIrov";
+const std::string& TemplateFolder() {
+    static const std::string folder = test_support::SourceTree().string() + "/data/VAVIrov";
+    return folder;
+}
 const char* const kTemplateFiles[] = {"inheritance.txt", "kind.txt", "container.txt"};
 // Comboboxes may also take their values from these lists of the asset itself.
 const std::set<std::string> kAssetSources = {"attachment", "mesh-table", "attached-track",
@@ -41,7 +45,7 @@ const std::set<std::string> kKnownRules = {
 
 ACSChunkRef Load(const std::string& name) {
     ACSChunkRef soup;
-    if (!soup.LoadFromFile(kTemplateFolder.c_str(), name.c_str(), "txt", false)) return {};
+    if (!soup.LoadFromFile(TemplateFolder().c_str(), name.c_str(), "txt", false)) return {};
     return soup;
 }
 
@@ -70,7 +74,7 @@ std::map<std::string, ACSChunkRef> Templates() {
 // The keys of a value list of the set.
 std::set<std::string> ListKeys(const std::string& file) {
     std::set<std::string> keys;
-    std::ifstream in(kTemplateFolder + "/" + file);
+    std::ifstream in(TemplateFolder() + "/" + file);
     for (std::string line; std::getline(in, line);) keys.insert(line.substr(0, line.find(' ')));
     return keys;
 }
@@ -117,7 +121,7 @@ class TemplateSetLint : public ::testing::Test {
         if (type == "combobox" || type == "intcombobox" || type == "listbox") {
             const std::string source = Text(definition, "source");
             const bool asset = type == "combobox" && kAssetSources.count(source);
-            EXPECT_TRUE(asset || (!source.empty() && fs::is_regular_file(kTemplateFolder + "/" +
+            EXPECT_TRUE(asset || (!source.empty() && fs::is_regular_file(TemplateFolder() + "/" +
                                                                          source)))
                 << where << " source " << source;
         }
@@ -128,7 +132,7 @@ class TemplateSetLint : public ::testing::Test {
 
 TEST_F(TemplateSetLint, EveryFileReadsAndEveryDefinitionIsKnown) {
     ASSERT_TRUE(templates.count("base"));
-    for (const auto& entry : fs::directory_iterator(kTemplateFolder))
+    for (const auto& entry : fs::directory_iterator(TemplateFolder()))
         EXPECT_TRUE(entry.is_regular_file()) << entry.path(); // every entry is a value list
     for (const auto& [name, soup] : templates) {
         ASSERT_NE(soup.Get(), nullptr) << name;
@@ -244,7 +248,7 @@ TEST_F(TemplateSetLint, ReferencesToOtherAssetsAreLookedUpAndCanBeMet) {
 // bytes: a longer line would be split into two entries. The texts are plain ASCII, so they
 // read the same in the tool's code page.
 TEST_F(TemplateSetLint, ValueListLinesFitTheReaderAndAreAscii) {
-    for (const auto& entry : fs::directory_iterator(kTemplateFolder)) {
+    for (const auto& entry : fs::directory_iterator(TemplateFolder())) {
         std::ifstream in(entry.path());
         int number = 0;
         for (std::string line; std::getline(in, line);) {
@@ -280,11 +284,11 @@ TEST_F(TemplateSetLint, FreeKeyedTablesDefineEveryEntryByTheirArrayElement) {
 TEST_F(TemplateSetLint, TheExamplesUseOfferedKindsAndCodes) {
     std::map<std::string, std::set<std::string>> lists;
     for (const char* file : {"classes.txt", "regions.txt", "eras.txt"}) {
-        std::ifstream in(kTemplateFolder + "/" + file);
+        std::ifstream in(TemplateFolder() + "/" + file);
         for (std::string line; std::getline(in, line);)
             lists[file].insert(line.substr(0, line.find(' ')));
     }
-    const std::string examples = std::string(KODRIN_SOURCE) + "/examples";
+    const std::string examples = test_support::SourceTree().string() + "/examples";
     int checked = 0;
     for (const auto& entry : fs::directory_iterator(examples)) {
         if (!entry.is_directory()) continue;
@@ -336,7 +340,7 @@ std::string ImportedConsist() {
 // The config of the README's walk "Validating your own asset", after its fix (the tag
 // `colour`, the walk's deliberate fault, dropped).
 std::string ReadmeWalkConfig() {
-    std::ifstream in(std::string(KODRIN_SOURCE) + "/README.md");
+    std::ifstream in(test_support::SourceTree().string() + "/README.md");
     std::string text;
     bool inside = false;
     for (std::string line; std::getline(in, line);) {
@@ -378,7 +382,7 @@ TEST(ToolWrittenConfigs, EveryConfigTheToolWritesOrUpgradesIsDefined) {
         {"importconsists", ImportedConsist()}, {"README walk", ReadmeWalkConfig()}};
     for (const char* old : kOldConfigs)
         configs.emplace_back(old, std::string("kuid <kuid:414100:77>\nname \"Old\"\n") + old);
-    const std::string examples = std::string(KODRIN_SOURCE) + "/examples";
+    const std::string examples = test_support::SourceTree().string() + "/examples";
     for (const auto& entry : fs::directory_iterator(examples)) {
         if (!entry.is_directory()) continue;
         std::ifstream in(entry.path() / "config.txt");
@@ -386,7 +390,7 @@ TEST(ToolWrittenConfigs, EveryConfigTheToolWritesOrUpgradesIsDefined) {
                                                                 std::istreambuf_iterator<char>()));
     }
     ASSERT_NE(configs[1].second.find("kind"), std::string::npos) << "the README's walk moved";
-    validation_test::MatchingFixture fixture(kTemplateFolder);
+    validation_test::MatchingFixture fixture(TemplateFolder());
     for (const auto& [where, text] : configs) {
         EXPECT_TRUE(fixture.Match(text)) << where;
         EXPECT_EQ(Undefined(fixture.Findings()), std::vector<std::string>{}) << where;

@@ -24,6 +24,7 @@
 #include "validation/script_system_seam.h"
 #include "validation/specs/spec_manager.h"
 #include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace validation_test {
 
@@ -111,7 +112,7 @@ class FakeScriptSystem : public ValidationScriptSystemSeam {
 // handler, the data manager, the spec manager and a script-system set-up that succeeds.
 class TestInstallation {
   public:
-    explicit TestInstallation(const std::string& templates = std::string(KODRIN_SOURCE) +
+    explicit TestInstallation(const std::string& templates = test_support::SourceTree().string() +
                                                              "/data/VAVIrov",
                               const char* interfaceText = kInterfaceText)
         : text_(folder_, interfaceText) {
