@@ -32,6 +32,12 @@ inline ReadResult Read(const Bytes& bytes) {
     return result;
 }
 
+// root written in the binary form and read back; null when the read fails.
+inline ACSChunkRef ThroughBinary(const ACSChunkRef& root) {
+    const ReadResult back = Read(Written(root));
+    return back.read ? back.soup : ACSChunkRef();
+}
+
 inline Bytes Int32(int32_t value) {
     const auto bits = static_cast<uint32_t>(value);
     return {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),

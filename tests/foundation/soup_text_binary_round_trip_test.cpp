@@ -4,14 +4,13 @@
 
 #include <string>
 
-#include "engine/dynamic_buffer.h"
-#include "foundation/soup/binary_file.h"
-#include "foundation/streams/t_buffer.h"
+#include "soup_binary_test_support.h"
 #include "soup_test_support.h"
 #include "soup_text_test_support.h"
 
 namespace {
 
+using soup_binary_test::ThroughBinary;
 using soup_test::Leaf;
 
 // A soup that holds every value type, nested and empty containers included.
@@ -39,17 +38,6 @@ ACSChunkRef EveryType() {
     outer.SetNamedSoup("inner", inner);
     soup.SetNamedSoup("outer", outer);
     return soup;
-}
-
-ACSChunkRef ThroughBinary(const ACSChunkRef& soup) {
-    Kiv::DynamicBuffer memory;
-    TBuffer stream(&memory, false);
-    TDBBinaryFile::WriteSoup(stream, soup);
-    EXPECT_EQ(stream.GetError(), 0);
-    stream.Rewind();
-    ACSChunkRef back;
-    EXPECT_TRUE(TDBBinaryFile::ReadSoup(back, stream));
-    return back;
 }
 
 TEST(SoupTextBinaryRoundTrip, TextThroughTheBinaryFormComesBackByteForByte) {

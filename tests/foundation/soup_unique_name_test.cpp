@@ -6,27 +6,15 @@
 #include <functional>
 #include <string>
 
-#include "engine/dynamic_buffer.h"
-#include "foundation/soup/binary_file.h"
-#include "foundation/streams/t_buffer.h"
+#include "soup_binary_test_support.h"
 #include "soup_test_support.h"
 #include "soup_text_test_support.h"
 
 namespace {
 
 using soup_test::Ints;
+using soup_binary_test::ThroughBinary;
 using soup_test::Leaf;
-
-ACSChunkRef ThroughBinary(const ACSChunkRef& soup) {
-    Kiv::DynamicBuffer memory;
-    TBuffer stream(&memory, false);
-    TDBBinaryFile::WriteSoup(stream, soup);
-    EXPECT_EQ(stream.GetError(), 0);
-    stream.Rewind();
-    ACSChunkRef back;
-    EXPECT_TRUE(TDBBinaryFile::ReadSoup(back, stream));
-    return back;
-}
 
 TEST(SoupUniqueName, ALongSoupGivesTheFirstFreeNumberAfterEveryChange) {
     ACSChunkRef soup;
