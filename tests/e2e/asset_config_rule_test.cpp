@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "../content3d/lm_file_writer.h"
+#include "../daemon/asset_install_test_support.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/soup/chunk_ref.h"
+#include "support/temp_folder.h"
 #include "tool_process.h"
 
 namespace {
@@ -203,6 +208,67 @@ TEST(AssetConfigRuleE2E, AConfigWithoutAMarkReadsAlikeInStatusAndValidate) {
         const ToolResult validate = install.Run({"validate", "<kuid:414100:3102>"});
         EXPECT_EQ(validate.out, kNoErrors) << validate.err;
         EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+    }
+}
+
+// The bytes of a file.
+std::string FileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An archive whose entry's files hold the folder's own config files, as an archive of a
+// whole asset folder may: the config.chump an archive install with a commit left there, and
+// a config.txt. The entry's config stands for them, whichever command installs the archive:
+// installcdp, or fpxparse (which writes the config itself and commits). Each leaves one
+// config, the entry's.
+TEST(AssetConfigRuleE2E, AnArchivesOwnConfigFilesGiveWayToItsEntrysConfig) {
+    const KUID kuid(414100, 3103, 0);
+    const std::string tag = "<kuid:414100:3103>";
+    const test_support::TempFolder scratch("asset-config-rule");
+    ASSERT_TRUE(scratch.Ok());
+    // The asset's config under that name, in the form the extension names, as bytes.
+    const auto packed = [&](const char* name, const char* file) {
+        ACSChunkRef config;
+        config.SetNamedTagKUID("kuid", kuid);
+        config.SetNamedTagString("kind", "scenery");
+        config.SetNamedTagString("username", name);
+        EXPECT_TRUE(config.SaveToFile("", scratch.Path(file).c_str(), nullptr));
+        return FileBytes(scratch.Path(file));
+    };
+    const std::string chump = packed("Old shed", "config.chump");
+    const std::string text = packed("Older shed", "config.txt");
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> files;
+    } archives[] = {
+        {"a config.chump among the files", {{"config.chump", chump}, {"notes.txt", "roof"}}},
+        {"both config files among the files",
+         {{"config.chump", chump}, {"config.txt", text}, {"notes.txt", "roof"}}},
+    };
+    for (const auto& a : archives) {
+        for (const std::string command : {"installcdp", "fpxparse"}) {
+            SCOPED_TRACE(std::string(a.what) + ", " + command);
+            Installation install;
+            ACSChunkRef entry = install_test::ArchivedAsset(kuid, "Shed", a.files);
+            entry.SetNamedTagString("kind", "scenery");
+            CDPAsset(entry).SetChecksum();
+            const fs::path archive = install.FilesFolder() / "shed.cdp";
+            ASSERT_EQ(install_test::SaveArchive(archive.string(), {entry}), "");
+
+            const ToolResult installed = install.Run({command, archive.string()});
+            EXPECT_EQ(installed.exitCode, 0) << installed.out;
+            // fpxparse commits what it installed: the asset is locally modified (L).
+            const std::string flags = command == "fpxparse" ? "eIadLmf" : "eIadlmf";
+            EXPECT_EQ(Status(install, tag),
+                      "+ " + tag + " : " + flags + " : SY;SCEN : Shed\n" + kNoErrors);
+            const std::string printed = install.Run({"printconfig", tag}).out;
+            EXPECT_NE(printed.find("\"Shed\""), std::string::npos) << printed;
+            const fs::path local = install.Root() / "UserData" / "local" / "kuid_414100_3103_0";
+            EXPECT_EQ(fs::exists(local / "config.chump") + fs::exists(local / "config.txt"), 1);
+            EXPECT_EQ(FileBytes(local / "notes.txt"), "roof");
+            EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+        }
     }
 }
 
