@@ -170,6 +170,31 @@ TEST(AssetConfigRuleE2E, AnAssetOpenForEditingIsPrintedAndValidatedFromItsEditCo
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
 
+// A text config ends at its first zero byte, for the reader and for the choice of its code
+// page alike: a config.txt that never ends (a link to /dev/zero in an edit copy) reads as
+// empty at once. The daemon that reads it for printconfig and a commit stays free for the
+// next command, and validate says the config is not one.
+TEST(AssetConfigRuleE2E, AConfigThatNeverEndsReadsAsEmptyAndHoldsNothingUp) {
+    Installation install;
+    InstallAsset(install, "shed", kShedConfig);
+    const fs::path copy = Edit(install, kShed);
+    fs::remove(copy / "config.txt");
+    fs::create_symlink("/dev/zero", copy / "config.txt");
+
+    const ToolResult printed = install.Run({"printconfig", kShed});
+    EXPECT_FALSE(printed.timedOut);
+    EXPECT_EQ(printed.exitCode, 255) << printed.out;
+    const ToolResult commit = install.Run({"commit", kShed});
+    EXPECT_FALSE(commit.timedOut);
+    EXPECT_NE(commit.out.find("holds no readable config"), std::string::npos) << commit.out;
+    const ToolResult validate = install.Run({"validate", kShed});
+    EXPECT_FALSE(validate.timedOut);
+    EXPECT_EQ(validate.out.rfind(std::string("- ") + kShed + " : ", 0), 0u) << validate.out;
+    EXPECT_EQ(Status(install, kShed),
+              std::string("+ ") + kShed + " : EIadlmf : SY;SCEN : Shed\n" + kNoErrors);
+    EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+}
+
 // A one-triangle mesh without textures.
 std::string Mesh() {
     meshtest::MeshSpec spec;
