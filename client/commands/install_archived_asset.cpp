@@ -4,9 +4,13 @@
 // before or while writing files or the config reverts the asset, so nothing half-written
 // stays open (an asset without its config would be committed broken). A handle whose
 // folder the daemon does not name is refused like a missing handle: writing into an empty
-// path would fill the working folder.
+// path would fill the working folder. The entry's config stands for the folder's own config
+// files: an archive of a whole asset folder may hold them among its files, and those are
+// removed once extracted (as the daemon's archive install leaves them out), so the config
+// written here is the folder's one config.
 #include "client/commands/install_archived_asset.h"
 
+#include "engine/file.h"
 #include "link/kav/kav_client.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/files/file_paths.h"
@@ -48,6 +52,20 @@ int32_t CommitFlags(int32_t options) {
     if (options & kInstallChecksumVerified) flags |= 6;
     if (options & kInstallCommitPassOn) flags |= 8;
     return flags;
+}
+
+// Removes from the folder the config files the archive's files held at their top level;
+// false when one cannot be removed.
+bool RemoveArchivedConfigFiles(const ACSChunkRef& files, const Kiv::File::Path& folder) {
+    for (int32_t i = 0; i < files.CountTags(); ++i) {
+        const Kiv::PString name = files.GetIndexedTagName(i);
+        if (!name.EqualsIgnoreCase(kAssetConfigBinary) && !name.EqualsIgnoreCase(kAssetConfigText))
+            continue;
+        Kiv::File::Path file = folder;
+        file.AddPath(name.c_str());
+        if (!Kiv::File::Unlink(file.c_str()).IsOk()) return false;
+    }
+    return true;
 }
 
 // A handle on the asset: the installed one opened for edit, else a new one.
@@ -108,7 +126,7 @@ KUID InstallArchivedAsset(const CDPAsset& asset, ResultsLog& log, int32_t option
     const bool commit = (options & kInstallCommitted) != 0;
     const Kiv::PString failure = CDPArchive::ExtractFiles(
         files, Kiv::PString(folder.View()), Kiv::File::Path(), asset.GetCompression());
-    if (!failure.IsEmpty() ||
+    if (!failure.IsEmpty() || !RemoveArchivedConfigFiles(files, folder) ||
         !config.SaveToFile(folder.c_str(), commit ? kAssetConfigBinary : kAssetConfigText,
                            nullptr)) {
         AddAssetEntry(log, ResultsLogKind::Error, kuid, "$kav_failed_install");

@@ -58,8 +58,10 @@ std::string WriteFailure(int32_t code) {
            " levels deep, holds itself, or is too large to write";
 }
 
-// Whether the stream holds valid UTF-8 from its position to its end. It is read in pieces;
-// a sequence that a piece's end cuts is checked whole with the next piece.
+// Whether the stream holds valid UTF-8 from its position to its end, or to its first zero
+// byte: the text form's data ends there, so a file that never ends (a device) is not read
+// on for ever. It is read in pieces; a sequence that a piece's end cuts is checked whole
+// with the next piece.
 bool RestIsValidUTF8(TStream& stream) {
     constexpr size_t kPiece = 65536;
     constexpr size_t kLongestSequence = 4;
@@ -71,6 +73,7 @@ bool RestIsValidUTF8(TStream& stream) {
         const bool last = got == 0;
         size_t at = 0;
         while (at < end && (last || end - at >= kLongestSequence)) {
+            if (bytes[at] == 0) return true;
             size_t length = 0;
             if (!IsValidUTF8Char(std::string_view(bytes.data() + at, end - at), length))
                 return false;

@@ -20,7 +20,8 @@ enum class SoupFileStatus {
 enum class UnmarkedText {
     Ansi,          // in the ANSI code page (Windows-1252), converted to UTF-8
     UTF8,          // as UTF-8
-    UTF8WhenValid, // as UTF-8 when every byte of the file is valid UTF-8, else as Ansi
+    UTF8WhenValid, // as UTF-8 when the file is valid UTF-8 up to its end or its first zero
+                   // byte (where the text ends), else as Ansi
 };
 
 // Opens the file (folder and name, or name alone when folder is null or empty), picks the

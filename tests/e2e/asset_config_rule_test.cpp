@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "../content3d/lm_file_writer.h"
+#include "../daemon/asset_install_test_support.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/soup/chunk_ref.h"
+#include "support/temp_folder.h"
 #include "tool_process.h"
 
 namespace {
@@ -165,6 +170,31 @@ TEST(AssetConfigRuleE2E, AnAssetOpenForEditingIsPrintedAndValidatedFromItsEditCo
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
 
+// A text config ends at its first zero byte, for the reader and for the choice of its code
+// page alike: a config.txt that never ends (a link to /dev/zero in an edit copy) reads as
+// empty at once. The daemon that reads it for printconfig and a commit stays free for the
+// next command, and validate says the config is not one.
+TEST(AssetConfigRuleE2E, AConfigThatNeverEndsReadsAsEmptyAndHoldsNothingUp) {
+    Installation install;
+    InstallAsset(install, "shed", kShedConfig);
+    const fs::path copy = Edit(install, kShed);
+    fs::remove(copy / "config.txt");
+    fs::create_symlink("/dev/zero", copy / "config.txt");
+
+    const ToolResult printed = install.Run({"printconfig", kShed});
+    EXPECT_FALSE(printed.timedOut);
+    EXPECT_EQ(printed.exitCode, 255) << printed.out;
+    const ToolResult commit = install.Run({"commit", kShed});
+    EXPECT_FALSE(commit.timedOut);
+    EXPECT_NE(commit.out.find("holds no readable config"), std::string::npos) << commit.out;
+    const ToolResult validate = install.Run({"validate", kShed});
+    EXPECT_FALSE(validate.timedOut);
+    EXPECT_EQ(validate.out.rfind(std::string("- ") + kShed + " : ", 0), 0u) << validate.out;
+    EXPECT_EQ(Status(install, kShed),
+              std::string("+ ") + kShed + " : EIadlmf : SY;SCEN : Shed\n" + kNoErrors);
+    EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+}
+
 // A one-triangle mesh without textures.
 std::string Mesh() {
     meshtest::MeshSpec spec;
@@ -203,6 +233,67 @@ TEST(AssetConfigRuleE2E, AConfigWithoutAMarkReadsAlikeInStatusAndValidate) {
         const ToolResult validate = install.Run({"validate", "<kuid:414100:3102>"});
         EXPECT_EQ(validate.out, kNoErrors) << validate.err;
         EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+    }
+}
+
+// The bytes of a file.
+std::string FileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An archive whose entry's files hold the folder's own config files, as an archive of a
+// whole asset folder may: the config.chump an archive install with a commit left there, and
+// a config.txt. The entry's config stands for them, whichever command installs the archive:
+// installcdp, or fpxparse (which writes the config itself and commits). Each leaves one
+// config, the entry's.
+TEST(AssetConfigRuleE2E, AnArchivesOwnConfigFilesGiveWayToItsEntrysConfig) {
+    const KUID kuid(414100, 3103, 0);
+    const std::string tag = "<kuid:414100:3103>";
+    const test_support::TempFolder scratch("asset-config-rule");
+    ASSERT_TRUE(scratch.Ok());
+    // The asset's config under that name, in the form the extension names, as bytes.
+    const auto packed = [&](const char* name, const char* file) {
+        ACSChunkRef config;
+        config.SetNamedTagKUID("kuid", kuid);
+        config.SetNamedTagString("kind", "scenery");
+        config.SetNamedTagString("username", name);
+        EXPECT_TRUE(config.SaveToFile("", scratch.Path(file).c_str(), nullptr));
+        return FileBytes(scratch.Path(file));
+    };
+    const std::string chump = packed("Old shed", "config.chump");
+    const std::string text = packed("Older shed", "config.txt");
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> files;
+    } archives[] = {
+        {"a config.chump among the files", {{"config.chump", chump}, {"notes.txt", "roof"}}},
+        {"both config files among the files",
+         {{"config.chump", chump}, {"config.txt", text}, {"notes.txt", "roof"}}},
+    };
+    for (const auto& a : archives) {
+        for (const std::string command : {"installcdp", "fpxparse"}) {
+            SCOPED_TRACE(std::string(a.what) + ", " + command);
+            Installation install;
+            ACSChunkRef entry = install_test::ArchivedAsset(kuid, "Shed", a.files);
+            entry.SetNamedTagString("kind", "scenery");
+            CDPAsset(entry).SetChecksum();
+            const fs::path archive = install.FilesFolder() / "shed.cdp";
+            ASSERT_EQ(install_test::SaveArchive(archive.string(), {entry}), "");
+
+            const ToolResult installed = install.Run({command, archive.string()});
+            EXPECT_EQ(installed.exitCode, 0) << installed.out;
+            // fpxparse commits what it installed: the asset is locally modified (L).
+            const std::string flags = command == "fpxparse" ? "eIadLmf" : "eIadlmf";
+            EXPECT_EQ(Status(install, tag),
+                      "+ " + tag + " : " + flags + " : SY;SCEN : Shed\n" + kNoErrors);
+            const std::string printed = install.Run({"printconfig", tag}).out;
+            EXPECT_NE(printed.find("\"Shed\""), std::string::npos) << printed;
+            const fs::path local = install.Root() / "UserData" / "local" / "kuid_414100_3103_0";
+            EXPECT_EQ(fs::exists(local / "config.chump") + fs::exists(local / "config.txt"), 1);
+            EXPECT_EQ(FileBytes(local / "notes.txt"), "roof");
+            EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+        }
     }
 }
 

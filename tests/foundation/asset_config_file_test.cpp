@@ -124,4 +124,12 @@ TEST_F(AssetConfigFileTest, TheCodePageIsTheWholeFilesNotEachValues) {
     EXPECT_EQ(Username(Kiv::PString(), Folder("mixed")), "StraÃŸe");
 }
 
+// The text ends at its first zero byte, for the reader and for the code page alike: what
+// lies after it (here a Windows-1252 byte) is never read and decides nothing.
+TEST_F(AssetConfigFileTest, TheCodePageIsThatOfTheTextBeforeAZeroByte) {
+    Write("asset/config.txt",
+          std::string("username \"Straße\"\r\n") + '\0' + "tail \"\xE9t\xE9\"\r\n");
+    EXPECT_EQ(Username(Kiv::PString(), Folder("asset")), "Straße");
+}
+
 } // namespace
