@@ -168,4 +168,38 @@ TEST(AssetTableRepair, OnlyAWholeCopyIsTakenBackElseTheAssetIsForgottenOrItsEdit
     }
 }
 
+// Kills after three commits were saved left three replaced folders, each kept in the trash
+// by the next start; repairs tidy the trash in between. Whatever the tidies did, the copy
+// the last start kept is the newest: a tidy keeps it, and a repair that needs the folder
+// takes it back, never an older one and never none.
+TEST(AssetTableRepair, TheNewestCopyOutlivesTidiesAndIsTheOneTakenBack) {
+    WagonTable wagon;
+    const auto cutCommit = [&wagon](const std::string& notes) {
+        wagon.MakeCopy("local/wagon.replaced", notes, "<kuid:12:1>");
+        EXPECT_EQ(wagon.table.RecoverLocalFolders().size(), 1u);
+    };
+    const auto takenBack = [&wagon]() {
+        wagon.Remove("local/wagon");
+        const std::vector<AssetTable::Repair> repairs = wagon.table.RepairFolders();
+        EXPECT_EQ(repairs.size(), 1u);
+        EXPECT_TRUE(wagon.table.Find(kWagon).has_value());
+        return wagon.Exists("local/wagon") ? wagon.Notes("local/wagon") : std::string();
+    };
+    cutCommit("v1");
+    cutCommit("v2");
+    cutCommit("v3");
+    wagon.table.TidyTrash();
+    EXPECT_EQ(takenBack(), "v3");
+
+    cutCommit("v4");
+    cutCommit("v5");
+    wagon.table.TidyTrash();
+    cutCommit("v6");
+    EXPECT_EQ(takenBack(), "v6");
+    wagon.table.TidyTrash();
+    cutCommit("v7");
+    wagon.table.TidyTrash();
+    EXPECT_EQ(takenBack(), "v7");
+}
+
 } // namespace
