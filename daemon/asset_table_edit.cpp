@@ -66,10 +66,14 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why) {
     if (config.IsNull()) return Refuse(why, "Cannot commit the asset: " + error + ".");
     const fs::path target = UserData() / kLocal / record->folder;
     const fs::path aside = WithEnding(target, kReplacedEnding);
-    FolderUndo undo;
     std::error_code failure;
+    const bool installed = fs::exists(fs::symlink_status(target, failure));
+    // Without the installed folder set aside, the next start could not tell a commit cut
+    // after its move from the installed asset.
+    if (!record->location.empty() && !installed) return Refuse(why, MissingFolderText(target));
+    FolderUndo undo;
     if (!ClearLeftoverLocked(aside, record->folder, error) ||
-        (fs::exists(fs::symlink_status(target, failure)) && !undo.Move(target, aside, error))) {
+        (installed && !undo.Move(target, aside, error))) {
         return Refuse(why, "Cannot commit the asset: " + error + ".");
     }
     KillPoint("commit-set-aside");

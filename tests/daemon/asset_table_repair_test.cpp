@@ -202,4 +202,24 @@ TEST(AssetTableRepair, TheNewestCopyOutlivesTidiesAndIsTheOneTakenBack) {
     EXPECT_EQ(takenBack(), "v7");
 }
 
+// A commit of an asset whose installed folder is missing is refused with the way out, as
+// every other change of it is: without the installed folder set aside beside the edit copy
+// it moved, the next start could not tell a commit cut short from an installed asset, and
+// would leave the record open for editing with its edits in "local".
+TEST(AssetTableRepair, ACommitOfAnAssetWhoseFolderIsMissingIsRefused) {
+    WagonTable wagon;
+    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+    wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "edited");
+    wagon.Remove("local/wagon");
+
+    std::string why;
+    EXPECT_FALSE(wagon.table.Commit(kWagon, &why));
+    EXPECT_EQ(why, "The asset's folder " + wagon.folder.Path(WagonTable::UserData("local/wagon")) +
+                       " is missing: repairdatabase mends the asset.");
+    EXPECT_EQ(wagon.Notes("editing/wagon"), "edited");
+    EXPECT_FALSE(wagon.Exists("local/wagon"));
+    ASSERT_TRUE(wagon.table.Find(kWagon));
+    EXPECT_TRUE(wagon.table.Find(kWagon)->editing);
+}
+
 } // namespace
