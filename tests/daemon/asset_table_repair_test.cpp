@@ -120,6 +120,10 @@ TEST(AssetTableRepair, OnlyAWholeCopyIsTakenBackElseTheAssetIsForgottenOrItsEdit
         {"the newest whole copy", false, "local/wagon",
          {"kuid_12_1_0", "one", "<kuid:12:1>", "kuid_12_1_0.2", "theirs", "<kuid:99:1>"},
          "The asset's folder ", true, false, "one"},
+        // An older daemon's move took the first free number and deleted the copies below it.
+        {"a copy beyond a gap in the numbers", false, "local/wagon",
+         {"kuid_12_1_0.2", "older", "<kuid:12:1>", "kuid_12_1_0.4", "one", "<kuid:12:1>"},
+         "The asset's folder ", true, false, "one"},
         {"a copy set aside by a cut change first", false, "local/wagon",
          {"kuid_12_1_0", "older", "<kuid:12:1>", "wagon.removed", "one", "<kuid:12:1>"},
          "The asset's folder ", true, false, "one"},
