@@ -39,7 +39,16 @@ bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why) {
         !MoveToTrash(copy, UserData() / kTrash, EditsTrashName(record->folder), kept, error)) {
         return Refuse(why, "Cannot open the asset for editing: " + error + ".");
     }
-    if (!CopyFolderDurably(FolderOf(*record, false), copy, error)) {
+    // The copy is made beside its place and renamed into it when whole, so a kill while it
+    // is made leaves no folder the next start would keep among the edits as the newest.
+    const fs::path partial = WithEnding(copy, kMovingEnding);
+    if (!ClearLeftoverLocked(partial, EditsTrashName(partial.filename().string()), error) ||
+        !CopyFolderDurably(FolderOf(*record, false), partial, error)) {
+        return Refuse(why, "Cannot open the asset for editing: " + error + ".");
+    }
+    KillPoint("edit-copied");
+    if (!MoveFolder(partial, copy, error)) {
+        RemoveQuietly(partial);
         return Refuse(why, "Cannot open the asset for editing: " + error + ".");
     }
     const AssetRecord before = *record;
