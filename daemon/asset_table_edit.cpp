@@ -39,7 +39,16 @@ bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why) {
         !MoveToTrash(copy, UserData() / kTrash, EditsTrashName(record->folder), kept, error)) {
         return Refuse(why, "Cannot open the asset for editing: " + error + ".");
     }
-    if (!CopyFolderDurably(FolderOf(*record, false), copy, error)) {
+    // The copy is made beside its place and renamed into it when whole, so a kill while it
+    // is made leaves no folder the next start would keep among the edits as the newest.
+    const fs::path partial = WithEnding(copy, kMovingEnding);
+    if (!ClearLeftoverLocked(partial, EditsTrashName(partial.filename().string()), error) ||
+        !CopyFolderDurably(FolderOf(*record, false), partial, error)) {
+        return Refuse(why, "Cannot open the asset for editing: " + error + ".");
+    }
+    KillPoint("edit-copied");
+    if (!MoveFolder(partial, copy, error)) {
+        RemoveQuietly(partial);
         return Refuse(why, "Cannot open the asset for editing: " + error + ".");
     }
     const AssetRecord before = *record;
@@ -66,10 +75,14 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why) {
     if (config.IsNull()) return Refuse(why, "Cannot commit the asset: " + error + ".");
     const fs::path target = UserData() / kLocal / record->folder;
     const fs::path aside = WithEnding(target, kReplacedEnding);
-    FolderUndo undo;
     std::error_code failure;
+    const bool installed = fs::exists(fs::symlink_status(target, failure));
+    // Without the installed folder set aside, the next start could not tell a commit cut
+    // after its move from the installed asset.
+    if (!record->location.empty() && !installed) return Refuse(why, MissingFolderText(target));
+    FolderUndo undo;
     if (!ClearLeftoverLocked(aside, record->folder, error) ||
-        (fs::exists(fs::symlink_status(target, failure)) && !undo.Move(target, aside, error))) {
+        (installed && !undo.Move(target, aside, error))) {
         return Refuse(why, "Cannot commit the asset: " + error + ".");
     }
     KillPoint("commit-set-aside");

@@ -27,6 +27,9 @@ inline constexpr const char* kRevertingEnding = ".reverting";
 // The ending of an asset's own folder set aside in the trash while an install over the
 // asset or its deletion is saved.
 inline constexpr const char* kRemovedEnding = ".removed";
+// The ending of a copy being made beside its place (an edit copy; a move across file
+// systems, folder_move.h), renamed into place when whole.
+inline constexpr const char* kMovingEnding = ".moving";
 
 // The folder name of a new asset: its KUID's numbers ("kuid_12_1_0").
 std::string AssetFolderName(const KUID& kuid);

@@ -1,8 +1,9 @@
 // The repair of records whose folders are missing (a kill under an older daemon, a folder
 // removed by hand). A copy is taken back from the trash only when it is whole: a real
 // folder whose config names the asset, so a folder of someone else's files that happens to
-// bear the name is never taken for it. The copies looked at are the few names the asset's
-// folders go to the trash under, so the cost per asset does not grow with the trash.
+// bear the name is never taken for it. The copies looked at are the numbered names of the
+// few families the asset's folders go to the trash under, so the cost per asset does not
+// grow with the trash.
 #include <algorithm>
 
 #include "daemon/asset_table.h"
@@ -35,7 +36,9 @@ ACSChunkRef ConfigNaming(const fs::path& folder, const KUID& kuid) {
 }
 
 // The trash names a folder of the asset may lie under: the copy set aside by a change cut
-// short, then the copies of each family newest first (the highest number).
+// short, then the copies of each family newest first (the highest number). Every number is
+// looked at: an older daemon's move deleted the copies below the one it made, so the only
+// copy left may lie beyond a gap ("kuid_12_1_0.2" alone).
 std::vector<fs::path> TrashCandidates(const fs::path& trash, const std::string& folder,
                                       const std::vector<std::string>& families) {
     std::vector<fs::path> candidates = {trash / (folder + kRemovedEnding)};
@@ -43,8 +46,7 @@ std::vector<fs::path> TrashCandidates(const fs::path& trash, const std::string& 
         std::vector<fs::path> copies;
         for (int n = 1; n <= kMaxTrashCopies; ++n) {
             const fs::path copy = TrashCopyPath(trash, family, n);
-            if (!Exists(copy)) break;
-            copies.push_back(copy);
+            if (Exists(copy)) copies.push_back(copy);
         }
         candidates.insert(candidates.end(), copies.rbegin(), copies.rend());
     }

@@ -44,8 +44,8 @@
 //                                     (daemon_script_hooks.h)
 //
 //   kill-after "commit-moved"         the daemon kills itself once that step of an install
-//                                     over an asset, a deletion, a commit or a revert is
-//                                     done (kill_point.h names the steps)
+//                                     over an asset, a deletion, a commit, a revert or an
+//                                     edit is done (kill_point.h names the steps)
 //
 // Entries of one request id answer in file order, each for its times; when every counted
 // entry is used up the daemon answers as it would without a script. Unknown tags and bad

@@ -18,6 +18,7 @@ constexpr std::string_view kSteps[] = {
     "delete-edits-trashed",
     "commit-set-aside",     "commit-moved",           "commit-saved",
     "revert-set-aside",     "revert-saved",
+    "edit-copied",
 };
 
 std::string& KillStep() {

@@ -83,5 +83,13 @@ int TidyTrash(const fs::path& trash) {
         }
     }
     for (const fs::path& entry : older) RemoveQuietly(entry);
+    // The copy kept takes the plain name, so the family has no gap below it: the next copy
+    // takes the number after it, and the highest number stays the newest copy.
+    for (const auto& [family, kept] : newest) {
+        const fs::path plain = trash / family;
+        std::error_code error;
+        if (kept.second == plain || fs::exists(fs::symlink_status(plain, error))) continue;
+        fs::rename(kept.second, plain, error);
+    }
     return static_cast<int>(older.size());
 }

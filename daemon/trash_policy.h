@@ -5,7 +5,8 @@
 // family and then takes the plain name, so a family is normally one copy, "name"; the
 // start-up repair keeps everything, its copies taking the next numbers after it. A repair
 // trims a trash that older runs filled to the newest copy of every family (the highest
-// number, as names were handed out in order).
+// number, as names were handed out in order) under the plain name, so no gap is left for a
+// newer copy to take a lower number.
 #pragma once
 
 #include <filesystem>
@@ -26,5 +27,6 @@ std::filesystem::path KeepOnlyLatestInTrash(const std::filesystem::path& trash,
                                             const std::string& name,
                                             const std::filesystem::path& kept);
 
-// Trims every family of the trash to its newest copy; how many folders were deleted.
+// Trims every family of the trash to its newest copy, which then takes the plain name; how
+// many folders were deleted.
 int TidyTrash(const std::filesystem::path& trash);

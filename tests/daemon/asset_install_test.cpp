@@ -337,7 +337,8 @@ TEST_F(AssetInstallTest, TheTrashHoldsOneEarlierCopyPerAssetAfterReinstalls) {
     Send(3, Le32(0));
     EXPECT_EQ(install_test::Listing(UserData("trash")),
               (std::vector<std::string>{"kuid_12_1_0", "kuid_12_1_0/config.txt", "kuid_12_1_0/notes.txt",
-                                        "kuid_12_7_0.5", "kuid_12_7_0.5/notes.txt"}));
+                                        "kuid_12_7_0", "kuid_12_7_0/notes.txt"}));
+    EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/kuid_12_7_0/notes.txt"), "kuid_12_7_0.5");
 }
 
 TEST_F(AssetInstallTest, WithAHandlerTheDaemonAsksAndObeysTheAnswer) {

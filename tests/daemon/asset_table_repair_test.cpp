@@ -120,6 +120,10 @@ TEST(AssetTableRepair, OnlyAWholeCopyIsTakenBackElseTheAssetIsForgottenOrItsEdit
         {"the newest whole copy", false, "local/wagon",
          {"kuid_12_1_0", "one", "<kuid:12:1>", "kuid_12_1_0.2", "theirs", "<kuid:99:1>"},
          "The asset's folder ", true, false, "one"},
+        // An older daemon's move took the first free number and deleted the copies below it.
+        {"a copy beyond a gap in the numbers", false, "local/wagon",
+         {"kuid_12_1_0.2", "older", "<kuid:12:1>", "kuid_12_1_0.4", "one", "<kuid:12:1>"},
+         "The asset's folder ", true, false, "one"},
         {"a copy set aside by a cut change first", false, "local/wagon",
          {"kuid_12_1_0", "older", "<kuid:12:1>", "wagon.removed", "one", "<kuid:12:1>"},
          "The asset's folder ", true, false, "one"},
@@ -166,6 +170,60 @@ TEST(AssetTableRepair, OnlyAWholeCopyIsTakenBackElseTheAssetIsForgottenOrItsEdit
         }
         EXPECT_TRUE(wagon.table.RepairFolders().empty());
     }
+}
+
+// Kills after three commits were saved left three replaced folders, each kept in the trash
+// by the next start; repairs tidy the trash in between. Whatever the tidies did, the copy
+// the last start kept is the newest: a tidy keeps it, and a repair that needs the folder
+// takes it back, never an older one and never none.
+TEST(AssetTableRepair, TheNewestCopyOutlivesTidiesAndIsTheOneTakenBack) {
+    WagonTable wagon;
+    const auto cutCommit = [&wagon](const std::string& notes) {
+        wagon.MakeCopy("local/wagon.replaced", notes, "<kuid:12:1>");
+        EXPECT_EQ(wagon.table.RecoverLocalFolders().size(), 1u);
+    };
+    const auto takenBack = [&wagon]() {
+        wagon.Remove("local/wagon");
+        const std::vector<AssetTable::Repair> repairs = wagon.table.RepairFolders();
+        EXPECT_EQ(repairs.size(), 1u);
+        EXPECT_TRUE(wagon.table.Find(kWagon).has_value());
+        return wagon.Exists("local/wagon") ? wagon.Notes("local/wagon") : std::string();
+    };
+    cutCommit("v1");
+    cutCommit("v2");
+    cutCommit("v3");
+    wagon.table.TidyTrash();
+    EXPECT_EQ(takenBack(), "v3");
+
+    cutCommit("v4");
+    cutCommit("v5");
+    wagon.table.TidyTrash();
+    cutCommit("v6");
+    EXPECT_EQ(takenBack(), "v6");
+    wagon.table.TidyTrash();
+    cutCommit("v7");
+    wagon.table.TidyTrash();
+    EXPECT_EQ(takenBack(), "v7");
+}
+
+// A commit of an asset whose installed folder is missing is refused with the way out, as
+// every other change of it is: without the installed folder set aside beside the edit copy
+// it moved, the next start could not tell a commit cut short from an installed asset, and
+// would leave the record open for editing with its edits in "local".
+TEST(AssetTableRepair, ACommitOfAnAssetWhoseFolderIsMissingIsRefused) {
+    WagonTable wagon;
+    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+    wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "edited");
+    wagon.Remove("local/wagon");
+
+    std::string why;
+    EXPECT_FALSE(wagon.table.Commit(kWagon, &why));
+    EXPECT_EQ(why, "The asset's folder " + wagon.folder.Path(WagonTable::UserData("local/wagon")) +
+                       " is missing: repairdatabase mends the asset.");
+    EXPECT_EQ(wagon.Notes("editing/wagon"), "edited");
+    EXPECT_FALSE(wagon.Exists("local/wagon"));
+    ASSERT_TRUE(wagon.table.Find(kWagon));
+    EXPECT_TRUE(wagon.table.Find(kWagon)->editing);
 }
 
 } // namespace

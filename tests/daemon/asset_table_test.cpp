@@ -531,8 +531,8 @@ TEST(AssetTableTrash, TheTrashKeepsOnlyTheLastCopyOfAnAsset) {
 }
 
 // A trash that older runs filled keeps the newest copy of each folder (the highest number)
-// after a tidy; names that only look alike ("wagon-edited", "wagon.old") are families of
-// their own.
+// after a tidy, under the plain name; names that only look alike ("wagon-edited",
+// "wagon.old") are families of their own.
 TEST(AssetTableTrash, ATidyKeepsTheNewestCopyOfEachFolder) {
     TempFolder folder;
     AssetTable table(folder.Path("inst"));
@@ -545,8 +545,11 @@ TEST(AssetTableTrash, ATidyKeepsTheNewestCopyOfEachFolder) {
         folder.WriteFile(std::string("inst/UserData/trash/") + name + "/notes.txt", name);
     }
     EXPECT_EQ(table.TidyTrash(), 4);
-    EXPECT_EQ(TrashEntries(folder), (std::vector<std::string>{"kuid_12_5_0.7", "shed", "wagon-edited.3",
-                                                              "wagon.10", "wagon.old"}));
+    EXPECT_EQ(TrashEntries(folder), (std::vector<std::string>{"kuid_12_5_0", "shed", "wagon",
+                                                              "wagon-edited", "wagon.old"}));
+    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_5_0/notes.txt"), "kuid_12_5_0.7");
+    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/wagon/notes.txt"), "wagon.10");
+    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/wagon-edited/notes.txt"), "wagon-edited.3");
     EXPECT_EQ(table.TidyTrash(), 0);
 }
 

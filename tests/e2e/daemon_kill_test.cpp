@@ -280,6 +280,30 @@ TEST_F(DaemonKillE2E, ARevertLeavesTheEditsOpenOrKeptInTheTrash) {
                  });
 }
 
+// An edit killed once its copy is made, before the record is saved: the copy is no edit of
+// anyone's, so the start-up keeps it in the trash apart from the edits kept there earlier,
+// and a repair's trimming of the trash never deletes those for it.
+TEST_F(DaemonKillE2E, AnEditCutBeforeItIsSavedLeavesTheEditsKeptEarlier) {
+    ASSERT_TRUE(install_.StopDaemon());
+    install_.SetDaemonScript(kSeed);
+    ASSERT_EQ(Run({"status", kKuid}).exitCode, 0);
+    ASSERT_TRUE(install_.StopDaemon());
+    WriteContent(UserData("trash/coal_shed-edited"), kOlderEdits);
+
+    KillAfter("edit-copied", {"edit", kKuid});
+    const ToolResult status = Run({"status", kKuid});
+    EXPECT_EQ(status.out.rfind(std::string("+ ") + kKuid + " : eI", 0), 0u) << status.out;
+    EXPECT_TRUE(Entries(UserData("editing")).empty());
+    const ToolResult repaired = Run({"repairdatabase"});
+    EXPECT_EQ(repaired.out, std::string(kRepairing) + kClean);
+    EXPECT_EQ(Kept().count("older edits"), 1u);
+
+    EXPECT_EQ(Run({"edit", kKuid}).exitCode, 0);
+    const std::vector<fs::path> editing = Entries(UserData("editing"));
+    ASSERT_EQ(editing.size(), 1u);
+    EXPECT_EQ(LabelOf(editing[0]), "old");
+}
+
 // Records whose folders an older daemon lost: repairdatabase takes a whole copy back from
 // the trash and forgets an asset whose trash copy is someone else's folder, saying so for
 // each; until then the broken asset refuses changes with that advice, and afterwards both
