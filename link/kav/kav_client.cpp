@@ -8,6 +8,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+
 #include "link/kav/kav_client_state.h"
 #include "link/kav/kav_client_transaction.h"
 #include "link/kav/kav_daemon_launch.h"
@@ -54,6 +56,7 @@ bool KAVClient::Start(const KAVClientStartOptions& options) {
     };
     const auto launchDaemon = [&environment, &launch] {
         launch.processId = environment.launchDaemon();
+        launch.launchError = launch.processId == 0 ? errno : 0;
         launch.made = true;
     };
     const bool connected =

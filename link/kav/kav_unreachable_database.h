@@ -23,6 +23,7 @@ struct KAVLaunch {
     bool made = false;          // the start has launched the daemon (or tried to)
     uint32_t processId = 0;     // its process, 0 when the program did not start
     bool attemptsSpent = false; // the last attempt has failed
+    int launchError = 0;        // why the program did not start (errno), 0 when not known
 };
 
 // Empty while a daemon may yet serve the database; otherwise the sentence that says why

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,10 @@ TEST_F(KAVUnreachableDatabaseTest, TheLaunchedDaemonIsJudgedByWhatItLeft) {
     EXPECT_EQ(Ask({true, 0, false}), "The asset-database daemon " + install_.Install() +
                                          "/bin/kavdaemon could not be started: No such file or "
                                          "directory.");
+    // The launch's own reason, when it has one: the program is there but will not run.
+    EXPECT_EQ(Ask({true, 0, false, ENOEXEC}), "The asset-database daemon " + install_.Install() +
+                                                  "/bin/kavdaemon could not be started: Exec "
+                                                  "format error.");
 }
 
 // The start asks after each failed attempt (with what it knows of its launch) and, when no
