@@ -15,6 +15,7 @@
 #include "link/kav/kav_daemon_launch.h"
 #include "link/kav/kav_handshake.h"
 #include "link/kav/kav_link_format.h"
+#include "link/kav/kav_unreachable_database.h"
 #include "link/kav/kav_upward_seams.h"
 #include "link/net/exact_transfer.h"
 #include "foundation/streams/buffer_stream.h"
@@ -55,6 +56,7 @@ bool KAVClient::Start(const KAVClientStartOptions& options) {
         return !refusal.empty();
     };
     const auto launchDaemon = [&environment, &launch] {
+        launch.failureBefore = KAVStartFailureStamp(environment.databasePath());
         launch.processId = environment.launchDaemon();
         launch.launchError = launch.processId == 0 ? errno : 0;
         launch.made = true;

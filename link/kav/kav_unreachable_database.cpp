@@ -107,7 +107,7 @@ std::string LaunchOutcome(const std::string& databaseFolder, const KAVLaunch& la
     if (!launch.made) return {};
     if (launch.processId == 0) return ProgramFault(KAVUserData::GetDaemonPath(), launch.launchError);
     const int32_t processId = static_cast<int32_t>(launch.processId);
-    const std::string reason = ReadStartFailure(databaseFolder, processId);
+    const std::string reason = ReadStartFailure(databaseFolder, processId, launch.failureBefore);
     if (!reason.empty()) return "The asset-database daemon could not start: " + reason + ".";
     if (IsAlive(processId)) return {};
     return "The asset-database daemon (process " + std::to_string(processId) +
@@ -127,4 +127,10 @@ std::string KAVUnreachableDatabase(const Kiv::File::Path& databasePath, const KA
         if (!reason.empty() || !launch.attemptsSpent) return reason;
     }
     return LaunchOutcome(databaseFolder, launch);
+}
+
+std::string KAVStartFailureStamp(const Kiv::File::Path& databasePath) {
+    KAVDiscoveryNames names;
+    if (!BuildDiscoveryNames(databasePath.View(), names)) return {};
+    return StartFailureStamp(Kiv::PathPolicy::Resolve(names.databaseFolder));
 }

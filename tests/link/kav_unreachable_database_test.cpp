@@ -184,6 +184,34 @@ TEST_F(KAVUnreachableDatabaseTest, TheLaunchedDaemonIsJudgedByWhatItLeft) {
                                                   "format error.");
 }
 
+// A start failure file that was there before the launch is an earlier daemon's, even when
+// the daemon launched now has the process id it names (ids come round again, and a new
+// container numbers its processes afresh): the launched daemon may still serve. What the
+// launched daemon writes is told.
+TEST_F(KAVUnreachableDatabaseTest, AFailureFileFromBeforeTheLaunchIsNotTheLaunchedDaemons) {
+    for (const bool writes : {false, true}) {
+        ASSERT_TRUE(WriteStartFailure(userData_, getpid(), "an earlier daemon's reason"));
+        KAVClientEnvironment environment;
+        environment.databasePath = [] { return KAVUserData::GetDatabasePath(); };
+        environment.lookUpPort = [](const Kiv::File::Path&) { return 0; };
+        environment.launchDaemon = [this, writes] {
+            if (writes) WriteStartFailure(userData_, getpid(), "this daemon's reason");
+            return static_cast<uint32_t>(getpid());
+        };
+        environment.sleep = [](int64_t) {};
+        environment.unreachable = KAVUnreachableDatabase;
+        KAVClient::SetEnvironment(environment);
+        KAVClientStartOptions options;
+        options.relaunch = false;
+        EXPECT_FALSE(KAVClient::Start(options));
+        EXPECT_EQ(KAVClient::StartRefusal(),
+                  writes ? "The asset-database daemon could not start: this daemon's reason."
+                         : "")
+            << writes;
+        KAVClient::ResetEnvironment();
+    }
+}
+
 // The start asks after each failed attempt (with what it knows of its launch) and, when no
 // reason ended it early, once more after the last.
 TEST(KAVClientStart, AStartThatCannotSucceedEndsWithItsReason) {
