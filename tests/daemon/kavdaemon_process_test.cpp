@@ -181,6 +181,17 @@ TEST_F(KavdaemonProcessTest, SecondDaemonStandsDown) {
     EXPECT_EQ(Block().port, port);
     RawClient client(port);
     EXPECT_EQ(client.Handshake(databasePath_), kHandshakeReply);
+
+    // With the holder file gone, the lock file still names the process, and the reason
+    // says why the IPC folder is not known.
+    fs::remove(folder_.Path("inst/UserData/kavdaemon.holder"));
+    const pid_t third = Launch("0");
+    ASSERT_GT(third, 0);
+    EXPECT_EQ(WaitForEnd(third), 0);
+    EXPECT_EQ(UserDataFile("kavdaemon.failed"),
+              std::to_string(third) + "\nthe database in " + userData + " is locked by process " +
+                  std::to_string(first) + ", whose holder file " + userData +
+                  "/kavdaemon.holder cannot be read (No such file or directory)\n");
 }
 
 TEST_F(KavdaemonProcessTest, AScriptSetsReplies) {
