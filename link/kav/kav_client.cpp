@@ -57,6 +57,7 @@ bool KAVClient::Start(const KAVClientStartOptions& options) {
     };
     const auto launchDaemon = [&environment, &launch] {
         launch.failureBefore = KAVStartFailureStamp(environment.databasePath());
+        errno = 0;
         launch.processId = environment.launchDaemon();
         launch.launchError = launch.processId == 0 ? errno : 0;
         launch.made = true;
