@@ -177,7 +177,14 @@ int main(int argc, char** argv) {
     server.SetCommandHostLauncher(CommandHostLauncher(installation));
     server.SetAssetTable(table);
     switch (server.Start()) {
-    case DaemonStart::kOtherDaemon: return 0;
+    case DaemonStart::kOtherDaemon: {
+        std::string ipcFolder;
+        GetIpcFolder(ipcFolder);
+        Tell("another process already publishes the port of this database in the IPC folder " +
+                 ipcFolder,
+             userData);
+        return 0;
+    }
     case DaemonStart::kFailed: return Fail("cannot listen or publish the port", userData);
     case DaemonStart::kStarted: break;
     }
