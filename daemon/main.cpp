@@ -80,6 +80,22 @@ CommandHostRequests::Launcher CommandHostLauncher(const std::filesystem::path& i
     };
 }
 
+// Who holds the database instead, as its lock and holder files say.
+std::string HeldBy(const std::filesystem::path& userData) {
+    const std::optional<DatabaseHolder> holder = FindDatabaseHolder(userData.string());
+    const std::string database = "the database in " + userData.string();
+    const std::string process = holder && holder->processId > 0
+                                    ? "process " + std::to_string(holder->processId)
+                                    : std::string("another process");
+    if (!holder) return database + " is held by another daemon";
+    if (holder->holderFault.empty()) {
+        return database + " is served by " + process + " (IPC folder " + holder->ipcFolder + ")";
+    }
+    return database + " is locked by " + process + ", whose holder file " +
+           (userData / kDatabaseHolderName).string() + " cannot be read (" + holder->holderFault +
+           ")";
+}
+
 // Takes the database of the installation for this daemon: kTaken, or why not (kHeld: the
 // holder is named; kFailed: the reason is in failure).
 DatabaseLock::Result ClaimDatabase(const std::filesystem::path& userData, DatabaseLock& lock,
@@ -98,12 +114,7 @@ DatabaseLock::Result ClaimDatabase(const std::filesystem::path& userData, Databa
     }
     const DatabaseLock::Result result = lock.Acquire(userData.string(), ipcFolder, failure);
     if (result == DatabaseLock::Result::kTaken) RemoveStartFailure(userData.string());
-    if (result != DatabaseLock::Result::kHeld) return result;
-    const std::optional<DatabaseHolder> holder = FindDatabaseHolder(userData.string());
-    Tell("the database in " + userData.string() + " is served by process " +
-             std::to_string(holder ? holder->processId : 0) + " (IPC folder " +
-             (holder ? holder->ipcFolder : std::string()) + ")",
-         userData);
+    if (result == DatabaseLock::Result::kHeld) Tell(HeldBy(userData), userData);
     return result;
 }
 
@@ -166,7 +177,14 @@ int main(int argc, char** argv) {
     server.SetCommandHostLauncher(CommandHostLauncher(installation));
     server.SetAssetTable(table);
     switch (server.Start()) {
-    case DaemonStart::kOtherDaemon: return 0;
+    case DaemonStart::kOtherDaemon: {
+        std::string ipcFolder;
+        GetIpcFolder(ipcFolder);
+        Tell("another process already publishes the port of this database in the IPC folder " +
+                 ipcFolder,
+             userData);
+        return 0;
+    }
     case DaemonStart::kFailed: return Fail("cannot listen or publish the port", userData);
     case DaemonStart::kStarted: break;
     }

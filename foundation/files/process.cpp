@@ -89,12 +89,11 @@ public:
         return ok;
     }
 
-    pid_t Spawn(const std::string& program, std::vector<char*>& argv) {
+    // 0 with the reason in code when the program did not start.
+    pid_t Spawn(const std::string& program, std::vector<char*>& argv, int& code) {
         pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), &actions_, &attributes_, argv.data(), environ) != 0) {
-            return 0;
-        }
-        return pid;
+        code = posix_spawn(&pid, program.c_str(), &actions_, &attributes_, argv.data(), environ);
+        return code == 0 ? pid : 0;
     }
 
 private:
@@ -114,6 +113,17 @@ void ReapWhenDone(pid_t pid) {
     }
 }
 
+// The started child, or 0 with the reason in code.
+pid_t Spawn(const std::string& path, std::string_view workingFolder, std::vector<char*>& argv,
+            int& code) {
+    SpawnSetup setup;
+    if (!setup.Prepare(Kiv::PathPolicy::Resolve(workingFolder))) {
+        code = ENOMEM;
+        return 0;
+    }
+    return setup.Spawn(path, argv, code);
+}
+
 }  // namespace
 
 bool GetModuleFilePath(Kiv::File::Path& out) {
@@ -127,17 +137,22 @@ bool GetModuleFilePath(Kiv::File::Path& out) {
 uint32_t StartProcess(std::string_view program, std::string_view parameters,
                       std::string_view workingFolder, uint32_t /*flags: no windows here*/) {
     const std::string path = ProgramPath(program);
-    if (path.empty()) return 0;
+    if (path.empty()) {
+        errno = ENOENT;
+        return 0;
+    }
     std::vector<std::string> arguments = SplitParameters(parameters);
     arguments.insert(arguments.begin(), path);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    SpawnSetup setup;
-    if (!setup.Prepare(Kiv::PathPolicy::Resolve(workingFolder))) return 0;
-    const pid_t pid = setup.Spawn(path, argv);
-    if (pid <= 0) return 0;
+    int code = 0;
+    const pid_t pid = Spawn(path, workingFolder, argv, code);
+    if (pid <= 0) {
+        errno = code;
+        return 0;
+    }
     ReapWhenDone(pid);
     return static_cast<uint32_t>(pid);
 }

@@ -19,8 +19,9 @@ constexpr uint32_t kStartProcessHidden = 2;
 
 // Starts program (resolved like every engine path; a relative one against the current
 // folder) with the parameters split at blanks ("..." keeps blanks inside one argument) in
-// the working folder (empty: ours). Returns the new process's id, or 0 when it was not started (a
-// missing or non-executable program, a missing working folder). The window flags above
+// the working folder (empty: ours). Returns the new process's id, or 0 with errno set to why
+// it was not started (a missing or non-executable program, one of no format the system runs,
+// a missing working folder). The window flags above
 // have no effect: no window exists here.
 uint32_t StartProcess(std::string_view program, std::string_view parameters,
                       std::string_view workingFolder, uint32_t flags);

@@ -1,6 +1,8 @@
 // The file is tiny and read whole; anything that does not have the two lines is no reason.
 #include "foundation/ipc/start_failure.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "foundation/files/atomic_file.h"
@@ -28,7 +30,17 @@ bool WriteStartFailure(const std::string& databaseFolder, int32_t processId,
                                std::to_string(processId) + "\n" + line + "\n", error);
 }
 
-std::string ReadStartFailure(const std::string& databaseFolder, int32_t processId) {
+std::string StartFailureStamp(const std::string& databaseFolder) {
+    struct stat status {};
+    if (lstat(StartFailurePath(databaseFolder).c_str(), &status) != 0) return {};
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
+           std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) +
+           ":" + std::to_string(status.st_size);
+}
+
+std::string ReadStartFailure(const std::string& databaseFolder, int32_t processId,
+                             const std::string& before) {
+    if (!before.empty() && StartFailureStamp(databaseFolder) == before) return {};
     std::string text;
     std::string fault;
     if (!ReadPlainFile(StartFailurePath(databaseFolder), kMaxFileSize, text, fault)) return {};

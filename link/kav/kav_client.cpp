@@ -8,11 +8,14 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+
 #include "link/kav/kav_client_state.h"
 #include "link/kav/kav_client_transaction.h"
 #include "link/kav/kav_daemon_launch.h"
 #include "link/kav/kav_handshake.h"
 #include "link/kav/kav_link_format.h"
+#include "link/kav/kav_unreachable_database.h"
 #include "link/kav/kav_upward_seams.h"
 #include "link/net/exact_transfer.h"
 #include "foundation/streams/buffer_stream.h"
@@ -53,7 +56,10 @@ bool KAVClient::Start(const KAVClientStartOptions& options) {
         return !refusal.empty();
     };
     const auto launchDaemon = [&environment, &launch] {
+        launch.failureBefore = KAVStartFailureStamp(environment.databasePath());
+        errno = 0;
         launch.processId = environment.launchDaemon();
+        launch.launchError = launch.processId == 0 ? errno : 0;
         launch.made = true;
     };
     const bool connected =

@@ -92,20 +92,22 @@ std::string HolderOutOfReach(const std::string& databaseFolder, const KAVDiscove
     return PublishedHolderOutOfReach(databaseFolder, names, holder);
 }
 
-std::string ProgramFault(const Kiv::File::Path& program) {
+// The launch's own reason; without one, whether the program may be run at all.
+std::string ProgramFault(const Kiv::File::Path& program, int launchError) {
     const std::string path = program.IsEmpty() ? std::string() : Kiv::PathPolicy::Resolve(program.View());
     if (path.empty()) return "The asset-database daemon could not be started.";
-    const bool runnable = access(path.c_str(), X_OK) == 0;
-    const std::string reason = runnable ? std::string() : ": " + std::string(std::strerror(errno));
+    int code = launchError;
+    if (code == 0 && access(path.c_str(), X_OK) != 0) code = errno;
+    const std::string reason = code == 0 ? std::string() : ": " + std::string(std::strerror(code));
     return "The asset-database daemon " + path + " could not be started" + reason + ".";
 }
 
 // What became of the daemon this start launched; empty while it may still serve.
 std::string LaunchOutcome(const std::string& databaseFolder, const KAVLaunch& launch) {
     if (!launch.made) return {};
-    if (launch.processId == 0) return ProgramFault(KAVUserData::GetDaemonPath());
+    if (launch.processId == 0) return ProgramFault(KAVUserData::GetDaemonPath(), launch.launchError);
     const int32_t processId = static_cast<int32_t>(launch.processId);
-    const std::string reason = ReadStartFailure(databaseFolder, processId);
+    const std::string reason = ReadStartFailure(databaseFolder, processId, launch.failureBefore);
     if (!reason.empty()) return "The asset-database daemon could not start: " + reason + ".";
     if (IsAlive(processId)) return {};
     return "The asset-database daemon (process " + std::to_string(processId) +
@@ -125,4 +127,10 @@ std::string KAVUnreachableDatabase(const Kiv::File::Path& databasePath, const KA
         if (!reason.empty() || !launch.attemptsSpent) return reason;
     }
     return LaunchOutcome(databaseFolder, launch);
+}
+
+std::string KAVStartFailureStamp(const Kiv::File::Path& databasePath) {
+    KAVDiscoveryNames names;
+    if (!BuildDiscoveryNames(databasePath.View(), names)) return {};
+    return StartFailureStamp(Kiv::PathPolicy::Resolve(names.databaseFolder));
 }

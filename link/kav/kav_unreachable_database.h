@@ -23,8 +23,13 @@ struct KAVLaunch {
     bool made = false;          // the start has launched the daemon (or tried to)
     uint32_t processId = 0;     // its process, 0 when the program did not start
     bool attemptsSpent = false; // the last attempt has failed
+    int launchError = 0;        // why the program did not start (errno), 0 when not known
+    // The stamp of the start failure file before the launch (StartFailureStamp).
+    std::string failureBefore{};
 };
 
 // Empty while a daemon may yet serve the database; otherwise the sentence that says why
 // none can and what to do.
 std::string KAVUnreachableDatabase(const Kiv::File::Path& databasePath, const KAVLaunch& launch);
+// The stamp of the database's start failure file (StartFailureStamp), taken before a launch.
+std::string KAVStartFailureStamp(const Kiv::File::Path& databasePath);

@@ -16,6 +16,8 @@
 
 #include "daemon_test_support.h"
 #include "engine/temp_folder.h"
+#include "foundation/ipc/ipc_file_lock.h"
+#include "foundation/ipc/ipc_names.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -181,6 +183,17 @@ TEST_F(KavdaemonProcessTest, SecondDaemonStandsDown) {
     EXPECT_EQ(Block().port, port);
     RawClient client(port);
     EXPECT_EQ(client.Handshake(databasePath_), kHandshakeReply);
+
+    // With the holder file gone, the lock file still names the process, and the reason
+    // says why the IPC folder is not known.
+    fs::remove(folder_.Path("inst/UserData/kavdaemon.holder"));
+    const pid_t third = Launch("0");
+    ASSERT_GT(third, 0);
+    EXPECT_EQ(WaitForEnd(third), 0);
+    EXPECT_EQ(UserDataFile("kavdaemon.failed"),
+              std::to_string(third) + "\nthe database in " + userData + " is locked by process " +
+                  std::to_string(first) + ", whose holder file " + userData +
+                  "/kavdaemon.holder cannot be read (No such file or directory)\n");
 }
 
 TEST_F(KavdaemonProcessTest, AScriptSetsReplies) {
@@ -193,6 +206,23 @@ TEST_F(KavdaemonProcessTest, AScriptSetsReplies) {
     RawClient client(port);
     EXPECT_EQ(client.Handshake(databasePath_), kHandshakeReply);
     EXPECT_EQ(client.Transact(58, 3, "", 8), ReplyFrame(3, Le32(2) + Le32(1)));
+}
+
+// A process that owns the database's entry in the IPC folder (its owner lock) keeps the
+// daemon from publishing there: the daemon stands down and says why.
+TEST_F(KavdaemonProcessTest, AnOwnerOfTheIpcEntryMakesTheDaemonStandDownSayingWhy) {
+    KAVDiscoveryNames names;
+    ASSERT_TRUE(BuildDiscoveryNames(databasePath_, names));
+    const std::string ipc = folder_.Path("ipc");
+    IpcFileLock owner;
+    ASSERT_TRUE(owner.Open(DiscoveryFilePath(ipc, names.blockName, ".own")));
+    ASSERT_TRUE(owner.TryLock());
+    const pid_t pid = Launch("0");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    EXPECT_EQ(UserDataFile("kavdaemon.failed"),
+              std::to_string(pid) + "\nanother process already publishes the port of this "
+                                    "database in the IPC folder " + ipc + "\n");
 }
 
 TEST_F(KavdaemonProcessTest, WrongSettingsEndWithStatusOne) {

@@ -50,9 +50,10 @@ bool AwaitRecordLines(const Installation& install, const std::string& prefix, si
 
 // A daemon that cannot start is told at the first attempt after its launch (about a second,
 // not the ten seconds of every attempt), in a "- " line before "- Init failed", and nothing
-// is left running: a program that cannot be started, one that ends without a word (launched
-// exactly once), and the daemon's own reasons from its start failure file, which name the
-// file and the system's reason.
+// is left running: a program that cannot be started (with the system's reason, whether the
+// file is missing or not a program), one that ends without a word (launched exactly once),
+// and the daemon's own reasons from its start failure file, which name the file and the
+// system's reason.
 TEST(StartupE2E, ADaemonThatCannotStartIsToldAtOnce) {
     const struct {
         const char* name;
@@ -62,6 +63,13 @@ TEST(StartupE2E, ADaemonThatCannotStartIsToldAtOnce) {
         {"no program", [](Installation& install) { fs::remove(install.Daemon()); },
          "The asset-database daemon $/bin/kavdaemon could not be started: No such file or "
          "directory."},
+        {"program of no known format",
+         [](Installation& install) {
+             fs::remove(install.Daemon());
+             install.WriteFile("bin/kavdaemon", "not a program\n");
+             fs::permissions(install.Daemon(), fs::perms::owner_all);
+         },
+         "The asset-database daemon $/bin/kavdaemon could not be started: Exec format error."},
         {"silent program",
          [](Installation& install) {
              fs::remove(install.Daemon());

@@ -48,11 +48,27 @@ TEST(GetModuleFilePath, IsTheRunningExecutable) {
     EXPECT_EQ(std::string(path.GetFileName().View()), "test_foundation");
 }
 
+// Nothing is started, and errno says why.
 TEST_F(StartProcessTest, MissingProgramOrFolderStartsNothing) {
-    EXPECT_EQ(StartProcess("/no/such/program", "", "", 0), 0u);
+    const std::string notAProgram = folder_ + "/not-a-program";
+    std::ofstream(notAProgram) << "plain text\n";
+    std::filesystem::permissions(notAProgram, std::filesystem::perms::owner_all);
+    const struct {
+        std::string program;
+        std::string folder;
+        int reason;
+    } cases[] = {
+        {"/no/such/program", "", ENOENT},
+        {folder_, "", EACCES}, // a folder is not a program
+        {notAProgram, "", ENOEXEC},
+        {"/bin/true", folder_ + "/missing", ENOENT},
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        EXPECT_EQ(StartProcess(c.program, "", c.folder, kStartProcessHidden), 0u) << c.program;
+        EXPECT_EQ(errno, c.reason) << c.program;
+    }
     EXPECT_EQ(StartProcess("", "", "", 0), 0u);
-    EXPECT_EQ(StartProcess(folder_, "", "", 0), 0u);  // a folder is not a program
-    EXPECT_EQ(StartProcess("/bin/true", "", folder_ + "/missing", kStartProcessHidden), 0u);
 }
 
 TEST_F(StartProcessTest, ProgramStartsAndIsReapedWhenItEnds) {

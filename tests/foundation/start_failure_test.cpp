@@ -1,6 +1,6 @@
 // The daemon's start failure file: a client reads the reason only of the process it
-// launched, never an older daemon's, and nothing from a file that is not one the daemon
-// wrote.
+// launched, never an older daemon's (by its id, and by the file's stamp from before the
+// launch), and nothing from a file that is not one the daemon wrote.
 #include "foundation/ipc/start_failure.h"
 #include "support/temp_folder.h"
 
@@ -33,6 +33,16 @@ TEST(StartFailure, AReasonIsReadOnlyByTheProcessThatWroteIt) {
     // A reason of several lines is kept on one.
     ASSERT_TRUE(WriteStartFailure(userData, 78, "first\nsecond\r\n"));
     EXPECT_EQ(ReadStartFailure(userData, 78), "first second  ");
+
+    // A file still as it was before a launch is not the launched daemon's, even with its id;
+    // the same words written again are.
+    EXPECT_EQ(StartFailureStamp(userData + "/missing"), "");
+    const std::string before = StartFailureStamp(userData);
+    ASSERT_NE(before, "");
+    EXPECT_EQ(ReadStartFailure(userData, 78, before), "");
+    ASSERT_TRUE(WriteStartFailure(userData, 78, "first\nsecond\r\n"));
+    EXPECT_NE(StartFailureStamp(userData), before);
+    EXPECT_EQ(ReadStartFailure(userData, 78, before), "first second  ");
 
     RemoveStartFailure(userData);
     EXPECT_FALSE(fs::exists(StartFailurePath(userData)));

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,38 @@ TEST_F(KAVUnreachableDatabaseTest, TheLaunchedDaemonIsJudgedByWhatItLeft) {
     EXPECT_EQ(Ask({true, 0, false}), "The asset-database daemon " + install_.Install() +
                                          "/bin/kavdaemon could not be started: No such file or "
                                          "directory.");
+    // The launch's own reason, when it has one: the program is there but will not run.
+    EXPECT_EQ(Ask({true, 0, false, ENOEXEC}), "The asset-database daemon " + install_.Install() +
+                                                  "/bin/kavdaemon could not be started: Exec "
+                                                  "format error.");
+}
+
+// A start failure file that was there before the launch is an earlier daemon's, even when
+// the daemon launched now has the process id it names (ids come round again, and a new
+// container numbers its processes afresh): the launched daemon may still serve. What the
+// launched daemon writes is told.
+TEST_F(KAVUnreachableDatabaseTest, AFailureFileFromBeforeTheLaunchIsNotTheLaunchedDaemons) {
+    for (const bool writes : {false, true}) {
+        ASSERT_TRUE(WriteStartFailure(userData_, getpid(), "an earlier daemon's reason"));
+        KAVClientEnvironment environment;
+        environment.databasePath = [] { return KAVUserData::GetDatabasePath(); };
+        environment.lookUpPort = [](const Kiv::File::Path&) { return 0; };
+        environment.launchDaemon = [this, writes] {
+            if (writes) WriteStartFailure(userData_, getpid(), "this daemon's reason");
+            return static_cast<uint32_t>(getpid());
+        };
+        environment.sleep = [](int64_t) {};
+        environment.unreachable = KAVUnreachableDatabase;
+        KAVClient::SetEnvironment(environment);
+        KAVClientStartOptions options;
+        options.relaunch = false;
+        EXPECT_FALSE(KAVClient::Start(options));
+        EXPECT_EQ(KAVClient::StartRefusal(),
+                  writes ? "The asset-database daemon could not start: this daemon's reason."
+                         : "")
+            << writes;
+        KAVClient::ResetEnvironment();
+    }
 }
 
 // The start asks after each failed attempt (with what it knows of its launch) and, when no
