@@ -14,10 +14,10 @@
 #include "client/commands/road_commands.h"
 #include "client/commands/startup_folder_scope.h"
 #include "engine/file_path.h"
-#include "link/kav/kav_client.h"
-#include "link/kav/kav_filter.h"
 #include "foundation/soup/chunk_ref.h"
 #include "foundation/soup/soup_file.h"
+#include "link/kav/kav_client.h"
+#include "link/kav/kav_filter.h"
 
 namespace KodrinUtil {
 

@@ -110,7 +110,7 @@ TEST_F(FileSystemTest, PruneRemovesATreeOfAnyDepth) {
     folder.WriteFile("outside/keep.txt", "k");
     std::filesystem::create_directory_symlink(At("outside"), At(deep + "/link"));
 
-    rlimit saved {};
+    rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit few = saved;
     few.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
