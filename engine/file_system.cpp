@@ -73,7 +73,8 @@ FileResult EnterFolder(int parent, const std::string& name, int& handle,
     const int folder =
         openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) return FileResult::FromErrno(errno);
-    TreeLevel level{name};
+    TreeLevel level;
+    level.name = name;
     struct stat status {};
     FileResult result = fstat(folder, &status) == 0 ? FileResult() : FileResult::FromErrno(errno);
     level.device = status.st_dev;
