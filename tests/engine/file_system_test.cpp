@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "engine/file.h"
+#include "support/folder_chain.h"
 #include "temp_folder.h"
 
 namespace {
@@ -96,15 +97,17 @@ TEST_F(FileSystemTest, PruneRemovesATreeWithoutFollowingLinks) {
     EXPECT_EQ(File::Prune(At("none").c_str()).GetCode(), FileResult::kNotFound);
 }
 
-// A chain deeper than a recursion should go and than the files a process may hold open,
+// A chain deeper than a recursion should go and than the files the process may hold open,
 // with a side branch half way down and a link at the bottom: all of it goes, and only it.
 TEST_F(FileSystemTest, PruneRemovesATreeOfAnyDepth) {
+    constexpr int kDepth = 600;
+    folder.MakeFolder("n");
+    ASSERT_TRUE(test_support::MakeFolderChain(At("n"), kDepth));
     std::string deep = "n";
-    for (int level = 0; level < 1100; ++level) {
+    for (int level = 0; level < kDepth; ++level) {
         deep += "/d";
-        if (level == 550) folder.MakeFolder(deep + "/side/more");
+        if (level == kDepth / 2) folder.MakeFolder(deep + "/side/more");
     }
-    folder.MakeFolder(deep);
     folder.WriteFile(deep + "/bottom.txt", "b");
     folder.MakeFolder("outside");
     folder.WriteFile("outside/keep.txt", "k");

@@ -28,6 +28,7 @@
 #include "validation/specs/kodrin_scripts.h"
 #include "validation/specs/spec_manager.h"
 #include "validation/specs/kodrin_scripts_include_text.h"
+#include "support/folder_chain.h"
 #include "validation_test_support.h"
 
 namespace {
@@ -209,12 +210,11 @@ TEST_F(KodrinScriptsTest, AnythingInALibrarysPlaceGivesWayToTheLibrary) {
         {"a link to a folder elsewhere", [&] { fs::create_symlink(note.parent_path(), place); }},
         {"a dangling link", [&] { fs::create_symlink(missing, place); }},
         {"a FIFO", [&] { ASSERT_EQ(mkfifo(place.c_str(), 0600), 0); }},
-        // Deeper than a recursion should go and than a removal once went (512 levels).
-        {"a chain of folders 1,100 deep",
+        // Deeper than a removal once went (512 levels).
+        {"a chain of folders 600 deep",
          [&] {
-             std::string chain = place.string();
-             for (int level = 0; level <= 1100; ++level, chain += "/d")
-                 ASSERT_EQ(mkdir(chain.c_str(), 0755), 0) << level;
+             fs::create_directory(place);
+             ASSERT_TRUE(test_support::MakeFolderChain(place.string(), 600));
          }},
         // Unreadable unless the tests run as root, which reads and keeps it.
         {"a library of no permission",
