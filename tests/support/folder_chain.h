@@ -27,4 +27,4 @@ inline bool MakeFolderChain(const std::string& path, int count) {
     return true;
 }
 
-}  // namespace test_support
+} // namespace test_support

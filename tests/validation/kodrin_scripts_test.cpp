@@ -24,11 +24,11 @@
 #include "script_runtime/gs_class.h"
 #include "script_runtime/gs_library.h"
 #include "script_runtime/gs_machine.h"
+#include "support/folder_chain.h"
 #include "validation/specs/kodrin_base_spec.h"
 #include "validation/specs/kodrin_scripts.h"
-#include "validation/specs/spec_manager.h"
 #include "validation/specs/kodrin_scripts_include_text.h"
-#include "support/folder_chain.h"
+#include "validation/specs/spec_manager.h"
 #include "validation_test_support.h"
 
 namespace {
