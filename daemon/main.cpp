@@ -7,6 +7,9 @@
 //   --record <file>   KAVDAEMON_RECORD    the record file, one line per link event
 //   --idle-ms <n>     KAVDAEMON_IDLE_MS   end after n ms without a client (default 300000;
 //                                         0: never)
+// The client starts the daemon in the client's own environment, so these variables reach
+// the daemon of everyday use too, from the user's shell: one left set there scripts that
+// daemon, records its link or changes its idle time.
 // The discovery folder comes from KODRIN_IPC_DIR (else XDG_RUNTIME_DIR/kodrin, else
 // /tmp/kodrin-<uid>), as for the client.
 //

@@ -79,7 +79,8 @@ public:
     static Result Rename(const char* from, const char* to);
     // Makes the folder and its missing parents; success when it exists already.
     static Result Md(const char* path);
-    // Removes a folder with everything below it; symbolic links are removed, not followed.
+    // Removes a folder with everything below it, however deep; symbolic links are removed,
+    // not followed.
     static Result Prune(const char* path);
     static String GetCwd();
     // Registers the location name for target ("scripts" -> "<install>/scripts/"); a null

@@ -1,6 +1,6 @@
 // The file-system statics of Kiv::File: existence, removal, renaming without replacing,
 // folder creation with parents, tree removal (descriptor-relative, never following a link,
-// at most 512 levels deep), the working folder and location substitutions (folders through
+// a loop of any depth), the working folder and location substitutions (folders through
 // the path policy, archives through the archive mount table).
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,8 +18,6 @@
 namespace Kiv {
 
 namespace {
-
-constexpr int kMaxTreeDepth = 512;
 
 bool IsFolder(const std::string& path) {
     struct stat status;
@@ -44,27 +42,97 @@ std::vector<std::string> ListNames(int handle) {
     return names;
 }
 
-FileResult RemoveTree(int parent, const std::string& name, int depth);
+// A folder on the way down of a tree's removal: its name in its parent, its identity (to
+// know the way back up leads where the way down came from) and its folders still to remove.
+struct TreeLevel {
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::vector<std::string> folders;
+};
 
-FileResult RemoveEntry(int folder, const std::string& name, int depth) {
+// Removes the entry unless it is a folder (a link is an entry, never followed); a folder
+// joins folders instead.
+FileResult RemoveUnlessFolder(int folder, const std::string& name,
+                              std::vector<std::string>& folders) {
     struct stat status;
     if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return FileResult::FromErrno(errno);
-    if (S_ISDIR(status.st_mode)) return RemoveTree(folder, name, depth + 1);
+    if (S_ISDIR(status.st_mode)) {
+        folders.push_back(name);
+        return FileResult();
+    }
     if (unlinkat(folder, name.c_str(), 0) != 0) return FileResult::FromErrno(errno);
     return FileResult();
 }
 
-FileResult RemoveTree(int parent, const std::string& name, int depth) {
-    if (depth > kMaxTreeDepth) return FileResult(FileResult::kTooDeep);
-    int folder = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// Opens the folder name below parent without following a link, removes everything in it but
+// its folders, and adds it to levels with those. On success handle holds the open folder.
+FileResult EnterFolder(int parent, const std::string& name, int& handle,
+                       std::vector<TreeLevel>& levels) {
+    const int folder =
+        openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) return FileResult::FromErrno(errno);
-    FileResult result;
+    TreeLevel level;
+    level.name = name;
+    struct stat status {};
+    FileResult result = fstat(folder, &status) == 0 ? FileResult() : FileResult::FromErrno(errno);
+    level.device = status.st_dev;
+    level.inode = status.st_ino;
     for (const std::string& entry : ListNames(folder)) {
-        result = RemoveEntry(folder, entry, depth);
-        if (!result) break;
+        if (result) result = RemoveUnlessFolder(folder, entry, level.folders);
     }
-    close(folder);
+    if (!result) {
+        close(folder);
+        return result;
+    }
+    handle = folder;
+    levels.push_back(std::move(level));
+    return result;
+}
+
+// Goes from the emptied folder at the top of levels (open at handle) up to its parent, which
+// must be the level below it (a folder moved meanwhile would lead elsewhere), and removes
+// it there. handle then holds the parent.
+FileResult LeaveFolder(int& handle, std::vector<TreeLevel>& levels) {
+    const int parent = openat(handle, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(handle);
+    handle = parent;
+    if (parent < 0) return FileResult::FromErrno(errno);
+    const std::string name = std::move(levels.back().name);
+    levels.pop_back();
+    struct stat status;
+    if (fstat(parent, &status) != 0) return FileResult::FromErrno(errno);
+    if (status.st_dev != levels.back().device || status.st_ino != levels.back().inode)
+        return FileResult(FileResult::kFailed);
+    if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) return FileResult::FromErrno(errno);
+    return FileResult();
+}
+
+// Removes the folder name below parent with everything below it, never following a link.
+// The walk is a loop, not a recursion, and keeps one folder open, going back up through
+// "..": neither the tree's depth nor the limit on open files stops it.
+FileResult RemoveTree(int parent, const std::string& name) {
+    std::vector<TreeLevel> levels;
+    int handle = -1;
+    FileResult result = EnterFolder(parent, name, handle, levels);
+    while (result) {
+        std::vector<std::string>& folders = levels.back().folders;
+        if (!folders.empty()) {
+            const std::string next = std::move(folders.back());
+            folders.pop_back();
+            int child = -1;
+            result = EnterFolder(handle, next, child, levels);
+            if (!result) break;
+            close(handle);
+            handle = child;
+        } else if (levels.size() > 1) {
+            result = LeaveFolder(handle, levels);
+        } else {
+            break;
+        }
+    }
+    if (handle >= 0) close(handle);
     if (!result) return result;
     if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) return FileResult::FromErrno(errno);
     return FileResult();
@@ -130,7 +198,7 @@ File::Result File::Prune(const char* path) {
     struct stat status;
     if (lstat(real.c_str(), &status) != 0) return Result::FromErrno(errno);
     if (!S_ISDIR(status.st_mode)) return Result(Result::kNotAFolder, ENOTDIR);
-    return RemoveTree(AT_FDCWD, real, 0);
+    return RemoveTree(AT_FDCWD, real);
 }
 
 String File::GetCwd() {

@@ -3,7 +3,9 @@
 // the working folder the process started in; the program folder is restored on every path.
 // A train whose name matches an existing local consist is left out, and so is one whose new
 // asset the daemon did not create or whose folder it did not name: its config is never
-// written anywhere else (an unknown folder would be the working folder).
+// written anywhere else (an unknown folder would be the working folder). A config that
+// cannot be written is an error naming the file, and that asset is not committed: the
+// commit would install the daemon's stub config in its place.
 #include <memory>
 #include <set>
 #include <string>
@@ -11,9 +13,11 @@
 #include "client/commands/filter_conditions.h"
 #include "client/commands/road_commands.h"
 #include "client/commands/startup_folder_scope.h"
+#include "engine/file_path.h"
+#include "foundation/soup/chunk_ref.h"
+#include "foundation/soup/soup_file.h"
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_filter.h"
-#include "foundation/soup/chunk_ref.h"
 
 namespace KodrinUtil {
 
@@ -97,9 +101,18 @@ void ImportTrain(const ACSChunkRef& train, ResultsLog& log) {
     Kiv::PString location;
     Kiv::File::Path folder;
     if (!handle.FetchDetails(location, folder) || folder.View().empty()) return;
-    const ACSChunkRef config =
-        ConsistConfig(handle.Record()->kuid, name, train.GetNamedSoup(listTag));
-    config.SaveToFile(folder.c_str(), "config.txt", "txt");
+    const KUID kuid = handle.Record()->kuid;
+    const ACSChunkRef config = ConsistConfig(kuid, name, train.GetNamedSoup(listTag));
+    Kiv::File::Path file = folder;
+    file.AddPath("config.txt");
+    std::string error;
+    if (!SaveSoupFileAtomically(config, file.c_str(), "txt", error)) {
+        const std::string text = std::string("The consist \"") + name.c_str() +
+                                 "\" was not committed: its config " + file.c_str() +
+                                 " cannot be written (" + error + ").";
+        AddAssetError(log, kuid, text.c_str());
+        return;
+    }
     bool secondResult = false;
     KAVClient::CommitAsset(handle, 0, &log, secondResult);
 }

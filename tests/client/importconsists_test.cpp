@@ -1,8 +1,9 @@
 // `importconsists` against the in-process stand-in daemon: the filter it queries with and
 // the consist config it writes (both bytes written out by hand), the trains it leaves out
 // (a gap in the numbering, a missing name or list, an existing consist of that name, an
-// asset the daemon did not create or whose folder it did not name) and the working folder,
-// which is the start-up folder during the command and the program folder after it.
+// asset the daemon did not create or whose folder it did not name), a config that cannot be
+// written (named, and not committed) and the working folder, which is the start-up folder
+// during the command and the program folder after it.
 #include <fstream>
 #include <sstream>
 
@@ -170,6 +171,29 @@ TEST_F(ImportConsistsTest, ATrainWithoutItsAssetOrFolderIsLeftOutAndWritesNothin
         EXPECT_TRUE(Payloads(34).empty());
         EXPECT_TRUE(LeftNoConfigBehind());
     }
+}
+
+// A config that cannot be written (the folder the daemon named is not there) is an error
+// naming the file, and that consist is not committed with the daemon's stub config; the
+// next train is imported as usual.
+TEST_F(ImportConsistsTest, AConfigThatCannotBeWrittenIsNamedAndNotCommitted) {
+    WriteList(Train(0, "A", true) + Train(1, "B", true));
+    const std::string gone = assetFolder_.Path("gone");
+    AnswerEach(35, [this, &gone](const DaemonRequest&, DaemonResponse& response) {
+        const std::string folder = ++created_ == 1 ? gone : assetFolder_.Path("2");
+        if (created_ == 2) std::filesystem::create_directories(folder);
+        response.reply =
+            Concat({kHandle, KuidBytes(12, 100 + created_, 0), PStr("editing"), Str(folder)});
+    });
+    EXPECT_EQ(Run({"importconsists", "consists.txt"}), 0);
+    const std::string file = gone + "/config.txt";
+    EXPECT_EQ(LogLines(),
+              Lines{"- <kuid:12:101> : The consist \"A\" was not committed: its config " + file +
+                    " cannot be written (cannot create " + file + ".tmp-" +
+                    std::to_string(getpid()) + "-0: No such file or directory)."});
+    EXPECT_EQ(Payloads(34).size(), 1u);
+    EXPECT_NE(FileText(assetFolder_.Path("2/config.txt")).find("\"B\""), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(gone));
 }
 
 TEST_F(ImportConsistsTest, AListThatDoesNotLoadFailsInTheProgramFolder) {

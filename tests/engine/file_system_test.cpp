@@ -1,11 +1,14 @@
 // The file-system statics of Kiv::File: Exists, Unlink, Rename (never replacing), Md with
-// parents, Prune (links removed, not followed; depth capped), GetCwd and Subst.
+// parents, Prune (links removed, not followed; any depth), GetCwd and Subst.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/file.h"
+#include "support/folder_chain.h"
 #include "temp_folder.h"
 
 namespace {
@@ -94,12 +97,32 @@ TEST_F(FileSystemTest, PruneRemovesATreeWithoutFollowingLinks) {
     EXPECT_EQ(File::Prune(At("none").c_str()).GetCode(), FileResult::kNotFound);
 }
 
-TEST_F(FileSystemTest, PruneStopsAtTheDepthCap) {
+// A chain deeper than a recursion should go and than the files the process may hold open,
+// with a side branch half way down and a link at the bottom: all of it goes, and only it.
+TEST_F(FileSystemTest, PruneRemovesATreeOfAnyDepth) {
+    constexpr int kDepth = 600;
+    folder.MakeFolder("n");
+    ASSERT_TRUE(test_support::MakeFolderChain(At("n"), kDepth));
     std::string deep = "n";
-    for (int i = 0; i < 520; ++i) deep += "/d";
-    folder.MakeFolder(deep);
-    EXPECT_EQ(File::Prune(At("n").c_str()).GetCode(), FileResult::kTooDeep);
-    EXPECT_TRUE(folder.Exists("n"));
+    for (int level = 0; level < kDepth; ++level) {
+        deep += "/d";
+        if (level == kDepth / 2) folder.MakeFolder(deep + "/side/more");
+    }
+    folder.WriteFile(deep + "/bottom.txt", "b");
+    folder.MakeFolder("outside");
+    folder.WriteFile("outside/keep.txt", "k");
+    std::filesystem::create_directory_symlink(At("outside"), At(deep + "/link"));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    const FileResult pruned = File::Prune(At("n").c_str());
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_TRUE(pruned.IsOk()) << pruned.Text();
+    EXPECT_FALSE(folder.Exists("n"));
+    EXPECT_EQ(folder.ReadFile("outside/keep.txt"), "k");
 }
 
 TEST_F(FileSystemTest, GetCwdIsTheWorkingFolder) {

@@ -24,10 +24,11 @@
 #include "script_runtime/gs_class.h"
 #include "script_runtime/gs_library.h"
 #include "script_runtime/gs_machine.h"
+#include "support/folder_chain.h"
 #include "validation/specs/kodrin_base_spec.h"
 #include "validation/specs/kodrin_scripts.h"
-#include "validation/specs/spec_manager.h"
 #include "validation/specs/kodrin_scripts_include_text.h"
+#include "validation/specs/spec_manager.h"
 #include "validation_test_support.h"
 
 namespace {
@@ -177,8 +178,8 @@ TEST_F(KodrinScriptsTest, ADamagedLibraryIsCompiledOnceMore) {
 }
 
 // Only a plain file is taken for a library. Anything else in its place is removed (a link
-// neither followed nor written through, a FIFO never opened) and the library compiled once
-// more; what cannot be removed is named with the reason, and heals once it is deleted.
+// neither followed nor written through, even to a whole library, a FIFO never opened, a
+// folder however deep) and the library compiled once more.
 TEST_F(KodrinScriptsTest, AnythingInALibrarysPlaceGivesWayToTheLibrary) {
     const std::string source = "class Beacon { int Lit() { return 1; } };\n";
     WriteSource("beacon", "beacon.gs", source);
@@ -190,6 +191,8 @@ TEST_F(KodrinScriptsTest, AnythingInALibrarysPlaceGivesWayToTheLibrary) {
     const fs::path missing = folder.Path("elsewhere/missing.gsl");
     ASSERT_EQ(Cache("beacon", "beacon/beacon.gs"), Strings{});
     const std::string library = folder.Read(relative);
+    folder.Write("elsewhere/whole.gsl", library);
+    const fs::path whole = folder.Path("elsewhere/whole.gsl");
     const struct {
         const char* thing;
         std::function<void()> make;
@@ -203,9 +206,16 @@ TEST_F(KodrinScriptsTest, AnythingInALibrarysPlaceGivesWayToTheLibrary) {
              ASSERT_EQ(mkfifo((place / "pipe").c_str(), 0600), 0);
          }},
         {"a link to a file elsewhere", [&] { fs::create_symlink(note, place); }},
+        {"a link to a whole library elsewhere", [&] { fs::create_symlink(whole, place); }},
         {"a link to a folder elsewhere", [&] { fs::create_symlink(note.parent_path(), place); }},
         {"a dangling link", [&] { fs::create_symlink(missing, place); }},
         {"a FIFO", [&] { ASSERT_EQ(mkfifo(place.c_str(), 0600), 0); }},
+        // Deeper than a removal once went (512 levels).
+        {"a chain of folders 600 deep",
+         [&] {
+             fs::create_directory(place);
+             ASSERT_TRUE(test_support::MakeFolderChain(place.string(), 600));
+         }},
         // Unreadable unless the tests run as root, which reads and keeps it.
         {"a library of no permission",
          [&] {
@@ -222,22 +232,31 @@ TEST_F(KodrinScriptsTest, AnythingInALibrarysPlaceGivesWayToTheLibrary) {
         std::error_code notAFile;
         EXPECT_EQ(fs::file_size(place, notAFile), library.size()) << thing.thing;
         EXPECT_EQ(folder.Read("elsewhere/note.txt"), "not a library") << thing.thing;
+        EXPECT_EQ(folder.Read("elsewhere/whole.gsl"), library) << thing.thing;
         EXPECT_FALSE(fs::exists(fs::symlink_status(missing))) << thing.thing;
     }
-    // A chain of folders deeper than a removal goes (512 levels), deleted by hand after.
-    fs::remove_all(place);
-    Strings chain{place.string()};
-    for (int level = 0; level < 520; ++level) chain.push_back(chain.back() + "/d");
-    for (const std::string& link : chain) ASSERT_EQ(mkdir(link.c_str(), 0755), 0) << link;
-    EXPECT_EQ(Cache("beacon", "beacon/beacon.gs"),
-              Strings{"3:The compiled script library cannot be written: '" + place.string() +
-                      "' stands in its place and cannot be removed (too deeply nested); "
-                      "delete it by hand."});
-    EXPECT_FALSE(cached);
-    for (auto link = chain.rbegin(); link != chain.rend(); ++link)
-        ASSERT_EQ(rmdir(link->c_str()), 0) << *link;
-    EXPECT_EQ(Cache("beacon", "beacon/beacon.gs"), Strings{});
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(place)));
+}
+
+// A file where the cache folder or a folder above it must be is not removed: the finding
+// names it, and the cache heals once it is deleted.
+TEST_F(KodrinScriptsTest, AFileInTheCacheFoldersPlaceIsNamed) {
+    const std::string source = "class Beacon { int Lit() { return 1; } };\n";
+    WriteSource("beacon", "beacon.gs", source);
+    const auto& folder = install_.Folder();
+    for (const char* relative : {"UserData/cache/libraries", "UserData/cache"}) {
+        fs::remove_all(folder.Path("UserData/cache"));
+        folder.Write(relative, "a user's file");
+        EXPECT_EQ(Cache("beacon", "beacon/beacon.gs"),
+                  Strings{"3:The compiled script library cannot be written: '" +
+                          folder.Path(relative) +
+                          "' stands in the way of its folder (not a folder); delete it by hand."})
+            << relative;
+        EXPECT_FALSE(cached) << relative;
+        EXPECT_EQ(folder.Read(relative), "a user's file") << relative;
+        fs::remove(folder.Path(relative));
+        EXPECT_EQ(Cache("beacon", "beacon/beacon.gs"), Strings{}) << relative;
+        EXPECT_EQ(CacheFiles(), Strings{LibraryName(source, "beacon.gs")}) << relative;
+    }
 }
 
 TEST_F(KodrinScriptsTest, FailuresAreErrorsAndTheWalkGoesOn) {

@@ -8,7 +8,8 @@
 // another build), is treated as a stale one: deleted and compiled once more; only a second
 // failure is reported. Only a plain file is ever taken for a library: anything else in its
 // place (a folder, a link, a FIFO) is removed, never followed or opened, and the library
-// compiled anew; what cannot be removed is reported with its path and the reason.
+// compiled anew; what cannot be removed is reported with its path and the reason, and a
+// file where the cache folder or a folder above it must be is named as the one in the way.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -68,16 +69,36 @@ bool IsPlainFile(const Kiv::File::Path& path) {
            S_ISREG(status.st_mode);
 }
 
+// The file that stands where a folder above the place must be (the cache folder or one of
+// its parents, replaced by a file or a link to one); empty when there is none.
+std::string FileInTheWay(const std::string& place) {
+    for (size_t slash = place.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = place.rfind('/', slash - 1)) {
+        const std::string above = place.substr(0, slash);
+        struct stat status {};
+        if (stat(above.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? "" : above;
+    }
+    return "";
+}
+
 // Removes whatever is at the library's place without following a link: a folder with all
 // below it, anything else as an entry. An empty place is cleared already. Where it cannot
-// be removed, the error names the path and the reason, as the user must delete it.
+// be removed, the error names the path that stands in the way and the reason, as the user
+// must delete it.
 bool ClearLibraryPlace(const Kiv::File::Path& library, ResultsLog& log) {
     Kiv::File::Result removed = Kiv::File::Unlink(library.c_str());
     if (removed.GetCode() == Kiv::File::Result::kIsAFolder)
         removed = Kiv::File::Prune(library.c_str());
     if (removed || removed.GetCode() == Kiv::File::Result::kNotFound) return true;
-    LogError(log, "The compiled script library cannot be written: '" +
-                      Kiv::PathPolicy::Resolve(library.View()) +
+    const std::string place = Kiv::PathPolicy::Resolve(library.View());
+    const std::string blocker =
+        removed.GetCode() == Kiv::File::Result::kNotAFolder ? FileInTheWay(place) : "";
+    if (!blocker.empty()) {
+        LogError(log, "The compiled script library cannot be written: '" + blocker +
+                          "' stands in the way of its folder (not a folder); delete it by hand.");
+        return false;
+    }
+    LogError(log, "The compiled script library cannot be written: '" + place +
                       "' stands in its place and cannot be removed (" + removed.Text() +
                       "); delete it by hand.");
     return false;
