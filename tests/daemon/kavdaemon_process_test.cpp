@@ -270,7 +270,11 @@ TEST_F(KavdaemonProcessTest, ADamagedTableEndsWithStatusOneAndChangesNothing) {
     EXPECT_EQ(ReadLines(ErrorsPath()),
               std::vector<std::string>{"kavdaemon: the asset table " + table.string() +
                                        " cannot be used: it is damaged: it has no checksum and "
-                                       "does not end with a closing brace; nothing was changed"});
+                                       "does not end with a closing brace; nothing was changed. "
+                                       "Move " +
+                                       table.string() +
+                                       " aside: the next start rebuilds the database from the "
+                                       "asset folders"});
 }
 
 }  // namespace
