@@ -135,21 +135,33 @@ bool Transact(sqlite3* db, const TableChange& change, const std::vector<std::str
     return done;
 }
 
-// Makes the store in the new file at path; false with the cause.
+// Flushes the file to disk; false with the cause.
+bool FlushFile(const fs::path& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::fsync(fd) == 0 && ::close(fd) == 0) return true;
+    error = Cause("flush", path);
+    if (fd >= 0) ::close(fd);
+    return false;
+}
+
+// Makes the store in the new file at path; false with the cause. Nothing reaches the file
+// under its own name before it is whole, so SQLite need not flush while it is made: the
+// file is flushed once, closed, before its rename.
 bool Fill(const fs::path& path, const TableChange& contents, std::string& error) {
     sqlite3* db = nullptr;
     const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    bool done = opened == SQLITE_OK && Configure(db) && Exec(db, "PRAGMA journal_mode = WAL") &&
+    bool done = opened == SQLITE_OK && Exec(db, "PRAGMA synchronous = OFF") &&
+                Exec(db, "PRAGMA journal_mode = WAL") &&
                 Exec(db, "PRAGMA application_id = " + std::to_string(kApplicationId)) &&
                 Exec(db, "PRAGMA user_version = " + std::to_string(kSchemaVersion));
     if (!done) error = "cannot make the asset table " + path.string() + ": " + SqliteError(db);
     done = done && Transact(db, contents, TableStoreSchema(), error);
-    // Closing folds the log into the file and flushes it.
+    // Closing folds the log into the file and removes the log.
     if (sqlite3_close(db) != SQLITE_OK && done) {
         error = "cannot close the asset table " + path.string();
         done = false;
     }
-    return done;
+    return done && FlushFile(path, error);
 }
 
 } // namespace
