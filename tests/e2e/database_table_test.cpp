@@ -71,18 +71,25 @@ TEST(DatabaseTableE2E, ADamagedTableHasAWayForwardThatLosesNoAsset) {
                                "folders.\n- Init failed\n");
     EXPECT_EQ(ReadText(table), "damaged beyond reading\n");
 
+    // A folder that names no asset is kept in the trash, as at every start.
+    e2e::WriteFile(userData / "local" / "stray" / "notes.txt", "not an asset");
     fs::rename(table, install.FilesFolder() / "kavtable.db");
     EXPECT_EQ(install.Run({"status", "<kuid:414100:3202>"}).out, shed);
     EXPECT_EQ(install.Run({"status", "<kuid:414100:3203>"}).out, loco);
     EXPECT_EQ(install.Run({"repairdatabase"}).out,
               "Repairing asset database (this may take some time)\n" + kNoErrors);
-    EXPECT_TRUE(fs::is_empty(userData / "trash"));
+    EXPECT_EQ(ReadText(userData / "trash" / "stray" / "notes.txt"), "not an asset");
+    EXPECT_TRUE(fs::exists(userData / "editing" / "kuid_414100_3203_0" / "config.txt"));
     const std::string log = ReadText(userData / "kavdaemon.log");
     EXPECT_NE(log.find("no asset table: the records are rebuilt from the folders in"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("<kuid:414100:3203> \"Loco\" open for editing again, from " +
                        (userData / "editing").string()),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find((userData / "local" / "stray").string() + " named by no asset, moved to " +
+                       (userData / "trash" / "stray").string()),
               std::string::npos)
         << log;
 }
