@@ -7,8 +7,8 @@
 namespace {
 
 // A whole table of generation 0, so the journal's entries of generation 0 apply to it.
-constexpr char kTable[] = "assets\n{\n  0\n  {\n    kuid <kuid:1:1>\n    location \"local\"\n"
-                          "    folder \"a\"\n  }\n}\ngeneration 0\n";
+constexpr char kTable[] = "generation 0\nassets\n{\n  0\n  {\n    kuid <kuid:1:1>\n"
+                          "    location \"local\"\n    folder \"a\"\n  }\n}\n";
 
 } // namespace
 
