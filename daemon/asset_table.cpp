@@ -8,6 +8,8 @@
 #include "daemon/asset_table_names.h"
 #include "daemon/folder_config.h"
 #include "daemon/kill_point.h"
+#include "daemon/start_log.h"
+#include "daemon/table_store.h"
 #include "engine/ascii.h"
 #include "foundation/soup/asset_config_file.h"
 
@@ -58,8 +60,9 @@ void ReadAssetConfig(const ACSChunkRef& config, AssetRecord& record) {
     record.parent = config.GetNamedTagAsKUID(Kiv::PString("parent"), KUID::Null());
 }
 
-AssetTable::AssetTable(fs::path installation)
-    : installation_(std::move(installation)), journal_(UserData() / kTableJournalName) {}
+AssetTable::AssetTable(fs::path installation) : installation_(std::move(installation)) {}
+
+AssetTable::~AssetTable() = default;
 
 bool AssetTable::Open(std::string& error) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -71,7 +74,10 @@ bool AssetTable::Open(std::string& error) {
             return false;
         }
     }
-    return LoadLocked(error);
+    std::vector<std::string> log;
+    const bool loaded = LoadLocked(log, error);
+    if (loaded) ReportStart(UserData(), log);
+    return loaded;
 }
 
 fs::path AssetTable::FolderOf(const AssetRecord& record, bool editCopy) const {
@@ -81,11 +87,8 @@ fs::path AssetTable::FolderOf(const AssetRecord& record, bool editCopy) const {
     return UserData() / record.location / record.folder;
 }
 
-namespace {
-
-// The record of the folder's config; false with the cause.
-bool RecordOfFolder(const fs::path& folder, const std::string& location, AssetRecord& record,
-                    std::string& error) {
+bool ReadFolderRecord(const fs::path& folder, const std::string& location, AssetRecord& record,
+                      std::string& error) {
     fs::path file;
     const ACSChunkRef config = LoadFolderConfig(folder, &file);
     if (file.empty()) {
@@ -112,12 +115,10 @@ bool RecordOfFolder(const fs::path& folder, const std::string& location, AssetRe
     return true;
 }
 
-} // namespace
-
 bool AssetTable::AddFromFolder(const fs::path& folder, const std::string& location,
                                std::string& error) {
     AssetRecord record;
-    if (!RecordOfFolder(folder, location, record, error)) return false;
+    if (!ReadFolderRecord(folder, location, record, error)) return false;
     std::lock_guard<std::mutex> hold(lock_);
     if (FindLocked(record.kuid)) {
         error = "the asset " + std::string(record.kuid.ToTag().View()) + " is seeded twice";
@@ -128,7 +129,7 @@ bool AssetTable::AddFromFolder(const fs::path& folder, const std::string& locati
 
 bool AssetTable::Install(const fs::path& folder, fs::path* keptEdits, std::string& error) {
     AssetRecord record;
-    if (!RecordOfFolder(folder, kLocal, record, error)) {
+    if (!ReadFolderRecord(folder, kLocal, record, error)) {
         error = "Cannot register the asset: " + error + ".";
         return false;
     }
@@ -179,7 +180,7 @@ bool AssetTable::SetLocalUser(int32_t userId, int32_t nextContent, std::string* 
     localUser_ = userId;
     nextContent_ = nextContent;
     std::string cause;
-    if (SaveAllLocked(cause)) return true;
+    if (SaveKUIDStateLocked(nullptr, cause)) return true;
     RestoreLocked(before);
     return Fail(error, cause);
 }
@@ -189,7 +190,7 @@ bool AssetTable::SetAuthor(int32_t id, AssetAuthor author, std::string* error) {
     const std::map<int32_t, AssetAuthor> before = authors_;
     authors_[id] = std::move(author);
     std::string cause;
-    if (SaveAllLocked(cause)) return true;
+    if (SaveAuthorLocked(id, cause)) return true;
     authors_ = before;
     return Fail(error, cause);
 }
@@ -199,7 +200,7 @@ bool AssetTable::SetUrl(const std::string& url, UrlEntry entry, std::string* err
     const std::map<std::string, UrlEntry> before = urls_;
     urls_[url] = std::move(entry);
     std::string cause;
-    if (SaveAllLocked(cause)) return true;
+    if (SaveUrlLocked(url, cause)) return true;
     urls_ = before;
     return Fail(error, cause);
 }
@@ -209,7 +210,7 @@ bool AssetTable::SetBuildList(const std::string& text, std::string* error) {
     std::string before = std::move(buildList_);
     buildList_ = text;
     std::string cause;
-    if (SaveAllLocked(cause)) return true;
+    if (SaveKUIDStateLocked(nullptr, cause)) return true;
     buildList_ = std::move(before);
     return Fail(error, cause);
 }
@@ -310,7 +311,7 @@ KUID AssetTable::Create(const KUID& kuid, const std::string& name, std::string* 
         return KUID::Null();
     }
     InsertLocked(std::move(record));
-    if (SaveAllLocked(failure)) return assigned;
+    if (SaveKUIDStateLocked(FindLocked(assigned), failure)) return assigned;
     Parked created;
     ParkLocked(assigned, created);
     RestoreLocked(before);
@@ -324,7 +325,7 @@ KUID AssetTable::GenerateKUID(std::string* why) {
     const KUIDState before = KUIDStateLocked();
     const KUID kuid = NextKUIDLocked();
     std::string failure;
-    if (SaveAllLocked(failure)) return kuid;
+    if (SaveKUIDStateLocked(nullptr, failure)) return kuid;
     RestoreLocked(before);
     Fail(why, TableFailure(failure));
     return KUID::Null();
@@ -384,7 +385,7 @@ bool AssetTable::SetSettings(const std::string& section, const ACSChunkRef& soup
         found == settings_.end() ? std::nullopt : std::optional(found->second);
     settings_[section].CopyFrom(soup);
     std::string cause;
-    if (SaveAllLocked(cause)) return true;
+    if (SaveSettingsLocked(section, cause)) return true;
     if (before) {
         settings_[section] = *before;
     } else {
@@ -448,6 +449,16 @@ void AssetTable::RestoreLocked(const KUIDState& state) {
     } else {
         settings_.erase(kDaemonSettings);
     }
+}
+
+bool AssetTable::SaveKUIDStateLocked(const AssetRecord* created, std::string& error) {
+    const TableValues values = ValuesLocked();
+    TableChange change;
+    change.values = &values;
+    if (created) change.put.push_back(created);
+    auto own = settings_.find(kDaemonSettings);
+    if (own != settings_.end()) change.settings.emplace_back(own->first, own->second);
+    return SaveLocked(change, error);
 }
 
 std::string AssetTable::AccountNameLocked() const {

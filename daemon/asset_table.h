@@ -1,11 +1,11 @@
 // AssetTable: the stand-in daemon's asset database. Asset folders live under the
 // installation's "UserData" in "local" (installed), "editing" (copies open for edit) and
 // "trash" (deleted); the records, settings sections, authors and the URL map are kept in
-// the table file "UserData/kavtable.txt" (config.txt syntax). A change of one record is
-// appended to the table's journal (table_journal.h), and the file is written whole, always
-// through a new file renamed into place, when the journal outgrows it or other values change;
-// so a change costs the size of the record and a bulk install stays linear. A change that
-// cannot be saved is undone, folders and records alike, and refused with the cause.
+// the table store "UserData/kavtable.db" (table_store.h), where a change of one record is
+// one small transaction, so a change costs the size of the record and a bulk install stays
+// linear. A change that cannot be saved is undone, folders and records alike, and refused
+// with the cause. A database without a store takes its table from an earlier daemon's text
+// table, or rebuilds it from the asset folders (asset_table_file.cpp says when).
 // Every operation takes the table's lock: clients are served on threads of their own.
 #pragma once
 
@@ -13,17 +13,17 @@
 #include <filesystem>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "foundation/kuid/kuid.h"
 #include "daemon/asset_dependencies.h"
 #include "daemon/asset_flags.h"
 #include "daemon/folder_undo.h"
-#include "daemon/table_journal.h"
+#include "foundation/kuid/kuid.h"
 #include "foundation/soup/chunk_ref.h"
 
 struct AssetRecord {
@@ -64,11 +64,17 @@ struct UrlEntry {
     std::string text;
 };
 
+class TableStore;
+struct TableChange;
+struct TableValues;
+
 class AssetTable {
   public:
     // The installation folder (the parent of "UserData"); Open makes the three folders and
-    // reads the table file when it exists.
+    // reads the table store, making it first when there is none (asset_table_file.cpp).
+    // False with the cause, a line for the user, when the table cannot be used.
     explicit AssetTable(std::filesystem::path installation);
+    ~AssetTable();
     bool Open(std::string& error);
 
     std::filesystem::path UserData() const { return installation_ / "UserData"; }
@@ -245,16 +251,34 @@ class AssetTable {
     // The online user name that registeraccount stored; empty when none.
     std::string AccountNameLocked() const;
 
-    // Saving (asset_table_file.cpp); each false with the cause in error. A record's new
-    // state, or that it is gone, goes to the journal; the whole table to the table file.
+    // Saving (asset_table_file.cpp), each one transaction of the table store; false with
+    // the cause in error. A record's new state, or that it is gone; the values besides the
+    // records, with the daemon's own settings section that new KUIDs may change (and the
+    // record made with them, when given); one settings section, author or URL.
     bool SaveRecordLocked(const AssetRecord& record, std::string& error);
     bool SaveForgottenLocked(const KUID& kuid, std::string& error);
-    bool SaveAllLocked(std::string& error);
-    // Writes the table file whole once the journal has grown past it.
-    void CompactLocked();
-    bool LoadLocked(std::string& error);
-    void ReadTableLocked(const ACSChunkRef& table);
+    bool SaveKUIDStateLocked(const AssetRecord* created, std::string& error);
+    bool SaveSettingsLocked(const std::string& section, std::string& error);
+    bool SaveAuthorLocked(int32_t id, std::string& error);
+    bool SaveUrlLocked(const std::string& url, std::string& error);
+    bool SaveLocked(const TableChange& change, std::string& error);
+    TableValues ValuesLocked() const;
+    // Loading (asset_table_file.cpp): the store read, or made from what an earlier daemon
+    // left or from the folders; each adds a line to log for every event the user should
+    // know of (start_log.h).
+    bool LoadLocked(std::vector<std::string>& log, std::string& error);
+    bool MakeStoreLocked(std::vector<std::string>& log, std::string& error);
+    bool ReadStoreLocked(std::vector<std::string>& log, std::string& error);
+    // The text table and journal of earlier daemons (legacy_table_file.cpp): read with their
+    // checks (found: whether there was a table to read; false with the cause when it is
+    // damaged), and set aside once the store holds what they held.
+    bool ReadLegacyTableLocked(bool& found, std::vector<std::string>& log, std::string& error);
+    uint64_t ReadTableLocked(const ACSChunkRef& table);
     void ApplyChangeLocked(const ACSChunkRef& change);
+    void SetLegacyFilesAsideLocked(std::vector<std::string>& log);
+    // The records rebuilt from the folders in "local" and "editing", for a database that has
+    // no table (asset_table_rebuild.cpp).
+    void RebuildFromFoldersLocked(std::vector<std::string>& log);
     // Files every record anew under the category its config gives (asset_category.h), for a
     // table written under an older category rule (asset_table_categories.cpp).
     void RefileCategoriesLocked();
@@ -265,9 +289,7 @@ class AssetTable {
     std::map<KUID, Records::iterator> byKuid_;
     std::map<std::string, std::set<KUID>> folders_; // the records that name each folder
     AssetDependencies dependencies_;
-    TableJournal journal_;
-    uint64_t generation_ = 0;    // of the table file; journal entries of others are stale
-    uint64_t tableFileBytes_ = 0; // as last written
+    std::unique_ptr<TableStore> store_;
     std::map<std::string, ACSChunkRef> settings_;
     std::map<int32_t, AssetAuthor> authors_;
     std::map<std::string, UrlEntry> urls_;
@@ -275,9 +297,14 @@ class AssetTable {
     int32_t localUser_ = -1;
     int32_t nextContent_ = 1;
     std::map<KUID, int> archiving_; // archives being made, by asset
-    int32_t categoryRule_ = 0; // the category rule the table file's records were filed by
+    int32_t categoryRule_ = 0;      // the category rule the table's records were filed by
 };
 
 // Reads the asset fields of a config soup into record (KUID, names, categories, keywords,
 // author, build, description, dependency and obsolete tables).
 void ReadAssetConfig(const ACSChunkRef& config, AssetRecord& record);
+// The record of the folder's config (daemon/folder_config.h) under location ("local"; empty:
+// an edit-only asset whose folder is under "editing"), installed or open for editing; false
+// with the cause when the folder holds no config that reads or it names no KUID.
+bool ReadFolderRecord(const std::filesystem::path& folder, const std::string& location,
+                      AssetRecord& record, std::string& error);

@@ -1,7 +1,7 @@
 // The refiling of a table whose records were filed by an older category rule (the raw
 // class code, before the kind tables gave the category): each record's category is read
-// again from its config, once, when such a table is loaded; the table file then written
-// names the current rule, so later starts read no config.
+// again from its config, once, when such a table is loaded; the table then saved names the
+// current rule, so later starts read no config.
 #include "daemon/asset_category.h"
 #include "daemon/asset_table.h"
 #include "daemon/folder_config.h"

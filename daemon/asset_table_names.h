@@ -12,11 +12,9 @@
 inline constexpr const char* kLocal = "local";
 inline constexpr const char* kEditing = "editing";
 inline constexpr const char* kTrash = "trash";
+// The text table and its journal of earlier daemons, read once into the table store.
 inline constexpr const char* kTableFileName = "kavtable.txt";
 inline constexpr const char* kTableJournalName = "kavtable.changes";
-// The table and its journal hold the settings, the online account's password among them:
-// only their owner may read them.
-inline constexpr unsigned kTableFileMode = 0600;
 
 // The endings of a folder set aside while a change is saved: an installed folder (in
 // "local") that a commit, an install over it or a deletion takes away, and an edit copy (in

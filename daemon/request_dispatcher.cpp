@@ -1,12 +1,12 @@
 // Hooks run outside the dispatcher's lock, so a hook may set hooks or send notes itself.
 #include "daemon/request_dispatcher.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "daemon/asset_archive_entry.h"
 #include "daemon/request_log.h"
+#include "daemon/start_log.h"
 #include "daemon/wire_bytes.h"
 
 // The daemon's own answers. Columns: request id, handler. The keep-alive (0) carries
@@ -62,10 +62,9 @@ void RequestDispatcher::Recover() {
         changes.push_back(std::move(change));
     for (std::string& change : assets->Table().RecoverEditingFolders())
         changes.push_back(std::move(change));
-    for (const std::string& change : changes) {
+    for (const std::string& change : changes)
         record_.Line("recover " + change);
-        std::fprintf(stderr, "kavdaemon: %s\n", change.c_str());
-    }
+    ReportStart(assets->Table().UserData(), changes);
 }
 
 void RequestDispatcher::Dispatch(const DaemonRequest& request, DaemonResponse& response) {

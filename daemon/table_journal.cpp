@@ -1,17 +1,15 @@
-// The journal's file work with POSIX calls, so every append can be flushed and cut back.
+// Reading the earlier daemons' journal. After an entry that is not whole, the rest of the
+// file is searched for any whole entry: a kill can only have cut the last one short, so one
+// found means the file was damaged. The search bounds the bytes it hashes, so a hostile
+// file of many entry marks costs time in proportion to its size; a file past that bound is
+// taken for damaged.
 #include "daemon/table_journal.h"
-#include "daemon/asset_table_names.h"
-#include "daemon/table_file_check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <charconv>
 #include <fstream>
 #include <iterator>
+
+#include "foundation/ipc/ipc_names.h"
 
 namespace fs = std::filesystem;
 
@@ -19,119 +17,102 @@ namespace {
 
 constexpr std::string_view kEntryMark = "@change ";
 
-std::string Header(uint64_t generation, std::string_view text) {
-    char header[96];
-    std::snprintf(header, sizeof header, "@change %llu %zu %016llx\n",
-                  static_cast<unsigned long long>(generation), text.size(),
-                  static_cast<unsigned long long>(TableTextHash(text)));
-    return header;
-}
+struct Entry {
+    uint64_t generation = 0;
+    uint64_t hash = 0;
+    size_t bodyStart = 0;
+    size_t end = 0; // just past the body
+};
 
-std::string Cause(const char* step, const fs::path& path, int code) {
-    return std::string(step) + " " + path.string() + ": " + std::strerror(code);
-}
-
-// Reads an unsigned number in base at text[at], up to a space or line end; false when there
-// is none or it overflows.
-bool ReadNumber(const std::string& text, size_t& at, int base, uint64_t& value) {
+// An unsigned number in base at text[at], up to a space or a line end; false when there is
+// none, it overflows or it does not end there.
+bool ReadNumber(std::string_view text, size_t& at, int base, uint64_t& value) {
     const size_t end = text.find_first_of(" \n", at);
-    if (end == std::string::npos || end == at || end - at > 20) return false;
-    const std::string digits = text.substr(at, end - at);
-    char* stop = nullptr;
-    errno = 0;
-    const unsigned long long number = std::strtoull(digits.c_str(), &stop, base);
-    if (errno != 0 || stop != digits.c_str() + digits.size() || digits[0] == '-') return false;
-    value = number;
+    if (end == std::string_view::npos || end == at) return false;
+    const std::from_chars_result result =
+        std::from_chars(text.data() + at, text.data() + end, value, base);
+    if (result.ec != std::errc() || result.ptr != text.data() + end) return false;
     at = end + 1;
     return true;
 }
 
-} // namespace
-
-TableJournal::~TableJournal() { Close(); }
-
-void TableJournal::Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
-bool TableJournal::OpenForAppend(std::string& error) {
-    if (fd_ >= 0) return true;
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kTableFileMode);
-    struct stat status {};
-    if (fd_ < 0 || ::fchmod(fd_, kTableFileMode) != 0 || ::fstat(fd_, &status) != 0) {
-        error = Cause("cannot open", path_, errno);
-        Close();
+// The header of an entry at `at` and where its body lies, when the body fits the text.
+bool FramedAt(std::string_view text, size_t at, Entry& entry) {
+    if (text.substr(at, kEntryMark.size()) != kEntryMark) return false;
+    size_t cursor = at + kEntryMark.size();
+    uint64_t length = 0;
+    if (!ReadNumber(text, cursor, 10, entry.generation) || !ReadNumber(text, cursor, 10, length) ||
+        !ReadNumber(text, cursor, 16, entry.hash) || length > text.size() - cursor) {
         return false;
     }
-    size_ = static_cast<uint64_t>(status.st_size);
+    entry.bodyStart = cursor;
+    entry.end = cursor + static_cast<size_t>(length);
     return true;
 }
 
-bool TableJournal::Append(uint64_t generation, std::string_view text, std::string& error) {
-    if (!OpenForAppend(error)) return false;
-    const std::string entry = Header(generation, text) + std::string(text);
-    size_t done = 0;
-    int code = 0;
-    while (done < entry.size()) {
-        const ssize_t written = ::pwrite(fd_, entry.data() + done, entry.size() - done,
-                                         static_cast<off_t>(size_ + done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            code = written < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += static_cast<size_t>(written);
-    }
-    if (code == 0 && ::fdatasync(fd_) != 0) code = errno;
-    if (code != 0) {
-        error = Cause(done < entry.size() ? "cannot write" : "cannot flush", path_, code);
-        // The file keeps only whole entries; a tail that cannot be cut off is a torn entry,
-        // which reading ignores.
-        if (::ftruncate(fd_, static_cast<off_t>(size_)) == 0) ::fdatasync(fd_);
-        return false;
-    }
-    size_ += entry.size();
-    return true;
+bool IsWhole(std::string_view text, const Entry& entry) {
+    return HashDiscoveryName(text.substr(entry.bodyStart, entry.end - entry.bodyStart)) ==
+           entry.hash;
 }
 
-bool TableJournal::Clear(std::string& error) {
-    Close();
-    size_ = 0;
-    if (::unlink(path_.c_str()) == 0 || errno == ENOENT) return true;
-    error = Cause("cannot remove", path_, errno);
+// Whether a whole entry, ending where the text or another entry mark begins, starts after
+// the position bad.
+bool WholeEntryFollows(std::string_view text, size_t bad) {
+    uint64_t budget = 4 * static_cast<uint64_t>(text.size()) + 65536;
+    for (size_t at = text.find(kEntryMark, bad + 1); at != std::string_view::npos;
+         at = text.find(kEntryMark, at + 1)) {
+        Entry entry;
+        if (!FramedAt(text, at, entry)) continue;
+        const bool framed =
+            entry.end == text.size() || text.substr(entry.end, kEntryMark.size()) == kEntryMark;
+        if (!framed) continue;
+        const uint64_t cost = entry.end - entry.bodyStart;
+        if (cost > budget) return true;
+        budget -= cost;
+        if (IsWhole(text, entry)) return true;
+    }
     return false;
 }
 
-bool TableJournal::Read(uint64_t generation, Contents& contents, std::string& error) {
-    std::error_code failure;
-    if (!fs::exists(path_, failure)) return true;
-    std::ifstream in(path_, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    if (!in.good() && !in.eof()) {
-        error = "cannot read " + path_.string();
-        return false;
-    }
+} // namespace
+
+bool ParseTableJournal(std::string_view text, uint64_t generation, TableJournal& journal,
+                       std::string& why) {
     size_t at = 0;
     while (at < text.size()) {
-        uint64_t entryGeneration = 0;
-        uint64_t length = 0;
-        uint64_t hash = 0;
-        size_t cursor = at + kEntryMark.size();
-        const bool headed = text.compare(at, kEntryMark.size(), kEntryMark) == 0 &&
-                            ReadNumber(text, cursor, 10, entryGeneration) &&
-                            ReadNumber(text, cursor, 10, length) &&
-                            ReadNumber(text, cursor, 16, hash);
-        if (!headed || length > text.size() - cursor) break;
-        const std::string_view body(text.data() + cursor, length);
-        if (TableTextHash(body) != hash) break;
-        if (entryGeneration == generation) {
-            contents.entries.emplace_back(body);
-        } else {
-            contents.extra = true;
+        Entry entry;
+        if (!FramedAt(text, at, entry) || !IsWhole(text, entry)) {
+            if (WholeEntryFollows(text, at)) {
+                why = "it is damaged: the entry at byte " + std::to_string(at) +
+                      " is not whole, and a whole entry follows it";
+                return false;
+            }
+            journal.tornTail = true;
+            return true;
         }
-        at = cursor + length;
+        const std::string_view body = text.substr(entry.bodyStart, entry.end - entry.bodyStart);
+        if (entry.generation == generation) {
+            journal.entries.emplace_back(body);
+        } else {
+            ++journal.staleEntries;
+        }
+        at = entry.end;
     }
-    if (at < text.size()) contents.extra = true;
     return true;
+}
+
+bool ReadTableJournal(const fs::path& path, uint64_t generation, TableJournal& journal,
+                      std::string& error) {
+    std::error_code failure;
+    if (!fs::exists(fs::symlink_status(path, failure))) return true;
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    if (!in.good() && !in.eof()) {
+        error = "the asset table's journal " + path.string() + " cannot be read";
+        return false;
+    }
+    std::string why;
+    if (ParseTableJournal(text, generation, journal, why)) return true;
+    error = "the asset table's journal " + path.string() + " cannot be used: " + why;
+    return false;
 }

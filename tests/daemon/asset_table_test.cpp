@@ -341,7 +341,8 @@ TEST(AssetTableFile, ATableOfTheOlderCategoryRuleIsFiledAnewOnce) {
         ASSERT_TRUE(table.Find(KUID(1, 2, 0)));
         EXPECT_EQ(table.Find(KUID(1, 2, 0))->category, "BR");
     }
-    EXPECT_NE(folder.ReadFile("inst/UserData/kavtable.txt").find("categories"), std::string::npos);
+    // The table is in the store now, filed by the current rule.
+    EXPECT_FALSE(folder.Exists("inst/UserData/kavtable.txt"));
     folder.WriteFile("inst/UserData/local/loco/config.txt",
                      "kuid <kuid:1:1>\nkind \"scenery\"\ncategory-class \"AT\"\n");
     AssetTable table(folder.Path("inst"));
@@ -350,109 +351,187 @@ TEST(AssetTableFile, ATableOfTheOlderCategoryRuleIsFiledAnewOnce) {
     EXPECT_EQ(table.Find(KUID(1, 1, 0))->category, "TR;TV;LOC;STEM");
 }
 
-// Changes of records go to the journal beside the table file. A journal entry a crash cut
-// short, and entries left from before the table file was last written whole, are ignored;
-// the next start folds what is whole into a new table file, so later changes are kept.
-TEST(AssetTableFile, AJournalCutShortKeepsEveryWholeChange) {
-    TempFolder folder;
-    const auto asset = [&folder](int content, const std::string& folderName) {
-        folder.MakeFolder("inst/UserData/local/" + folderName);
-        folder.WriteFile("inst/UserData/local/" + folderName + "/config.txt",
-                         "kuid <kuid:12:" + std::to_string(content) + ">\nusername \"Asset " +
-                             std::to_string(content) + "\"\n");
-        return folder.Path("inst/UserData/local/" + folderName);
-    };
-    std::string error;
-    {
-        AssetTable table(folder.Path("inst"));
-        ASSERT_TRUE(table.Open(error)) << error;
-        ASSERT_TRUE(table.SetBuildList("3.5", &error)) << error; // the table file, whole
-        for (int content = 1; content <= 3; ++content) {
-            ASSERT_TRUE(table.Install(asset(content, "a" + std::to_string(content)), nullptr,
-                                      error))
-                << error;
-        }
-        ASSERT_TRUE(table.Delete(KUID(12, 2, 0)));
-        ASSERT_TRUE(table.SetRating(KUID(12, 3, 0), 5));
+// A text table an earlier daemon wrote, with its checksum line: the FNV-1a 64 of the text
+// after that line, worked out by hand.
+const char kLegacyBody[] = R"(localuser 12
+nextcontent 5
+builds "3.5"
+assets
+{
+  0
+  {
+    kuid <kuid:1:1>
+    location "local"
+    folder "a"
+    name "A"
+    keywords "coal"
+    flags "8,0,0,0"
+  }
+}
+settings
+{
+  internet
+  {
+    language "fr"
+  }
+}
+generation 3
+categories 1
+)";
+const std::string kLegacyTable =
+    std::string("\xEF\xBB\xBF") + "checksum \"7cc6ff8d99c28acc\"\r\n" + kLegacyBody;
+
+// Journal entries as earlier daemons appended them, each hash worked out by hand.
+const std::string kForgetAsset12 = "@change 3 19 b88382bb0e28f773\nforget <kuid:12:1>\n";
+const std::string kPutB =
+    "@change 3 87 ec2909a35bd839fd\nput\n{\n  kuid <kuid:1:2>\n  "
+    "location \"local\"\n  folder \"b\"\n  name \"B\"\n  flags \"8,0,0,0\"\n}\n";
+const std::string kPutA = "@change 3 121 e15898378acb90d2\nput\n{\n  kuid <kuid:1:1>\n  "
+                          "location \"local\"\n  folder \"a\"\n  name \"A\"\n  keywords "
+                          "\"coal;open\"\n  rating 5\n  flags \"8,0,0,0\"\n}\n";
+const std::string kForgetA = "@change 3 18 f4df9273b833c9d1\nforget <kuid:1:1>\n";
+
+void LegacyFolders(const TempFolder& folder) {
+    for (const char* name : {"a", "b"}) {
+        folder.MakeFolder(std::string("inst/UserData/local/") + name);
+        folder.WriteFile(std::string("inst/UserData/local/") + name + "/config.txt",
+                         std::string("kuid <kuid:1:") + (name[0] == 'a' ? "1" : "2") +
+                             ">\nusername \"" + name + " from its config\"\n");
     }
-    const std::string journal = folder.ReadFile("inst/UserData/kavtable.changes");
-    ASSERT_FALSE(journal.empty());
-    // A whole entry of the older table file (its hash is FNV-1a 64 of the text), then a
-    // torn one.
-    folder.WriteFile("inst/UserData/kavtable.changes",
-                     "@change 0 19 b88382bb0e28f773\nforget <kuid:12:1>\n" + journal +
-                         "@change 1 900 12ab\nput\n{\n");
-    {
-        AssetTable table(folder.Path("inst"));
-        ASSERT_TRUE(table.Open(error)) << error;
-        EXPECT_TRUE(table.Find(KUID(12, 1, 0)));
-        EXPECT_FALSE(table.Find(KUID(12, 2, 0)));
-        ASSERT_TRUE(table.Find(KUID(12, 3, 0)));
-        EXPECT_EQ(table.Find(KUID(12, 3, 0))->rating, 5);
-        EXPECT_EQ(table.BuildList(), "3.5");
-        ASSERT_TRUE(table.Install(asset(4, "a4"), nullptr, error)) << error;
-    }
-    AssetTable table(folder.Path("inst"));
-    ASSERT_TRUE(table.Open(error)) << error;
-    EXPECT_EQ(table.All().size(), 3u);
-    EXPECT_TRUE(table.Find(KUID(12, 4, 0)));
-    EXPECT_EQ(table.Find(KUID(12, 3, 0))->rating, 5);
 }
 
-// A table file cut short, changed or replaced by other bytes is refused with the cause,
-// and left as it was: read leniently, it would lose records, and the start-up repair would
-// then move the folders of the records lost into the trash. A table written before tables
-// carried a checksum is still read when it ends as every such table did.
-TEST(AssetTableFile, ADamagedTableIsRefusedAndLeftAsItWas) {
+// A table an earlier daemon wrote is imported once, with the whole entries of its journal
+// (an entry of an older table file, which that file holds already, is passed over, and the
+// last entry, cut short by a kill, is dropped); its files are then set aside under names no
+// start reads, so moving the store aside later rebuilds the database from the folders and
+// never brings the stale table back.
+TEST(AssetTableFile, ALegacyTableAndItsJournalAreImportedOnce) {
     TempFolder folder;
-    folder.MakeFolder("inst/UserData/local/a");
-    folder.WriteFile("inst/UserData/local/a/config.txt", "kuid <kuid:1:1>\nusername \"A\"\n");
+    LegacyFolders(folder);
+    folder.WriteFile("inst/UserData/kavtable.txt", kLegacyTable);
+    const std::string journal = "@change 2 18 f4df9273b833c9d1\nforget <kuid:1:1>\n" + kPutB +
+                                kPutA + kForgetAsset12 + kForgetA.substr(0, 40);
+    folder.WriteFile("inst/UserData/kavtable.changes", journal);
     std::string error;
     {
         AssetTable table(folder.Path("inst"));
         ASSERT_TRUE(table.Open(error)) << error;
-        ASSERT_TRUE(table.Install(folder.Path("inst/UserData/local/a"), nullptr, error)) << error;
-        ASSERT_TRUE(table.SetBuildList("3.5", &error)) << error; // the table file, whole
+        ASSERT_TRUE(table.Find(KUID(1, 1, 0)));
+        EXPECT_EQ(table.Find(KUID(1, 1, 0))->keywords, "coal;open");
+        EXPECT_EQ(table.Find(KUID(1, 1, 0))->rating, 5);
+        ASSERT_TRUE(table.Find(KUID(1, 2, 0)));
+        EXPECT_EQ(table.Find(KUID(1, 2, 0))->name, "B");
+        EXPECT_EQ(table.BuildList(), "3.5");
+        EXPECT_EQ(Tag(table.Settings("internet"), "language"), "fr");
     }
-    const std::string whole = folder.ReadFile("inst/UserData/kavtable.txt");
-    ASSERT_EQ(whole.rfind("\xEF\xBB\xBF" "checksum", 0), 0u) << whole.substr(0, 60);
-    std::string changed = whole;
-    ASSERT_NE(changed.find("\"A\""), std::string::npos);
-    changed[changed.find("\"A\"") + 1] = 'B';
+    EXPECT_FALSE(folder.Exists("inst/UserData/kavtable.txt"));
+    EXPECT_FALSE(folder.Exists("inst/UserData/kavtable.changes"));
+    EXPECT_EQ(folder.ReadFile("inst/UserData/kavtable.txt.old"), kLegacyTable);
+    EXPECT_EQ(folder.ReadFile("inst/UserData/kavtable.changes.old"), journal);
+    const std::string log = folder.ReadFile("inst/UserData/kavdaemon.log");
+    EXPECT_NE(log.find("was cut short by a kill and is dropped"), std::string::npos) << log;
+    EXPECT_NE(log.find("1 changes in " + folder.Path("inst/UserData/kavtable.changes") +
+                       " were of an older table file and are ignored"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("the asset table was imported into " +
+                       folder.Path("inst/UserData/kavtable.db") + ": 2 records"),
+              std::string::npos)
+        << log;
+
+    std::filesystem::rename(folder.Path("inst/UserData/kavtable.db"), folder.Path("moved.db"));
+    AssetTable table(folder.Path("inst"));
+    ASSERT_TRUE(table.Open(error)) << error;
+    ASSERT_TRUE(table.Find(KUID(1, 1, 0)));
+    EXPECT_EQ(table.Find(KUID(1, 1, 0))->name, "a from its config");
+    EXPECT_EQ(table.Find(KUID(1, 1, 0))->keywords, "");
+    EXPECT_EQ(table.BuildList(), "");
+    EXPECT_EQ(folder.ReadFile("inst/UserData/kavtable.txt.old"), kLegacyTable);
+}
+
+// Only the last entry of a journal can be cut short by a kill: a bad entry with a whole
+// entry after it is damage, and the start stops with the cause and the way forward, and
+// changes nothing. So does a table whose checksum does not match, or an older table
+// without one that a cut left with a section open (read as far as it goes, it would lose
+// the records after the cut, and the start-up repair would move their folders to the
+// trash).
+TEST(AssetTableFile, ADamagedTableOrJournalIsRefusedAndLeftAsItWas) {
+    std::string flipped = kPutB;
+    flipped[flipped.find("\"B\"") + 1] = 'C';
+    std::string changed = kLegacyTable;
+    changed[changed.find("\"coal\"") + 1] = 'g';
+    const std::string older = std::string("assets\n{\n  0\n  {\n    kuid <kuid:1:1>\n") +
+                              "    location \"local\"\n    folder \"a\"\n  }\n" +
+                              "  1\n  {\n    kuid <kuid:1:2>\n    location \"local\"\n" +
+                              "    folder \"b\"\n  }\n}\n";
+    const std::string withChecksum = "it is cut short or damaged: its checksum does not match "
+                                     "its contents";
+    const std::string noBrace =
+        "it is damaged: it has no checksum and does not end with a closing brace";
+    const std::string unclosed =
+        "it is damaged: it has no checksum and does not close every section it opens";
     const struct {
         const char* what;
-        std::string text;
-        bool read;
+        std::string table; // empty: none
+        std::string journal;
+        std::string why; // empty: read
     } cases[] = {
-        {"whole", whole, true},
-        {"cut short after a record", whole.substr(0, whole.find("settings")), false},
-        {"cut short in its checksum", whole.substr(0, 20), false},
-        {"one letter changed", changed, false},
-        {"other bytes", "\x01\x02 not a table {{", false},
-        {"empty", "", false},
-        {"older, without a checksum", "assets\n{\n  0\n  {\n    kuid <kuid:1:1>\n"
-                                      "    location \"local\"\n    folder \"a\"\n  }\n}\n",
-         true},
+        {"whole, with a torn last entry", kLegacyTable, kPutB + kPutA.substr(0, 30), ""},
+        {"an entry changed before a whole one", kLegacyTable, flipped + kPutA,
+         "it is damaged: the entry at byte 0 is not whole, and a whole entry follows it"},
+        {"an entry's header changed before a whole one", kLegacyTable,
+         kForgetAsset12 + "@chXnge" + kPutB.substr(7) + kPutA,
+         "it is damaged: the entry at byte 49 is not whole, and a whole entry follows it"},
+        {"a journal alone, damaged", "", flipped + kPutA,
+         "it is damaged: the entry at byte 0 is not whole, and a whole entry follows it"},
+        {"one letter of the table changed", changed, "", withChecksum},
+        {"cut short after a record", kLegacyTable.substr(0, kLegacyTable.find("settings")), "",
+         withChecksum},
+        {"cut short in its checksum", kLegacyTable.substr(0, 20), "", withChecksum},
+        {"other bytes", "\x01\x02 not a table {{", "", noBrace},
+        {"older, without a checksum", older, "", ""},
+        {"older, cut after a record's closing brace", older.substr(0, older.find("  1\n")), "",
+         unclosed},
+        {"older, a zero byte before its end",
+         older.substr(0, 10) + std::string(1, '\0') + older.substr(10), "", unclosed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        folder.WriteFile("inst/UserData/kavtable.txt", c.text);
+        TempFolder folder;
+        LegacyFolders(folder);
+        if (!c.table.empty()) folder.WriteFile("inst/UserData/kavtable.txt", c.table);
+        if (!c.journal.empty()) folder.WriteFile("inst/UserData/kavtable.changes", c.journal);
         AssetTable table(folder.Path("inst"));
-        error.clear();
-        EXPECT_EQ(table.Open(error), c.read) << error;
-        if (c.read) {
+        std::string error;
+        EXPECT_EQ(table.Open(error), c.why.empty()) << error;
+        if (c.why.empty()) {
             EXPECT_TRUE(table.Find(KUID(1, 1, 0)));
+            EXPECT_TRUE(table.Find(KUID(1, 2, 0)));
             continue;
         }
-        EXPECT_EQ(folder.ReadFile("inst/UserData/kavtable.txt"), c.text);
-        EXPECT_EQ(error, "the asset table " + folder.Path("inst/UserData/kavtable.txt") +
-                             " cannot be used: " +
-                             (c.text.rfind("\xEF\xBB\xBF" "checksum", 0) == 0
-                                  ? "it is cut short or damaged: its checksum does not match "
-                                    "its contents"
-                                  : "it is damaged: it has no checksum and does not end with a "
-                                    "closing brace") +
-                             "; nothing was changed");
+        const bool journalFault = c.why.find("entry") != std::string::npos;
+        std::string files;
+        if (!c.table.empty()) files = folder.Path("inst/UserData/kavtable.txt");
+        if (!c.journal.empty()) {
+            files += (files.empty() ? "" : " and ") + folder.Path("inst/UserData/kavtable.changes");
+        }
+        EXPECT_EQ(error,
+                  (journalFault ? "the asset table's journal " +
+                                      folder.Path("inst/UserData/kavtable.changes")
+                                : "the asset table " + folder.Path("inst/UserData/kavtable.txt")) +
+                      " cannot be used: " + c.why + "; nothing was changed. Move " + files +
+                      " aside: the next start rebuilds the database from the asset "
+                      "folders");
+        if (!c.table.empty()) {
+            EXPECT_EQ(folder.ReadFile("inst/UserData/kavtable.txt"), c.table);
+        }
+        if (!c.journal.empty()) {
+            EXPECT_EQ(folder.ReadFile("inst/UserData/kavtable.changes"), c.journal);
+        }
+        EXPECT_FALSE(folder.Exists("inst/UserData/kavtable.db"));
+        EXPECT_FALSE(folder.Exists("inst/UserData/kavdaemon.log"));
+        EXPECT_EQ(folder.ReadFile("inst/UserData/local/b/config.txt"),
+                  "kuid <kuid:1:2>\nusername \"b from its config\"\n");
     }
 }
 

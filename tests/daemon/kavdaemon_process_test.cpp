@@ -18,6 +18,8 @@
 #include "engine/temp_folder.h"
 #include "foundation/ipc/ipc_file_lock.h"
 #include "foundation/ipc/ipc_names.h"
+#include "foundation/soup/binary_file.h"
+#include "foundation/streams/buffer_stream.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -270,7 +272,120 @@ TEST_F(KavdaemonProcessTest, ADamagedTableEndsWithStatusOneAndChangesNothing) {
     EXPECT_EQ(ReadLines(ErrorsPath()),
               std::vector<std::string>{"kavdaemon: the asset table " + table.string() +
                                        " cannot be used: it is damaged: it has no checksum and "
-                                       "does not end with a closing brace; nothing was changed"});
+                                       "does not end with a closing brace; nothing was changed. "
+                                       "Move " +
+                                       table.string() +
+                                       " aside: the next start rebuilds the database from the "
+                                       "asset folders"});
+}
+
+// The reply payload of one request, log notes before it passed over; empty when none came.
+std::string Ask(RawClient& client, int32_t id, uint32_t transactionId, const std::string& payload) {
+    if (!client.Send(RequestBytes(id, transactionId, payload))) return {};
+    const auto lengthAt = [](const std::string& header) {
+        uint32_t length = 0;
+        for (size_t i = 12; i > 8; --i)
+            length = length << 8 | static_cast<uint8_t>(header[i - 1]);
+        return length;
+    };
+    std::string header = client.Read(12);
+    while (header.size() == 12 && header.substr(0, 4) == "eton") {
+        client.Read(lengthAt(header));
+        header = client.Read(12);
+    }
+    if (header.size() != 12 || header.substr(0, 8) != "lper" + Le32(transactionId)) return {};
+    return client.Read(lengthAt(header));
+}
+
+std::string PString(const std::string& text) {
+    return Le32(static_cast<uint32_t>(text.size() + 1)) + text + std::string(1, '\0');
+}
+
+std::string SoupBytes(const ACSChunkRef& soup) {
+    BufferStream buffer;
+    TDBBinaryFile::WriteSoup(buffer.Stream(), soup);
+    const auto size = static_cast<size_t>(buffer.Stream().Tell());
+    return std::string(reinterpret_cast<const char*>(buffer.Buffer().GetData()), size);
+}
+
+float FloatIn(const std::string& soupBytes, const char* name) {
+    BufferStream buffer;
+    buffer.Stream().WriteBytes(soupBytes.data(), soupBytes.size());
+    buffer.Stream().Rewind();
+    ACSChunkRef soup;
+    TDBBinaryFile::ReadSoup(soup, buffer.Stream());
+    return soup.GetNamedTagAsFloat(Kiv::PString(name), 0);
+}
+
+// What a client stores comes back byte for byte after the daemon ends and starts again:
+// a name from the asset's config (rebuilt from its folder, as a database without a table
+// is), keywords, local data under keys with a space, a non-ASCII letter and a brace, soups
+// holding quotes, control bytes and floats, settings texts. Every answer is the same.
+TEST_F(KavdaemonProcessTest, ARestartChangesNoNameKeywordLocalDataOrSetting) {
+    const std::string name = "12\" gauge \"Coal\" wagon caf\xC3\xA9 \x01";
+    folder_.MakeFolder("inst/UserData/local/wagon");
+    folder_.WriteFile("inst/UserData/local/wagon/config.txt",
+                      "kuid <kuid:12:1>\nkind \"scenery\"\nusername " + name + "\n");
+    const std::string wagon = Le32(1) + Le32(12);
+    const std::string keywords = "12\" gauge;caf\xC3\xA9;a}b;\x02";
+    ACSChunkRef data;
+    data.SetNamedTagFloat(Kiv::PString("weight"), 1234.5678f);
+    data.SetNamedTagString(Kiv::PString("Text}"), "say \"hi\"\x01 caf\xC3\xA9 }");
+    const std::string keys[] = {"my key", "caf\xC3\xA9", "a}b"};
+    ACSChunkRef section;
+    section.SetNamedTagString(Kiv::PString("password"), "p\"w}d\x03\xC3\xA9");
+    section.SetNamedTagFloat(Kiv::PString("ratio"), 0.1f);
+    const std::string sectionName = "Mixed Section}";
+    const std::pair<int32_t, std::string> queries[] = {
+        {21, wagon + Le32(0xFFFFFFFF)},  {121, wagon + PString(keys[0])},
+        {121, wagon + PString(keys[1])}, {121, wagon + PString(keys[2])},
+        {100, PString(sectionName)},     {102, PString("internet") + PString("username")},
+    };
+    const auto answers = [&](RawClient& client) {
+        std::vector<std::string> replies;
+        uint32_t transaction = 100;
+        for (const auto& [id, payload] : queries)
+            replies.push_back(Ask(client, id, ++transaction, payload));
+        return replies;
+    };
+
+    pid_t pid = Launch("0");
+    ASSERT_GT(pid, 0);
+    int32_t port = WaitForPort();
+    ASSERT_NE(port, 0);
+    std::vector<std::string> before;
+    {
+        RawClient client(port);
+        ASSERT_EQ(client.Handshake(databasePath_), kHandshakeReply);
+        uint32_t transaction = 0;
+        Ask(client, 54, ++transaction,
+            wagon + Le32(static_cast<uint32_t>(keywords.size())) + keywords);
+        for (const std::string& key : keys)
+            Ask(client, 122, ++transaction, wagon + PString(key) + SoupBytes(data));
+        Ask(client, 101, ++transaction, PString(sectionName) + SoupBytes(section));
+        Ask(client, 103, ++transaction,
+            PString("internet") + PString("username") + PString("ann \"the\" }\x04"));
+        before = answers(client);
+        EXPECT_EQ(client.Transact(270, 99, ""), ReplyFrame(99, ""));
+    }
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    ASSERT_EQ(before.size(), std::size(queries));
+    EXPECT_NE(before[0].find(name), std::string::npos);
+    EXPECT_NE(before[0].find(keywords), std::string::npos);
+    for (size_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(before[i], SoupBytes(data)) << keys[i - 1];
+        EXPECT_EQ(FloatIn(before[i], "weight"), 1234.5678f);
+    }
+    EXPECT_EQ(before[4], SoupBytes(section));
+    EXPECT_EQ(before[5], PString("ann \"the\" }\x04"));
+
+    pid = Launch("0");
+    ASSERT_GT(pid, 0);
+    port = WaitForPort();
+    ASSERT_NE(port, 0);
+    RawClient client(port);
+    ASSERT_EQ(client.Handshake(databasePath_), kHandshakeReply);
+    EXPECT_EQ(answers(client), before);
 }
 
 }  // namespace

@@ -158,10 +158,10 @@ TEST_F(DaemonMountE2E, ACommitOnAFullDiskFailsAndLosesNothing) {
     const ToolResult result =
         install_.RunProgram(kUnshare, {"-m", "/bin/sh", "-c", script, install_.Tool().string()});
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find("- <kuid:12:1> : Cannot save the asset table: cannot write "),
+    EXPECT_NE(result.out.find("- <kuid:12:1> : Cannot save the asset table: cannot commit the "
+                              "change: database or disk is full"),
               std::string::npos)
         << result.out;
-    EXPECT_NE(result.out.find("No space left on device"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("commit exit 255"), std::string::npos) << result.out;
 
     // The daemon of the mount namespace is gone; a new one reads what it left.
