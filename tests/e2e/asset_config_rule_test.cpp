@@ -172,8 +172,8 @@ TEST(AssetConfigRuleE2E, AnAssetOpenForEditingIsPrintedAndValidatedFromItsEditCo
 
 // A text config ends at its first zero byte, for the reader and for the choice of its code
 // page alike: a config.txt that never ends (a link to /dev/zero in an edit copy) reads as
-// empty at once. The daemon that reads it for printconfig and a commit stays free for the
-// next command, and validate says the config is not one.
+// empty at once. The daemon that reads it for printconfig stays free for the next command,
+// a commit refuses the link, and validate says the config is not one.
 TEST(AssetConfigRuleE2E, AConfigThatNeverEndsReadsAsEmptyAndHoldsNothingUp) {
     Installation install;
     InstallAsset(install, "shed", kShedConfig);
@@ -184,9 +184,10 @@ TEST(AssetConfigRuleE2E, AConfigThatNeverEndsReadsAsEmptyAndHoldsNothingUp) {
     const ToolResult printed = install.Run({"printconfig", kShed});
     EXPECT_FALSE(printed.timedOut);
     EXPECT_EQ(printed.exitCode, 255) << printed.out;
+    // An asset folder holds no links, so the commit refuses it before reading the config.
     const ToolResult commit = install.Run({"commit", kShed});
     EXPECT_FALSE(commit.timedOut);
-    EXPECT_NE(commit.out.find("holds no readable config"), std::string::npos) << commit.out;
+    EXPECT_NE(commit.out.find("holds the link config.txt"), std::string::npos) << commit.out;
     const ToolResult validate = install.Run({"validate", kShed});
     EXPECT_FALSE(validate.timedOut);
     EXPECT_EQ(validate.out.rfind(std::string("- ") + kShed + " : ", 0), 0u) << validate.out;
