@@ -59,18 +59,27 @@ bool FollowLinks(const fs::path& given, Followed& found, std::string& error) {
 
 // A FIFO or a character device, written as it stands. A FIFO without a reader fails to open
 // (ENXIO) instead of waiting for one.
-bool WriteInPlace(const fs::path& path, std::string_view bytes, std::string& error) {
+bool WriteInPlace(const Followed& found, std::string_view bytes, std::string& error) {
+    const fs::path& path = found.path;
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        error = errno == ENXIO ? Cause("cannot write", path,
-                                       "it is a FIFO that no process has open for reading")
-                               : Cause("cannot open", path, std::strerror(errno));
+        error =
+            errno == ENXIO && found.type == S_IFIFO
+                ? Cause("cannot write", path, "it is a FIFO that no process has open for reading")
+                : Cause("cannot open", path, std::strerror(errno));
         return false;
     }
+    // What was opened is checked again: a plain file swapped in since is not written over.
+    struct stat status {};
+    const bool inPlace =
+        ::fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode));
     const int flags = ::fcntl(fd, F_GETFL);
-    bool ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
+    bool ok = inPlace && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
               WriteAllToDescriptor(fd, bytes);
-    if (!ok) error = Cause("cannot write", path, std::strerror(errno));
+    if (!ok) {
+        error = inPlace ? Cause("cannot write", path, std::strerror(errno))
+                        : Cause("cannot write", path, "it changed while it was opened");
+    }
     if (::close(fd) != 0 && ok) {
         error = Cause("cannot write", path, std::strerror(errno));
         ok = false;
@@ -99,8 +108,7 @@ bool WriteUserFile(const fs::path& path, std::string_view bytes, std::string& er
     if (!FollowLinks(path, found, error)) return false;
     if (!found.exists || found.type == S_IFREG)
         return WriteFileAtomically(found.path, bytes, error);
-    if (found.type == S_IFIFO || found.type == S_IFCHR)
-        return WriteInPlace(found.path, bytes, error);
+    if (found.type == S_IFIFO || found.type == S_IFCHR) return WriteInPlace(found, bytes, error);
     error = Cause("cannot write", found.path, RefusedKind(found.type));
     return false;
 }
