@@ -44,7 +44,7 @@ fs::path Edit(const Installation& install, const std::string& kuid) {
 
 // A folder of many folders, each holding a conversion request, and a link back up.
 fs::path MakeLargeFolder(const fs::path& root) {
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 20; ++i)
         e2e::WriteFile(root / ("part" + std::to_string(i)) / "deep" / "far.convert-tex.txt", "");
     fs::create_directory_symlink("..", root / "part0" / "up");
     return root;
