@@ -1,12 +1,16 @@
 // Request 39: one asset folder given by path. The folder's config names the asset; the
-// folder is copied into a staging folder (links and special files left out) and settled.
-// A folder that holds the asset database's own folders, or lies inside them, is refused:
-// copying it would copy the staging folder into itself.
+// folder is copied into a staging folder and settled. A folder that breaks the rule of what
+// an asset folder may hold (daemon/asset_folder_rule.h: a link, a special file, a creator's
+// config.txt beside the config.chump) is refused with the words a commit uses, and so is
+// one that holds the asset database's own folders, or lies inside them: copying it would
+// copy the staging folder into itself.
 #include <algorithm>
 #include <filesystem>
 
+#include "daemon/asset_folder_rule.h"
 #include "daemon/asset_install.h"
 #include "daemon/asset_requests.h"
+#include "daemon/folder_config.h"
 #include "engine/path_policy.h"
 #include "foundation/soup/asset_config_file.h"
 
@@ -65,8 +69,11 @@ bool ReadFolderConfig(const fs::path& source, const std::string& shown, FolderCo
     std::error_code error;
     const bool plain = fs::is_regular_file(fs::symlink_status(config.file, error));
     config.copyAsIs = plain && chosen.IsExt("txt");
-    if (!plain || !LoadAssetConfigFile(Kiv::PString(), chosen, config.soup)) {
-        run.Error(KUID::Null(), "The config " + config.file.string() + " cannot be read.");
+    SoupFileStatus status = SoupFileStatus::NotOpened;
+    if (!plain || !LoadAssetConfigFile(Kiv::PString(), chosen, config.soup, &status)) {
+        const std::string why =
+            status == SoupFileStatus::UTF16 ? kUTF16ConfigText : "cannot be read";
+        run.Error(KUID::Null(), "The config " + config.file.string() + " " + why + ".");
         return false;
     }
     kuid = config.soup.GetNamedTagAsKUID(Kiv::PString("kuid"), KUID::Null());
@@ -75,6 +82,19 @@ bool ReadFolderConfig(const fs::path& source, const std::string& shown, FolderCo
         return false;
     }
     return true;
+}
+
+// A config.txt beside the config.chump is left out of the copy when it is the stub the
+// daemon writes for a created asset; any other may be the creator's work, which an install
+// neither drops nor reads, so the folder is refused as a commit refuses it.
+bool TextBesideBinaryMayGo(const fs::path& source, const std::string& shown,
+                           const FolderConfig& config, const KUID& kuid, InstallRun& run) {
+    if (config.names.size() < 2) return true;
+    AssetRecord named;
+    ReadAssetConfig(config.soup, named);
+    if (IsStubConfigFile(source / config.names.back(), kuid, named.name)) return true;
+    run.Error(KUID::Null(), BothConfigsRefusal("The folder " + shown) + ".");
+    return false;
 }
 
 bool WriteStagedConfig(const FolderConfig& config, const fs::path& folder, const KUID& kuid,
@@ -132,8 +152,15 @@ bool AssetInstaller::StageFolder(const fs::path& source, const std::string& show
                   "The folder " + shown + " overlaps the asset database's own folders.");
         return false;
     }
+    const std::string refusal = ForeignEntryRefusal(source, "The folder " + shown);
+    if (!refusal.empty()) {
+        run.Error(KUID::Null(), refusal + ".");
+        return false;
+    }
     FolderConfig config;
-    if (!ReadFolderConfig(source, shown, config, staged.kuid, run)) return false;
+    if (!ReadFolderConfig(source, shown, config, staged.kuid, run) ||
+        !TextBesideBinaryMayGo(source, shown, config, staged.kuid, run))
+        return false;
     staged.folder = staging_.NewFolder();
     if (staged.folder.empty()) {
         run.Error(staged.kuid, "Cannot make a staging folder.");

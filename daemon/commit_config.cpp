@@ -1,5 +1,6 @@
 #include "daemon/commit_config.h"
 
+#include "daemon/asset_folder_rule.h"
 #include "daemon/folder_config.h"
 #include "engine/file.h"
 #include "foundation/soup/asset_config_file.h"
@@ -23,18 +24,17 @@ std::string Refusal(const ACSChunkRef& config, const fs::path& file, const KUID&
     return {};
 }
 
+std::string EditCopyShown(const fs::path& editCopy) {
+    return "its edit copy " + editCopy.string();
+}
+
 // A config.txt left beside the edit copy's config.chump: the daemon's own stub goes, any
 // other is refused. Empty when the edit copy is left with one config.
 std::string SettleTextBesideBinary(const fs::path& editCopy, const KUID& kuid,
                                    const std::string& name) {
     const fs::path text = editCopy / kAssetConfigText;
     if (!Kiv::File::Exists(text.c_str()).IsOk()) return {};
-    if (!IsStubConfigFile(text, kuid, name)) {
-        return "its edit copy " + editCopy.string() + " holds both " + kAssetConfigBinary +
-               " and " + kAssetConfigText + ": " + kAssetConfigBinary +
-               " is the asset's config and " + kAssetConfigText +
-               " would lie beside it unread; remove the one that is not the config";
-    }
+    if (!IsStubConfigFile(text, kuid, name)) return BothConfigsRefusal(EditCopyShown(editCopy));
     if (Kiv::File::Unlink(text.c_str()).IsOk()) return {};
     return "the stub " + text.string() + " written when the asset was made cannot be removed";
 }
@@ -43,6 +43,8 @@ std::string SettleTextBesideBinary(const fs::path& editCopy, const KUID& kuid,
 
 ACSChunkRef ReadCommitConfig(const fs::path& editCopy, const KUID& kuid, const std::string& name,
                              std::string& why) {
+    why = ForeignEntryRefusal(editCopy, EditCopyShown(editCopy));
+    if (!why.empty()) return ACSChunkRef();
     fs::path file;
     ACSChunkRef config = LoadFolderConfig(editCopy, &file);
     if (file.empty()) {

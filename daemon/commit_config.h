@@ -1,6 +1,8 @@
 // The config a commit installs, read from the edit copy before any folder moves: a commit
-// whose edit copy holds no readable config, or a config that names another asset, is
-// refused and leaves both the edit copy and the installed folder as they were. The config is
+// whose edit copy breaks the rule of what an asset folder may hold (daemon/asset_folder_rule.h:
+// a link, a special file, both configs), holds no readable config, or a config that names
+// another asset, is refused and leaves both the edit copy and the installed folder as they
+// were. The config is
 // the one the rule of daemon/folder_config.h chooses: "config.chump" when the edit copy holds
 // one (an install through an archive writes the binary form), else "config.txt". So that the
 // installed folder holds one config, a config.txt beside a config.chump is taken away when it

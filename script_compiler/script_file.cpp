@@ -3,9 +3,13 @@
 #include "script_compiler/script_file.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "engine/file.h"
+#include "engine/path_policy.h"
 #include "engine/resource_database.h"
+#include "foundation/files/user_file.h"
 #include "foundation/lzss/lzss_compress.h"
 #include "foundation/streams/little_endian.h"
 #include "script_compiler/script_scramble_table.h"
@@ -174,31 +178,25 @@ void ScriptFile::Scramble() {
     for (size_t i = 0; i < data_.size(); ++i) data_[i] ^= kScriptScrambleTable[i % 32];
 }
 
-bool ScriptFile::ClearTarget() const {
+// The target is a file the user named: a link to it stays a link, a FIFO is written to,
+// and an old file is replaced only by a whole new one (foundation/files/user_file.h).
+bool ScriptFile::WriteTarget(std::string_view bytes) const {
     if (targetPath_.IsEmpty()) return false;
-    if (Kiv::File::Exists(targetPath_.c_str()) && !Kiv::File::Unlink(targetPath_.c_str()))
-        return false;
-    return true;
+    std::string ignored;
+    return WriteUserFile(Kiv::PathPolicy::Resolve(targetPath_.View()), bytes, ignored);
 }
 
 bool ScriptFile::SaveEncrypted() {
     if (!scrambled_) Encrypt();
-    if (!ClearTarget()) return false;
-    Kiv::File file;
-    if (!file.Open(targetPath_.c_str(), Kiv::File::kOpenCreate | Kiv::File::kOpenWrite))
-        return false;
     uint8_t header[kHeaderBytes] = {};
     StoreLittleEndian(formatWord_, header, 4);
     StoreLittleEndian(data_.size(), header + 8, 4);
-    return file.Write(header, 1, kHeaderBytes) == kHeaderBytes &&
-           file.Write(data_.data(), 1, data_.size()) == data_.size();
+    std::string bytes(reinterpret_cast<const char*>(header), kHeaderBytes);
+    bytes.append(reinterpret_cast<const char*>(data_.data()), data_.size());
+    return WriteTarget(bytes);
 }
 
 bool ScriptFile::SavePlain() {
     if (scrambled_ && !Decrypt()) return false;
-    if (!ClearTarget()) return false;
-    Kiv::File file;
-    if (!file.Open(targetPath_.c_str(), Kiv::File::kOpenCreate | Kiv::File::kOpenWrite))
-        return false;
-    return file.Write(data_.data(), 1, data_.size()) == data_.size();
+    return WriteTarget(std::string_view(reinterpret_cast<const char*>(data_.data()), data_.size()));
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "engine/file_path.h"
@@ -75,7 +76,7 @@ private:
     bool SaveEncrypted();
     // The text as data, the preamble first; consumes the process-wide preamble.
     void TakeText(const uint8_t* text, size_t length);
-    bool ClearTarget() const;
+    bool WriteTarget(std::string_view bytes) const;
     bool InArchive() const { return archive_ && *archive_; }
 
     Kiv::File::Path sourcePath_;

@@ -1,9 +1,11 @@
 // `backupkeywords [file]` and `importkeywords`: every asset's keywords to and from a text
 // soup whose tags are named by the assets' KUID tags. The backup goes to the working folder
 // (the program folder) under the name given, else "KeywordsBackup.dat"; the import reads
-// "KeywordsDump.dat" in the installation folder. The backup replaces an old file only once
-// the new one is complete, so a full disk keeps the old backup; a failure of either
-// command is an error entry saying why (the system's error text, or the file looked for).
+// "KeywordsDump.dat" in the installation folder. The backup is written as every file the
+// user names (foundation/files/user_file.h): an old file is replaced only once the new one
+// is complete, so a full disk keeps the old backup, a link stays a link and a FIFO or device
+// is written to as it stands; a failure of either command is an error entry saying why (the
+// system's error text, or the file looked for).
 #include "client/commands/database_commands.h"
 
 #include <string>
@@ -44,7 +46,7 @@ bool BackupKeywords(const char* folder, const char* name, const char* extension,
     }
     Kiv::File::Path path(folder);
     path.AddPath(name);
-    return SaveSoupFileAtomically(soup, path.c_str(), extension, error);
+    return SaveUserSoupFile(soup, path.c_str(), extension, error);
 }
 
 bool ImportKeywords(const char* folder, const char* name, const char* extension) {

@@ -106,6 +106,6 @@ void CDPArchive::RebuildTables() {
 Kiv::PString CDPArchive::Save(const char* path) const {
     if (!HasSoupForm(nullptr, path)) return SetError(CDPMessages::kCannotSave);
     std::string cause;
-    if (SaveSoupFileAtomically(root_, path, nullptr, cause)) return Kiv::PString();
+    if (SaveUserSoupFile(root_, path, nullptr, cause)) return Kiv::PString();
     return SetError(CDPMessages::kCannotWriteArchive, path, cause.c_str());
 }

@@ -40,9 +40,10 @@ class CDPArchive {
     Kiv::PString AddAsset(const ACSChunkRef& config);
     // Rewrites the three KUID tables, "kind" and "package-version" as the root's last tags.
     void RebuildTables();
-    // Saves in the form the path's extension names ("cdp", "cdp2", "chump", "txt"), through
-    // a temporary file that replaces an old archive only when complete; the error names the
-    // path and the cause (the system's error text) when the write fails.
+    // Saves in the form the path's extension names ("cdp", "cdp2", "chump", "txt") to a
+    // file the user named (SaveUserSoupFile): an old archive is replaced only when the new
+    // one is complete, a link stays a link; the error names the path and the cause (the
+    // system's error text) when the write fails.
     Kiv::PString Save(const char* path) const;
 
     // Writes a "files" tree below baseFolder + relativePath. Children with names or

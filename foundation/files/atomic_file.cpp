@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/files/descriptor_write.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,23 +21,6 @@ constexpr int kMaxTemporaryNames = 100;
 
 std::string Cause(const char* step, const fs::path& path, int code) {
     return std::string(step) + " " + path.string() + ": " + std::strerror(code);
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return false;
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // The mode the new file must have, when it is not simply the default one.
@@ -67,7 +52,7 @@ int CreateBeside(const fs::path& target, std::optional<mode_t> mode, fs::path& m
 
 // Fills and flushes the open file; false with the cause.
 bool WriteFlushed(int fd, const fs::path& path, std::string_view bytes, std::string& error) {
-    if (!WriteAll(fd, bytes)) {
+    if (!WriteAllToDescriptor(fd, bytes)) {
         error = Cause("cannot write", path, errno);
         return false;
     }

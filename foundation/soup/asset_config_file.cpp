@@ -24,12 +24,15 @@ Kiv::File::Path AssetConfigFile(const Kiv::PString& base, const Kiv::File::Path&
     return file;
 }
 
-bool LoadAssetConfigFile(const Kiv::PString& base, const Kiv::File::Path& file, ACSChunkRef& out) {
+bool LoadAssetConfigFile(const Kiv::PString& base, const Kiv::File::Path& file, ACSChunkRef& out,
+                         SoupFileStatus* status) {
     out.Release();
-    if (!file.IsEmpty() && LoadSoupFile(out, base.c_str(), file.c_str(), nullptr,
-                                        UnmarkedText::UTF8WhenValid) == SoupFileStatus::Loaded) {
-        return true;
-    }
+    const SoupFileStatus found =
+        file.IsEmpty()
+            ? SoupFileStatus::NotOpened
+            : LoadSoupFile(out, base.c_str(), file.c_str(), nullptr, UnmarkedText::UTF8WhenValid);
+    if (status) *status = found;
+    if (found == SoupFileStatus::Loaded) return true;
     out.Release();
     return false;
 }

@@ -6,7 +6,8 @@
 //   not read: a damaged config.chump is reported as such, never passed over for a
 //   config.txt beside it, which may be a stub written when the asset was made.
 // - A config.txt without a byte-order mark is read as UTF-8 when all of its bytes are valid
-//   UTF-8, else in the ANSI code page (Windows-1252); see foundation/soup/README.md.
+//   UTF-8, else in the ANSI code page (Windows-1252); see foundation/soup/README.md. One
+//   that starts with a UTF-16 mark is not read, and its readers say so.
 // Names are looked up as the engine's file layer finds files (ASCII case ignored when the
 // exact name is not there).
 #pragma once
@@ -14,6 +15,7 @@
 #include "engine/file_path.h"
 #include "engine/pstring.h"
 #include "foundation/soup/chunk_ref.h"
+#include "foundation/soup/soup_file.h"
 
 inline constexpr const char* kAssetConfigBinary = "config.chump";
 inline constexpr const char* kAssetConfigText = "config.txt";
@@ -24,8 +26,14 @@ inline constexpr const char* kAssetConfigText = "config.txt";
 Kiv::File::Path AssetConfigFile(const Kiv::PString& base, const Kiv::File::Path& folder);
 
 // Reads a config file under base, in the form its extension names. False, out null, when
-// it does not open or holds no soup.
-bool LoadAssetConfigFile(const Kiv::PString& base, const Kiv::File::Path& file, ACSChunkRef& out);
+// it does not open or holds no soup; status, when given, takes what the load found (a
+// config.txt in UTF-16 is not read: SoupFileStatus::UTF16, whose text is kUTF16ConfigText).
+bool LoadAssetConfigFile(const Kiv::PString& base, const Kiv::File::Path& file, ACSChunkRef& out,
+                         SoupFileStatus* status = nullptr);
+
+// What a refusal of a UTF-16 config says after naming the config.
+inline constexpr const char* kUTF16ConfigText =
+    "is in UTF-16, which is not read (only the UTF-8 byte-order mark is read); save it as UTF-8";
 
 // The folder's config (AssetConfigFile, then LoadAssetConfigFile); file, when given, takes
 // the path of the file chosen (empty when the folder holds neither).

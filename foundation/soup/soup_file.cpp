@@ -10,7 +10,7 @@
 
 #include "engine/ascii.h"
 #include "engine/path_policy.h"
-#include "foundation/files/atomic_file.h"
+#include "foundation/files/user_file.h"
 #include "foundation/soup/acs_text.h"
 #include "foundation/soup/binary_file.h"
 #include "foundation/soup/soup_depth.h"
@@ -94,6 +94,17 @@ bool UnmarkedIsUTF8(UnmarkedText unmarked, TStream& stream) {
     return valid;
 }
 
+// Whether the stream (standing at its start) begins with a UTF-16 byte-order mark, in
+// either byte order; rewinds the stream. The text form reads UTF-8 and the ANSI code page
+// only, so such a file is not read as text at all.
+bool StartsWithUTF16Mark(TStream& stream) {
+    unsigned char mark[2] = {};
+    const size_t got = stream.ReadBytes(mark, sizeof mark);
+    stream.Rewind();
+    return got == sizeof mark &&
+           ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF));
+}
+
 bool ReadForm(SoupFileForm form, ACSChunkRef& handle, TStream& stream, UnmarkedText unmarked) {
     if (form == SoupFileForm::Text) {
         handle.Release();
@@ -122,6 +133,10 @@ SoupFileStatus LoadSoupFile(ACSChunkRef& handle, const char* folder, const char*
     if (!opened) return SoupFileStatus::NotOpened;
     const SoupFileForm form = FormOf(extension, name);
     if (form == SoupFileForm::None) return SoupFileStatus::UnknownForm;
+    if (form == SoupFileForm::Text && StartsWithUTF16Mark(stream)) {
+        handle.Release();
+        return SoupFileStatus::UTF16;
+    }
     if (!ReadForm(form, handle, stream, unmarked) || stream.GetError() == TStream::kErrorIO)
         return SoupFileStatus::Unread;
     return handle.IsNull() ? SoupFileStatus::Empty : SoupFileStatus::Loaded;
@@ -154,8 +169,8 @@ bool HasSoupForm(const char* extension, const char* name) {
     return FormOf(extension, name) != SoupFileForm::None;
 }
 
-bool SaveSoupFileAtomically(const ACSChunkRef& soup, const char* path, const char* extension,
-                            std::string& error) {
+bool SaveUserSoupFile(const ACSChunkRef& soup, const char* path, const char* extension,
+                      std::string& error) {
     if (!path || !*path) {
         error = "no file name given";
         return false;
@@ -173,5 +188,5 @@ bool SaveSoupFileAtomically(const ACSChunkRef& soup, const char* path, const cha
     }
     const Kiv::DynamicBuffer& buffer = bytes.GetBuffer();
     const std::string_view data(reinterpret_cast<const char*>(buffer.GetData()), buffer.GetDataLength());
-    return WriteFileAtomically(Kiv::PathPolicy::Resolve(path), data, error);
+    return WriteUserFile(Kiv::PathPolicy::Resolve(path), data, error);
 }

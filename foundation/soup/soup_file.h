@@ -12,6 +12,7 @@ enum class SoupFileStatus {
     NotOpened,   // the file did not open
     UnknownForm, // the extension names no soup form
     Unread,      // opened, but the reader could not read it (a read error, no reader)
+    UTF16,       // a text form file that starts with a UTF-16 byte-order mark: not read
     Empty,       // read to the end: no soup in it
     Loaded,      // read: the handle holds the soup
 };
@@ -26,7 +27,7 @@ enum class UnmarkedText {
 
 // Opens the file (folder and name, or name alone when folder is null or empty), picks the
 // reader by the extension (ResolveFileExtension) and fills the handle. The handle is left
-// as it was when the file does not open.
+// as it was when the file does not open, and null when it is text in UTF-16.
 SoupFileStatus LoadSoupFile(ACSChunkRef& handle, const char* folder, const char* name,
                             const char* extension, UnmarkedText unmarked);
 // The same with UTF8 when utf8 is set, else Ansi.
@@ -37,9 +38,10 @@ SoupFileStatus LoadSoupFile(ACSChunkRef& handle, const char* folder, const char*
 bool HasSoupForm(const char* extension, const char* name);
 
 // Writes the soup in the form the extension names (ResolveFileExtension of extension and
-// path) to path, relative to the working folder unless absolute, through a temporary file
-// beside it that replaces the old file only when complete (foundation/files/atomic_file.h):
-// on any failure the old file stays. False with the cause in error (for a write failure,
-// the system's error text).
-bool SaveSoupFileAtomically(const ACSChunkRef& soup, const char* path, const char* extension,
-                            std::string& error);
+// path) to path, a file the user named, relative to the working folder unless absolute, as
+// foundation/files/user_file.h writes such files: a link is followed, the file it names is
+// replaced only once the new one is complete (on any failure the old file stays), and a
+// FIFO or character device is written to as it stands. False with the cause in error (for a
+// write failure, the system's error text).
+bool SaveUserSoupFile(const ACSChunkRef& soup, const char* path, const char* extension,
+                      std::string& error);

@@ -96,6 +96,20 @@ struct Exchange {
     }
 };
 
+// The text of the exchange's one entry when it is an error about no asset; else what the
+// entries were, to show the difference.
+std::string ErrorText(const Exchange& exchange) {
+    const std::vector<std::string> entries = exchange.Entries();
+    const std::string lead = "3  ";
+    if (entries.size() != 1 || entries[0].rfind(lead, 0) != 0) {
+        std::string all;
+        for (const std::string& entry : entries)
+            all += "[" + entry + "]";
+        return all;
+    }
+    return entries[0].substr(lead.size());
+}
+
 uint32_t LoadLe32(const std::string& bytes, size_t at) {
     uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
@@ -196,21 +210,78 @@ TEST_F(AssetInstallTest, CompiledConfigServesWhenTheTextOneIsMissing) {
     EXPECT_EQ(table_->Find(KUID(12, 8, 0))->name, "Hopper");
 }
 
-TEST_F(AssetInstallTest, LinksAndSpecialFilesInAnAssetFolderAreLeftOut) {
+// A folder holding anything but folders and plain files is refused, naming the entry below
+// the folder: the config or another file as a link, a link to a folder (a loop), a FIFO.
+// Nothing is installed and no staged copy is left.
+TEST_F(AssetInstallTest, LinksAndSpecialFilesInAnAssetFolderAreRefusedByName) {
     folder_.WriteFile("outside.txt", "secret");
-    const std::string source = MakeSource("linked", ConfigText(9, "Linked"), {{"real.txt", "r"}});
-    fs::create_directory_symlink(source, source + "/loop");
-    fs::create_symlink(folder_.Path("outside.txt"), source + "/secret.txt");
-    ASSERT_EQ(mkfifo((source + "/pipe.txt").c_str(), 0600), 0);
+    folder_.WriteFile("outside-config.txt", ConfigText(9, "Linked"));
+    const std::string kLink = ": an asset folder holds only folders and plain files; put a copy "
+                              "of what it names in its place, or remove it.";
+    const struct {
+        const char* name;
+        std::function<void(const std::string& source)> make;
+        std::string error; // after "The folder <source> holds "
+    } cases[] = {
+        {"config-link",
+         [&](const std::string& source) {
+             fs::remove(source + "/config.txt");
+             fs::create_symlink(folder_.Path("outside-config.txt"), source + "/config.txt");
+         },
+         "the link config.txt" + kLink},
+        {"file-link",
+         [&](const std::string& source) {
+             fs::create_symlink(folder_.Path("outside.txt"), source + "/art/secret.txt");
+         },
+         "the link art/secret.txt" + kLink},
+        {"loop",
+         [](const std::string& source) { fs::create_directory_symlink(source, source + "/loop"); },
+         "the link loop" + kLink},
+        {"fifo",
+         [](const std::string& source) {
+             ASSERT_EQ(mkfifo((source + "/pipe.txt").c_str(), 0600), 0);
+         },
+         "the FIFO pipe.txt: an asset folder holds only folders and plain files; remove it."},
+    };
+    for (const auto& c : cases) {
+        const std::string source =
+            MakeSource(c.name, ConfigText(9, "Linked"), {{"real.txt", "r"}, {"art/a.txt", "a"}});
+        c.make(source);
+        const Exchange exchange = Send(39, InstallPayload(source, false));
+        EXPECT_EQ(exchange.reply, kNullKuid + Bytes({0})) << c.name;
+        EXPECT_EQ(ErrorText(exchange), "The folder " + source + " holds " + c.error) << c.name;
+        EXPECT_FALSE(Known(9)) << c.name;
+        EXPECT_EQ(StagedFiles(), 0u) << c.name;
+    }
+}
 
-    const Exchange exchange = Send(39, InstallPayload(source, false));
-    EXPECT_EQ(exchange.reply, Kuid12(9) + Bytes({1}));
-    const std::vector<std::string> entries = exchange.Entries();
-    ASSERT_EQ(entries.size(), 4u);
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(entries[i].substr(0, 21), "2 <kuid:12:9> Skipped");
-    EXPECT_EQ(install_test::Listing(UserData("local/kuid_12_9_0")),
-              (std::vector<std::string>{"config.txt", "real.txt"}));
+// Beside a config.chump, the stub config.txt the daemon writes for a created asset is left
+// out of the copy; a config.txt of the creator's is refused, as a commit refuses it.
+TEST_F(AssetInstallTest, AConfigTextBesideAChumpIsLeftOutOnlyWhenItIsTheStub) {
+    ACSChunkRef config;
+    config.SetNamedTagKUID("kuid", KUID(12, 8, 0));
+    config.SetNamedTagString("username", "Hopper");
+    const std::string stub = std::string("\xEF\xBB\xBF\r\n") +
+                             "kuid                                    <kuid:12:8>\r\n" +
+                             "username                                \"Hopper\"\r\n";
+    const std::string creators = MakeSource("creators", ConfigText(8, "Hopper"));
+    ASSERT_TRUE(config.SaveToFile("", (creators + "/config.chump").c_str(), "chump"));
+    Exchange exchange = Send(39, InstallPayload(creators, false));
+    EXPECT_EQ(exchange.reply, kNullKuid + Bytes({0}));
+    EXPECT_EQ(ErrorText(exchange),
+              "The folder " + creators +
+                  " holds both config.chump and config.txt: config.chump is the asset's config "
+                  "and config.txt would lie beside it unread; remove the one that is not the "
+                  "config.");
+    EXPECT_FALSE(Known(8));
+
+    const std::string stubbed = MakeSource("stubbed", stub, {{"body.pm", "mesh"}});
+    ASSERT_TRUE(config.SaveToFile("", (stubbed + "/config.chump").c_str(), "chump"));
+    exchange = Send(39, InstallPayload(stubbed, false));
+    EXPECT_EQ(exchange.reply, Kuid12(8) + Bytes({1}));
+    EXPECT_EQ(install_test::Listing(UserData("local/kuid_12_8_0")),
+              (std::vector<std::string>{"body.pm", "config.txt"}));
+    EXPECT_EQ(table_->Find(KUID(12, 8, 0))->name, "Hopper");
 }
 
 TEST_F(AssetInstallTest, BadFoldersAndConfigsAreRefusedAndChangeNothing) {
@@ -243,7 +314,7 @@ TEST_F(AssetInstallTest, BadFoldersAndConfigsAreRefusedAndChangeNothing) {
              mkfifo((path + "/config.txt").c_str(), 0600);
              return path;
          },
-         "cannot be read"},
+         "holds the FIFO config.txt"},
         {"config is a folder",
          [&] {
              const std::string path = MakeSource("dirconfig", "");

@@ -172,8 +172,8 @@ TEST(AssetConfigRuleE2E, AnAssetOpenForEditingIsPrintedAndValidatedFromItsEditCo
 
 // A text config ends at its first zero byte, for the reader and for the choice of its code
 // page alike: a config.txt that never ends (a link to /dev/zero in an edit copy) reads as
-// empty at once. The daemon that reads it for printconfig and a commit stays free for the
-// next command, and validate says the config is not one.
+// empty at once. The daemon that reads it for printconfig stays free for the next command,
+// a commit refuses the link, and validate says the config is not one.
 TEST(AssetConfigRuleE2E, AConfigThatNeverEndsReadsAsEmptyAndHoldsNothingUp) {
     Installation install;
     InstallAsset(install, "shed", kShedConfig);
@@ -184,9 +184,10 @@ TEST(AssetConfigRuleE2E, AConfigThatNeverEndsReadsAsEmptyAndHoldsNothingUp) {
     const ToolResult printed = install.Run({"printconfig", kShed});
     EXPECT_FALSE(printed.timedOut);
     EXPECT_EQ(printed.exitCode, 255) << printed.out;
+    // An asset folder holds no links, so the commit refuses it before reading the config.
     const ToolResult commit = install.Run({"commit", kShed});
     EXPECT_FALSE(commit.timedOut);
-    EXPECT_NE(commit.out.find("holds no readable config"), std::string::npos) << commit.out;
+    EXPECT_NE(commit.out.find("holds the link config.txt"), std::string::npos) << commit.out;
     const ToolResult validate = install.Run({"validate", kShed});
     EXPECT_FALSE(validate.timedOut);
     EXPECT_EQ(validate.out.rfind(std::string("- ") + kShed + " : ", 0), 0u) << validate.out;
@@ -295,6 +296,42 @@ TEST(AssetConfigRuleE2E, AnArchivesOwnConfigFilesGiveWayToItsEntrysConfig) {
             EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
         }
     }
+}
+
+// A config.txt in UTF-16 with its byte-order mark (either byte order) is not read: the
+// text form reads only the UTF-8 mark. An install refuses it, and a validation of an edit
+// copy holding one says so, rather than that the config has no kuid or no kind.
+TEST(AssetConfigRuleE2E, AConfigInUTF16IsSaidToBeUTF16) {
+    const std::string said =
+        "is in UTF-16, which is not read (only the UTF-8 byte-order mark is read); save it as "
+        "UTF-8.";
+    const auto utf16 = [](bool littleEndian) {
+        std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+        for (char c : kShedConfig)
+            bytes += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+        return bytes;
+    };
+    Installation install;
+    for (bool littleEndian : {true, false}) {
+        SCOPED_TRACE(littleEndian ? "little-endian" : "big-endian");
+        const fs::path folder = install.FilesFolder() / (littleEndian ? "le" : "be") / "asset";
+        e2e::WriteFile(folder / "config.txt", utf16(littleEndian));
+        const ToolResult installed =
+            install.Run({"installfrompath", folder.parent_path().string()});
+        EXPECT_EQ(installed.exitCode, 255);
+        EXPECT_NE(installed.out.find("- <NULL> : The config " + (folder / "config.txt").string() +
+                                     " " + said + "\n"),
+                  std::string::npos)
+            << installed.out;
+    }
+
+    InstallAsset(install, "shed", kShedConfig);
+    const fs::path copy = Edit(install, kShed);
+    e2e::WriteFile(copy / "config.txt", utf16(true));
+    const ToolResult validate = install.Run({"validate", kShed});
+    EXPECT_EQ(validate.out, std::string("- ") + kShed + " : The config " + said + "\n" +
+                                "OK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
 
 } // namespace

@@ -101,6 +101,38 @@ TEST_F(SoupFileTest, EverySoupExtensionLoadsInAnyCaseByNameOrExplicitly) {
     }
 }
 
+// A text file that starts with a UTF-16 byte-order mark, in either order, is not read as
+// text and leaves no soup; the UTF-8 mark, a lone 0xFF and a binary form starting with the
+// mark's bytes are read as before.
+TEST_F(SoupFileTest, TextInUTF16IsToldApartAndNotRead) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool utf16;
+    } cases[] = {
+        {"le.txt", std::string("\xFF\xFEk\0i\0n\0d\0 \0\"\0x\0\"\0", 18), true},
+        {"be.txt", std::string("\xFE\xFF\0k\0i\0n\0d\0 \0\"\0x\0\"", 18), true},
+        {"utf8.txt", "\xEF\xBB\xBFkind \"x\"\r\n", false},
+        {"lone.txt", "\xFF", false},
+        {"le.chump", "\xFF\xFE", false},
+    };
+    for (const auto& c : cases) {
+        Write(c.name, c.bytes);
+        ACSChunkRef soup;
+        soup.SetNamedTagInt("old", 1);
+        const SoupFileStatus status =
+            LoadSoupFile(soup, root_.c_str(), c.name, nullptr, UnmarkedText::UTF8WhenValid);
+        EXPECT_EQ(status == SoupFileStatus::UTF16, c.utf16) << c.name;
+        if (c.utf16) {
+            EXPECT_TRUE(soup.IsNull()) << c.name;
+        }
+    }
+    ACSChunkRef utf8;
+    ASSERT_EQ(LoadSoupFile(utf8, root_.c_str(), "utf8.txt", nullptr, UnmarkedText::UTF8WhenValid),
+              SoupFileStatus::Loaded);
+    EXPECT_EQ(utf8.GetNamedTag("kind").Std(), "x");
+}
+
 TEST_F(SoupFileTest, AnUnknownExtensionIsRefused) {
     Write("config.dat", "a 1\r\n");
     ACSChunkRef soup;
@@ -146,14 +178,14 @@ TEST_F(SoupFileTest, AnAtomicSaveOfASoupTooDeepToWriteSaysSoAndKeepsTheOldFile) 
         Write(name, "old");
         std::string error;
         const ACSChunkRef& soup = name[0] == 'd' ? deep : looped;
-        EXPECT_FALSE(SaveSoupFileAtomically(soup, At(name).c_str(), nullptr, error)) << name;
+        EXPECT_FALSE(SaveUserSoupFile(soup, At(name).c_str(), nullptr, error)) << name;
         EXPECT_EQ(error, "the soup is nested more than 512 levels deep, holds itself, or is too large to write")
             << name;
         EXPECT_EQ(Content(name), "old") << name;
     }
     looped.RemoveNamedTag("self"); // the soup can go now
     std::string error;
-    EXPECT_TRUE(SaveSoupFileAtomically(looped, At("looped.txt").c_str(), nullptr, error)) << error;
+    EXPECT_TRUE(SaveUserSoupFile(looped, At("looped.txt").c_str(), nullptr, error)) << error;
 }
 
 // A loader over the scratch folder: a file that does not open is NotOpened, an empty one

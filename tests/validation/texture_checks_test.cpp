@@ -6,6 +6,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,10 +87,13 @@ class TextureChecksTest : public ::testing::Test {
     void Write(const std::string& relative, const std::string& bytes) {
         folder_.Write("asset/" + relative, bytes);
     }
-    // Runs the walk over the asset folder; the findings as "E text" or "W text".
-    std::vector<std::string> Check(bool expectPassed) {
+    // Runs the walk over the asset folder, its path written with "\" separators when asked;
+    // the findings as "E text" or "W text".
+    std::vector<std::string> Check(bool expectPassed, bool backslashes = false) {
         DAROdi::ErrorHandler::Instance()->Clear();
-        const Kiv::File::Path root(folder_.Path("asset").c_str());
+        std::string folder = folder_.Path("asset");
+        if (backslashes) std::replace(folder.begin(), folder.end(), '/', '\\');
+        const Kiv::File::Path root(folder.c_str());
         EXPECT_EQ(DAROdi::CheckAssetTextures(root, root), expectPassed);
         std::vector<std::string> found;
         for (const DAROdi::ErrorEntry& entry : DAROdi::ErrorHandler::Instance()->GetEntries()) {
@@ -198,6 +203,20 @@ TEST_F(TextureChecksTest, OnlyTheFirst512BytesOfALineCount) {
     EXPECT_EQ(Check(true), Findings{});
     Write("t.texture.txt", std::string(511, ';') + "\xE9\n");
     EXPECT_EQ(Check(false), Findings{"E ansi t.texture.txt"});
+}
+
+// A folder reached through a link is never walked, whichever separators the asset's folder
+// is written with (the design writes "\"): two links to the folder itself end at once, and
+// a conversion request in a folder outside that a link leads to is not the asset's.
+TEST_F(TextureChecksTest, FoldersReachedThroughALinkAreNotWalked) {
+    Write("own/fence.convert-tex.txt", "");
+    folder_.Write("outside/deep/far.convert-tex.txt", "");
+    std::filesystem::create_directory_symlink(".", folder_.Path("asset/a"));
+    std::filesystem::create_directory_symlink(".", folder_.Path("asset/b"));
+    std::filesystem::create_directory_symlink(folder_.Path("outside"), folder_.Path("asset/out"));
+    for (bool backslashes : {false, true})
+        EXPECT_EQ(Check(false, backslashes), Findings{"E load own/fence.convert-tex.txt"})
+            << backslashes;
 }
 
 TEST(ShownTexturePathTest, PathsBelowTheRootUseSlashes) {

@@ -1,6 +1,6 @@
 // CheckAssetConfig: the build and obsolete-kind pre-checks and the template match of an
 // asset's config. Only a float "kodrin-build" is a build: any other form counts as the
-// default 1.3.
+// default 1.3. A config.txt in UTF-16 is not read, and the finding says so.
 #include <memory>
 
 #include "foundation/results/results_log.h"
@@ -51,7 +51,12 @@ bool CheckAssetConfig(const Kiv::File::Path& configPath, ResultsLog& log,
     manager.SetAssetLocation(location, folder.c_str());
     if (DAROdi::ErrorHandler* handler = DAROdi::ErrorHandler::Instance()) handler->Clear();
     ACSChunkRef config;
-    LoadAssetConfigFile(location, configPath, config);
+    SoupFileStatus status = SoupFileStatus::NotOpened;
+    LoadAssetConfigFile(location, configPath, config, &status);
+    if (status == SoupFileStatus::UTF16) {
+        DAROdi::AddAssetEntry(log, ResultsLogKind::Error, config, DriverText("$tet_config_utf16"));
+        return false;
+    }
     if (IsFutureBuild(ConfigBuild(config))) {
         DAROdi::AddAssetEntry(log, ResultsLogKind::Error, config, DriverText("$tet_future_asset"));
         return false;

@@ -1,0 +1,114 @@
+// The writer of user-named files: the path's links are followed by hand, one at a time, so
+// that a dangling link still yields the file it names and a loop ends; then the kind of file
+// found decides between the atomic replacement and a write in place.
+#include "foundation/files/user_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "foundation/files/atomic_file.h"
+#include "foundation/files/descriptor_write.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// As many links as the system itself follows in one path before it gives up (ELOOP).
+constexpr int kMaxLinksFollowed = 40;
+
+std::string Cause(const char* step, const fs::path& path, const std::string& reason) {
+    return std::string(step) + " " + path.string() + ": " + reason;
+}
+
+// What the path names once every link at its end is followed.
+struct Followed {
+    fs::path path;
+    bool exists = false;
+    mode_t type = 0; // S_IFMT bits, when it exists
+};
+
+bool FollowLinks(const fs::path& given, Followed& found, std::string& error) {
+    fs::path at = given;
+    for (int followed = 0; followed <= kMaxLinksFollowed; ++followed) {
+        struct stat status {};
+        if (::lstat(at.c_str(), &status) != 0) {
+            found = {at, false, 0};
+            if (errno == ENOENT) return true;
+            error = Cause("cannot write", at, std::strerror(errno));
+            return false;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            found = {at, true, static_cast<mode_t>(status.st_mode & S_IFMT)};
+            return true;
+        }
+        std::error_code failure;
+        const fs::path target = fs::read_symlink(at, failure);
+        if (failure) {
+            error = Cause("cannot read the link", at, failure.message());
+            return false;
+        }
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    error = Cause("cannot write", given, std::strerror(ELOOP));
+    return false;
+}
+
+// A FIFO or a character device, written as it stands. A FIFO without a reader fails to open
+// (ENXIO) instead of waiting for one.
+bool WriteInPlace(const Followed& found, std::string_view bytes, std::string& error) {
+    const fs::path& path = found.path;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error =
+            errno == ENXIO && found.type == S_IFIFO
+                ? Cause("cannot write", path, "it is a FIFO that no process has open for reading")
+                : Cause("cannot open", path, std::strerror(errno));
+        return false;
+    }
+    // What was opened is checked again: a plain file swapped in since is not written over.
+    struct stat status {};
+    const bool inPlace =
+        ::fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode));
+    const int flags = ::fcntl(fd, F_GETFL);
+    bool ok = inPlace && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
+              WriteAllToDescriptor(fd, bytes);
+    if (!ok) {
+        error = inPlace ? Cause("cannot write", path, std::strerror(errno))
+                        : Cause("cannot write", path, "it changed while it was opened");
+    }
+    if (::close(fd) != 0 && ok) {
+        error = Cause("cannot write", path, std::strerror(errno));
+        ok = false;
+    }
+    return ok;
+}
+
+// Why a file of a kind that is neither replaced nor written in place is refused.
+const char* RefusedKind(mode_t type) {
+    switch (type) {
+    case S_IFDIR:
+        return "it is a folder";
+    case S_IFBLK:
+        return "it is a block device, which is never written to";
+    case S_IFSOCK:
+        return "it is a socket";
+    default:
+        return "it is neither a plain file, a FIFO nor a character device";
+    }
+}
+
+} // namespace
+
+bool WriteUserFile(const fs::path& path, std::string_view bytes, std::string& error) {
+    Followed found;
+    if (!FollowLinks(path, found, error)) return false;
+    if (!found.exists || found.type == S_IFREG)
+        return WriteFileAtomically(found.path, bytes, error);
+    if (found.type == S_IFIFO || found.type == S_IFCHR) return WriteInPlace(found, bytes, error);
+    error = Cause("cannot write", found.path, RefusedKind(found.type));
+    return false;
+}

@@ -1,0 +1,127 @@
+// WriteUserFile on every kind of path a user may name: the file a link (or a chain of links,
+// or a dangling link) names gets the bytes while the link stays a link; a FIFO is written to
+// as it stands when a reader holds it and refused at once when none does; a folder and a
+// link loop are refused with the path and the reason. A FIFO stands in for a device: no test
+// writes to a device of the machine.
+#include "foundation/files/user_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "stream_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class UserFileTest : public TempFilesTest {
+  protected:
+    std::string Text(const std::string& name) {
+        const Bytes bytes = Load(At(name));
+        return std::string(bytes.begin(), bytes.end());
+    }
+    fs::file_type TypeOf(const std::string& name) { return fs::symlink_status(At(name)).type(); }
+    bool MakeFifo(const std::string& name) { return mkfifo(At(name).c_str(), 0600) == 0; }
+};
+
+// Each path: how it is made, the name written to, and where the bytes must land.
+TEST_F(UserFileTest, ALinkStaysALinkAndWhatItNamesGetsTheBytes) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* named;  // the path given to the writer
+        const char* landed; // the plain file that holds the bytes afterwards
+    };
+    const Case cases[] = {
+        {"a plain file", [&] { Make("plain.dat", Ascii("old")); }, "plain.dat", "plain.dat"},
+        {"a new file", [] {}, "new.dat", "new.dat"},
+        {"a relative link",
+         [&] {
+             fs::create_directories(At("keep"));
+             Make("keep/real.dat", Ascii("old"));
+             fs::create_symlink("keep/real.dat", At("rel.dat"));
+         },
+         "rel.dat", "keep/real.dat"},
+        {"an absolute link to a link",
+         [&] {
+             Make("far.dat", Ascii("old"));
+             fs::create_symlink("far.dat", At("near.dat"));
+             fs::create_symlink(At("near.dat"), At("abs.dat"));
+         },
+         "abs.dat", "far.dat"},
+        {"a dangling link", [&] { fs::create_symlink("made.dat", At("dangling.dat")); },
+         "dangling.dat", "made.dat"},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        std::string error;
+        ASSERT_TRUE(WriteUserFile(At(c.named), "new bytes", error)) << c.what << ": " << error;
+        EXPECT_EQ(Text(c.landed), "new bytes") << c.what;
+        EXPECT_EQ(TypeOf(c.landed), fs::file_type::regular) << c.what;
+        const fs::file_type named =
+            std::string(c.named) == c.landed ? fs::file_type::regular : fs::file_type::symlink;
+        EXPECT_EQ(TypeOf(c.named), named) << c.what;
+    }
+    // Nothing was left beside any target.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << entry.path();
+}
+
+// A FIFO, named or reached through a link, is written to and stays a FIFO; the reader gets
+// the bytes. Without a reader the write is refused at once, naming the FIFO.
+TEST_F(UserFileTest, AFifoIsWrittenToAsItStandsOrRefusedWithoutAReader) {
+    ASSERT_TRUE(MakeFifo("pipe"));
+    fs::create_symlink("pipe", At("to-pipe"));
+    for (const char* named : {"pipe", "to-pipe"}) {
+        const int reader = open(At("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        std::string error;
+        ASSERT_TRUE(WriteUserFile(At(named), "through the pipe", error)) << named << ": " << error;
+        char got[64] = {};
+        EXPECT_EQ(read(reader, got, sizeof got), 16) << named;
+        EXPECT_EQ(std::string(got), "through the pipe") << named;
+        close(reader);
+        EXPECT_EQ(TypeOf("pipe"), fs::file_type::fifo) << named;
+        EXPECT_EQ(TypeOf("to-pipe"), fs::file_type::symlink) << named;
+
+        EXPECT_FALSE(WriteUserFile(At(named), "nobody reads", error)) << named;
+        EXPECT_EQ(error, "cannot write " + At("pipe") +
+                             ": it is a FIFO that no process has open for reading")
+            << named;
+        EXPECT_EQ(TypeOf("pipe"), fs::file_type::fifo) << named;
+    }
+}
+
+TEST_F(UserFileTest, WhatCannotBeWrittenIsRefusedWithThePathAndTheReason) {
+    fs::create_directories(At("folder"));
+    fs::create_symlink("folder", At("to-folder"));
+    fs::create_symlink("loop-b", At("loop-a"));
+    fs::create_symlink("loop-a", At("loop-b"));
+    fs::create_symlink("missing/made.dat", At("nowhere.dat"));
+    const struct {
+        const char* named;
+        std::string error;
+    } cases[] = {
+        {"folder", "cannot write " + At("folder") + ": it is a folder"},
+        {"to-folder", "cannot write " + At("folder") + ": it is a folder"},
+        {"loop-a", "cannot write " + At("loop-a") + ": Too many levels of symbolic links"},
+        {"nowhere.dat", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(WriteUserFile(At(c.named), "x", error)) << c.named;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.named << ": " << error;
+    }
+    EXPECT_EQ(TypeOf("to-folder"), fs::file_type::symlink);
+    EXPECT_EQ(TypeOf("loop-a"), fs::file_type::symlink);
+    EXPECT_EQ(TypeOf("nowhere.dat"), fs::file_type::symlink);
+    EXPECT_TRUE(fs::is_empty(At("folder")));
+}
+
+} // namespace
