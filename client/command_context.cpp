@@ -16,4 +16,13 @@ void AddAssetError(ResultsLog& log, const KUID& kuid, const char* text) {
     asset->Release();
 }
 
+void AddLinkLostError(ResultsLog& log, const KUID& kuid, const char* text) {
+    if (kuid.IsNull()) {
+        AddError(log, text);
+    } else {
+        AddAssetError(log, kuid, text);
+    }
+    log.MarkLinkLossTold();
+}
+
 }  // namespace KodrinUtil

@@ -1,6 +1,7 @@
 // What a command receives from the dispatcher: its log, the start-up record, the argument
 // vector, and the command word and first argument already interned and lower-cased. Also
-// the two kinds of error entry every command adds: plain, and naming the asset concerned.
+// the kinds of error entry every command adds: plain, naming the asset concerned, and
+// saying the link to the daemon was lost.
 #pragma once
 
 #include "client/startup_record.h"
@@ -35,5 +36,8 @@ void AddError(ResultsLog& log, const char* text);
 // Adds an error entry whose asset is the KUID (an "AssetID" property), so the printed line
 // shows that KUID's tag.
 void AddAssetError(ResultsLog& log, const KUID& kuid, const char* text);
+// Adds an error entry that says the link to the asset database was lost, naming the asset
+// unless the KUID is null, and marks the log as having said so (ResultsLog::MarkLinkLossTold).
+void AddLinkLostError(ResultsLog& log, const KUID& kuid, const char* text);
 
 }  // namespace KodrinUtil

@@ -5,12 +5,10 @@
 // command runs, so no command is reached without its required argument. Every other check
 // lives in its command. A command a request of which lost its link to the daemon fails and
 // says so: in its own words when it has them (an install, a commit, a validation name what
-// was not done), else with the dispatcher's line.
+// was not done, and mark the log as having said it), else with the dispatcher's line.
 #include "client/dispatcher.h"
 
-#include <mutex>
 #include <string>
-#include <string_view>
 
 #include "client/command_context.h"
 #include "client/commands/asset_commands.h"
@@ -81,31 +79,13 @@ const CommandWord kCommandWords[] = {
     {"importkeywords", 0, nullptr, CommandImportKeywords},
 };
 
-// The words every line about a lost link has: kLinkLost (install_commands.h), the commit's
-// and the repair task's lines, and the one below.
-constexpr std::string_view kLostLinkWords = "connection to the asset database was lost";
-
-bool LogTellsOfLostLink(const ResultsLog& log) {
-    std::lock_guard<std::recursive_mutex> hold(log.Mutex());
-    for (const ResultsLogEntry& entry : log.Entries()) {
-        if (entry.kind != ResultsLogKind::Error) continue;
-        if (entry.text.View().find(kLostLinkWords) != std::string_view::npos) return true;
-    }
-    return false;
-}
-
 // Why the command failed, when a request of it went unanswered and it did not say so
 // itself; the line names the asset when the argument is one.
 void SayLinkLost(CommandContext& context) {
-    if (LogTellsOfLostLink(context.log)) return;
+    if (context.log.LinkLossTold()) return;
     const std::string text = "The connection to the asset database was lost during " +
                              std::string(context.keyword.View()) + ", before the daemon answered.";
-    const KUID kuid = context.ArgumentKUID();
-    if (kuid.IsNull()) {
-        AddError(context.log, text.c_str());
-    } else {
-        AddAssetError(context.log, kuid, text.c_str());
-    }
+    AddLinkLostError(context.log, context.ArgumentKUID(), text.c_str());
 }
 
 Kiv::PString LowerElement(int argc, char** argv, int index) {

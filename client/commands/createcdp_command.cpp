@@ -2,11 +2,10 @@
 // parsed leniently). Every asset must reach the archive: one the daemon could not hand
 // over (its entry then carries no "kuid" and the archive refuses it) stops the command
 // with an error naming the asset, and no archive is written. Only the refusal of a KUID
-// given twice is ignored, since the archive already holds that asset. The archive replaces
-// an old file only once it is complete; a failed write keeps the old file and says why on
-// standard error and in the log.
-#include <cstdio>
-
+// given twice is ignored, since the archive already holds that asset. A request the link
+// lost stops the command with that cause alone, against the asset. The archive replaces an
+// old file only once it is complete; a failed write keeps the old file and says why in the
+// log.
 #include "client/commands/asset_commands.h"
 #include "link/kav/kav_client.h"
 #include "foundation/cdp/cdp_archive.h"
@@ -24,6 +23,12 @@ bool IsInstalledLocally(const KUID& kuid) {
            (info.flags1 & KAVAssetFlags::kInstalledLocally) != 0;
 }
 
+void SayLinkLost(const KUID& kuid, ResultsLog& log) {
+    AddLinkLostError(log, kuid,
+                     "The connection to the asset database was lost before the asset was "
+                     "archived; no archive was written.");
+}
+
 bool AddArchivedAsset(CDPArchive& archive, const char* text, ResultsLog& log) {
     const KUID kuid = KUID::Parse(text, false);
     if (kuid.IsNull()) {
@@ -32,11 +37,18 @@ bool AddArchivedAsset(CDPArchive& archive, const char* text, ResultsLog& log) {
     }
     const uint64_t lost = KAVClient::LostRequests();
     if (!IsInstalledLocally(kuid)) {
-        // A request lost to the link is said by the dispatcher.
-        if (KAVClient::LostRequests() == lost) AddAssetError(log, kuid, "Asset is not local.");
+        if (KAVClient::LostRequests() == lost) {
+            AddAssetError(log, kuid, "Asset is not local.");
+        } else {
+            SayLinkLost(kuid, log);
+        }
         return false;
     }
     const CDPAsset entry = KAVClient::GetArchivedAsset(kuid, &log, kArchiveEntryMode);
+    if (KAVClient::LostRequests() != lost) {
+        SayLinkLost(kuid, log);
+        return false;
+    }
     const KUID held = entry.GetKUID();
     if (!held.IsNull() && archive.FindAsset(held) >= 0) return true;
     const Kiv::PString error = archive.AddAsset(entry.GetConfig());
@@ -60,8 +72,6 @@ int CommandCreateCDP(CommandContext& context) {
     archive.RebuildTables();
     const Kiv::PString error = archive.Save(output.c_str());
     if (error.IsEmpty()) return 0;
-    std::fprintf(stderr, "%s\n", error.c_str());
-    std::fflush(stderr);
     AddError(context.log, error.c_str());
     return -1;
 }

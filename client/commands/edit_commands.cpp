@@ -47,7 +47,7 @@ int CommandCommit(CommandContext& context) {
         const std::string text = "The connection to the asset database was lost during the commit; "
                                  "\"status " + std::string(kuid.ToTag().View()) +
                                  "\" shows whether the commit went through.";
-        AddAssetError(context.log, kuid, text.c_str());
+        AddLinkLostError(context.log, kuid, text.c_str());
     }
     return -1;
 }

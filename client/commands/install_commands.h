@@ -32,8 +32,8 @@ int32_t InstallFromPath(const Kiv::File::Path& path, ResultsLog& log, int32_t op
                         ConflictQuestionHandler* handler, int32_t* lost = nullptr,
                         int32_t* refused = nullptr);
 
-// The cause named when a request got no answer because the link to the daemon is gone; the
-// dispatcher knows a log that holds these words has said it (dispatcher.cpp).
+// The cause named when a request got no answer because the link to the daemon is gone (added
+// through AddLinkLostError, so the dispatcher does not say it again).
 inline constexpr const char* kLinkLost = "the connection to the asset database was lost.";
 
 // A command's path argument as typed, made absolute against the current working folder.

@@ -3,7 +3,9 @@
 // The walk goes down at most 512 levels, and symbolic links to folders are never searched,
 // so a link that points back up the tree cannot make the walk endless. A folder whose request
 // the link did not carry (the daemon gone) is named in an error and fails the command; the
-// walk goes on, so every folder left out is named. So does a folder the daemon did not
+// walk goes on, so every folder left out is named. A request that went out whole and lost
+// its answer may have been carried out: its error says that `status` tells, never that the
+// folder was not installed. So does a folder the daemon did not
 // install (it answers the null KUID, its own entries saying why): the command fails unless
 // every asset folder found was installed, and a tree without any says so.
 #include <sys/stat.h>
@@ -85,11 +87,17 @@ void ReportTooDeep(const Kiv::File::Path& folder, Walk& walk) {
     AddError(walk.log, text.c_str());
 }
 
-void ReportNotInstalled(const Kiv::File::Path& folder, Walk& walk) {
+// sent: the request went out whole, so the daemon may have installed the folder.
+std::string LinkLostText(const std::string& folder, bool sent) {
+    if (!sent) return "The asset folder " + folder + " was not installed: " + kLinkLost;
+    return "The connection to the asset database was lost before the daemon answered the "
+           "install of the asset folder " +
+           folder + ": it may or may not be installed; \"status\" of its KUID tells.";
+}
+
+void ReportLinkLost(const Kiv::File::Path& folder, bool sent, Walk& walk) {
     ++walk.lost;
-    const std::string text = "The asset folder " + std::string(folder.View()) +
-                             " was not installed: " + kLinkLost;
-    AddError(walk.log, text.c_str());
+    AddLinkLostError(walk.log, KUID(), LinkLostText(std::string(folder.View()), sent).c_str());
 }
 
 int32_t Visit(const Kiv::File::Path& path, Walk& walk, int depth, bool searchable) {
@@ -97,10 +105,15 @@ int32_t Visit(const Kiv::File::Path& path, Walk& walk, int depth, bool searchabl
     if (path.IsEmpty() || !ReadListing(path, listing)) return 0;
     if (listing.holdsConfig) {
         bool answered = false;
+        const uint64_t unanswered = KAVClient::UnansweredRequests();
         const KUID installed = KAVClient::InstallFromFolder(
             Kiv::String(path.View()), walk.option, &walk.log, walk.result, walk.handler, &answered);
-        if (!answered) ReportNotInstalled(path, walk);
-        else if (installed.IsNull()) ++walk.refused;
+        const bool sent = KAVClient::UnansweredRequests() != unanswered;
+        if (!answered) {
+            ReportLinkLost(path, sent, walk);
+        } else if (installed.IsNull()) {
+            ++walk.refused;
+        }
         return 1;
     }
     if (!searchable || listing.folders.empty()) return 0;

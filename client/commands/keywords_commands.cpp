@@ -63,10 +63,13 @@ bool ImportKeywords(const char* folder, const char* name, const char* extension)
 int CommandBackupKeywords(CommandContext& context) {
     const char* name = context.ArgumentMissing() ? kBackupName : context.Element(2);
     std::string error;
+    const uint64_t lost = KAVClient::LostRequests();
     if (BackupKeywords("", name, kKeywordFileExtension, error)) return 0;
     const ResultsLogParameters parameters = {{"FILE_NAME", name}, {"ERROR", error}};
     context.log.AddEntry(ResultsLogKind::Error, nullptr,
                          "Unable to write the keyword backup '$(FILE_NAME)': $(ERROR)", &parameters);
+    // A backup cut short by the link says so in its error.
+    if (KAVClient::LostRequests() != lost) context.log.MarkLinkLossTold();
     return -1;
 }
 

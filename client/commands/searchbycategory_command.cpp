@@ -46,7 +46,8 @@ int CommandSearchByCategory(CommandContext& context) {
     KUIDList assets;
     KAVClient::QueryAssets(filter.get(), assets);
     if (assets.Count() == 0 && !KAVClient::IsConnected()) {
-        AddError(context.log, (std::string("The search did not run: ") + kLinkLost).c_str());
+        AddLinkLostError(context.log, KUID(),
+                         (std::string("The search did not run: ") + kLinkLost).c_str());
         return -1;
     }
     if (assets.Count() == 0) {

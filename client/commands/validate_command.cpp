@@ -28,8 +28,8 @@ bool ValidateWithContext(const KUID& kuid, const Kiv::PString& location,
                           KAVClient::IsConnected();
     log.PopContext();
     if (!answered)
-        AddAssetError(log, kuid,
-                      (std::string("The asset was not validated: ") + kLinkLost).c_str());
+        AddLinkLostError(log, kuid,
+                         (std::string("The asset was not validated: ") + kLinkLost).c_str());
     return answered && !notValidated;
 }
 

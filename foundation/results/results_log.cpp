@@ -91,7 +91,18 @@ void ResultsLog::CopyFrom(const ResultsLog& other) {
     warnings_ = other.warnings_;
     errors_ = other.errors_;
     successes_ = other.successes_;
+    linkLossTold_ = other.linkLossTold_;
     allReported_ = false;
+}
+
+void ResultsLog::MarkLinkLossTold() {
+    std::scoped_lock lock(mutex_);
+    linkLossTold_ = true;
+}
+
+bool ResultsLog::LinkLossTold() const {
+    std::scoped_lock lock(mutex_);
+    return linkLossTold_;
 }
 
 int32_t ResultsLog::EntryCount() const {

@@ -59,7 +59,8 @@ class ResultsLog : public NuMessageRecipient {
     void PopContext();
 
     // Replaces this log's entries by copies of other's (same block division) and takes
-    // its counters. The context stack is not copied and nothing is broadcast.
+    // its counters and its lost-link mark. The context stack is not copied and nothing is
+    // broadcast.
     void CopyFrom(const ResultsLog& other);
 
     // The stream form: int32 version 0, int32 count, then per entry int32 kind, the text
@@ -78,6 +79,12 @@ class ResultsLog : public NuMessageRecipient {
     int32_t WarningCount() const;
     int32_t ErrorCount() const;
     int32_t SuccessCount() const;
+
+    // Marks that an entry of this log says the link to the asset database was lost, so a
+    // caller that would say it too (the command dispatcher) knows it was said, whatever
+    // the words. Whoever adds such an entry marks it.
+    void MarkLinkLossTold();
+    bool LinkLossTold() const;
 
     // Set at construction and once the log was printed or written out; cleared by any
     // entry added or copied in.
@@ -101,5 +108,6 @@ class ResultsLog : public NuMessageRecipient {
     int32_t errors_ = 0;
     int32_t successes_ = 0;
     bool allReported_ = true;
+    bool linkLossTold_ = false;
     std::vector<KodrinPropertyHandle> contextStack_;
 };

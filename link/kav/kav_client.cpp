@@ -49,7 +49,8 @@ bool KAVClient::Start(const KAVClientStartOptions& options) {
     const KAVClientEnvironment environment = CurrentEnvironment();
     KAVLaunch launch;
     std::string refusal;
-    const auto unreachable = [&environment, &launch, &refusal] {
+    const auto unreachable = [&environment, &launch, &refusal, &state] {
+        launch.unansweredPort = state.unansweredPort.load();
         if (environment.unreachable) {
             refusal = environment.unreachable(environment.databasePath(), launch);
         }
@@ -64,7 +65,7 @@ bool KAVClient::Start(const KAVClientStartOptions& options) {
     };
     const bool connected =
         KAVStartSchedule::Run([] { return Connect(); }, launchDaemon, environment.sleep,
-                              [&state] { return state.handshakeUnanswered.load(); }, unreachable);
+                              [&state] { return state.answerWaitedOut.load(); }, unreachable);
     if (!connected && refusal.empty()) {
         launch.attemptsSpent = true;
         unreachable();
@@ -111,7 +112,8 @@ bool KAVClient::Connect() {
     if (state.transport) return true;
     const KAVClientEnvironment environment = CurrentEnvironment();
     const Kiv::File::Path databasePath = environment.databasePath();
-    state.handshakeUnanswered.store(false);
+    state.unansweredPort.store(0);
+    state.answerWaitedOut.store(false);
     const int32_t port = environment.lookUpPort(databasePath);
     if (port <= 0 || port > kHighestPort) return false;
 
@@ -123,10 +125,11 @@ bool KAVClient::Connect() {
         flag = state.options.handshakeFlag;
     }
     std::array<int32_t, 2> words{};
-    bool unanswered = false;
-    const bool answered = KAVHandshake::Exchange(state.transport.get(), flag, databasePath.View(), words, &unanswered);
-    state.handshakeUnanswered.store(unanswered);
-    if (!answered) {
+    const KAVHandshake::Outcome outcome = KAVHandshake::Exchange(
+        state.transport.get(), flag, databasePath.View(), words, KAVStartSchedule::AnswerWaitMs());
+    if (outcome != KAVHandshake::Outcome::kAnswered) {
+        state.unansweredPort.store(port);
+        state.answerWaitedOut.store(outcome == KAVHandshake::Outcome::kSilent);
         Disconnect(true);
         return false;
     }

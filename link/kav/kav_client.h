@@ -72,6 +72,9 @@ public:
     // How many requests made since the process began got no answer, the link to the daemon
     // lost on the way or not made again; a command compares it before and after.
     static uint64_t LostRequests();
+    // Of those, how many went out whole before the link was lost: the daemon may have
+    // carried them out. A lost request not counted here never reached the daemon whole.
+    static uint64_t UnansweredRequests();
 
     // Exact transfers over the link's transport; the raw forms drop the link on failure
     // (the receive only when asked to).

@@ -35,7 +35,12 @@ struct KAVClientState {
     Kiv::WEvent handOff{true, false};
 
     std::atomic<uint64_t> lostRequests{0};  // requests of a started client left unanswered
-    std::atomic<bool> handshakeUnanswered{false};  // the last attempt met a silent daemon
+    // Of those, the ones whose frame went out whole on a live link.
+    std::atomic<uint64_t> unansweredRequests{0};
+    // The port whose daemon did not answer the last attempt's handshake (0: the attempt
+    // found no port, or was answered), and whether it waited out the answer wait.
+    std::atomic<int32_t> unansweredPort{0};
+    std::atomic<bool> answerWaitedOut{false};
     Kiv::CriticalSection handshakeLock;
     std::array<int32_t, 2> handshakeWords{};
 

@@ -3,7 +3,8 @@
 // that fails drops the link before the daemon holds a whole request, so the next attempt
 // may send it again. After the wait the requester reads the reply on the link that carried
 // its request: a link replaced meanwhile holds nothing of it. A started client's request
-// that ends without its answer is counted as lost to the link (KAVClient::LostRequests).
+// that ends without its answer is counted as lost to the link (KAVClient::LostRequests), and
+// also as unanswered when its whole frame had gone out (KAVClient::UnansweredRequests).
 #include <memory>
 #include <new>
 
@@ -80,6 +81,8 @@ bool KAVClient::TransactVia(uint64_t onlyLink, int32_t requestId, TStream& reque
 
     Kiv::SingleLock hold(state.connectionLock);
     if (!state.started.load()) return false;
+    // The whole frame went out on a live link: the daemon may have carried it out.
+    bool sent = false;
     const auto exchange = [&]() -> bool {
         for (int attempt = 0; attempt <= kLastAttempt; ++attempt) {
             if (onlyLink != 0 && (attempt > 0 || !state.transport || !state.connected.load() ||
@@ -92,7 +95,10 @@ bool KAVClient::TransactVia(uint64_t onlyLink, int32_t requestId, TStream& reque
             const bool ownReply = ReadsOwnReplies();
             if (!ownReply && !StartReader()) continue;
             transaction.PrepareSend(state.linkSerial);
+            // A link the reader found ended reaches no daemon, even when the send succeeds.
+            const bool live = state.connected.load();
             if (!SendRequestFrame(frame.bytes.get(), frame.size)) continue;
+            sent = live;
             if (ownReply) return ReadOwnReply(transaction, reply);
             hold.Unlock();
             if (!transaction.Wait()) return false;
@@ -103,11 +109,16 @@ bool KAVClient::TransactVia(uint64_t onlyLink, int32_t requestId, TStream& reque
     };
     if (exchange()) return true;
     state.lostRequests.fetch_add(1);
+    if (sent) state.unansweredRequests.fetch_add(1);
     return false;
 }
 
 uint64_t KAVClient::LostRequests() {
     return ClientState().lostRequests.load();
+}
+
+uint64_t KAVClient::UnansweredRequests() {
+    return ClientState().unansweredRequests.load();
 }
 
 // Attempt 0 runs at once. Attempt 1 exists only with the relaunch byte: the daemon is

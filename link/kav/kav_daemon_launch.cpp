@@ -12,6 +12,7 @@
 namespace {
 
 std::atomic<int64_t> g_waitMs{KAVStartSchedule::kDefaultWaitMs};
+std::atomic<int64_t> g_answerWaitMs{KAVStartSchedule::kDefaultAnswerWaitMs};
 
 } // namespace
 
@@ -34,16 +35,25 @@ void KAVStartSchedule::SetWaitMs(int64_t ms) {
     g_waitMs.store(ms);
 }
 
+int64_t KAVStartSchedule::AnswerWaitMs() {
+    return g_answerWaitMs.load();
+}
+
+void KAVStartSchedule::SetAnswerWaitMs(int64_t ms) {
+    g_answerWaitMs.store(ms);
+}
+
 void KAVStartSchedule::Reset() {
     g_waitMs.store(kDefaultWaitMs);
+    g_answerWaitMs.store(kDefaultAnswerWaitMs);
 }
 
 bool KAVStartSchedule::Run(const Attempt& connect, const LaunchDaemon& launch, const Sleep& sleep,
-                           const Unanswered& unanswered, const Hopeless& hopeless) {
-    bool lastChance = false;
+                           const WaitedOut& waitedOut, const Hopeless& hopeless) {
+    bool waited = false;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (attempt == 1) launch();
-        if (attempt >= 1) {
+        if (attempt >= 1 && !waited) {
             if (sleep) {
                 sleep(WaitMs());
             } else {
@@ -51,8 +61,8 @@ bool KAVStartSchedule::Run(const Attempt& connect, const LaunchDaemon& launch, c
             }
         }
         if (connect()) return true;
-        if (lastChance || (hopeless && hopeless())) return false;
-        lastChance = unanswered && unanswered();
+        if (hopeless && hopeless()) return false;
+        waited = waitedOut && waitedOut();
     }
     return false;
 }

@@ -1,10 +1,13 @@
 // Starting the asset-database daemon and the client's start schedule. KAVClient::StartDaemon
 // is KAVDaemonLauncher::Launch, and KAVClient::Start runs KAVStartSchedule with its
 // Connect and StartDaemon: attempt 0 at once, the daemon launched once before attempt 1,
-// and a wait before each of attempts 1 to 10, ending early after a daemon that does not
-// answer its handshake or once no daemon can serve (the database held by a daemon out of
-// reach, the launched daemon gone). With the wait of 1 s, a daemon that cannot start is
-// told within about a second. The wait is read at each use, so tests set it short.
+// and a wait before each of attempts 1 to 10, ending early once no daemon can serve (the
+// database held by a daemon out of reach or not answering, the launched daemon gone). With
+// the wait of 1 s, a daemon that cannot start is told within about a second. An attempt
+// that met a daemon which took the link and stayed silent has waited already (the answer
+// wait, also 1 s), so the next attempt follows without a wait of its own: a silent daemon
+// costs the start no more than the ten waits. Both waits are read at each use, so tests
+// set them short.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +29,7 @@ class KAVStartSchedule {
   public:
     static constexpr int kAttempts = 11;
     static constexpr int64_t kDefaultWaitMs = 1000;
+    static constexpr int64_t kDefaultAnswerWaitMs = 1000;
 
     using Attempt = std::function<bool()>;
     using LaunchDaemon = std::function<void()>;
@@ -34,22 +38,26 @@ class KAVStartSchedule {
     // The wait before each attempt after the first.
     static int64_t WaitMs();
     static void SetWaitMs(int64_t ms);
+    // How long an attempt waits for the daemon's answer to its handshake. A daemon answers
+    // it at once from the connection's own thread, whatever its requests are doing.
+    static int64_t AnswerWaitMs();
+    static void SetAnswerWaitMs(int64_t ms);
+    // Both waits back to their defaults.
     static void Reset();
 
-    // Whether the attempt that just failed reached a daemon that accepted the link and did
-    // not answer its handshake.
-    using Unanswered = std::function<bool()>;
+    // Whether the attempt that just failed spent the answer wait on a daemon that accepted
+    // the link and stayed silent.
+    using WaitedOut = std::function<bool()>;
 
     // Whether no later attempt can succeed (the database is held by a daemon the attempts
     // cannot reach, or the daemon launched did not start), asked after each failed attempt.
     using Hopeless = std::function<bool()>;
 
     // Runs the attempts until one succeeds; false after the last one failed. The attempts
-    // wait for a daemon that is not listening yet; one that accepted and stayed silent is
-    // asked once more and no further, since each such attempt waits out the handshake's
-    // time-out; a hopeless start ends at once, before any further launch or wait. sleep is
-    // the engine's delay unless given.
+    // wait for a daemon that is not listening yet; after one that waited out a silent
+    // daemon the next attempt is not delayed further; a hopeless start ends at once, before
+    // any further launch or wait. sleep is the engine's delay unless given.
     static bool Run(const Attempt& connect, const LaunchDaemon& launch,
-                    const Sleep& sleep = Sleep(), const Unanswered& unanswered = Unanswered(),
+                    const Sleep& sleep = Sleep(), const WaitedOut& waitedOut = WaitedOut(),
                     const Hopeless& hopeless = Hopeless());
 };

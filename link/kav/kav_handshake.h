@@ -12,14 +12,21 @@ class NetTransport;
 
 namespace KAVHandshake {
 
+// How an exchange ended.
+enum class Outcome {
+    kAnswered,    // 'KAVD' and the two words came back
+    kNotSent,     // the greeting did not go out whole (no link, or the path is too long)
+    kSilent,      // it went out and no byte came back within the wait
+    kClosed,      // the peer ended the link, or broke off its answer
+    kWrongAnswer, // the answer's tag is not 'KAVD'
+};
+
 // The handshake as it goes on the wire; false when the path is too long for its int32.
 bool Encode(bool flag, std::string_view databasePath, std::vector<uint8_t>& out);
 
-// Sends the handshake and reads the answer; false on a short transfer, on any tag but
-// 'KAVD', or when the answer does not come within the connect time-out (NetTimeouts).
-// unanswered, when given, tells whether the greeting went out whole and no byte of an
-// answer came back: a daemon that accepted the link and stayed silent.
-bool Exchange(NetTransport* transport, bool flag, std::string_view databasePath,
-              std::array<int32_t, 2>& words, bool* unanswered = nullptr);
+// Sends the handshake and reads the answer, waiting at most waitMs for its first byte and
+// as long again for each later read; the words are set only when the outcome is kAnswered.
+Outcome Exchange(NetTransport* transport, bool flag, std::string_view databasePath,
+                 std::array<int32_t, 2>& words, int64_t waitMs);
 
 }  // namespace KAVHandshake

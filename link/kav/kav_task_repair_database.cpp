@@ -50,6 +50,7 @@ void KAVTaskRepairDatabase::ReportLinkLost(bool started) const {
                                : "The asset database was not repaired: the connection to the asset database "
                                  "was lost before the repair started.";
     log->AddEntry(ResultsLogKind::Error, nullptr, Kiv::String(text));
+    log->MarkLinkLossTold();
 }
 
 ResultsLog* KAVTaskRepairDatabase::ReportTarget() const {

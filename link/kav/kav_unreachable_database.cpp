@@ -3,15 +3,20 @@
 // that folder's discovery block names it as the owner with the port its holder file gives;
 // two IPC folders are the same when they are the same folder on disk, however their paths
 // are written. Every piece of advice given here is one that works when followed: ending
-// the holder (SIGTERM) frees the database for the daemon the next command launches.
+// the holder frees the database for the daemon the next command launches. A holder that
+// does not answer is to be ended with SIGKILL: a stopped process keeps a SIGTERM pending
+// until it is continued, and a stuck one may never reach its orderly end; the daemon
+// loses nothing to a kill at any instant.
 #include "link/kav/kav_unreachable_database.h"
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "engine/path_policy.h"
 #include "engine/thread.h"
@@ -20,9 +25,17 @@
 #include "foundation/ipc/ipc_names.h"
 #include "foundation/ipc/kav_ipc_block.h"
 #include "foundation/ipc/start_failure.h"
+#include "link/kav/kav_daemon_launch.h"
+#include "link/kav/kav_handshake.h"
+#include "link/kav/kav_link_format.h"
 #include "link/kav/kav_user_data.h"
+#include "link/net/exact_transfer.h"
+#include "link/net/tcp_transport.h"
 
 namespace {
+
+constexpr size_t kProcessStatusLimit = 4096;
+constexpr int32_t kHighestPort = 65535;
 
 bool SameFolder(const std::string& a, const std::string& b) {
     std::error_code failure;
@@ -36,6 +49,43 @@ bool IsAlive(int32_t processId) {
 std::string EndAndRetry(int32_t processId) {
     return "end that process (kill " + std::to_string(processId) +
            ") and run the command again.";
+}
+
+// Whether the process is stopped by a signal (state "T" in /proc/<pid>/stat, after the
+// program name in parentheses): it answers nothing until it is continued. A traced process
+// ("t": a debugger or strace between two steps) goes on by itself and is not counted.
+bool IsStopped(int32_t processId) {
+    std::string text;
+    std::string fault;
+    const std::string path = "/proc/" + std::to_string(processId) + "/stat";
+    if (!ReadPlainFile(path, kProcessStatusLimit, text, fault)) return false;
+    const size_t nameEnd = text.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < text.size() && text[nameEnd + 2] == 'T';
+}
+
+std::string NotAnswering(const std::string& databaseFolder, int32_t processId, bool stopped) {
+    const std::string pid = std::to_string(processId);
+    return "The asset database in " + databaseFolder + " is held by the daemon process " + pid +
+           (stopped ? ", which is stopped and does not answer" : ", which does not answer") +
+           "; end that process (kill -KILL " + pid + ") and run the command again.";
+}
+
+// Whether the daemon listening on port answers a handshake within the time the attempts of
+// a start give a silent daemon. The link is closed again with the goodbye.
+bool AnswersHandshake(int32_t port, std::string_view databasePath) {
+    if (port <= 0 || port > kHighestPort) return false;
+    TCPTransport transport("127.0.0.1", static_cast<uint16_t>(port));
+    std::array<int32_t, 2> words{};
+    const int64_t waitMs = KAVStartSchedule::AnswerWaitMs() * KAVStartSchedule::kAttempts;
+    const bool answered = KAVHandshake::Exchange(&transport, true, databasePath, words, waitMs) ==
+                          KAVHandshake::Outcome::kAnswered;
+    if (answered) {
+        uint8_t goodbye[4];
+        StoreLittleEndian(static_cast<uint32_t>(KAVLink::kGoodbye), goodbye, 4);
+        NetSendExact(&transport, goodbye, sizeof goodbye);
+    }
+    transport.Close();
+    return answered;
 }
 
 // Whether the discovery block in folder names the holder as the owner with its port.
@@ -65,9 +115,10 @@ std::string HolderFileFault(const std::string& databaseFolder, const DatabaseHol
 }
 
 // Why the holder that publishes its port cannot be reached from here; empty when it can.
-std::string PublishedHolderOutOfReach(const std::string& databaseFolder,
-                                      const KAVDiscoveryNames& names,
-                                      const DatabaseHolder& holder) {
+std::string PublishedHolderOutOfReach(std::string_view databasePath,
+                                      const std::string& databaseFolder,
+                                      const KAVDiscoveryNames& names, const DatabaseHolder& holder,
+                                      const KAVLaunch& launch) {
     if (!PublishesThrough(holder.ipcFolder, names, holder)) {
         return "The asset database in " + databaseFolder + " is served by the daemon process " +
                std::to_string(holder.processId) + ", but its discovery files in " +
@@ -75,21 +126,30 @@ std::string PublishedHolderOutOfReach(const std::string& databaseFolder,
                EndAndRetry(holder.processId);
     }
     std::string ownFolder;
-    if (!GetIpcFolder(ownFolder) || SameFolder(holder.ipcFolder, ownFolder)) return {};
+    if (!GetIpcFolder(ownFolder)) return {};
+    if (SameFolder(holder.ipcFolder, ownFolder)) {
+        const bool silent = launch.attemptsSpent && launch.unansweredPort == holder.port;
+        return silent ? NotAnswering(databaseFolder, holder.processId, false) : std::string();
+    }
+    if (!AnswersHandshake(holder.port, databasePath)) {
+        return NotAnswering(databaseFolder, holder.processId, false);
+    }
     return "The asset database in " + databaseFolder + " is served by the daemon process " +
            std::to_string(holder.processId) + ", found through the IPC folder " +
            holder.ipcFolder + ", not through this one (" + ownFolder +
            "); set KODRIN_IPC_DIR=" + holder.ipcFolder + " to use it.";
 }
 
-std::string HolderOutOfReach(const std::string& databaseFolder, const KAVDiscoveryNames& names,
-                             const DatabaseHolder& holder, const KAVLaunch& launch) {
+std::string HolderOutOfReach(std::string_view databasePath, const std::string& databaseFolder,
+                             const KAVDiscoveryNames& names, const DatabaseHolder& holder,
+                             const KAVLaunch& launch) {
     if (!IsAlive(holder.processId)) return {};
+    if (IsStopped(holder.processId)) return NotAnswering(databaseFolder, holder.processId, true);
     if (!holder.holderFault.empty()) {
         return launch.made ? HolderFileFault(databaseFolder, holder) : std::string();
     }
     if (holder.port == 0) return {};
-    return PublishedHolderOutOfReach(databaseFolder, names, holder);
+    return PublishedHolderOutOfReach(databasePath, databaseFolder, names, holder, launch);
 }
 
 // The launch's own reason; without one, whether the program may be run at all.
@@ -123,7 +183,8 @@ std::string KAVUnreachableDatabase(const Kiv::File::Path& databasePath, const KA
     const std::string databaseFolder = Kiv::PathPolicy::Resolve(names.databaseFolder);
     const std::optional<DatabaseHolder> holder = FindDatabaseHolder(databaseFolder);
     if (holder) {
-        std::string reason = HolderOutOfReach(databaseFolder, names, *holder, launch);
+        std::string reason =
+            HolderOutOfReach(databasePath.View(), databaseFolder, names, *holder, launch);
         if (!reason.empty() || !launch.attemptsSpent) return reason;
     }
     return LaunchOutcome(databaseFolder, launch);

@@ -2,11 +2,16 @@
 // each attempt that failed, so a start that can never succeed ends at once with the reason
 // instead of ten seconds of attempts and a bare "Init failed". The reasons, in the order
 // they are looked for:
+//  - the database's lock is held by a stopped process (job control: SIGSTOP, Ctrl-Z);
 //  - the database's lock is held by a daemon whose holder file does not read (asked only
 //    once the start has launched a daemon, a wait after the first look, since a daemon
 //    writes its holder file the moment it takes the lock);
-//  - the holder publishes its port through an IPC folder whose discovery files are gone,
-//    or through another IPC folder than this client's (then that folder is named);
+//  - the holder publishes its port through an IPC folder whose discovery files are gone;
+//  - the holder publishes its port through this client's IPC folder and every attempt of
+//    the start left the handshake on that port unanswered (asked once the attempts are spent);
+//  - the holder publishes its port through another IPC folder: it is greeted there once,
+//    given as long as the attempts of a start would give it, and that folder is named when
+//    it answers, else the holder is named as not answering;
 //  - the daemon this start launched did not start: the program could not be started, it
 //    wrote why (foundation/ipc/start_failure.h), or it ended without a word.
 // A holder still starting (its port not published yet) is waited for; once the attempts
@@ -18,7 +23,7 @@
 
 #include "engine/file_path.h"
 
-// What a start knows of the daemon it launched.
+// What a start knows of the daemon it launched, and of its last attempt.
 struct KAVLaunch {
     bool made = false;          // the start has launched the daemon (or tried to)
     uint32_t processId = 0;     // its process, 0 when the program did not start
@@ -26,6 +31,9 @@ struct KAVLaunch {
     int launchError = 0;        // why the program did not start (errno), 0 when not known
     // The stamp of the start failure file before the launch (StartFailureStamp).
     std::string failureBefore{};
+    // The port whose daemon did not answer the last attempt's handshake; 0 when that
+    // attempt found no port.
+    int32_t unansweredPort = 0;
 };
 
 // Empty while a daemon may yet serve the database; otherwise the sentence that says why

@@ -9,6 +9,7 @@
 #include "command_test_support.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/soup/binary_file.h"
+#include "link/kav/kav_client.h"
 #include "write_failure.h"
 
 namespace {
@@ -100,26 +101,36 @@ TEST_F(CreateCDPTest, RefusedAssetStopsTheCommandBeforeAnythingIsWritten) {
     }
 }
 
-// The daemon could not hand the asset over (the link dropped): the entry carries no KUID and
-// the archive refuses it. The command names the asset and the lost link, and writes nothing.
+// The daemon could not answer for the asset (the link dropped at its record or at its
+// archive entry): the command names the asset and the lost link, and nothing else (not
+// that the asset is not local, nor the archive's refusal of an empty entry), and writes
+// nothing.
 TEST_F(CreateCDPTest, AssetTheDaemonCouldNotHandOverStopsTheCommand) {
-    AnswerEach(48, [](const DaemonRequest& request, DaemonResponse& response) {
-        if (PayloadKUID(request.payload).contentId == 2) {
-            response.fault = DaemonFault::kDropLink;
-            return;
-        }
-        response.reply = ArchivedAsset(PayloadKUID(request.payload), "Shed");
-    });
-    EXPECT_EQ(Run({"createcdp", Output().c_str(), "<kuid:1234:1>", "<kuid:1234:2>"}), -1);
-    EXPECT_EQ(LogLines(),
-              (std::vector<std::string>{
-                  "- <kuid:1234:2> : Unable to add content as it doesnt not contain a valid KUID",
-                  "- <NULL> : The connection to the asset database was lost during createcdp, "
-                  "before the daemon answered."}));
-    EXPECT_FALSE(std::filesystem::exists(Output()));
+    for (const int32_t dropped : {21, 48}) {
+        // The link the last case's drop left dead goes, so this case starts on a new one.
+        KAVClient::Disconnect(true);
+        AnswerEach(21, [dropped](const DaemonRequest& request, DaemonResponse& response) {
+            const KUID kuid = PayloadKUID(request.payload);
+            if (dropped == 21 && kuid.contentId == 2) response.fault = DaemonFault::kDropLink;
+            response.reply = AssetRecord({kuid, "", "", 0x08, 0, 0, true});
+        });
+        AnswerEach(48, [dropped](const DaemonRequest& request, DaemonResponse& response) {
+            const KUID kuid = PayloadKUID(request.payload);
+            if (dropped == 48 && kuid.contentId == 2) response.fault = DaemonFault::kDropLink;
+            response.reply = ArchivedAsset(kuid, "Shed");
+        });
+        EXPECT_EQ(Run({"createcdp", Output().c_str(), "<kuid:1234:1>", "<kuid:1234:2>"}), -1)
+            << dropped;
+        EXPECT_EQ(LogLines(),
+                  (std::vector<std::string>{
+                      "- <kuid:1234:2> : The connection to the asset database was lost before "
+                      "the asset was archived; no archive was written."}))
+            << dropped;
+        EXPECT_FALSE(std::filesystem::exists(Output())) << dropped;
+    }
 }
 
-// The error names the archive and the system's reason, on standard error and in the log.
+// The error names the archive and the system's reason, once: in the log.
 TEST_F(CreateCDPTest, ArchiveThatCannotBeSavedSaysWhy) {
     const struct {
         std::string output;
@@ -131,10 +142,12 @@ TEST_F(CreateCDPTest, ArchiveThatCannotBeSavedSaysWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         EXPECT_EQ(Run({"createcdp", c.output.c_str(), "<kuid:1234:1>"}), -1);
-        const std::string head = "Unable to write archive file '" + c.output + "': ";
-        EXPECT_EQ(err_.rfind(head, 0), 0u) << err_;
-        EXPECT_NE(err_.find(c.reason), std::string::npos) << err_;
-        EXPECT_EQ(LogLines(), std::vector<std::string>{"- <NULL> : " + err_.substr(0, err_.size() - 1)});
+        const std::string head = "- <NULL> : Unable to write archive file '" + c.output + "': ";
+        const std::vector<std::string> lines = LogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+        EXPECT_EQ(err_, "");
     }
 }
 

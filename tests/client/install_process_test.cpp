@@ -132,9 +132,9 @@ TEST_F(InstallProcessTest, ADamagedArchiveFailsTheCommandWithTheDaemonsMessage) 
 }
 
 // The daemon drops the link at the second folder's request and at the archive's: what the
-// link did not carry is named as not installed, and both commands fail. With start-up's
-// options a request after a lost link fails once (the dead link is dropped), so the third
-// folder is named too.
+// link did not carry is named as not installed, and what it carried whole and lost the
+// answer to as maybe installed; both commands fail. With start-up's options a request
+// after a lost link fails once (the dead link is dropped), so the third folder is named too.
 class InstallLinkLostProcessTest : public InstallProcessTest {
   protected:
     std::string Script() const override {
@@ -181,19 +181,31 @@ TEST_F(InstallLinkLostProcessTest, EveryFolderOrArchiveLeftOutIsNamedAndTheComma
     ResultsLog log;
     EXPECT_EQ(install_test::Run("installfrompath", install_.Path("Sheds").c_str(), log), -1);
 
-    // Each folder is installed or named as left out, never both. The dropped request is
-    // named, and so is the one after it, which finds the link dead and drops it.
+    // Each folder is installed or named as left out, never both. The dropped request went
+    // out whole, so the daemon may have installed it: it is named as such. The one after it
+    // goes out on a link the reader found ended, so it is known not to be installed.
     const std::vector<std::string> lines = install_test::EntryLines(log);
-    const std::string cause = " was not installed: the connection to the asset database was lost.";
+    const std::string notSent =
+        " was not installed: the connection to the asset database was lost.";
+    const std::string lostAnswer = "3 The connection to the asset database was lost before the "
+                                   "daemon answered the install of the asset folder ";
+    const std::string maybe = ": it may or may not be installed; \"status\" of its KUID tells.";
     int named = 0;
+    int maybeInstalled = 0;
     for (int number = 21; number <= 23; ++number) {
         const std::string folder = install_.Path("Sheds") + "/S" + std::to_string(number);
-        const bool left = std::count(lines.begin(), lines.end(),
-                                     "3 The asset folder " + folder + cause) == 1;
-        EXPECT_NE(KAVClient::IsAssetLocal(KUID(12, number, 0)), left) << folder;
-        named += left ? 1 : 0;
+        const auto count = [&lines](const std::string& line) {
+            return std::count(lines.begin(), lines.end(), line);
+        };
+        const int sent = count(lostAnswer + folder + maybe);
+        const int left = count("3 The asset folder " + folder + notSent) + sent;
+        EXPECT_LE(left, 1) << folder;
+        EXPECT_NE(KAVClient::IsAssetLocal(KUID(12, number, 0)), left == 1) << folder;
+        named += left;
+        maybeInstalled += sent;
     }
     EXPECT_EQ(named, 2) << testing::PrintToString(lines);
+    EXPECT_EQ(maybeInstalled, 1) << testing::PrintToString(lines);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.rfind("3 ", 0) == 0; }),
               named);
@@ -202,8 +214,10 @@ TEST_F(InstallLinkLostProcessTest, EveryFolderOrArchiveLeftOutIsNamedAndTheComma
     ResultsLog archiveLog;
     EXPECT_EQ(install_test::Run("installcdp", install_.Path("Packs/Any.cdp").c_str(), archiveLog),
               -1);
-    EXPECT_EQ(install_test::EntryLines(archiveLog),
-              std::vector<std::string>{"3 The archive " + install_.Path("Packs/Any.cdp") + cause});
+    std::string said = "3 The connection to the asset database was lost before the daemon ";
+    said += "answered the install of the archive " + install_.Path("Packs/Any.cdp");
+    said += ": its assets may or may not be installed; \"status\" of each tells.";
+    EXPECT_EQ(install_test::EntryLines(archiveLog), std::vector<std::string>{said});
 }
 
 } // namespace

@@ -129,6 +129,9 @@ TEST_F(AssetCommandsE2E, ACommitWhoseLinkIsLostPointsAtStatus) {
 TEST_F(AssetCommandsE2E, EveryCommandWhoseLinkIsLostSaysSo) {
     const std::string lost = "The connection to the asset database was lost during ";
     const std::string answered = ", before the daemon answered.\n";
+    const std::string archiveLost = "- <kuid:12:1> : The connection to the asset database was "
+                                    "lost before the asset was archived; no archive was "
+                                    "written.\n";
     const struct {
         std::vector<std::string> args;
         int request;
@@ -151,6 +154,8 @@ TEST_F(AssetCommandsE2E, EveryCommandWhoseLinkIsLostSaysSo) {
         {{"validate", "<kuid:12:1>"}, 38, false,
          "- <kuid:12:1> : The asset was not validated: the connection to the asset database "
          "was lost.\n" + kOneError},
+        {{"createcdp", "lost.cdp", "<kuid:12:1>"}, 21, false, archiveLost + kOneError},
+        {{"createcdp", "lost.cdp", "<kuid:12:1>"}, 48, false, archiveLost + kOneError},
     };
     for (const auto& c : cases) {
         Installation install;
@@ -161,8 +166,9 @@ TEST_F(AssetCommandsE2E, EveryCommandWhoseLinkIsLostSaysSo) {
             ASSERT_EQ(install.Run({"edit", "<kuid:12:1>"}).exitCode, 0) << c.args[0];
         }
         const ToolResult result = install.Run(c.args);
-        EXPECT_EQ(result.out, c.out) << c.args[0];
+        EXPECT_EQ(result.out, c.out) << c.args[0] << " " << c.request;
         EXPECT_EQ(result.exitCode, 255) << c.args[0];
+        EXPECT_FALSE(fs::exists(install.Root() / "lost.cdp"));
     }
 }
 
@@ -205,8 +211,8 @@ TEST_F(AssetCommandsE2E, CreateCDPRefusesAnAssetThatIsNotLocal) {
     EXPECT_FALSE(fs::exists(refused));
 }
 
-// An archive that cannot be written says why (not that the extension is wrong), on
-// standard error and as an error line; an old archive in its place stays as it was.
+// An archive that cannot be written says why (not that the extension is wrong), once, as an
+// error line; an old archive in its place stays as it was.
 TEST_F(AssetCommandsE2E, CreateCDPThatCannotWriteSaysWhy) {
     const struct {
         fs::path output;
@@ -218,10 +224,12 @@ TEST_F(AssetCommandsE2E, CreateCDPThatCannotWriteSaysWhy) {
     for (const auto& c : cases) {
         const ToolResult result = install_.Run({"createcdp", c.output.string(), "<kuid:12:1>"});
         EXPECT_EQ(result.exitCode, 255) << c.reason;
-        const std::string head = "Unable to write archive file '" + c.output.string() + "': ";
-        EXPECT_EQ(result.err.rfind(head, 0), 0u) << result.err;
-        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
-        EXPECT_EQ(result.out, "- <NULL> : " + result.err + kOneError);
+        const std::string head =
+            "- <NULL> : Unable to write archive file '" + c.output.string() + "': ";
+        EXPECT_EQ(result.out.rfind(head, 0), 0u) << result.out;
+        EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.substr(result.out.find('\n') + 1), kOneError) << result.out;
+        EXPECT_EQ(result.err, "");
     }
 }
 

@@ -3,7 +3,8 @@
 // open for editing keeping the edits in the trash, the leftovers of a killed daemon cleared
 // at the next start (an orphan edit copy kept in the trash), commits of an edit copy without
 // the asset's config refused, one daemon per database whatever IPC folder a client uses (and
-// a clear error when the daemon's holder or discovery files were removed), an
+// a clear error when the daemon's holder or discovery files were removed, or when it is
+// stopped and answers nothing), an
 // archive racing an install never left short, files an archive may not install named, every
 // author listed, and new KUIDs on a fresh installation.
 #include <gtest/gtest.h>
@@ -322,6 +323,59 @@ TEST_F(DaemonSafetyE2E, RemovedDaemonFilesNameTheProcessToEnd) {
         EXPECT_EQ(after.exitCode, 0) << c.name << after.err;
         EXPECT_EQ(after.out.rfind("+ <kuid:12:1> : ", 0), 0u) << c.name << after.out;
         ASSERT_TRUE(install_.StopDaemon()) << c.name;
+    }
+}
+
+// Whether the process is stopped by a signal, as /proc tells.
+bool IsStopped(pid_t pid) {
+    const std::string stat = FileText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t nameEnd = stat.rfind(')');
+    return nameEnd != std::string::npos && stat.compare(nameEnd, 3, ") T") == 0;
+}
+
+// A daemon that holds the database and answers nothing (stopped here, as Ctrl-Z stops one
+// run by hand) is named as the process to kill, through its own IPC folder as through
+// another, at once rather than after the attempts of a start. Killed as told, it frees the
+// database: the next command starts a daemon and serves the asset.
+TEST_F(DaemonSafetyE2E, AStoppedDaemonIsNamedAsTheProcessToKill) {
+    install_.SetDaemonScript(kSeed);
+    const fs::path otherIpc = install_.FilesFolder() / "other-ipc";
+    for (const bool otherFolder : {false, true}) {
+        SCOPED_TRACE(otherFolder ? "another IPC folder" : "its own IPC folder");
+        install_.SetEnv("KODRIN_IPC_DIR", install_.IpcFolder().string());
+        ASSERT_EQ(Run({"status", "<kuid:12:1>"}).exitCode, 0);
+        const std::vector<pid_t> serving = install_.DaemonProcesses();
+        ASSERT_EQ(serving.size(), 1u);
+        // Whatever the test does, the stopped daemon does not outlive it.
+        struct Stopped {
+            pid_t pid;
+            ~Stopped() {
+                if (pid <= 0) return;
+                kill(pid, SIGKILL);
+                kill(pid, SIGCONT);
+            }
+        } stopped{serving[0]};
+        ASSERT_EQ(kill(stopped.pid, SIGSTOP), 0);
+        ASSERT_TRUE(e2e::WaitFor([&] { return IsStopped(stopped.pid); }));
+
+        if (otherFolder) install_.SetEnv("KODRIN_IPC_DIR", otherIpc.string());
+        const ToolResult refused = Run({"status", "<kuid:12:1>"});
+        const std::string pid = std::to_string(stopped.pid);
+        std::string said = "- The asset database in " + (install_.Root() / "UserData").string();
+        said += " is held by the daemon process " + pid + ", which is stopped and does not ";
+        said += "answer; end that process (kill -KILL " + pid + ") and run the command again.\n";
+        EXPECT_EQ(refused.err, said + "- Init failed\n");
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.exitCode, 255);
+
+        // The advice, followed.
+        ASSERT_EQ(kill(stopped.pid, SIGKILL), 0);
+        stopped.pid = 0;
+        ASSERT_TRUE(e2e::WaitFor([&] { return install_.DaemonProcesses().empty(); }));
+        const ToolResult after = Run({"status", "<kuid:12:1>"});
+        EXPECT_EQ(after.exitCode, 0) << after.err;
+        EXPECT_EQ(after.out.rfind("+ <kuid:12:1> : ", 0), 0u) << after.out;
+        ASSERT_TRUE(install_.StopDaemon());
     }
 }
 

@@ -2,8 +2,8 @@
 // tree with three nested asset folders sends one request 39 per asset folder, a tree
 // without any fails, an archive written by createcdp installs again after a delete,
 // installfromfpx leaves an asset that is here alone saying so and fails naming a failed
-// search, and an archive whose content fails its checksum keeps the installed copy and fails
-// the command.
+// search, an archive whose content fails its checksum keeps the installed copy and fails
+// the command, and an install whose answer the link lost says only what is known.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -122,6 +122,55 @@ TEST_F(InstallCommandsE2E, InstallCDPKeepsAnInstalledCopyOverDamagedContent) {
         goodRoofKept = text == "good roof\n";
     }
     EXPECT_TRUE(goodRoofKept);
+}
+
+// The daemon killed during an install over an installed asset, before or after the new
+// copy took the old one's place: the tool cannot tell which, and says only that, naming
+// what tells. status then shows the copy the kill left.
+TEST_F(InstallCommandsE2E, AnInstallWhoseDaemonDiesSaysStatusTells) {
+    Write("Old/config.txt", Config("<kuid:12:1>", "Old shed"));
+    Write("New/config.txt", Config("<kuid:12:1>", "New shed"));
+    const fs::path older = install_.FilesFolder() / "Old";
+    const fs::path newer = install_.FilesFolder() / "New";
+    const struct {
+        const char* step;
+        const char* installed;
+    } cases[] = {{"install-over-placed", "Old shed"}, {"install-over-saved", "New shed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        install_.SetEnv("KAVDAEMON_SCRIPT", "");
+        ASSERT_EQ(Run({"installfrompath", older.string()}).exitCode, 0);
+        ASSERT_TRUE(install_.StopDaemon());
+        install_.SetDaemonScript(std::string("kill-after \"") + c.step + "\"\n");
+        const ToolResult lost = Run({"installfrompath", newer.string()});
+        std::string said = "- <NULL> : The connection to the asset database was lost before the ";
+        said += "daemon answered the install of the asset folder " + newer.string();
+        said += ": it may or may not be installed; \"status\" of its KUID tells.\n";
+        EXPECT_EQ(lost.out, said + "OK (1 Errors, 0 Warnings)\n");
+        EXPECT_EQ(lost.exitCode, 255);
+        ASSERT_TRUE(e2e::WaitFor([this] { return install_.DaemonProcesses().empty(); }));
+        install_.SetEnv("KAVDAEMON_SCRIPT", "");
+        const ToolResult status = Run({"status", "<kuid:12:1>"});
+        EXPECT_NE(status.out.find(std::string(" : ") + c.installed + "\n"), std::string::npos)
+            << status.out;
+    }
+}
+
+// The daemon drops the link on the archive's request: the same words for an archive.
+TEST_F(InstallCommandsE2E, AnArchiveInstallWhoseLinkIsLostSaysStatusTells) {
+    const fs::path archive = install_.FilesFolder() / "Hut.cdp";
+    ASSERT_EQ(install_test::SaveArchive(
+                  archive.string(),
+                  {install_test::ArchivedAsset(KUID(12, 8, 0), "Hut", {{"door.txt", "d"}})}),
+              "");
+    install_.SetDaemonScript("requests\n{\n  0\n  {\n    request 40\n    fault \"drop-link\"\n"
+                             "    times 1\n  }\n}\n");
+    const ToolResult lost = Run({"installcdp", archive.string()});
+    std::string said = "- <NULL> : The connection to the asset database was lost before the ";
+    said += "daemon answered the install of the archive " + archive.string();
+    said += ": its assets may or may not be installed; \"status\" of each tells.\n";
+    EXPECT_EQ(lost.out, said + "OK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(lost.exitCode, 255);
 }
 
 TEST_F(InstallCommandsE2E, AnArchiveWrittenByCreateCDPInstallsAgainAfterADelete) {

@@ -158,6 +158,20 @@ TEST(ResultsLog, CopyFromTakesEntriesAndCountersButNotTheContext) {
     EXPECT_EQ(target.EntryCount(), 15);
 }
 
+// The mark that an entry said the link to the daemon was lost goes with the entries: a
+// command that takes over a task's log also takes over what the task said.
+TEST(ResultsLog, CopyFromTakesTheLostLinkMark) {
+    ResultsLog task;
+    ResultsLog command;
+    EXPECT_FALSE(task.LinkLossTold());
+    task.AddEntry(ResultsLogKind::Error, nullptr, "the link went");
+    task.MarkLinkLossTold();
+    command.CopyFrom(task);
+    EXPECT_TRUE(command.LinkLossTold());
+    command.CopyFrom(ResultsLog());
+    EXPECT_FALSE(command.LinkLossTold());
+}
+
 TEST(ResultsLog, CopyingBothWaysFromTwoThreadsDoesNotDeadlock) {
     ResultsLog a;
     ResultsLog b;

@@ -3,11 +3,12 @@
 // and retry schedules with their waits.
 #include "kav_client_test_peer.h"
 
-#include "link/kav/kav_client_transaction.h"
-#include "link/net/net_timeouts.h"
 #include "foundation/jobs/job_timing.h"
 #include "foundation/jobs/process_identity.h"
 #include "foundation/streams/buffer_stream.h"
+#include "link/kav/kav_client_transaction.h"
+#include "link/kav/kav_handshake.h"
+#include "link/net/tcp_transport.h"
 #include "validation/specs/spec_manager.h"
 
 namespace {
@@ -96,12 +97,63 @@ TEST_F(KAVClientTest, HandshakeAnswerOtherThanKavdFailsTheAttempt) {
     }
 }
 
+// How a handshake ends, by what the peer does with the greeting: the start tells a daemon
+// that stayed silent for the whole wait from one that ended the link or answered wrongly.
+TEST_F(KAVClientTest, HandshakeOutcomeFollowsWhatThePeerDoes) {
+    using Outcome = KAVHandshake::Outcome;
+    const std::string path = kDatabasePath;
+    const Bytes kavd = {0x44, 0x56, 0x41, 0x4B};
+    const struct {
+        const char* name;
+        Bytes answer; // written after the greeting is read
+        bool closes;  // the peer then ends the link
+        int64_t waitMs;
+        Outcome outcome;
+    } cases[] = {
+        {"answered", Concat({kavd, Le32(7), Le32(8)}), false, 10000, Outcome::kAnswered},
+        {"silent", {}, false, 20, Outcome::kSilent},
+        {"closed at once", {}, true, 10000, Outcome::kClosed},
+        {"tag, then closed", kavd, true, 10000, Outcome::kClosed},
+        {"wrong tag", Concat({{0x44, 0x56, 0x41, 0x58}, Le32(1), Le32(2)}), false, 10000,
+         Outcome::kWrongAnswer},
+    };
+    for (const auto& c : cases) {
+        PeerScript script([&] {
+            if (!peer_.Accept()) return;
+            peer_.Read(20 + path.size());
+            peer_.Write(c.answer);
+            if (c.closes) {
+                peer_.CloseLink();
+            } else {
+                peer_.SeesEndOfStream();
+            }
+        });
+        TCPTransport transport("127.0.0.1", peer_.Port());
+        std::array<int32_t, 2> words{};
+        EXPECT_EQ(KAVHandshake::Exchange(&transport, true, path, words, c.waitMs), c.outcome)
+            << c.name;
+        if (c.outcome == Outcome::kAnswered) {
+            EXPECT_EQ(words, (std::array<int32_t, 2>{7, 8}));
+        }
+        transport.Close();
+        script.Join();
+    }
+    uint16_t closedPort = 0;
+    {
+        LoopbackListener listener;
+        closedPort = listener.Port();
+    }
+    TCPTransport refused("127.0.0.1", closedPort);
+    std::array<int32_t, 2> words{};
+    EXPECT_EQ(KAVHandshake::Exchange(&refused, true, path, words, 10000), Outcome::kNotSent);
+}
+
 // A daemon that accepts and never answers the handshake fails the attempt within the
-// connect time-out: the client gives up and closes its side. The start schedule then asks
-// it once more (after its launch and one wait) and gives up: with the default waits, 31 s
-// of the schedule's and the handshake's time, instead of eleven handshake time-outs.
-TEST_F(KAVClientTest, SilentDaemonFailsTheHandshakeWithinTheConnectTimeOut) {
-    NetTimeouts::SetConnectMs(20);
+// answer wait: the client gives up and closes its side. The start schedule asks it at every
+// attempt, each answer wait standing in for the schedule's wait before the next: with the
+// default waits, 11 s in all, the ten waits of a start and one answer wait.
+TEST_F(KAVClientTest, SilentDaemonFailsTheHandshakeWithinTheAnswerWait) {
+    KAVStartSchedule::SetAnswerWaitMs(20);
     bool closedByClient = false;
     PeerScript script([&] {
         if (!peer_.Accept()) return;
@@ -113,19 +165,23 @@ TEST_F(KAVClientTest, SilentDaemonFailsTheHandshakeWithinTheConnectTimeOut) {
     script.Join();
     EXPECT_TRUE(closedByClient) << "the client waited on past the peer's deadline";
 
+    // Room in the queue of connections nobody accepts for every attempt's.
+    LoopbackListener silent(2 * KAVStartSchedule::kAttempts);
+    port_.store(silent.Port());
     const int lookUpsBefore = lookUps_.load();
     EXPECT_FALSE(KAVClient::Start(StartupOptions()));
     const int handshakes = lookUps_.load() - lookUpsBefore;
-    EXPECT_EQ(handshakes, 2);
+    EXPECT_EQ(handshakes, KAVStartSchedule::kAttempts);
     EXPECT_EQ(launches_.load(), 1);
-    int64_t startUpMs = handshakes * NetTimeouts::kDefaultConnectMs;
+    int64_t startUpMs = handshakes * KAVStartSchedule::kDefaultAnswerWaitMs;
     for (int64_t ms : Sleeps()) startUpMs += ms;
-    EXPECT_LE(startUpMs, 35000);
+    EXPECT_LE(startUpMs,
+              10 * KAVStartSchedule::kDefaultWaitMs + KAVStartSchedule::kDefaultAnswerWaitMs);
 }
 
-// Only the handshake is bounded: a reply that takes several connect time-outs still arrives.
-TEST_F(KAVClientTest, RequestWaitsOutlastTheConnectTimeOut) {
-    NetTimeouts::SetConnectMs(100);
+// Only the handshake is bounded: a reply that takes several answer waits still arrives.
+TEST_F(KAVClientTest, RequestWaitsOutlastTheAnswerWait) {
+    KAVStartSchedule::SetAnswerWaitMs(100);
     ASSERT_TRUE(StartClient());
     PeerScript script([&] {
         const PeerRequest request = peer_.ReadRequest();

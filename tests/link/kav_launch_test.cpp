@@ -131,33 +131,35 @@ TEST(KAVStartSchedule, LaunchesOnceAndWaitsBeforeEveryLaterAttempt) {
 }
 
 // Each attempt's outcome by a letter: 'n' nothing listening, 's' a daemon that accepted and
-// never answered its handshake, 'c' connected. After a silent daemon the schedule asks once
-// more, whatever that attempt meets, and no further.
-TEST(KAVStartSchedule, ADaemonThatStaysSilentIsAskedOnceMore) {
+// stayed silent for the answer wait, 'c' connected. A silent daemon is asked at every
+// attempt, and the wait it cost stands in for the next attempt's: eleven silent attempts
+// take no longer than the schedule's ten waits and one answer wait.
+TEST(KAVStartSchedule, ASilentAttemptsWaitStandsInForTheNext) {
     const struct {
         std::string outcomes;  // of the attempts made, in order
         bool result;
+        size_t waits;
     } cases[] = {
-        {"ss", false},
-        {"sc", true},
-        {"sn", false},
-        {"nnnss", false},
-        {"nsn", false},
-        {"nnnnnnnnnnn", false},
+        {"sssssssssss", false, 0}, {"sc", true, 0},           {"snc", true, 1},
+        {"nnnsc", true, 3},        {"nsnsnsnsnsn", false, 5}, {"nnnnnnnnnnn", false, 10},
     };
     for (const auto& c : cases) {
         size_t attempts = 0;
+        size_t waits = 0;
+        int launches = 0;
         bool silent = false;
         const bool result = KAVStartSchedule::Run(
             [&] {
-                const char outcome = attempts < c.outcomes.size() ? c.outcomes[attempts] : 'n';
+                const char outcome = c.outcomes[attempts];
                 ++attempts;
                 silent = outcome == 's';
                 return outcome == 'c';
             },
-            [] {}, [](int64_t) {}, [&] { return silent; });
+            [&] { ++launches; }, [&](int64_t) { ++waits; }, [&] { return silent; });
         EXPECT_EQ(result, c.result) << c.outcomes;
         EXPECT_EQ(attempts, c.outcomes.size()) << c.outcomes;
+        EXPECT_EQ(waits, c.waits) << c.outcomes;
+        EXPECT_EQ(launches, 1) << c.outcomes;
     }
 }
 

@@ -3,10 +3,12 @@
 // process standing in as the holder: a holder that publishes through this client's IPC
 // folder is waited for, one that publishes elsewhere is named with the folder to use, one
 // whose discovery files are gone or whose holder file does not read is named as the process
-// to end, and the daemon this start launched is judged by what it left. The start asks once
-// after each failed attempt and once more when the attempts are spent.
+// to end, one that is stopped or does not answer as the process to kill, and the daemon
+// this start launched is judged by what it left. The start asks once after each failed
+// attempt and once more when the attempts are spent.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include "foundation/ipc/database_lock.h"
 #include "foundation/ipc/ipc_names.h"
 #include "foundation/ipc/start_failure.h"
+#include "kav_client_test_peer.h"
 #include "kav_test_installation.h"
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_daemon_launch.h"
@@ -64,6 +67,7 @@ protected:
         }
     }
     void TearDown() override {
+        KAVStartSchedule::Reset();
         KAVUserData::ReleaseDatabases();
         KAVUserData::Clear();
     }
@@ -72,7 +76,7 @@ protected:
     void Hold(const std::string& folder) {
         std::string failure;
         ASSERT_EQ(lock_.Acquire(userData_, folder, failure), DatabaseLock::Result::kTaken);
-        ASSERT_TRUE(lock_.SetPublishedPort(kPort));
+        ASSERT_TRUE(lock_.SetPublishedPort(port_));
     }
     // The discovery block of folder names owner and port, as the daemon's Publish leaves it.
     void WriteBlock(const std::string& folder, int32_t owner, int32_t port) const {
@@ -94,7 +98,9 @@ protected:
         return text;
     }
 
-    static constexpr int32_t kPort = 4000;
+    ResolverUser resolverUser_; // the link's transports look the loopback address up
+    RawDaemonPeer peer_;        // the holder's port: accepts and greets when a test says so
+    const int32_t port_ = peer_.Port();
     const std::string kPid = std::to_string(getpid());
     KavTestInstallation install_;
     KAVDiscoveryNames names_;
@@ -113,14 +119,16 @@ TEST_F(KAVUnreachableDatabaseTest, AHolderOutOfReachIsNamedWithWhatToDo) {
         int32_t owner;     // in the holder's block; 0: no block file
         int32_t port;
         std::string reason;
+        bool greets = false; // the holder answers a handshake
     } cases[] = {
-        {"reachable here", false, getpid(), kPort, ""},
-        {"reachable elsewhere", true, getpid(), kPort,
+        {"reachable here", false, getpid(), port_, ""},
+        {"reachable elsewhere", true, getpid(), port_,
          "The asset database in $U is served by the daemon process %, found through the IPC "
-         "folder $O, not through this one ($I); set KODRIN_IPC_DIR=$O to use it."},
+         "folder $O, not through this one ($I); set KODRIN_IPC_DIR=$O to use it.",
+         true},
         {"no block here", false, 0, 0, gone},
-        {"another owner here", false, getpid() + 1, kPort, gone},
-        {"another port here", false, getpid(), kPort + 1, gone},
+        {"another owner here", false, getpid() + 1, port_, gone},
+        {"another port here", false, getpid(), port_ + 1, gone},
         {"block cleared here", false, -1, 0, gone},
         {"no block elsewhere", true, 0, 0,
          "The asset database in $U is served by the daemon process %, but its discovery files "
@@ -132,9 +140,122 @@ TEST_F(KAVUnreachableDatabaseTest, AHolderOutOfReachIsNamedWithWhatToDo) {
         fs::remove(DiscoveryFilePath(folder, names_.blockName, kBlockFileEnding));
         if (c.owner != 0) WriteBlock(folder, c.owner, c.port);
         Hold(folder);
+        PeerScript holder([&] {
+            if (c.greets) {
+                EXPECT_TRUE(peer_.AcceptAndGreet() && peer_.ReadInt32() == 1) << c.name;
+            }
+        });
         EXPECT_EQ(Ask(), Substituted(c.reason)) << c.name;
+        holder.Join();
         lock_.Release();
     }
+}
+
+// A holder that takes the link and never answers is named as the process to kill: through
+// this client's IPC folder once every attempt of the start met its silence, through
+// another folder once a handshake there has gone unanswered for as long, before the user
+// is sent to that folder.
+TEST_F(KAVUnreachableDatabaseTest, AHolderThatDoesNotAnswerIsNamedAsTheProcessToKill) {
+    KAVStartSchedule::SetAnswerWaitMs(20);
+    const std::string silent = "The asset database in $U is held by the daemon process %, which "
+                               "does not answer; end that process (kill -KILL %) and run the "
+                               "command again.";
+    LoopbackListener mute(4); // takes links and never reads them
+    const int32_t mutePort = mute.Port();
+    const struct {
+        const char* name;
+        bool other;
+        bool spent;
+        int32_t unanswered; // the port the last attempt got no answer from
+        std::string reason;
+    } cases[] = {
+        {"here, attempts left", false, false, mutePort, ""},
+        {"here, attempts spent", false, true, mutePort, silent},
+        {"here, another port unanswered", false, true, mutePort + 1, ""},
+        {"here, every attempt found no port", false, true, 0, ""},
+        {"elsewhere", true, false, 0, silent},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = c.other ? otherIpc_ : install_.Ipc();
+        std::string failure;
+        ASSERT_EQ(lock_.Acquire(userData_, folder, failure), DatabaseLock::Result::kTaken);
+        ASSERT_TRUE(lock_.SetPublishedPort(mutePort));
+        WriteBlock(folder, getpid(), mutePort);
+        KAVLaunch launch;
+        launch.attemptsSpent = c.spent;
+        launch.unansweredPort = c.unanswered;
+        EXPECT_EQ(Ask(launch), Substituted(c.reason)) << c.name;
+        lock_.Release();
+    }
+}
+
+// The whole start against a holder of this client's IPC folder that takes every link and
+// stays silent: every attempt waits out the answer, none waits again, and the holder is
+// named as the one to kill, not the launched daemon's words that it found the database
+// served.
+TEST_F(KAVUnreachableDatabaseTest, AStartMeetingASilentHolderNamesIt) {
+    KAVStartSchedule::SetAnswerWaitMs(20);
+    LoopbackListener mute(2 * KAVStartSchedule::kAttempts);
+    Hold(install_.Ipc());
+    ASSERT_TRUE(lock_.SetPublishedPort(mute.Port()));
+    WriteBlock(install_.Ipc(), getpid(), mute.Port());
+    int lookUps = 0;
+    std::vector<int64_t> sleeps;
+    KAVClientEnvironment environment;
+    environment.databasePath = [] { return KAVUserData::GetDatabasePath(); };
+    environment.lookUpPort = [&](const Kiv::File::Path&) {
+        ++lookUps;
+        return static_cast<int32_t>(mute.Port());
+    };
+    environment.launchDaemon = [this] {
+        WriteStartFailure(userData_, getpid(),
+                          "the database in " + userData_ + " is served by process " + kPid);
+        return static_cast<uint32_t>(getpid());
+    };
+    environment.sleep = [&sleeps](int64_t ms) { sleeps.push_back(ms); };
+    environment.unreachable = KAVUnreachableDatabase;
+    KAVClient::SetEnvironment(environment);
+    KAVClientStartOptions options;
+    options.relaunch = false;
+    EXPECT_FALSE(KAVClient::Start(options));
+    EXPECT_EQ(KAVClient::StartRefusal(),
+              Substituted("The asset database in $U is held by the daemon process %, which does "
+                          "not answer; end that process (kill -KILL %) and run the command "
+                          "again."));
+    EXPECT_EQ(lookUps, KAVStartSchedule::kAttempts);
+    EXPECT_TRUE(sleeps.empty());
+    KAVClient::ResetEnvironment();
+}
+
+// A holder stopped by a signal cannot answer whatever the attempts: it is named at once, as
+// the process to kill (a stopped process would keep a plain kill pending).
+TEST_F(KAVUnreachableDatabaseTest, AStoppedHolderIsNamedAtOnce) {
+    struct StoppedChild {
+        pid_t pid = 0;
+        ~StoppedChild() {
+            if (pid <= 0) return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } child;
+    char program[] = "/bin/sleep";
+    char seconds[] = "60";
+    char* argv[] = {program, seconds, nullptr};
+    ASSERT_EQ(posix_spawn(&child.pid, program, nullptr, nullptr, argv, environ), 0);
+    const pid_t stopped = child.pid;
+    ASSERT_EQ(kill(stopped, SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(stopped, &status, WUNTRACED), stopped);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    Hold(install_.Ipc());
+    // The lock is this process's; the holder file names the stopped one.
+    const std::string pid = std::to_string(stopped);
+    std::ofstream(userData_ + "/kavdaemon.holder")
+        << pid + "\n" + install_.Ipc() + "\n" + std::to_string(port_) + "\n";
+    std::string said = "The asset database in " + userData_ + " is held by the daemon process ";
+    said += pid + ", which is stopped and does not answer; end that process (kill -KILL ";
+    said += pid + ") and run the command again.";
+    EXPECT_EQ(Ask(), said);
 }
 
 // A holder still starting (no port published yet) is waited for, to the end of the
