@@ -5,10 +5,15 @@
 // an include cycle ends there. Paths keep the case the caller gave; only the names the
 // compiler composes itself (dependency names, the include names of a source) are lower
 // case, and the file layer finds those whatever case the file has.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
+#include "foundation/files/descriptor_write.h"
 #include "foundation/utils/aligned_byte_buffer.h"
 #include "script_compiler/compile_arena.h"
 #include "script_compiler/gs_compile_context.h"
@@ -44,15 +49,37 @@ bool BuildImage(Utils::AlignedByteBuffer& image, GSCompileContext& context, GSCo
 
 enum class WriteResult { kWritten, kNotOpened, kNotWritten };
 
-// The whole image into the file; a file that could not be written whole is removed, so no
-// truncated library is left behind.
+// A library cut short by a failed write is not left behind: a plain file at the path is
+// removed, a file reached through a link is emptied (the link stays), and a FIFO or a
+// device is left as it is.
+void DiscardPartialImage(const char* path, const struct stat& opened) {
+    if (!S_ISREG(opened.st_mode)) return;
+    struct stat named {};
+    if (::lstat(path, &named) == 0 && S_ISREG(named.st_mode) && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino) {
+        ::unlink(path);
+        return;
+    }
+    const int fd = ::open(path, O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+}
+
+// The whole image into the file the path names, following a link as a shell's ">" does. A
+// FIFO that no process reads is refused at once rather than waited on.
 WriteResult WriteImage(const Utils::AlignedByteBuffer& image, const char* path) {
-    FILE* file = std::fopen(path, "wb");
-    if (!file) return WriteResult::kNotOpened;
-    const size_t length = image.Length();
-    const bool written = std::fwrite(image.Data(), 1, length, file) == length;
-    if (std::fclose(file) == 0 && written) return WriteResult::kWritten;
-    std::remove(path);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return WriteResult::kNotOpened;
+    struct stat opened {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &opened) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return WriteResult::kNotOpened;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(image.Data()), image.Length());
+    const bool written = WriteAllToDescriptor(fd, bytes);
+    const bool closed = ::close(fd) == 0;
+    if (written && closed) return WriteResult::kWritten;
+    DiscardPartialImage(path, opened);
     return WriteResult::kNotWritten;
 }
 

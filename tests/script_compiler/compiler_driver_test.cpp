@@ -1,6 +1,7 @@
 // The compiler's command line and driver: the usage, the manual, the log's destinations,
 // the include search order, dependency numbering and what a failed compile leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -328,6 +329,29 @@ TEST_F(CompiledLibraryTest, CompileToPathChecksOrWritesWhereItIsTold) {
     const std::string missing = folder_.Path("no/where.gsl");
     EXPECT_EQ(GSCompiler::CompileToPath(&log, "p.gs", missing.c_str()), 1);
     EXPECT_EQ(std::string(log.Take()), "Unable to open output file: '" + missing + "'.\n");
+}
+
+// The library goes to the file the path names: a link stays a link with its file written,
+// and a FIFO no process reads is refused at once, never waited on nor removed.
+TEST_F(CompiledLibraryTest, TheLibraryIsWrittenThroughALinkAndNeverWaitsOnAFifo) {
+    folder_.Write("p.gs", "class P { };");
+    GSIncludeList::PushBack(GSIncludePath(Kiv::File::Path(folder_.Path().c_str()), Kiv::PString()));
+    namespace fs = std::filesystem;
+    const std::string target = folder_.Write("elsewhere/real.gsl", "old");
+    const std::string link = folder_.Path("linked.gsl");
+    fs::create_symlink(target, link);
+    GSCompileLog log;
+    EXPECT_EQ(GSCompiler::CompileToPath(&log, "p.gs", link.c_str()), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    const std::string plain = folder_.Path("plain.gsl");
+    EXPECT_EQ(GSCompiler::CompileToPath(&log, "p.gs", plain.c_str()), 0);
+    EXPECT_EQ(ReadText(target), ReadText(plain));
+
+    const std::string fifo = folder_.Path("pipe.gsl");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(GSCompiler::CompileToPath(&log, "p.gs", fifo.c_str()), 1);
+    EXPECT_EQ(std::string(log.Take()), "Unable to open output file: '" + fifo + "'.\n");
+    EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
 }
 
 }  // namespace
