@@ -2,7 +2,9 @@
 // After the run it prints the ratios the benchmarks are held to: the text parse's speed
 // against a memchr line scan (at least 0.1), parse time per tag between the largest and
 // smallest containers (at most 2), the archive checksum's time against the 1 s bound and
-// against its peer, and 20,000 adds under unique names against 10,000 (at most 2.5).
+// against its peer, 20,000 adds under unique names against 10,000 (at most 2.5), and rounds
+// of adds, removals and reads by index, 20,000 against 10,000 and 40,000 against 20,000 (each
+// at most 2.5).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "bench/run_summary.h"
+#include "indexed_read_bench.h"
 #include "scale_bench.h"
 #include "unique_name_bench.h"
 
@@ -26,6 +29,24 @@ void PrintUniqueNames(const RunSummary& reporter) {
                 fewer * 1e3, kUniqueAdds[1], more * 1e3, more / fewer, kUniqueAdds[1], peer * 1e3);
     RunSummary::Target("AddUniqueNamedSoup, 20000 adds", "10000 adds", more / fewer, 2.5, true);
     RunSummary::Target("AddUniqueNamedSoup, 20000 adds", "SetNamedSoup, 20000 adds", more / peer, 3.0, true);
+}
+
+void PrintRemoveAndRead(const RunSummary& reporter) {
+    double seconds[std::size(kRemoveReadRounds)];
+    for (size_t i = 0; i < std::size(kRemoveReadRounds); ++i) {
+        seconds[i] =
+            reporter.Counter("BM_RemoveAndReadByIndex", RoundsCounter(kRemoveReadRounds[i]));
+        if (seconds[i] <= 0) return;
+    }
+    std::printf("\nRounds of an add, a removal every third round and a read by index (same run)\n");
+    for (size_t i = 0; i < std::size(kRemoveReadRounds); ++i)
+        std::printf("%6d rounds: %8.2f ms\n", kRemoveReadRounds[i], seconds[i] * 1e3);
+    for (size_t i = 1; i < std::size(kRemoveReadRounds); ++i) {
+        const std::string rounds = std::to_string(kRemoveReadRounds[i]);
+        const std::string fewer = std::to_string(kRemoveReadRounds[i - 1]);
+        RunSummary::Target("RemoveAndReadByIndex, " + rounds + " rounds", fewer + " rounds",
+                           seconds[i] / seconds[i - 1], 2.5, true);
+    }
 }
 
 void PrintSummary(const RunSummary& reporter) {
@@ -57,6 +78,7 @@ void PrintSummary(const RunSummary& reporter) {
         RunSummary::Target(std::string(name) + " seconds", "1 s bound", seconds, 1.0, true);
     }
     PrintUniqueNames(reporter);
+    PrintRemoveAndRead(reporter);
 }
 
 } // namespace
