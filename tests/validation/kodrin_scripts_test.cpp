@@ -190,6 +190,8 @@ TEST_F(KodrinScriptsTest, AnythingInALibrarysPlaceGivesWayToTheLibrary) {
     const fs::path missing = folder.Path("elsewhere/missing.gsl");
     ASSERT_EQ(Cache("beacon", "beacon/beacon.gs"), Strings{});
     const std::string library = folder.Read(relative);
+    folder.Write("elsewhere/copy.gsl", library);
+    const fs::path copy = folder.Path("elsewhere/copy.gsl");
     const struct {
         const char* thing;
         std::function<void()> make;
@@ -203,6 +205,8 @@ TEST_F(KodrinScriptsTest, AnythingInALibrarysPlaceGivesWayToTheLibrary) {
              ASSERT_EQ(mkfifo((place / "pipe").c_str(), 0600), 0);
          }},
         {"a link to a file elsewhere", [&] { fs::create_symlink(note, place); }},
+        // Whole and current, but not a file the cache wrote.
+        {"a link to the library elsewhere", [&] { fs::create_symlink(copy, place); }},
         {"a link to a folder elsewhere", [&] { fs::create_symlink(note.parent_path(), place); }},
         {"a dangling link", [&] { fs::create_symlink(missing, place); }},
         {"a FIFO", [&] { ASSERT_EQ(mkfifo(place.c_str(), 0600), 0); }},
@@ -222,6 +226,7 @@ TEST_F(KodrinScriptsTest, AnythingInALibrarysPlaceGivesWayToTheLibrary) {
         std::error_code notAFile;
         EXPECT_EQ(fs::file_size(place, notAFile), library.size()) << thing.thing;
         EXPECT_EQ(folder.Read("elsewhere/note.txt"), "not a library") << thing.thing;
+        EXPECT_EQ(folder.Read("elsewhere/copy.gsl"), library) << thing.thing;
         EXPECT_FALSE(fs::exists(fs::symlink_status(missing))) << thing.thing;
     }
     // A chain of folders deeper than a removal goes (512 levels), deleted by hand after.
