@@ -2,7 +2,7 @@
 // one from the middle, and each round reads a tag by index (the name at the middle index).
 // 10,000, 20,000 and 40,000 rounds run in turn within each iteration, so that all see the
 // same load of the machine. A removal leaves a hole in the list, and the next read must not
-// pay for the whole list: each doubling of the rounds costs at most 2.5 times as much.
+// pay for the whole list: 20,000 rounds cost at most 2.5 times 10,000.
 #include "indexed_read_bench.h"
 
 #include <benchmark/benchmark.h>
