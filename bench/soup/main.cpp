@@ -2,7 +2,12 @@
 // After the run it prints the ratios the benchmarks are held to: the text parse's speed
 // against a memchr line scan (at least 0.1), parse time per tag between the largest and
 // smallest containers (at most 2), the archive checksum's time against the 1 s bound and
-// against its peer, and 20,000 adds under unique names against 10,000 (at most 2.5).
+// against its peer, 20,000 adds under unique names against 10,000 (at most 2.5), and 20,000
+// rounds of adds, removals and reads by index against 10,000 (at most 2.5). The 40,000
+// rounds are shown beside them without a target: at that size the cost of first touching
+// the soup's memory, which the allocator returns to the system between runs, grows faster
+// than the work itself (plain adds, with no removal or read, pass 2.5 times their cost at
+// 20,000 as well).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "bench/run_summary.h"
+#include "indexed_read_bench.h"
 #include "scale_bench.h"
 #include "unique_name_bench.h"
 
@@ -26,6 +32,23 @@ void PrintUniqueNames(const RunSummary& reporter) {
                 fewer * 1e3, kUniqueAdds[1], more * 1e3, more / fewer, kUniqueAdds[1], peer * 1e3);
     RunSummary::Target("AddUniqueNamedSoup, 20000 adds", "10000 adds", more / fewer, 2.5, true);
     RunSummary::Target("AddUniqueNamedSoup, 20000 adds", "SetNamedSoup, 20000 adds", more / peer, 3.0, true);
+}
+
+void PrintRemoveAndRead(const RunSummary& reporter) {
+    double seconds[std::size(kRemoveReadRounds)];
+    for (size_t i = 0; i < std::size(kRemoveReadRounds); ++i) {
+        seconds[i] =
+            reporter.Counter("BM_RemoveAndReadByIndex", RoundsCounter(kRemoveReadRounds[i]));
+        if (seconds[i] <= 0) return;
+    }
+    std::printf("\nRounds of an add, a removal every third round and a read by index (same run)\n");
+    for (size_t i = 0; i < std::size(kRemoveReadRounds); ++i) {
+        std::printf("%6d rounds: %8.2f ms", kRemoveReadRounds[i], seconds[i] * 1e3);
+        if (i > 0) std::printf(" (%.2fx the rounds before)", seconds[i] / seconds[i - 1]);
+        std::printf("\n");
+    }
+    RunSummary::Target("RemoveAndReadByIndex, 20000 rounds", "10000 rounds",
+                       seconds[1] / seconds[0], 2.5, true);
 }
 
 void PrintSummary(const RunSummary& reporter) {
@@ -57,6 +80,7 @@ void PrintSummary(const RunSummary& reporter) {
         RunSummary::Target(std::string(name) + " seconds", "1 s bound", seconds, 1.0, true);
     }
     PrintUniqueNames(reporter);
+    PrintRemoveAndRead(reporter);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// The child list of an in-memory container: entries, holes and the two indexes. Short lists
-// erase in place; long ones leave holes, except at the end, so that replacing the last tag
-// (a name set again and again) leaves none.
+// The child list of an in-memory container: entries, holes, the two indexes and the count of
+// live slots. Short lists erase in place; long ones leave holes, except at the end, so that
+// replacing the last tag (a name set again and again) leaves none.
 #include "foundation/soup/child_list.h"
 
 #include <algorithm>
@@ -28,20 +28,16 @@ ChildList::~ChildList() {
 
 bool ChildList::At(int32_t index, Kiv::PString& name, ACSChunkRef& chunk) const {
     if (index < 0 || index >= live_) return false;
-    if (HasHoles()) Settle();
-    const ACSChildEntry& entry = entries_[static_cast<size_t>(index)];
+    auto slot = static_cast<uint32_t>(index);
+    if (HasHoles()) slot = indexes_->live.FindLive(slot);
+    if (slot >= entries_.size()) return false;
+    const ACSChildEntry& entry = entries_[slot];
     name = entry.name;
     chunk = entry.chunk;
     return true;
 }
 
 ACSChunkRef ChildList::FindName(const Kiv::PString& name) const {
-    if (!HasHoles()) return FindNameUnlocked(name);
-    const std::lock_guard<std::mutex> guard(indexes_->settling);
-    return FindNameUnlocked(name);
-}
-
-ACSChunkRef ChildList::FindNameUnlocked(const Kiv::PString& name) const {
     auto slot = static_cast<uint32_t>(entries_.size());
     if (!indexes_) {
         slot = Scan(0, name.Identity(), NameKey);
@@ -52,7 +48,7 @@ ACSChunkRef ChildList::FindNameUnlocked(const Kiv::PString& name) const {
 }
 
 bool ChildList::NumberUsed(int32_t n) const {
-    return !ACSChunk::IsNullNode(FindNameUnlocked(Kiv::PString::Setf("%d", n)).Get());
+    return !ACSChunk::IsNullNode(FindName(Kiv::PString::Setf("%d", n)).Get());
 }
 
 void ChildList::NameChanged(const Kiv::PString& name) {
@@ -78,6 +74,7 @@ void ChildList::Append(const Kiv::PString& name, const ACSChunkRef& chunk) {
     }
     indexes_->byName.Add(name.Identity(), slot);
     if (indexes_->nodesIndexed) indexes_->byNode.Add(chunk.Get(), slot);
+    if (indexes_->liveCounted) indexes_->live.PushBack(true);
     NameChanged(name);
 }
 
@@ -103,19 +100,36 @@ ACSChunkRef ChildList::RemoveAt(uint32_t slot) {
     ACSChunkRef removed = std::move(entry.chunk);
     NameChanged(std::exchange(entry.name, Kiv::PString()));
     --live_;
-    std::atomic<uint32_t>& holes = indexes_->holes;
-    if (slot + 1 < entries_.size()) {
-        holes.fetch_add(1, std::memory_order_relaxed);
-    } else {
-        entries_.pop_back();
-        while (!entries_.empty() && !entries_.back().chunk.Get()) {
-            entries_.pop_back();
-            holes.fetch_sub(1, std::memory_order_relaxed);
-        }
-    }
-    if (holes.load(std::memory_order_relaxed) > static_cast<uint32_t>(live_) + kHoleSlack)
-        Compact();
+    if (slot + 1 < entries_.size())
+        AddHole(slot);
+    else
+        DropLast();
+    if (indexes_->holes > static_cast<uint32_t>(live_) + kHoleSlack) Compact();
     return removed;
+}
+
+void ChildList::AddHole(uint32_t slot) {
+    ++indexes_->holes;
+    if (indexes_->liveCounted) {
+        indexes_->live.MarkHole(slot);
+        return;
+    }
+    indexes_->live.Build(static_cast<uint32_t>(entries_.size()),
+                         [this](uint32_t at) { return entries_[at].chunk.Get() != nullptr; });
+    indexes_->liveCounted = true;
+}
+
+void ChildList::DropLast() {
+    PopEntry();
+    while (!entries_.empty() && !entries_.back().chunk.Get()) {
+        PopEntry();
+        --indexes_->holes;
+    }
+}
+
+void ChildList::PopEntry() {
+    entries_.pop_back();
+    if (indexes_->liveCounted) indexes_->live.PopBack();
 }
 
 void ChildList::SwapChunks(const ACSChunk* a, const ACSChunk* b) {
@@ -164,7 +178,7 @@ void ChildList::Unindex(IdentityIndex& index, uint32_t slot, const void* key, Ke
     if (holders->first == slot) holders->first = Scan(slot + 1, key, keyOf);
 }
 
-void ChildList::RebuildIndexes() const {
+void ChildList::RebuildIndexes() {
     if (!indexes_) indexes_ = std::make_unique<Indexes>();
     indexes_->byName.Clear();
     for (uint32_t slot = 0; slot < entries_.size(); ++slot)
@@ -172,21 +186,18 @@ void ChildList::RebuildIndexes() const {
     if (indexes_->nodesIndexed) IndexNodes();
 }
 
-void ChildList::IndexNodes() const {
+void ChildList::IndexNodes() {
     indexes_->byNode.Clear();
     for (uint32_t slot = 0; slot < entries_.size(); ++slot)
         if (entries_[slot].chunk.Get()) indexes_->byNode.Add(NodeKey(entries_[slot]), slot);
     indexes_->nodesIndexed = true;
 }
 
-void ChildList::Compact() const {
+void ChildList::Compact() {
     if (!HasHoles()) return;
     std::erase_if(entries_, [](const ACSChildEntry& entry) { return !entry.chunk.Get(); });
     RebuildIndexes();
-    indexes_->holes.store(0, std::memory_order_release);
-}
-
-void ChildList::Settle() const {
-    const std::lock_guard<std::mutex> guard(indexes_->settling);
-    Compact();
+    indexes_->holes = 0;
+    indexes_->live.Clear();
+    indexes_->liveCounted = false;
 }

@@ -4,23 +4,23 @@
 // and from a node to the first entry holding it and the number of entries that do; the index
 // of nodes is made with the first removal, since a list that is only built never needs it.
 // Short lists are scanned instead and carry nothing more than their entries. In a long list
-// a removal leaves a hole, closed up by the next indexed read in one pass over the list, so
-// removing never shifts the entries. Readers of one tree may run on several threads:
-// closing the holes is the one thing a read changes, and it runs under a lock that lookups
-// made while holes exist take too. A long list also records which of the names "0", "1", ...
-// its tags use (number_names.h), so the first unused one is found at once; the record relies
-// on a tag keeping its type once it is in a list (setters replace a tag, never retype it).
+// a removal leaves a hole, so removing never shifts the entries; the holes are closed up
+// together once they outnumber the children. While a list has holes it counts its live
+// slots (live_slots.h), so a read by index finds its child without closing them: reading
+// changes nothing, and readers of one tree may run on several threads. A long list also
+// records which of the names "0", "1", ... its tags use (number_names.h), so the first
+// unused one is found at once; the record relies on a tag keeping its type once it is in a
+// list (setters replace a tag, never retype it).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "engine/pstring.h"
 #include "foundation/soup/chunk_ref.h"
 #include "foundation/soup/identity_index.h"
+#include "foundation/soup/live_slots.h"
 #include "foundation/soup/number_names.h"
 
 struct ACSChildEntry {
@@ -66,17 +66,16 @@ class ChildList {
         IdentityIndex byNode;
         bool nodesIndexed = false;
         NumberNames numbers;
-        std::atomic<uint32_t> holes{0};
-        std::mutex settling;
+        uint32_t holes = 0;
+        // Made with the first hole, kept in step until the holes are closed up.
+        LiveSlots live;
+        bool liveCounted = false;
     };
 
     static const void* NameKey(const ACSChildEntry& entry) { return entry.name.Identity(); }
     static const void* NodeKey(const ACSChildEntry& entry) { return entry.chunk.Get(); }
 
-    bool HasHoles() const {
-        return indexes_ && indexes_->holes.load(std::memory_order_acquire) != 0;
-    }
-    ACSChunkRef FindNameUnlocked(const Kiv::PString& name) const;
+    bool HasHoles() const { return indexes_ && indexes_->holes != 0; }
     // Whether the first child named "%d" of n exists and is not of type 0.
     bool NumberUsed(int32_t n) const;
     // The name may spell a number whose use changed: the record of numbers learns it.
@@ -88,15 +87,18 @@ class ChildList {
     template <class Key>
     void Unindex(IdentityIndex& index, uint32_t slot, const void* key, Key keyOf);
     // The index of names anew (made when missing), and that of nodes when it was made.
-    void RebuildIndexes() const;
-    void IndexNodes() const;
+    void RebuildIndexes();
+    void IndexNodes();
     ACSChunkRef RemoveAt(uint32_t slot);
-    // Closes the holes; the caller is the only one to touch the list.
-    void Compact() const;
-    // Closes the holes for a reader, under the lock.
-    void Settle() const;
+    // The entry at slot, not the last, has become a hole.
+    void AddHole(uint32_t slot);
+    // Drops the last entry, just emptied, and the holes before it.
+    void DropLast();
+    void PopEntry();
+    // Closes the holes.
+    void Compact();
 
-    mutable std::vector<ACSChildEntry> entries_;
-    mutable std::unique_ptr<Indexes> indexes_; // for lists longer than a few entries
+    std::vector<ACSChildEntry> entries_;
+    std::unique_ptr<Indexes> indexes_; // for lists longer than a few entries
     int32_t live_ = 0;
 };

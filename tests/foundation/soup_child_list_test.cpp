@@ -2,7 +2,8 @@
 // the first child of a name, removal of the first entry holding a node, swaps of the last
 // holders, the sort, the first number "0", "1", ... no child of a type other than 0 holds),
 // through long runs of random edits on lists small enough to be scanned and large enough to
-// be indexed and to hold holes; and readers on several threads of a list with holes.
+// be indexed and to hold holes; the order that reads by index see after removals, by hand;
+// and readers on several threads of a list with holes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,7 +149,7 @@ TEST(SoupChildList, RandomEditsKeepTheRulesOfSmallAndLargeLists) {
     }
 }
 
-// Readers on several threads of a list whose holes the first indexed read closes up.
+// Readers on several threads of a list with holes, reading by name and by index.
 TEST(SoupChildList, ReadersOnSeveralThreadsSeeTheSameChildren) {
     for (int round = 0; round < 20; ++round) {
         ACSChunkRef soup;
@@ -174,6 +175,104 @@ TEST(SoupChildList, ReadersOnSeveralThreadsSeeTheSameChildren) {
         EXPECT_EQ(soup.GetIndexedTagName(199).View(), "t198");
         EXPECT_EQ(soup.GetIndexedTagName(133).View(), "t0");
     }
+}
+
+// Tags "t<from>" to "t<to>", counting up or down.
+struct TagRun {
+    int from;
+    int to;
+};
+
+template <class Visit> void ForEachTag(const std::vector<TagRun>& runs, Visit visit) {
+    for (const TagRun& run : runs) {
+        const int step = run.from <= run.to ? 1 : -1;
+        for (int n = run.from;; n += step) {
+            visit(Kiv::PString::Setf("t%d", n));
+            if (n == run.to) break;
+        }
+    }
+}
+
+std::vector<std::string> IndexedNames(const ACSChunkRef& soup) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < soup.CountTags(); ++i)
+        names.emplace_back(soup.GetIndexedTagName(i).View());
+    return names;
+}
+
+// Tags t0, t1, ... are added, some removed (each removal followed by reads by index, as a
+// script reads), then more added: reads by index see the tags left in the order they came.
+TEST(SoupChildList, ReadsByIndexAfterRemovalsSeeTheTagsLeftInOrder) {
+    const struct {
+        const char* what;
+        int tags;
+        std::vector<TagRun> removed;
+        std::vector<TagRun> added;
+        std::vector<TagRun> expected;
+    } cases[] = {
+        // clang-format off
+        {"a short list", 10, {{3, 3}, {0, 0}, {9, 9}}, {}, {{1, 2}, {4, 8}}},
+        {"the first of a long list, again and again", 40, {{0, 4}}, {}, {{5, 39}}},
+        {"holes in the middle", 40, {{20, 20}, {10, 11}, {30, 30}}, {},
+         {{0, 9}, {12, 19}, {21, 29}, {31, 39}}},
+        {"the last, with the holes before it", 40, {{37, 39}}, {{40, 41}}, {{0, 36}, {40, 41}}},
+        {"holes, then the last", 40, {{5, 6}, {39, 39}, {8, 8}}, {{40, 40}},
+         {{0, 4}, {7, 7}, {9, 38}, {40, 40}}},
+        {"appends after holes", 40, {{5, 6}}, {{40, 42}}, {{0, 4}, {7, 42}}},
+        {"more holes than tags, closed up", 200, {{0, 149}}, {{200, 200}}, {{150, 200}}},
+        {"every tag from the front", 40, {{0, 39}}, {{50, 51}}, {{50, 51}}},
+        {"every tag from the back", 40, {{39, 0}}, {{50, 50}}, {{50, 50}}},
+        {"every other tag", 40, {{1, 1}, {3, 3}, {5, 5}, {7, 7}, {9, 9}, {11, 37}},
+         {{40, 40}}, {{0, 0}, {2, 2}, {4, 4}, {6, 6}, {8, 8}, {10, 10}, {38, 40}}},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ACSChunkRef soup;
+        for (int n = 0; n < c.tags; ++n)
+            soup.SetNamedTagInt(Kiv::PString::Setf("t%d", n), n);
+        ForEachTag(c.removed, [&soup](const Kiv::PString& name) {
+            soup.RemoveNamedTag(name);
+            const int32_t count = soup.CountTags();
+            if (count == 0) return;
+            soup.GetIndexedTagName(count / 2);
+            soup.GetIndexedTagName(count - 1);
+        });
+        ForEachTag(c.added, [&soup](const Kiv::PString& name) { soup.SetNamedTagInt(name, -1); });
+        std::vector<std::string> expected;
+        ForEachTag(c.expected,
+                   [&expected](const Kiv::PString& name) { expected.emplace_back(name.View()); });
+        EXPECT_EQ(IndexedNames(soup), expected);
+        Kiv::PString name;
+        ACSChunkRef chunk;
+        const int32_t count = soup.CountTags();
+        EXPECT_FALSE(soup->GetIndexedChild(count, name, chunk));
+        EXPECT_FALSE(soup->GetIndexedChild(-1, name, chunk));
+        // Lookups by name still find every tag left.
+        for (const std::string& left : expected)
+            EXPECT_NE(soup.GetNamedTagAsInt(Kiv::PString(left.c_str()), -2), -2) << left;
+    }
+}
+
+// A script's loop: add a tag each round, remove an older one every third round, read one by
+// index every round. Each read sees what a list without holes would hold at that index.
+TEST(SoupChildList, AddRemoveAndReadByIndexRoundsKeepTheOrder) {
+    ACSChunkRef soup;
+    std::vector<std::string> model;
+    for (int round = 0; round < 3000; ++round) {
+        const Kiv::PString name = Kiv::PString::Setf("t%d", round);
+        soup.SetNamedTagInt(name, round);
+        model.emplace_back(name.View());
+        if (round % 3 == 2) {
+            const Kiv::PString older = Kiv::PString::Setf("t%d", round / 2);
+            soup.RemoveNamedTag(older);
+            model.erase(std::find(model.begin(), model.end(), std::string(older.View())));
+        }
+        const size_t index = (static_cast<size_t>(round) * 7919) % model.size();
+        ASSERT_EQ(soup.GetIndexedTagName(static_cast<int32_t>(index)).View(), model[index])
+            << round;
+    }
+    EXPECT_EQ(IndexedNames(soup), model);
 }
 
 } // namespace
