@@ -106,7 +106,7 @@ void ImportTrain(const ACSChunkRef& train, ResultsLog& log) {
     Kiv::File::Path file = folder;
     file.AddPath("config.txt");
     std::string error;
-    if (!SaveSoupFileAtomically(config, file.c_str(), "txt", error)) {
+    if (!SaveUserSoupFile(config, file.c_str(), "txt", error)) {
         const std::string text = std::string("The consist \"") + name.c_str() +
                                  "\" was not committed: its config " + file.c_str() +
                                  " cannot be written (" + error + ").";
