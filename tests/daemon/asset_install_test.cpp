@@ -145,6 +145,9 @@ class AssetInstallTest : public AssetDaemonTest {
         return !reply.empty() && reply.back() == 1;
     }
 
+    // Whatever is left in the staging folder: nothing once no install waits for an answer.
+    std::vector<std::string> Staging() { return install_test::Listing(UserData("installing")); }
+
     // The files of staged copies still kept.
     size_t StagedFiles() {
         size_t files = 0;
@@ -177,6 +180,7 @@ TEST_F(AssetInstallTest, FolderInstallsIntoLocalAndTheDaemonKnowsIt) {
     EXPECT_EQ(record->location, "local");
     EXPECT_TRUE(record->flags[0] & kFlagInstalled);
     EXPECT_EQ(StagedFiles(), 0u);
+    EXPECT_EQ(Staging(), std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(source + "/body.pm")); // the source stays as it was
 }
 
@@ -276,6 +280,7 @@ TEST_F(AssetInstallTest, BadFoldersAndConfigsAreRefusedAndChangeNothing) {
     EXPECT_EQ(install_test::Listing(UserData("local")), local);
     EXPECT_EQ(table_->All().size(), records);
     EXPECT_EQ(StagedFiles(), 0u);
+    EXPECT_EQ(Staging(), std::vector<std::string>{});
 }
 
 // A file that cannot be copied (the disk full midway) fails the asset, the entry naming
@@ -297,6 +302,7 @@ TEST_F(AssetInstallTest, AFileThatCannotBeCopiedIsNamedWithTheCause) {
     EXPECT_GT(entry.size(), head.size() + 1) << entry;
     EXPECT_FALSE(Known(31));
     EXPECT_EQ(StagedFiles(), 0u);
+    EXPECT_EQ(Staging(), std::vector<std::string>{});
 }
 
 TEST_F(AssetInstallTest, InstalledAssetIsReplacedWhenNobodyCanBeAsked) {
@@ -374,6 +380,7 @@ TEST_F(AssetInstallTest, WithAHandlerTheDaemonAsksAndObeysTheAnswer) {
                   replace ? "new" : "old")
             << answer;
         EXPECT_EQ(StagedFiles(), 0u) << answer;
+        EXPECT_EQ(Staging(), std::vector<std::string>{}) << answer;
     }
 }
 
@@ -459,6 +466,7 @@ TEST_F(AssetInstallTest, ArchiveInstallsEveryAssetIntoLocal) {
     EXPECT_TRUE(Known(20));
     EXPECT_TRUE(Known(21));
     EXPECT_EQ(table_->Find(KUID(12, 21, 0))->name, "Packed");
+    EXPECT_EQ(Staging(), std::vector<std::string>{});
 }
 
 // Content that fails its checksum never replaces an installed copy; a new asset still

@@ -54,6 +54,7 @@ TEST_F(FolderMoveTest, ACrossingRenameFallsBackToACopy) {
     ExpectMovedTo("dst/asset");
     EXPECT_FALSE(folder_.Exists("dst/asset.moving"));
     EXPECT_FALSE(folder_.Exists("src.moved"));
+    EXPECT_FALSE(folder_.Exists("src.deleting"));
 }
 
 // Any other failure leaves the source whole and says why.
@@ -82,6 +83,38 @@ TEST_F(FolderMoveTest, AnUnfinishedCopyLeavesTheSourceAndNoPartialCopy) {
     EXPECT_TRUE(folder_.Exists("src/deep/deeper/mesh.pm"));
     EXPECT_FALSE(folder_.Exists("dst/asset"));
     EXPECT_FALSE(folder_.Exists("dst/asset.moving"));
+}
+
+// A folder given up leaves nothing, neither under its name nor under the name of its
+// removal; one already named for removal (a copy cut short) is removed where it is, and a
+// removal of the same name cut short earlier is finished first.
+TEST_F(FolderMoveTest, AFolderGivenUpLeavesNothing) {
+    const struct {
+        const char* what;
+        const char* folder;
+        bool made;
+        const char* leftover; // a folder given up earlier whose removal was cut short
+    } cases[] = {
+        {"an asset's folder", "src", true, nullptr},
+        {"a copy cut short", "dst/asset.moving", true, nullptr},
+        {"beside an earlier removal of its name", "dst/asset", true, "dst/asset.deleting"},
+        {"a folder that is not there", "dst/none", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.made) {
+            folder_.MakeFolder(std::string(c.folder) + "/deep");
+            folder_.WriteFile(std::string(c.folder) + "/deep/mesh.pm", "m");
+        }
+        if (c.leftover) {
+            folder_.MakeFolder(c.leftover);
+            folder_.WriteFile(std::string(c.leftover) + "/part.pm", "p");
+        }
+        EXPECT_TRUE(GiveUpFolder(folder_.Path(c.folder)));
+        EXPECT_FALSE(folder_.Exists(c.folder));
+        EXPECT_FALSE(folder_.Exists(std::string(c.folder) + ".deleting"));
+        EXPECT_TRUE(folder_.Exists("dst"));
+    }
 }
 
 TEST_F(FolderMoveTest, AMoveOntoAnotherFileSystemCopies) {
