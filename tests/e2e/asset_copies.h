@@ -68,6 +68,15 @@ inline std::string LabelOf(const std::filesystem::path& folder,
     return {};
 }
 
+// Whether a folder's name ends as no asset's folder and no copy in the trash does: a
+// folder set aside or being removed ("name.removed", "name.deleting"...), not a numbered
+// copy ("name.2").
+inline bool IsSetAsideName(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return false;
+    return name.find_first_not_of("0123456789", dot + 1) != std::string::npos;
+}
+
 inline std::vector<std::filesystem::path> Entries(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> entries;
     std::error_code error;

@@ -139,6 +139,7 @@ class DaemonKillE2E : public testing::Test {
         for (const char* place : {"local", "editing", "trash"}) {
             for (const fs::path& entry : Entries(UserData(place))) {
                 EXPECT_NE(LabelOf(entry), "") << entry;
+                EXPECT_FALSE(e2e::IsSetAsideName(entry.filename().string())) << entry;
             }
         }
     }

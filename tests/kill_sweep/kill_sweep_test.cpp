@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -73,8 +74,9 @@ AssetContent Content(const std::string& label, const std::string& username, int 
     return content;
 }
 
-// The asset, tens of files, in the three contents a change leaves; and copies an earlier
-// deletion left in the trash, smaller, as the trimming removes them whole or not at all.
+// The asset, tens of files, in the three contents a change leaves; and the copies an
+// earlier deletion left in the trash, smaller to keep the sweep short (a trimming that
+// removes them is still killed at each of their files).
 const AssetContent kOld = Content("old", "Old shed", 24);
 const AssetContent kNew = Content("new", "New shed", 24);
 const AssetContent kEdited = Content("edited", "Edited shed", 24);
@@ -147,12 +149,14 @@ std::vector<Call> FileChangingCalls(const std::string& trace) {
     std::map<std::pair<std::string, std::string>, int> counts; // thread, name -> calls
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
+        // "<thread id>, spaces, <name>(<arguments>) = <result>"
         const size_t space = line.find(' ');
+        const size_t start = line.find_first_not_of(' ', space);
         const size_t open = line.find('(');
-        if (space == std::string::npos || open == std::string::npos || open < space) continue;
-        if (line.compare(space + 1, 4, "<...") == 0) continue; // a call resumed
+        if (start == std::string::npos || open == std::string::npos || open < start) continue;
+        if (line.compare(start, 4, "<...") == 0) continue; // a call resumed
         const std::string thread = line.substr(0, space);
-        const std::string name = line.substr(space + 1, open - space - 1);
+        const std::string name = line.substr(start, open - start);
         const int n = ++counts[{thread, name}];
         if (ChangesFiles(name, line.substr(open))) calls.push_back({name, n, line});
     }
@@ -216,18 +220,19 @@ class Tracer {
             WaitForAttach();
         }
     }
-    ~Tracer() { Detach(); }
+    ~Tracer() { Detach(SIGKILL); }
     Tracer(const Tracer&) = delete;
     Tracer& operator=(const Tracer&) = delete;
 
     // Why the process is not traced; empty once it is.
     const std::string& Failure() const { return failure_; }
 
-    // Ends strace: it detaches from a process that lives on, and has ended with one that
-    // was killed.
-    void Detach() {
+    // Ends strace: asked to (SIGTERM), it detaches and writes out its trace; killed
+    // (SIGKILL), its tracees are set free by the kernel. A strace whose tracee was killed
+    // may wait for it for ever, so that one is killed.
+    void Detach(int signal = SIGTERM) {
         if (pid_ > 0) {
-            kill(pid_, SIGTERM);
+            kill(pid_, signal);
             int status = 0;
             waitpid(pid_, &status, 0);
             pid_ = -1;
@@ -249,7 +254,7 @@ class Tracer {
             said.append(buffer, static_cast<size_t>(got));
             if (said.find(" attached") != std::string::npos) return;
         }
-        Detach();
+        Detach(SIGKILL);
         failure_ = "strace could not attach to the daemon (ptrace is not allowed here?): " + said;
     }
 
@@ -328,7 +333,7 @@ class Worker {
                       install_.ChildEnvironment());
         if (!tracer.Failure().empty()) return {tracer.Failure()};
         const ToolResult changed = install_.Run(Command(change));
-        tracer.Detach();
+        tracer.Detach(SIGKILL);
         if (changed.exitCode == 0 || !EndDaemon()) {
             return {"the daemon was not killed at this call; the change said: " + changed.out};
         }
@@ -336,7 +341,8 @@ class Worker {
     }
 
     // The next start and a repair leave every folder under local, editing and trash a
-    // whole copy, nothing staged, and the asset in one of the change's states.
+    // whole copy under a copy's name, nothing staged, and the asset in one of the change's
+    // states.
     std::vector<std::string> CheckAfterKill(const Change& change) {
         if (!StartDaemon()) return {"the daemon did not start again"};
         std::vector<std::string> problems;
@@ -347,6 +353,8 @@ class Worker {
             for (const fs::path& entry : Entries(UserData(place))) {
                 if (LabelOf(entry).empty())
                     problems.push_back(entry.string() + " is no whole copy");
+                if (e2e::IsSetAsideName(entry.filename().string()))
+                    problems.push_back(entry.string() + " is left set aside");
             }
         }
         if (!Entries(UserData("installing")).empty()) problems.push_back("a staged copy is left");
@@ -449,10 +457,21 @@ class KillSweep : public testing::TestWithParam<int> {
 };
 
 TEST_P(KillSweep, AKillAtEveryFileCallLeavesTheAssetWholeAndLosesNothing) {
-    Worker first(start_, source_);
-    MakeStart(first.Install());
+    // Every installation is copied before any process starts: a program being copied while
+    // another thread starts a process stays open for writing in that process, and cannot
+    // be run.
+    std::vector<std::unique_ptr<Worker>> workers(kWorkers);
+    {
+        std::vector<std::thread> copies;
+        for (std::unique_ptr<Worker>& worker : workers) {
+            copies.emplace_back([&] { worker = std::make_unique<Worker>(start_, source_); });
+        }
+        for (std::thread& copy : copies)
+            copy.join();
+    }
+    MakeStart(workers[0]->Install());
     if (HasFatalFailure()) return;
-    const std::vector<Call> calls = TraceChange(first);
+    const std::vector<Call> calls = TraceChange(*workers[0]);
     if (HasFailure()) return;
     // Every change renames, writes its record and flushes it, at least.
     ASSERT_GE(calls.size(), 3u);
@@ -460,22 +479,17 @@ TEST_P(KillSweep, AKillAtEveryFileCallLeavesTheAssetWholeAndLosesNothing) {
     std::atomic<size_t> next{0};
     std::mutex lock;
     std::vector<std::string> failures;
-    const auto work = [&](Worker& worker) {
-        for (size_t i = next++; i < calls.size(); i = next++) {
-            for (const std::string& problem : worker.KillAt(TheChange(), calls[i])) {
-                std::lock_guard<std::mutex> hold(lock);
-                failures.push_back("killed at " + calls[i].line + ": " + problem);
-            }
-        }
-    };
     std::vector<std::thread> threads;
-    for (int i = 1; i < kWorkers; ++i) {
-        threads.emplace_back([&] {
-            Worker worker(start_, source_);
-            work(worker);
+    for (std::unique_ptr<Worker>& worker : workers) {
+        threads.emplace_back([&, pool = worker.get()] {
+            for (size_t i = next++; i < calls.size(); i = next++) {
+                for (const std::string& problem : pool->KillAt(TheChange(), calls[i])) {
+                    std::lock_guard<std::mutex> hold(lock);
+                    failures.push_back("killed at " + calls[i].line + ": " + problem);
+                }
+            }
         });
     }
-    work(first);
     for (std::thread& thread : threads)
         thread.join();
     for (const std::string& failure : failures)
