@@ -146,8 +146,9 @@ class AssetTable {
     std::vector<std::string> RecoverTrashFolders();
     // The repair of records whose folders are missing (asset_table_repair.cpp), as
     // `repairdatabase` runs it: a missing folder comes back from the newest whole copy in
-    // the trash (a folder whose config names the asset), else the asset is forgotten (its
-    // edit copy kept in the trash); a missing edit copy of an installed asset comes back
+    // the trash (a folder whose config names the asset), and the record follows that copy
+    // (FollowCopyLocked), else the asset is forgotten (its edit copy kept in the trash); a
+    // missing edit copy of an installed asset comes back
     // the same way, else the asset is no longer open for editing. One entry per asset
     // mended; an entry that failed means a copy still needed stayed in the trash.
     struct Repair {
