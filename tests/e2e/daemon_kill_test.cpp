@@ -1,9 +1,11 @@
 // What a kill leaves, seen through the installed tool: the daemon is killed by its scripted
 // kill point after each step of an install over an asset, a deletion, a commit and a revert
-// in turn, then started again by the next command. The asset must then be installed with
-// one whole copy (old or new, told by its files) or deleted, never a record without its
-// folder; no copy of its content may be lost (each is installed, open for editing or in the
-// trash); and a repair, a deletion and an install must work afterwards. Also: a record whose
+// in turn, and inside the removal of a folder given up, then started again (by hand, as
+// the next command would start it, without the tool's wait). The asset must then be
+// installed with one whole copy (old or new, told by its files) or deleted, never a record
+// without its folder; no copy of its content may be lost (each is installed, open for
+// editing or in the trash); and a repair, a deletion and an install must work afterwards;
+// no folder may be a part of a copy or bear a set-aside name. Also: a record whose
 // folder is gone is mended by repairdatabase, from a whole copy in the trash or by
 // forgetting the asset, and a folder of someone else's files in the trash is never taken
 // for it nor deleted.
@@ -11,11 +13,13 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "asset_copies.h"
+#include "hand_started_daemon.h"
 #include "tool_process.h"
 
 namespace {
@@ -103,24 +107,36 @@ class DaemonKillE2E : public testing::Test {
 
     // A fresh database: the old content installed, open for editing, its edit copy holding
     // the edited content, and copies an earlier run left in the trash.
-    void Prepare() {
+    // Starts the daemon by hand (e2e/hand_started_daemon.h), as the next command would.
+    void StartDaemon() {
+        daemon_ = std::make_unique<e2e::HandStartedDaemon>(install_);
+        ASSERT_TRUE(daemon_->Ready());
+    }
+    void StopDaemon() {
+        daemon_.reset();
         ASSERT_TRUE(install_.StopDaemon());
+    }
+
+    void Prepare() {
+        StopDaemon();
         fs::remove_all(UserData());
         install_.SetDaemonScript(kSeed);
+        StartDaemon();
         ASSERT_EQ(Run({"edit", kKuid}).exitCode, 0);
         WriteContent(UserData("editing/coal_shed"), kEdited);
         WriteContent(UserData("trash/kuid_12_1_0"), kOlder);
         WriteContent(UserData("trash/kuid_12_1_0-edited"), kOlderEdits);
-        ASSERT_TRUE(install_.StopDaemon());
+        StopDaemon();
     }
 
-    // Runs the command under a daemon killed after step, then starts a daemon without a
-    // script.
+    // Runs the command under a daemon killed after step; the daemons started from then on
+    // have no script.
     void KillAfter(const std::string& step, const std::vector<std::string>& command) {
         install_.SetDaemonScript("kill-after \"" + step + "\"\n");
+        StartDaemon();
         const ToolResult killed = Run(command);
         EXPECT_NE(killed.exitCode, 0) << killed.out;
-        EXPECT_TRUE(e2e::WaitFor([this] { return install_.DaemonProcesses().empty(); }));
+        EXPECT_TRUE(daemon_->End()) << "the daemon was not killed";
         install_.SetEnv("KAVDAEMON_SCRIPT", "");
     }
 
@@ -144,7 +160,10 @@ class DaemonKillE2E : public testing::Test {
         }
     }
 
+    // The daemon started again after the kill, its start-up repair done: the asset as the
+    // outcome says.
     void CheckOutcome(const Outcome& outcome) {
+        StartDaemon();
         const ToolResult status = Run({"status", kKuid});
         const std::vector<fs::path> local = Entries(UserData("local"));
         const std::vector<fs::path> editing = Entries(UserData("editing"));
@@ -226,6 +245,7 @@ class DaemonKillE2E : public testing::Test {
 
     Installation install_;
     const fs::path source_ = install_.FilesFolder() / "NewShed";
+    std::unique_ptr<e2e::HandStartedDaemon> daemon_;
 };
 
 TEST_F(DaemonKillE2E, AnInstallOverAnAssetLeavesTheOldOrTheNewCopyWhole) {
@@ -325,13 +345,14 @@ TEST_F(DaemonKillE2E, AKillInsideARemovalLeavesOnlyWholeCopies) {
 // anyone's, so the start-up keeps it in the trash apart from the edits kept there earlier,
 // and a repair's trimming of the trash never deletes those for it.
 TEST_F(DaemonKillE2E, AnEditCutBeforeItIsSavedLeavesTheEditsKeptEarlier) {
-    ASSERT_TRUE(install_.StopDaemon());
     install_.SetDaemonScript(kSeed);
+    StartDaemon();
     ASSERT_EQ(Run({"status", kKuid}).exitCode, 0);
-    ASSERT_TRUE(install_.StopDaemon());
+    StopDaemon();
     WriteContent(UserData("trash/coal_shed-edited"), kOlderEdits);
 
     KillAfter("edit-copied", {"edit", kKuid});
+    StartDaemon();
     const ToolResult status = Run({"status", kKuid});
     EXPECT_EQ(status.out.rfind(std::string("+ ") + kKuid + " : eI", 0), 0u) << status.out;
     EXPECT_TRUE(Entries(UserData("editing")).empty());
@@ -410,16 +431,18 @@ TEST_F(DaemonKillE2E, RepairdatabaseMendsRecordsWhoseFoldersAreMissing) {
 // whose folder was lost.
 TEST_F(DaemonKillE2E, AnEarlierCopyBroughtBackIsWhatStatusShows) {
     install_.SetDaemonScript(kSeed);
+    StartDaemon();
     ASSERT_EQ(Run({"edit", kKuid}).exitCode, 0);
     WriteContent(UserData("editing/coal_shed"), kEdited);
     ASSERT_EQ(Run({"commit", kKuid}).exitCode, 0);
     EXPECT_EQ(Run({"status", kKuid}).out,
               std::string("+ ") + kKuid + " : eIadLmf : SY;SCEN : Edited shed\n" + kClean);
-    ASSERT_TRUE(install_.StopDaemon());
+    StopDaemon();
     install_.SetEnv("KAVDAEMON_SCRIPT", "");
     fs::remove_all(UserData("local/coal_shed"));
     WriteContent(UserData("trash/kuid_12_1_0"), kOlder);
 
+    StartDaemon();
     const ToolResult repaired = Run({"repairdatabase"});
     EXPECT_EQ(repaired.out,
               std::string(kRepairing) + "! " + kKuid + " : The asset's folder " +

@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +32,7 @@
 #include <vector>
 
 #include "e2e/asset_copies.h"
+#include "e2e/hand_started_daemon.h"
 #include "e2e/tool_process.h"
 
 namespace {
@@ -163,40 +163,6 @@ std::vector<Call> FileChangingCalls(const std::string& trace) {
     return calls;
 }
 
-// A process started with its output to /dev/null, its errors to errors (-1: /dev/null).
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-            const fs::path& folder, int errors, bool ownSession) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (errors >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, errors, 2);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (ownSession) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    std::vector<std::string> copies(args);
-    std::vector<char*> argv;
-    for (std::string& arg : copies)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> entries(environment);
-    std::vector<char*> envp;
-    for (std::string& entry : entries)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned =
-        posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
-}
-
 // strace attached to a running process: tracing the file calls into a file, or killing
 // the process at one of them. Its messages come through a pipe that stays open while it
 // runs, so that no message of a thread attached later can end it.
@@ -212,7 +178,7 @@ class Tracer {
         errors_ = errors[0];
         std::vector<std::string> args = {"strace", "-f", "-p", std::to_string(traced)};
         args.insert(args.end(), options.begin(), options.end());
-        pid_ = Spawn(args, environment, {}, errors[1], false);
+        pid_ = e2e::SpawnQuietly(args, environment, {}, errors[1], false);
         close(errors[1]);
         if (pid_ < 0) {
             failure_ = "strace cannot be run; scripts/setup installs it";
@@ -263,8 +229,8 @@ class Tracer {
     std::string failure_;
 };
 
-// One installation of the pool: its daemon started by hand (a daemon the tool launches
-// costs the tool's wait of a second) and its checks. Problems are texts, gathered for the
+// One installation of the pool: its daemon started by hand (e2e/hand_started_daemon.h) and
+// its checks. Problems are texts, gathered for the
 // test's thread to report.
 class Worker {
   public:
@@ -294,39 +260,25 @@ class Worker {
         return StartDaemon();
     }
 
-    // Starts the daemon and waits until it has published its port (the third line of its
-    // holder file).
     bool StartDaemon() {
-        daemon_ = Spawn({(install_.Root() / "bin/kavdaemon").string()}, install_.ChildEnvironment(),
-                        install_.Root() / "bin", -1, true);
-        if (daemon_ < 0) return false;
-        const fs::path holder = UserData("kavdaemon.holder");
-        return e2e::WaitFor([&] {
-            std::istringstream lines(e2e::ReadText(holder));
-            std::string pid, folder, port;
-            return std::getline(lines, pid) && pid == std::to_string(daemon_) &&
-                   std::getline(lines, folder) && std::getline(lines, port) && !port.empty();
-        });
+        daemon_ = std::make_unique<e2e::HandStartedDaemon>(install_);
+        return daemon_->Ready();
     }
 
-    pid_t Daemon() const { return daemon_; }
+    pid_t Daemon() const { return daemon_ ? daemon_->Pid() : -1; }
 
-    // Waits for the daemon's end (sent SIGTERM first, unless it was killed already);
-    // whether SIGKILL ended it.
+    // Ends the daemon (unless it was killed); whether SIGKILL ended it.
     bool EndDaemon() {
-        if (daemon_ <= 0) return false;
-        kill(daemon_, SIGTERM);
-        int status = 0;
-        waitpid(daemon_, &status, 0);
-        daemon_ = -1;
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        const bool killed = daemon_ && daemon_->End();
+        daemon_.reset();
+        return killed;
     }
     void StopDaemon() { EndDaemon(); }
 
     // Runs the change killed at the call; its problems.
     std::vector<std::string> KillAt(const Change& change, const Call& call) {
         if (!StartFresh()) return {"the daemon did not start"};
-        Tracer tracer(daemon_,
+        Tracer tracer(Daemon(),
                       {"-e", "trace=" + call.name, "-e",
                        "inject=" + call.name + ":signal=KILL:when=" + std::to_string(call.n), "-o",
                        "/dev/null"},
@@ -405,7 +357,7 @@ class Worker {
     e2e::Installation install_;
     fs::path start_;
     fs::path source_;
-    pid_t daemon_ = -1;
+    std::unique_ptr<e2e::HandStartedDaemon> daemon_;
 };
 
 class KillSweep : public testing::TestWithParam<int> {
