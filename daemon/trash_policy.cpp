@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "daemon/folder_move.h"
-#include "daemon/set_aside_endings.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +71,6 @@ int TidyTrash(const fs::path& trash) {
     std::vector<fs::path> older;
     for (const fs::path& entry : Entries(trash)) {
         const std::string name = entry.filename().string();
-        if (SetAsideEndingOf(name)) continue;
         const std::string family = FamilyOf(name);
         const long number = CopyNumber(name, family);
         auto [found, added] = newest.try_emplace(family, number, entry);
