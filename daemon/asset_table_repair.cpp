@@ -1,9 +1,9 @@
 // The repair of records whose folders are missing (a kill under an older daemon, a folder
 // removed by hand). A copy is taken back from the trash only when it is whole: a real
 // folder whose config names the asset, so a folder of someone else's files that happens to
-// bear the name is never taken for it; the record then follows the copy taken back. The copies looked at are the numbered names of the
-// few families the asset's folders go to the trash under, so the cost per asset does not
-// grow with the trash.
+// bear the name is never taken for it; the record then follows the copy taken back. The
+// copies looked at are the numbered names of the few families the asset's folders go to the
+// trash under, so the cost per asset does not grow with the trash.
 #include <algorithm>
 
 #include "daemon/asset_table.h"
