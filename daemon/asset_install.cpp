@@ -16,14 +16,16 @@ namespace {
 // Names tried after the plain one when that is taken ("..._2" and on).
 constexpr int kMaxFolderSuffix = 1000;
 
-// A name is in use also while a folder of that name is set aside (kReplacedEnding...), so
-// the start-up repair never puts an earlier asset's folder back in place of a new one.
+// A name is in use also while a folder of that name is set aside to be put back
+// (daemon/set_aside_endings.h), so the start-up repair never puts an earlier asset's folder
+// back in place of a new one.
 bool NameInUse(AssetTable& table, const std::string& name) {
     const fs::path userData = table.UserData();
-    const fs::path taken[] = {
-        userData / kLocal / name, WithEnding(userData / kLocal / name, kReplacedEnding),
-        userData / kEditing / name, WithEnding(userData / kEditing / name, kRevertingEnding),
-        WithEnding(userData / kTrash / name, kRemovedEnding)};
+    std::vector<fs::path> taken = {userData / kLocal / name, userData / kEditing / name};
+    for (const SetAsideEnding& row : kSetAsideEndings) {
+        if (const char* place = PlaceFolder(row.place))
+            taken.push_back(userData / place / (name + row.ending));
+    }
     for (const fs::path& path : taken) {
         std::error_code error;
         if (fs::symlink_status(path, error).type() != fs::file_type::not_found) return true;
@@ -51,13 +53,15 @@ bool AssetInstaller::Answer(const DaemonRequest& request, DaemonResponse& respon
     switch (request.id) {
     case kRequestInstallFromFolder:
         InstallFolder(request, response);
-        return true;
+        break;
     case kRequestInstallArchive:
         InstallArchive(request, response);
-        return true;
+        break;
     default:
         return false;
     }
+    staging_.RemoveRootWhenEmpty();
+    return true;
 }
 
 AssetInstaller::Outcome AssetInstaller::Settle(StagedAsset staged, InstallRun& run) {
@@ -108,13 +112,12 @@ std::string AssetInstaller::PlaceLocked(const StagedAsset& staged, bool replace,
         return "Cannot move the asset into \"local\": " + why + ".";
     }
     if (replace) KillPoint("install-over-placed");
-    std::error_code error;
     if (!replace && table_->Find(staged.kuid)) {
-        fs::remove_all(target, error);
+        GiveUpFolder(target);
         return "The asset is installed already.";
     }
     if (table_->Install(target, keptEdits, why)) return {};
-    fs::remove_all(target, error);
+    GiveUpFolder(target);
     return why;
 }
 
@@ -164,6 +167,7 @@ void AssetInstaller::TakeAnswer(int client, uint32_t transactionId, int32_t answ
         if (replace) ++failed;
         InstallStaging::Discard(staged.folder);
     }
+    staging_.RemoveRootWhenEmpty();
     const int kept = static_cast<int>(waiting.assets.size()) - replaced - failed;
     record_.Line("install-answer " + std::to_string(client) +
                  " tid=" + std::to_string(transactionId) + " answer=" + std::to_string(answer) +

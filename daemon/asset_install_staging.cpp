@@ -83,10 +83,16 @@ InstallStaging::~InstallStaging() {
 
 fs::path InstallStaging::NewFolder() {
     const fs::path folder = root_ / std::to_string(next_++);
+    std::lock_guard<std::mutex> hold(rootLock_);
     std::error_code error;
     fs::remove_all(folder, error);
     fs::create_directories(folder, error);
     return error ? fs::path() : folder;
+}
+
+void InstallStaging::RemoveRootWhenEmpty() {
+    std::lock_guard<std::mutex> hold(rootLock_);
+    ::rmdir(root_.c_str());
 }
 
 void InstallStaging::Discard(const fs::path& folder) {

@@ -1,6 +1,7 @@
 // The staging folder of installs, "UserData/installing/<pid>_<n>": every asset is built in
 // a fresh folder there and moved into "local" only when it is whole, so a failure leaves
-// nothing half-made among the installed assets. The folder goes when its daemon ends;
+// nothing half-made among the installed assets. The folder goes once no staged asset is
+// left in it (RemoveRootWhenEmpty, after each install), and when its daemon ends;
 // leftovers of other daemons (killed ones) are removed by RemoveLeftovers, which the daemon
 // calls once it serves the installation alone.
 // CopyAssetTree is the one copy of an asset folder given from outside.
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ class InstallStaging {
     const std::filesystem::path& Root() const { return root_; }
     // A new empty folder; an empty path when it cannot be made.
     std::filesystem::path NewFolder();
+    // Removes the staging folder when it holds nothing (no asset staged or waiting for an
+    // answer); NewFolder makes it again.
+    void RemoveRootWhenEmpty();
     static void Discard(const std::filesystem::path& folder);
     // Removes the staging folders of other processes: once this daemon owns the
     // installation, no other process installs into it. Answers the folders removed.
@@ -32,6 +37,7 @@ class InstallStaging {
   private:
     std::filesystem::path root_;
     std::atomic<uint64_t> next_{1};
+    std::mutex rootLock_; // a new folder is never made in a root being removed
 };
 
 // Folders nested deeper than this below an asset folder are refused.

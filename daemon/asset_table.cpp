@@ -305,7 +305,7 @@ KUID AssetTable::Create(const KUID& kuid, const std::string& name, std::string* 
     const ACSChunkRef config = StubConfig(assigned, name);
     const std::string file = (folder / kAssetConfigText).string();
     if (error || !config.SaveToFile("", file.c_str(), "txt")) {
-        fs::remove_all(folder, error);
+        GiveUpFolder(folder);
         RestoreLocked(before);
         Fail(why, "Cannot create the asset: cannot write " + file + ".");
         return KUID::Null();
@@ -315,7 +315,7 @@ KUID AssetTable::Create(const KUID& kuid, const std::string& name, std::string* 
     Parked created;
     ParkLocked(assigned, created);
     RestoreLocked(before);
-    fs::remove_all(folder, error);
+    GiveUpFolder(folder);
     Fail(why, TableFailure(failure));
     return KUID::Null();
 }

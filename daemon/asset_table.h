@@ -131,23 +131,30 @@ class AssetTable {
     bool Revert(const KUID& kuid, std::string* why = nullptr);
     bool Delete(const KUID& kuid, std::string* why = nullptr,
                 std::filesystem::path* keptEdits = nullptr);
-    // Start-up repair after a kill (asset_table_recovery.cpp); nothing is deleted. A commit
-    // cut short is undone: the edit copy it had moved into "local" goes back to "editing"
-    // and the installed folder it had set aside (".replaced") back into place; a folder an
-    // install over an asset or a deletion had set aside in the trash (".removed") goes back
-    // while its record still names it; every other folder in "local" that no record names (a
-    // half-finished install, a folder a finished change left set aside) is kept in the trash,
-    // so a later install does not take a new name beside it. Answers one text per change.
+    // Start-up repair after a kill (asset_table_recovery.cpp), in this order: local,
+    // editing, trash. Nothing is deleted but the folders a change had given up or a copy
+    // cut short (daemon/set_aside_endings.h), whose removal is finished. A commit cut short
+    // is undone: the edit copy it had moved into "local" goes back to "editing" and the
+    // installed folder it had set aside (".replaced") back into place; a folder an install
+    // over an asset or a deletion had set aside in the trash (".removed") goes back while
+    // its record still names it; every other folder in "local" that no record names (a
+    // half-finished install, a folder a finished change left set aside) is kept in the
+    // trash, so a later install does not take a new name beside it. Answers one text per
+    // change.
     std::vector<std::string> RecoverLocalFolders();
     // The same for "editing": an edit copy a killed revert had set aside (".reverting") goes
     // back while its record is still open for editing, and every other entry that no record
     // open for editing names is kept in the trash among the edits ("<name>-edited"). Answers
     // one text per folder moved.
     std::vector<std::string> RecoverEditingFolders();
+    // The same for the trash: a folder set aside there (".removed") that no record needs
+    // any more joins the copies of the asset its config names, as the newest.
+    std::vector<std::string> RecoverTrashFolders();
     // The repair of records whose folders are missing (asset_table_repair.cpp), as
     // `repairdatabase` runs it: a missing folder comes back from the newest whole copy in
-    // the trash (a folder whose config names the asset), else the asset is forgotten (its
-    // edit copy kept in the trash); a missing edit copy of an installed asset comes back
+    // the trash (a folder whose config names the asset), and the record follows that copy
+    // (FollowCopyLocked), else the asset is forgotten (its edit copy kept in the trash); a
+    // missing edit copy of an installed asset comes back
     // the same way, else the asset is no longer open for editing. One entry per asset
     // mended; an entry that failed means a copy still needed stayed in the trash.
     struct Repair {
@@ -234,11 +241,19 @@ class AssetTable {
     bool ClearLeftoverLocked(const std::filesystem::path& leftover, const std::string& trashName,
                              std::string& error);
     // Start-up repair steps (asset_table_recovery.cpp), each adding a text per change.
+    void FinishRemovalsLocked(const std::filesystem::path& folder,
+                              std::vector<std::string>& changes);
+    // Whether a record names the folder and it is missing, so its copy set aside in the
+    // trash is still needed.
+    bool NeededInTrashLocked(const std::string& folder);
     void UndoCutCommitLocked(const AssetRecord& record, std::vector<std::string>& changes);
     bool RestoreAsideLocked(const std::filesystem::path& aside, const std::filesystem::path& folder,
                             std::vector<std::string>& changes);
     // Repair steps (asset_table_repair.cpp).
     void RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repairs);
+    // The record of an installed asset brought back from the trash follows that copy: its
+    // config, and when it is an earlier copy, the flags an install of it gives.
+    void FollowCopyLocked(const ACSChunkRef& config, bool earlier, AssetRecord& record);
     void ForgetMissingLocked(const KUID& kuid, const std::filesystem::path& folder,
                              std::vector<Repair>& repairs);
     // Changes the record through change and saves it; when the save fails the record is

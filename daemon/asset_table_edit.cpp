@@ -6,6 +6,7 @@
 #include "daemon/commit_config.h"
 #include "daemon/trash_policy.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/folder_move.h"
 #include "daemon/kill_point.h"
 
 namespace fs = std::filesystem;
@@ -16,11 +17,6 @@ namespace {
 bool Refuse(std::string* why, const std::string& cause) {
     if (why) *why = cause;
     return false;
-}
-
-void RemoveQuietly(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
 }
 
 } // namespace
@@ -48,7 +44,7 @@ bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why) {
     }
     KillPoint("edit-copied");
     if (!MoveFolder(partial, copy, error)) {
-        RemoveQuietly(partial);
+        GiveUpFolder(partial);
         return Refuse(why, "Cannot open the asset for editing: " + error + ".");
     }
     const AssetRecord before = *record;
@@ -56,7 +52,7 @@ bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why) {
     record->flags[1] |= kFlagOpenForEdit;
     if (SaveRecordLocked(*record, error)) return true;
     *record = before;
-    RemoveQuietly(copy);
+    GiveUpFolder(copy);
     return Refuse(why, TableFailure(error));
 }
 
@@ -105,11 +101,11 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why) {
     }
     KillPoint("commit-saved");
     TrackLocked(*record);
-    RemoveQuietly(aside);
+    GiveUpFolder(aside, "commit-removing");
     return true;
 }
 
-// The edit copy is set aside by a rename, deleted only once the table is saved.
+// The edit copy is set aside by a rename, given up only once the table is saved.
 bool AssetTable::Revert(const KUID& kuid, std::string* why) {
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
@@ -145,7 +141,7 @@ bool AssetTable::Revert(const KUID& kuid, std::string* why) {
         return Refuse(why, TableFailure(error));
     }
     KillPoint("revert-saved");
-    RemoveQuietly(aside);
+    GiveUpFolder(aside, "revert-removing");
     return true;
 }
 

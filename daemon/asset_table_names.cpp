@@ -20,6 +20,20 @@ fs::path FreeTrashFolder(const fs::path& trash, const std::string& name) {
 
 } // namespace
 
+const char* PlaceFolder(SetAsidePlace place) {
+    switch (place) {
+    case SetAsidePlace::kLocal:
+        return kLocal;
+    case SetAsidePlace::kEditing:
+        return kEditing;
+    case SetAsidePlace::kTrash:
+        return kTrash;
+    case SetAsidePlace::kAnywhere:
+        break;
+    }
+    return nullptr;
+}
+
 std::string AssetFolderName(const KUID& kuid) {
     return "kuid_" + std::to_string(kuid.userId) + "_" + std::to_string(kuid.contentId) + "_" +
            std::to_string(kuid.version);

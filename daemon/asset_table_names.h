@@ -1,12 +1,13 @@
 // The names the asset table gives its folders and files, and the small steps its changes
-// share: folder names made from a KUID, the endings of folders set aside, a free name in
-// the trash, and the sentences that report a table file that could not be saved and a
-// folder that is missing.
+// share: folder names made from a KUID (the endings of folders set aside are in
+// daemon/set_aside_endings.h), a free name in the trash, and the sentences that report a
+// table file that could not be saved and a folder that is missing.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
+#include "daemon/set_aside_endings.h"
 #include "foundation/kuid/kuid.h"
 
 inline constexpr const char* kLocal = "local";
@@ -16,18 +17,9 @@ inline constexpr const char* kTrash = "trash";
 inline constexpr const char* kTableFileName = "kavtable.txt";
 inline constexpr const char* kTableJournalName = "kavtable.changes";
 
-// The endings of a folder set aside while a change is saved: an installed folder (in
-// "local") that a commit, an install over it or a deletion takes away, and an edit copy (in
-// "editing") that a revert or a deletion takes away. The start-up repair puts one back
-// while its record still names the folder, and keeps it in the trash otherwise.
-inline constexpr const char* kReplacedEnding = ".replaced";
-inline constexpr const char* kRevertingEnding = ".reverting";
-// The ending of an asset's own folder set aside in the trash while an install over the
-// asset or its deletion is saved.
-inline constexpr const char* kRemovedEnding = ".removed";
-// The ending of a copy being made beside its place (an edit copy; a move across file
-// systems, folder_move.h), renamed into place when whole.
-inline constexpr const char* kMovingEnding = ".moving";
+// The folder of UserData where folders set aside in place are made ("local"...); null for
+// SetAsidePlace::kAnywhere.
+const char* PlaceFolder(SetAsidePlace place);
 
 // The folder name of a new asset: its KUID's numbers ("kuid_12_1_0").
 std::string AssetFolderName(const KUID& kuid);

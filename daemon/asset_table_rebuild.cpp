@@ -8,7 +8,8 @@
 // cannot come back (keywords, ratings, the faulty flag, local data, settings: README.md).
 // A folder a killed change had set aside stands for its asset only while the folder's own
 // name is not taken (".replaced" in "local", ".reverting" in "editing"); the start-up repair
-// then puts it back under that name. Copies cut short (".moving", ".moved") are never taken.
+// then puts it back under that name. Copies cut short and folders being given up (the
+// endings the repair removes, daemon/set_aside_endings.h) are never taken.
 // Folders are taken in name order, so two folders naming one KUID give the same result at
 // every start; what is not taken is left to the start-up repair, which keeps it in the trash.
 #include <algorithm>
@@ -17,13 +18,11 @@
 #include "daemon/asset_flags.h"
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/set_aside_endings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The endings of copies that may not be whole.
-constexpr const char* kPartialEndings[] = {kMovingEnding, ".moved"};
 
 bool EndsWith(const std::string& name, const char* ending) {
     return WithoutEnding(name, ending) != name;
@@ -42,8 +41,7 @@ std::vector<std::string> EntryNames(const fs::path& folder) {
 // from (aside) while that name is not taken; empty when it stands for none.
 std::string StandsFor(const std::set<std::string>& names, const std::string& name,
                       const char* aside) {
-    for (const char* ending : kPartialEndings)
-        if (EndsWith(name, ending)) return {};
+    if (IsRemovalName(name)) return {};
     if (!EndsWith(name, aside)) return name;
     const std::string own = WithoutEnding(name, aside);
     return names.count(own) ? std::string() : own;

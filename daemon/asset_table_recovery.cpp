@@ -1,11 +1,13 @@
-// Start-up repair after a kill. Nothing is deleted and no folder a record names is moved to
-// the trash: a change cut short is undone or finished by putting folders back where the
-// records expect them, and a folder no record names may still hold a user's work, so it is
-// kept in the trash without pushing any copy out (KeepInTrash).
+// Start-up repair after a kill. No folder a record names is moved to the trash, and nothing
+// is deleted but what a change had given up (daemon/set_aside_endings.h): a change cut short
+// is undone or finished by putting folders back where the records expect them, and a
+// folder no record names may still hold a user's work, so it is kept in the trash without
+// pushing any copy out (KeepInTrash).
 #include <set>
 
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/folder_config.h"
 #include "daemon/folder_move.h"
 
 namespace fs = std::filesystem;
@@ -17,21 +19,34 @@ bool Exists(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, failure));
 }
 
+std::vector<fs::path> Entries(const fs::path& folder) {
+    std::vector<fs::path> entries;
+    std::error_code failure;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
+        entries.push_back(entry.path());
+    return entries;
+}
+
+// The name without the ending of a folder set aside to be put back or kept.
+std::string WithoutSetAsideEnding(const std::string& name) {
+    const SetAsideEnding* row = SetAsideEndingOf(name);
+    if (!row || row->repair != SetAsideRepair::kPutBackOrKeep) return name;
+    return WithoutEnding(name, row->ending);
+}
+
 // Keeps every entry of folder whose name is not in named in the trash, under the name
-// trashName makes of it; one text per entry.
+// trashName makes of it; one text per entry. Entries named for removal are left to
+// FinishRemovalsLocked.
 template <class TrashName>
 void KeepUnnamed(const fs::path& folder, const std::set<std::string>& named,
                  const fs::path& trash, const char* what, TrashName trashName,
                  std::vector<std::string>& changes) {
-    std::vector<fs::path> unnamed;
-    std::error_code failure;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure)) {
-        if (!named.count(entry.path().filename().string())) unnamed.push_back(entry.path());
-    }
-    for (const fs::path& entry : unnamed) {
+    for (const fs::path& entry : Entries(folder)) {
+        const std::string name = entry.filename().string();
+        if (named.count(name) || IsRemovalName(name)) continue;
         fs::path kept;
         std::string error;
-        if (KeepInTrash(entry, trash, trashName(entry.filename().string()), kept, error)) {
+        if (KeepInTrash(entry, trash, trashName(name), kept, error)) {
             changes.push_back(entry.string() + " " + what + ", moved to " + kept.string());
         } else {
             changes.push_back(entry.string() + " " + what + ", left: " + error);
@@ -40,6 +55,15 @@ void KeepUnnamed(const fs::path& folder, const std::set<std::string>& named,
 }
 
 } // namespace
+
+void AssetTable::FinishRemovalsLocked(const fs::path& folder, std::vector<std::string>& changes) {
+    for (const fs::path& entry : Entries(folder)) {
+        const std::string name = entry.filename().string();
+        if (!IsRemovalName(name) || folders_.count(name)) continue;
+        changes.push_back(entry.string() + (GiveUpFolder(entry) ? " cut short, removed"
+                                                                : " cut short, not removed"));
+    }
+}
 
 bool AssetTable::RestoreAsideLocked(const fs::path& aside, const fs::path& folder,
                                     std::vector<std::string>& changes) {
@@ -85,6 +109,7 @@ std::vector<std::string> AssetTable::RecoverLocalFolders() {
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::string> changes;
     const fs::path local = UserData() / kLocal;
+    FinishRemovalsLocked(local, changes);
     // The folders to leave in "local": those records name (an asset that only exists in
     // editing among them, whose copy a cut commit could not move back) and those set aside
     // that could not go back.
@@ -98,8 +123,7 @@ std::vector<std::string> AssetTable::RecoverLocalFolders() {
         if (!RestoreAsideLocked(aside, own, changes)) named.insert(aside.filename().string());
         RestoreAsideLocked(RemovedInTrash(record), own, changes);
     }
-    KeepUnnamed(local, named, UserData() / kTrash, "named by no asset",
-                [](const std::string& name) { return WithoutEnding(name, kReplacedEnding); },
+    KeepUnnamed(local, named, UserData() / kTrash, "named by no asset", WithoutSetAsideEnding,
                 changes);
     return changes;
 }
@@ -108,6 +132,7 @@ std::vector<std::string> AssetTable::RecoverEditingFolders() {
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::string> changes;
     const fs::path editing = UserData() / kEditing;
+    FinishRemovalsLocked(editing, changes);
     std::set<std::string> named;
     for (const AssetRecord& record : records_) {
         if (!record.editing) continue;
@@ -117,10 +142,51 @@ std::vector<std::string> AssetTable::RecoverEditingFolders() {
         if (!RestoreAsideLocked(aside, copy, changes)) named.insert(aside.filename().string());
         if (record.location.empty()) RestoreAsideLocked(RemovedInTrash(record), copy, changes);
     }
-    KeepUnnamed(editing, named, UserData() / kTrash, "open for editing by no asset",
-                [](const std::string& name) {
-                    return EditsTrashName(WithoutEnding(name, kRevertingEnding));
-                },
-                changes);
+    KeepUnnamed(
+        editing, named, UserData() / kTrash, "open for editing by no asset",
+        [](const std::string& name) { return EditsTrashName(WithoutSetAsideEnding(name)); },
+        changes);
     return changes;
+}
+
+// A folder set aside in the trash by a change that was saved waits there to join the
+// copies of its asset; a kill before it did leaves it under the name of its setting aside,
+// which no trimming, no repair and no user takes for a copy. It joins them now, as the
+// newest copy. One that a record still needs (its folder is missing) is left to
+// repairdatabase.
+std::vector<std::string> AssetTable::RecoverTrashFolders() {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<std::string> changes;
+    const fs::path trash = UserData() / kTrash;
+    FinishRemovalsLocked(trash, changes);
+    for (const fs::path& entry : Entries(trash)) {
+        const std::string name = entry.filename().string();
+        const SetAsideEnding* row = SetAsideEndingOf(name);
+        if (!row || row->place != SetAsidePlace::kTrash) continue;
+        const std::string folder = WithoutEnding(name, row->ending);
+        if (NeededInTrashLocked(folder)) continue;
+        const ACSChunkRef config = LoadFolderConfig(entry);
+        const KUID kuid = config.IsNull()
+                              ? KUID::Null()
+                              : config.GetNamedTagAsKUID(Kiv::PString("kuid"), KUID::Null());
+        fs::path kept;
+        std::string error;
+        if (KeepInTrash(entry, trash, kuid.IsNull() ? folder : AssetFolderName(kuid), kept,
+                        error)) {
+            changes.push_back(entry.string() + " of a saved change, moved to " + kept.string());
+        } else {
+            changes.push_back(entry.string() + " of a saved change, left: " + error);
+        }
+    }
+    return changes;
+}
+
+bool AssetTable::NeededInTrashLocked(const std::string& folder) {
+    auto named = folders_.find(folder);
+    if (named == folders_.end()) return false;
+    for (const KUID& kuid : named->second) {
+        const AssetRecord* record = FindLocked(kuid);
+        if (record && record->folder == folder && !Exists(FolderOf(*record, false))) return true;
+    }
+    return false;
 }

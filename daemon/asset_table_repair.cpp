@@ -1,9 +1,9 @@
 // The repair of records whose folders are missing (a kill under an older daemon, a folder
 // removed by hand). A copy is taken back from the trash only when it is whole: a real
 // folder whose config names the asset, so a folder of someone else's files that happens to
-// bear the name is never taken for it. The copies looked at are the numbered names of the
-// few families the asset's folders go to the trash under, so the cost per asset does not
-// grow with the trash.
+// bear the name is never taken for it; the record then follows the copy taken back. The
+// copies looked at are the numbered names of the few families the asset's folders go to the
+// trash under, so the cost per asset does not grow with the trash.
 #include <algorithm>
 
 #include "daemon/asset_table.h"
@@ -72,7 +72,37 @@ std::vector<std::string> Families(std::vector<std::string> names) {
     return unique;
 }
 
+// The repair's entry for a folder brought back. A copy of the trash is an earlier one (the
+// asset, or its edits, as they were before a deletion, an install over it or a kill), and
+// the record of an installed asset now follows it; a folder set aside by a change cut
+// short is the one the record named.
+std::string RestoredText(const fs::path& missing, const fs::path& found, bool earlier,
+                         bool ownMissing, bool editOnly) {
+    const std::string start = "The asset's folder " + missing.string() + " was missing: ";
+    if (!earlier) return start + "restored from " + found.string() + ".";
+    if (!ownMissing)
+        return start + "an earlier copy of its edits came back from " + found.string() + ".";
+    const std::string text =
+        start + "an earlier copy of the asset came back from " + found.string();
+    if (editOnly) return text + ".";
+    return text + "; the asset's name, category, dependencies and flags are now that copy's.";
+}
+
 } // namespace
+
+// The record of an installed asset follows the copy brought back: what its config says, and
+// the flags an install of it would give (installed, not changed here, not found faulty),
+// since nothing is known of that copy but its content. A folder of a change cut short is
+// the record's own: only what its config says is read again.
+void AssetTable::FollowCopyLocked(const ACSChunkRef& config, bool earlier, AssetRecord& record) {
+    const KUID kuid = record.kuid;
+    ReadAssetConfig(config, record);
+    record.kuid = kuid;
+    if (!earlier) return;
+    record.flags[0] =
+        static_cast<uint8_t>((record.flags[0] & ~kFlagLocallyModified) | kFlagInstalled);
+    record.flags[1] &= static_cast<uint8_t>(~kFlagFaulty);
+}
 
 std::vector<AssetTable::Repair> AssetTable::RepairFolders() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -112,19 +142,16 @@ void AssetTable::RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repai
             return;
         }
         const AssetRecord before = *record;
-        if (ownMissing && !editOnly) {
-            ReadAssetConfig(config, *record);
-            record->kuid = kuid;
-        }
+        const bool earlier = found != trash / (record->folder + kRemovedEnding);
+        if (ownMissing && !editOnly) FollowCopyLocked(config, earlier, *record);
         if (!SaveRecordLocked(*record, error)) {
             *record = before;
             repairs.push_back({kuid, true, TableFailure(error)});
             return;
         }
         TrackLocked(*record);
-        repairs.push_back({kuid, false, "The asset's folder " + missing.string() +
-                                            " was missing: restored from " + found.string() +
-                                            "."});
+        repairs.push_back(
+            {kuid, false, RestoredText(missing, found, earlier, ownMissing, editOnly)});
         return;
     }
     if (ownMissing) {

@@ -1,5 +1,6 @@
-// Folder moves with the copy fallback. Copies use POSIX calls so that every file and
-// folder can be flushed (fsync) before the copy is renamed into place and the source goes.
+// Folder moves with the copy fallback, and the removal of folders given up. Copies use
+// POSIX calls so that every file and folder can be flushed (fsync) before the copy is
+// renamed into place and the source goes.
 #include "daemon/folder_move.h"
 
 #include <fcntl.h>
@@ -11,6 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "daemon/kill_point.h"
+#include "daemon/set_aside_endings.h"
 
 namespace fs = std::filesystem;
 
@@ -130,9 +134,30 @@ bool CopyTree(const fs::path& from, const fs::path& to, int depth, std::string& 
     return Flush(to, error);
 }
 
-void RemoveQuietly(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
+bool Exists(const fs::path& path) {
+    std::error_code failure;
+    return fs::exists(fs::symlink_status(path, failure));
+}
+
+// Removes a folder already named for removal, entry by entry, passing the kill point once
+// the first entry is gone; true when nothing of it is left.
+bool RemoveNamedForRemoval(const fs::path& folder, std::string_view killStep) {
+    std::error_code failure;
+    if (!fs::is_directory(fs::symlink_status(folder, failure))) {
+        fs::remove(folder, failure);
+        return !failure;
+    }
+    std::vector<fs::path> entries;
+    fs::directory_iterator listing(folder, failure);
+    for (; !failure && listing != fs::directory_iterator(); listing.increment(failure))
+        entries.push_back(listing->path());
+    for (const fs::path& entry : entries) {
+        if (failure) break;
+        fs::remove_all(entry, failure);
+        KillPoint(killStep);
+    }
+    if (!failure) fs::remove(folder, failure);
+    return !failure;
 }
 
 // The copy fallback of a move that cannot be a rename. A source that could not be removed
@@ -144,26 +169,20 @@ bool CopyThenRemove(const fs::path& source, const fs::path& target, std::string&
         return false;
     }
     fs::path partial = target;
-    partial += ".moving";
-    RemoveQuietly(partial);
+    partial += kMovingEnding;
+    GiveUpFolder(partial);
     if (!CopyTree(source, partial, 0, error)) {
-        RemoveQuietly(partial);
+        GiveUpFolder(partial);
         return false;
     }
     if (::rename(partial.c_str(), target.c_str()) != 0) {
         error = Cause("cannot move the copy to", target, errno);
-        RemoveQuietly(partial);
+        GiveUpFolder(partial);
         return false;
     }
     Flush(target.parent_path(), error);
     error.clear();
-    // The source gives up its name at once, so a kill while it is being removed never leaves
-    // a part of it under the name a record or the start-up repair looks for.
-    fs::path leaving = source;
-    leaving += ".moved";
-    const fs::path removed = ::rename(source.c_str(), leaving.c_str()) == 0 ? leaving : source;
-    std::error_code failure;
-    fs::remove_all(removed, failure);
+    GiveUpFolder(source);
     return true;
 }
 
@@ -187,24 +206,19 @@ bool MoveFolder(const fs::path& source, const fs::path& target, std::string& err
     return false;
 }
 
-bool ReplaceFolder(const fs::path& source, const fs::path& target, std::string& error) {
-    fs::path aside = target;
-    aside += ".replaced";
-    RemoveQuietly(aside);
-    std::error_code failure;
-    const bool hadTarget = fs::exists(fs::symlink_status(target, failure));
-    if (hadTarget && !MoveFolder(target, aside, error)) return false;
-    if (!MoveFolder(source, target, error)) {
-        std::string ignored;
-        if (hadTarget) MoveFolder(aside, target, ignored);
-        return false;
-    }
-    RemoveQuietly(aside);
-    return true;
-}
-
 bool CopyFolderDurably(const fs::path& source, const fs::path& target, std::string& error) {
     if (CopyTree(source, target, 0, error)) return true;
-    RemoveQuietly(target);
+    GiveUpFolder(target);
     return false;
+}
+
+bool GiveUpFolder(const fs::path& folder, std::string_view killStep) {
+    if (!Exists(folder)) return true;
+    if (IsRemovalName(folder.filename().string())) return RemoveNamedForRemoval(folder, killStep);
+    fs::path leaving = folder;
+    leaving += kDeletingEnding;
+    // A folder of that name was given up before and its removal cut short.
+    if (Exists(leaving) && !RemoveNamedForRemoval(leaving, {})) return false;
+    if (::rename(folder.c_str(), leaving.c_str()) != 0) return false;
+    return RemoveNamedForRemoval(leaving, killStep);
 }

@@ -1,24 +1,32 @@
-// The one folder move of the daemon: commits, installs and deletions into the trash all
-// go through MoveFolder. A rename is tried first; when it cannot cross file systems
-// (EXDEV), the folder is copied beside the target under a temporary name ("<target>.moving"),
-// every file and folder flushed to disk, the copy renamed into place, and only then is the
-// source renamed ("<source>.moved") and removed, so a failure at any step leaves the source
-// whole and no part of a copy behind, and a kill leaves one whole copy under its name.
-// The rename step can be replaced in tests, to make a crossing happen on one file system.
+// The one folder move of the daemon, and its one removal of a folder. Commits, installs
+// and deletions into the trash all go through MoveFolder. A rename is tried first; when it
+// cannot cross file systems (EXDEV), the folder is copied beside the target under a
+// temporary name ("<target>.moving"), every file and folder flushed to disk, the copy
+// renamed into place, and only then is the source given up, so a failure at any step
+// leaves the source whole and no part of a copy behind, and a kill leaves one whole copy
+// under its name. Every folder the daemon deletes is given up (GiveUpFolder): renamed to a
+// name of removal first, so no part of it is ever left under a name that the start-up
+// repair, the trash's trimming or a user takes for a copy (daemon/set_aside_endings.h).
+// The rename step of a move can be replaced in tests, to make a crossing happen on one
+// file system.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // Moves the folder source to target, which must not exist. False with the cause (a
 // file-system error text) in error; the source is then as it was.
 bool MoveFolder(const std::filesystem::path& source, const std::filesystem::path& target,
                 std::string& error);
 
-// Replaces target (when it exists) by source. The old target is set aside first and put
-// back when the move fails, so a failure loses neither folder.
-bool ReplaceFolder(const std::filesystem::path& source, const std::filesystem::path& target,
-                   std::string& error);
+// Gives the folder up: renames it to "<folder>.deleting", then removes that; a folder
+// already named for removal (a copy cut short) is removed where it is. killStep names the
+// kill point passed once part of its entries are gone (daemon/kill_point.h). True when
+// nothing of it is left; false when it could not be renamed (it is then where it was,
+// whole) or not removed entirely (what is left bears the name of removal, which the
+// start-up repair removes).
+bool GiveUpFolder(const std::filesystem::path& folder, std::string_view killStep = {});
 
 // Copies source into the new folder target, flushing every file; on failure nothing of
 // target is left. False with the cause in error.

@@ -10,15 +10,20 @@
 
 namespace {
 
-// Each operation's steps in the order it takes them (daemon/README.md, "Kills").
+// Each operation's steps in the order it takes them (daemon/README.md, "Kills"); the
+// "-removing" steps lie inside the removal of a folder given up, "trim-removing" inside
+// that of a copy the trash's trimming pushes out (a deletion, an install over an asset, a
+// repair).
 constexpr std::string_view kSteps[] = {
     "install-over-placed",  "install-over-set-aside", "install-over-saved",
     "install-over-trashed", "install-over-edits-trashed",
     "delete-set-aside",     "delete-saved",           "delete-trashed",
     "delete-edits-trashed",
     "commit-set-aside",     "commit-moved",           "commit-saved",
-    "revert-set-aside",     "revert-saved",
+    "commit-removing",
+    "revert-set-aside",     "revert-saved",           "revert-removing",
     "edit-copied",
+    "trim-removing",
 };
 
 std::string& KillStep() {

@@ -62,6 +62,8 @@ void RequestDispatcher::Recover() {
         changes.push_back(std::move(change));
     for (std::string& change : assets->Table().RecoverEditingFolders())
         changes.push_back(std::move(change));
+    for (std::string& change : assets->Table().RecoverTrashFolders())
+        changes.push_back(std::move(change));
     for (const std::string& change : changes)
         record_.Line("recover " + change);
     ReportStart(assets->Table().UserData(), changes);

@@ -43,9 +43,9 @@ public:
     void SetRepairPlan(RepairPlan plan) { repairs_.SetPlan(std::move(plan)); }
     void Dispatch(const DaemonRequest& request, DaemonResponse& response);
     // Once the daemon serves the installation alone, before any client: removes the
-    // staging folders of killed daemons and repairs "local" and "editing"
-    // (AssetTable::RecoverLocalFolders, RecoverEditingFolders), one record line
-    // ("recover ...") and one line on standard error for each change.
+    // staging folders of killed daemons and repairs "local", "editing" and "trash"
+    // (AssetTable::RecoverLocalFolders, RecoverEditingFolders, RecoverTrashFolders), one
+    // record line ("recover ...") and one line on standard error for each change.
     void Recover();
     // Long installs stop before their next asset (AssetInstaller::Stop): the daemon ends.
     void StopInstalls();

@@ -7,9 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "daemon/folder_move.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+// The kill point passed inside the removal of a copy the trimming gives up.
+constexpr std::string_view kTrimKillStep = "trim-removing";
 
 // The copy number of "name.<number>" (1 for the bare name); 0 when the suffix is none.
 long CopyNumber(const std::string& entry, const std::string& name) {
@@ -39,11 +44,6 @@ std::vector<fs::path> Entries(const fs::path& trash) {
     return entries;
 }
 
-void RemoveQuietly(const fs::path& path) {
-    std::error_code error;
-    fs::remove_all(path, error);
-}
-
 }  // namespace
 
 fs::path TrashCopyPath(const fs::path& trash, const std::string& name, int n) {
@@ -57,7 +57,7 @@ fs::path KeepOnlyLatestInTrash(const fs::path& trash, const std::string& name,
         if (copy == kept) continue;
         std::error_code error;
         if (!fs::exists(fs::symlink_status(copy, error))) break;
-        RemoveQuietly(copy);
+        GiveUpFolder(copy, kTrimKillStep);
     }
     const fs::path plain = TrashCopyPath(trash, name, 1);
     std::error_code error;
@@ -82,7 +82,8 @@ int TidyTrash(const fs::path& trash) {
             older.push_back(entry);
         }
     }
-    for (const fs::path& entry : older) RemoveQuietly(entry);
+    for (const fs::path& entry : older)
+        GiveUpFolder(entry, kTrimKillStep);
     // The copy kept takes the plain name, so the family has no gap below it: the next copy
     // takes the number after it, and the highest number stays the newest copy.
     for (const auto& [family, kept] : newest) {

@@ -6,7 +6,8 @@
 // start-up repair keeps everything, its copies taking the next numbers after it. A repair
 // trims a trash that older runs filled to the newest copy of every family (the highest
 // number, as names were handed out in order) under the plain name, so no gap is left for a
-// newer copy to take a lower number.
+// newer copy to take a lower number. A copy pushed out is given up (GiveUpFolder), never
+// deleted where it lies, so a kill never leaves a part of it under a copy's name.
 #pragma once
 
 #include <filesystem>

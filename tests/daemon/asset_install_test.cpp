@@ -159,6 +159,9 @@ class AssetInstallTest : public AssetDaemonTest {
         return !reply.empty() && reply.back() == 1;
     }
 
+    // Whatever is left in the staging folder: nothing once no install waits for an answer.
+    std::vector<std::string> Staging() { return install_test::Listing(UserData("installing")); }
+
     // The files of staged copies still kept.
     size_t StagedFiles() {
         size_t files = 0;
@@ -191,6 +194,7 @@ TEST_F(AssetInstallTest, FolderInstallsIntoLocalAndTheDaemonKnowsIt) {
     EXPECT_EQ(record->location, "local");
     EXPECT_TRUE(record->flags[0] & kFlagInstalled);
     EXPECT_EQ(StagedFiles(), 0u);
+    EXPECT_EQ(Staging(), std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(source + "/body.pm")); // the source stays as it was
 }
 
@@ -347,6 +351,7 @@ TEST_F(AssetInstallTest, BadFoldersAndConfigsAreRefusedAndChangeNothing) {
     EXPECT_EQ(install_test::Listing(UserData("local")), local);
     EXPECT_EQ(table_->All().size(), records);
     EXPECT_EQ(StagedFiles(), 0u);
+    EXPECT_EQ(Staging(), std::vector<std::string>{});
 }
 
 // A file that cannot be copied (the disk full midway) fails the asset, the entry naming
@@ -368,6 +373,7 @@ TEST_F(AssetInstallTest, AFileThatCannotBeCopiedIsNamedWithTheCause) {
     EXPECT_GT(entry.size(), head.size() + 1) << entry;
     EXPECT_FALSE(Known(31));
     EXPECT_EQ(StagedFiles(), 0u);
+    EXPECT_EQ(Staging(), std::vector<std::string>{});
 }
 
 TEST_F(AssetInstallTest, InstalledAssetIsReplacedWhenNobodyCanBeAsked) {
@@ -445,6 +451,7 @@ TEST_F(AssetInstallTest, WithAHandlerTheDaemonAsksAndObeysTheAnswer) {
                   replace ? "new" : "old")
             << answer;
         EXPECT_EQ(StagedFiles(), 0u) << answer;
+        EXPECT_EQ(Staging(), std::vector<std::string>{}) << answer;
     }
 }
 
@@ -530,6 +537,7 @@ TEST_F(AssetInstallTest, ArchiveInstallsEveryAssetIntoLocal) {
     EXPECT_TRUE(Known(20));
     EXPECT_TRUE(Known(21));
     EXPECT_EQ(table_->Find(KUID(12, 21, 0))->name, "Packed");
+    EXPECT_EQ(Staging(), std::vector<std::string>{});
 }
 
 // Content that fails its checksum never replaces an installed copy; a new asset still

@@ -4,6 +4,7 @@
 // a whole copy of the asset from the trash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -103,6 +104,46 @@ TEST(AssetTableStartUpRepair, CutChangesAreUndoneAndNothingIsDeleted) {
     EXPECT_TRUE(wagon.table.RecoverLocalFolders().empty());
 }
 
+// What a kill inside a removal, or between the save of a change and the last move of its
+// folder, left: folders named for removal are removed (a copy cut short, a folder given up),
+// everywhere but under a name a record uses; the old folder an install over the wagon had
+// set aside in the trash, its change saved, joins the wagon's copies there as the newest, and
+// one whose config names no asset keeps its folder's name. Nothing else is touched.
+TEST(AssetTableStartUpRepair, RemovalsCutShortAreFinishedAndSavedChangesJoinTheCopies) {
+    WagonTable wagon;
+    for (const char* part :
+         {"local/wagon.replaced.deleting", "local/kuid_12_9_0.moving", "editing/wagon.moving",
+          "trash/kuid_12_1_0.2.deleting", "trash/kuid_12_1_0.moved"}) {
+        wagon.MakeCopy(part, "part", "<kuid:12:1>");
+    }
+    wagon.MakeCopy("trash/kuid_12_1_0", "older", "<kuid:12:1>");
+    wagon.MakeCopy("trash/wagon.removed", "replaced", "<kuid:12:1>");
+    wagon.MakeCopy("trash/stray.removed", "stray", "-");
+
+    EXPECT_EQ(wagon.table.RecoverLocalFolders().size(), 2u);
+    EXPECT_EQ(wagon.table.RecoverEditingFolders().size(), 1u);
+    EXPECT_EQ(wagon.table.RecoverTrashFolders().size(), 4u);
+    const std::vector<std::string> left = {"local/wagon", "trash/kuid_12_1_0",
+                                           "trash/kuid_12_1_0.2", "trash/stray"};
+    for (const char* place : {"local", "editing", "trash"}) {
+        for (const auto& entry :
+             fs::directory_iterator(wagon.folder.Path(WagonTable::UserData(place)))) {
+            const std::string name = std::string(place) + "/" + entry.path().filename().string();
+            EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
+        }
+    }
+    EXPECT_EQ(wagon.Notes("local/wagon"), "one");
+    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "older");
+    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0.2"), "replaced");
+    EXPECT_EQ(wagon.Notes("trash/stray"), "stray");
+    EXPECT_TRUE(wagon.table.RecoverTrashFolders().empty());
+
+    // The trimming keeps the newest copy, the one the change had set aside.
+    wagon.table.TidyTrash();
+    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "replaced");
+    EXPECT_FALSE(wagon.Exists("trash/kuid_12_1_0.2"));
+}
+
 // Each case leaves the installed wagon (open for editing when asked) with a folder missing
 // and copies in the trash, then runs the repair twice: the second finds nothing to mend.
 TEST(AssetTableRepair, OnlyAWholeCopyIsTakenBackElseTheAssetIsForgottenOrItsEditClosed) {
@@ -169,6 +210,49 @@ TEST(AssetTableRepair, OnlyAWholeCopyIsTakenBackElseTheAssetIsForgottenOrItsEdit
             EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0-edited"), "edited");
         }
         EXPECT_TRUE(wagon.table.RepairFolders().empty());
+    }
+}
+
+// An earlier copy taken back from the trash is what the asset is from then on: its record
+// reads the copy's config again and takes the flags an install of it gives, not those of
+// the committed, faulty folder that was lost. The folder a change cut short had set aside
+// is the record's own folder, whose flags stay.
+TEST(AssetTableRepair, TheRecordFollowsTheCopyTakenBack) {
+    const struct {
+        const char* what;
+        const char* copy;
+        const char* text; // what the repair's entry says after the folder's name
+        bool flagsKept;
+    } cases[] = {
+        {"an earlier copy", "kuid_12_1_0",
+         " was missing: an earlier copy of the asset came back from ", false},
+        {"the folder set aside", "wagon.removed", " was missing: restored from ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WagonTable wagon;
+        ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+        ASSERT_TRUE(wagon.table.Commit(kWagon));
+        const std::string local = wagon.folder.Path(WagonTable::UserData("local/wagon"));
+        ASSERT_FALSE(wagon.table.RecordValidation(local, false).IsNull());
+        wagon.Remove("local/wagon");
+        wagon.MakeCopy(std::string("trash/") + c.copy, "earlier", "-");
+        wagon.folder.WriteFile(WagonTable::UserData(std::string("trash/") + c.copy + "/config.txt"),
+                               "kuid <kuid:12:1>\nkind \"scenery\"\nusername \"Earlier wagon\"\n");
+
+        const std::vector<AssetTable::Repair> repairs = wagon.table.RepairFolders();
+        ASSERT_EQ(repairs.size(), 1u);
+        EXPECT_EQ(repairs[0].text.find(c.text),
+                  local.size() + std::string("The asset's folder ").size())
+            << repairs[0].text;
+        EXPECT_EQ(wagon.Notes("local/wagon"), "earlier");
+        const std::optional<AssetRecord> record = wagon.table.Find(kWagon);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->name, "Earlier wagon");
+        EXPECT_EQ(record->category, "SY;SCEN");
+        EXPECT_TRUE(record->flags[0] & kFlagInstalled);
+        EXPECT_EQ((record->flags[0] & kFlagLocallyModified) != 0, c.flagsKept);
+        EXPECT_EQ((record->flags[1] & kFlagFaulty) != 0, c.flagsKept);
     }
 }
 

@@ -54,6 +54,7 @@ TEST_F(FolderMoveTest, ACrossingRenameFallsBackToACopy) {
     ExpectMovedTo("dst/asset");
     EXPECT_FALSE(folder_.Exists("dst/asset.moving"));
     EXPECT_FALSE(folder_.Exists("src.moved"));
+    EXPECT_FALSE(folder_.Exists("src.deleting"));
 }
 
 // Any other failure leaves the source whole and says why.
@@ -64,12 +65,6 @@ TEST_F(FolderMoveTest, AFailedMoveKeepsTheSourceAndGivesTheCause) {
     EXPECT_NE(error.find(std::strerror(EACCES)), std::string::npos) << error;
     EXPECT_TRUE(folder_.Exists("src/deep/deeper/mesh.pm"));
     EXPECT_FALSE(folder_.Exists("dst/asset"));
-    // Replacing puts the old target back.
-    folder_.MakeFolder("dst/asset");
-    folder_.WriteFile("dst/asset/old.txt", "old");
-    EXPECT_FALSE(ReplaceFolder(folder_.Path("src"), folder_.Path("dst/asset"), error));
-    EXPECT_EQ(folder_.ReadFile("dst/asset/old.txt"), "old");
-    EXPECT_TRUE(folder_.Exists("src/config.txt"));
 }
 
 // A copy that cannot finish (a file it cannot read) leaves no part of itself behind.
@@ -82,6 +77,38 @@ TEST_F(FolderMoveTest, AnUnfinishedCopyLeavesTheSourceAndNoPartialCopy) {
     EXPECT_TRUE(folder_.Exists("src/deep/deeper/mesh.pm"));
     EXPECT_FALSE(folder_.Exists("dst/asset"));
     EXPECT_FALSE(folder_.Exists("dst/asset.moving"));
+}
+
+// A folder given up leaves nothing, neither under its name nor under the name of its
+// removal; one already named for removal (a copy cut short) is removed where it is, and a
+// removal of the same name cut short earlier is finished first.
+TEST_F(FolderMoveTest, AFolderGivenUpLeavesNothing) {
+    const struct {
+        const char* what;
+        const char* folder;
+        bool made;
+        const char* leftover; // a folder given up earlier whose removal was cut short
+    } cases[] = {
+        {"an asset's folder", "src", true, nullptr},
+        {"a copy cut short", "dst/asset.moving", true, nullptr},
+        {"beside an earlier removal of its name", "dst/asset", true, "dst/asset.deleting"},
+        {"a folder that is not there", "dst/none", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.made) {
+            folder_.MakeFolder(std::string(c.folder) + "/deep");
+            folder_.WriteFile(std::string(c.folder) + "/deep/mesh.pm", "m");
+        }
+        if (c.leftover) {
+            folder_.MakeFolder(c.leftover);
+            folder_.WriteFile(std::string(c.leftover) + "/part.pm", "p");
+        }
+        EXPECT_TRUE(GiveUpFolder(folder_.Path(c.folder)));
+        EXPECT_FALSE(folder_.Exists(c.folder));
+        EXPECT_FALSE(folder_.Exists(std::string(c.folder) + ".deleting"));
+        EXPECT_TRUE(folder_.Exists("dst"));
+    }
 }
 
 TEST_F(FolderMoveTest, AMoveOntoAnotherFileSystemCopies) {

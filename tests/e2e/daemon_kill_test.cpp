@@ -1,22 +1,25 @@
 // What a kill leaves, seen through the installed tool: the daemon is killed by its scripted
 // kill point after each step of an install over an asset, a deletion, a commit and a revert
-// in turn, then started again by the next command. The asset must then be installed with
-// one whole copy (old or new, told by its files) or deleted, never a record without its
-// folder; no copy of its content may be lost (each is installed, open for editing or in the
-// trash); and a repair, a deletion and an install must work afterwards. Also: a record whose
+// in turn, and inside the removal of a folder given up, then started again (by hand, as
+// the next command would start it, without the tool's wait). The asset must then be
+// installed with one whole copy (old or new, told by its files) or deleted, never a record
+// without its folder; no copy of its content may be lost (each is installed, open for
+// editing or in the trash); and a repair, a deletion and an install must work afterwards;
+// no folder may be a part of a copy or bear a set-aside name. Also: a record whose
 // folder is gone is mended by repairdatabase, from a whole copy in the trash or by
 // forgetting the asset, and a folder of someone else's files in the trash is never taken
 // for it nor deleted.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "asset_copies.h"
+#include "hand_started_daemon.h"
 #include "tool_process.h"
 
 namespace {
@@ -51,12 +54,9 @@ const char kSeed[] = R"(assets
 }
 )";
 
-// One content of the asset: the name its config gives and its other files.
-struct Content {
-    std::string label;
-    std::string username;
-    std::map<std::string, std::string> files;
-};
+using Content = e2e::AssetContent;
+using e2e::Entries;
+using e2e::ReadText;
 
 const Content kOld = {"old", "Old shed", {{"a.txt", "old a"}, {"b.txt", "old b"}}};
 const Content kNew = {"new", "New shed", {{"a.txt", "new a"}, {"c.txt", "new c"}}};
@@ -64,49 +64,16 @@ const Content kEdited = {"edited", "Edited shed", {{"a.txt", "edited a"}, {"d.tx
 // Copies an earlier run left in the trash, under the names the asset's copies take there.
 const Content kOlder = {"older", "Older shed", {{"e.txt", "older e"}}};
 const Content kOlderEdits = {"older edits", "Older edits", {{"f.txt", "older f"}}};
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::string ConfigText(const Content& content) {
-    return std::string("kuid ") + kKuid + "\nkind \"scenery\"\nusername \"" + content.username +
-           "\"\n";
-}
+// A copy a later run kept beside kOlder, under the next number.
+const Content kLater = {"later", "Later shed", {{"g.txt", "later g"}}};
 
 void WriteContent(const fs::path& folder, const Content& content) {
-    fs::remove_all(folder);
-    e2e::WriteFile(folder / "config.txt", ConfigText(content));
-    for (const auto& [name, text] : content.files) e2e::WriteFile(folder / name, text);
+    e2e::WriteContent(folder, kKuid, content);
 }
 
 // The label of the content folder holds, whole and nothing else; empty when it holds none.
 std::string LabelOf(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    std::string config;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        const std::string name = fs::relative(entry.path(), folder).string();
-        if (name == "config.txt") {
-            config = ReadText(entry.path());
-        } else {
-            files[name] = ReadText(entry.path());
-        }
-    }
-    for (const Content* content : {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}) {
-        if (files == content->files &&
-            config.find("\"" + content->username + "\"") != std::string::npos) {
-            return content->label;
-        }
-    }
-    return {};
-}
-
-std::vector<fs::path> Entries(const fs::path& folder) {
-    std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path());
-    return entries;
+    return e2e::LabelOf(folder, {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits, &kLater});
 }
 
 // What the asset must be once the daemon killed after the step has started again, and
@@ -140,24 +107,36 @@ class DaemonKillE2E : public testing::Test {
 
     // A fresh database: the old content installed, open for editing, its edit copy holding
     // the edited content, and copies an earlier run left in the trash.
-    void Prepare() {
+    // Starts the daemon by hand (e2e/hand_started_daemon.h), as the next command would.
+    void StartDaemon() {
+        daemon_ = std::make_unique<e2e::HandStartedDaemon>(install_);
+        ASSERT_TRUE(daemon_->Ready());
+    }
+    void StopDaemon() {
+        daemon_.reset();
         ASSERT_TRUE(install_.StopDaemon());
+    }
+
+    void Prepare() {
+        StopDaemon();
         fs::remove_all(UserData());
         install_.SetDaemonScript(kSeed);
+        StartDaemon();
         ASSERT_EQ(Run({"edit", kKuid}).exitCode, 0);
         WriteContent(UserData("editing/coal_shed"), kEdited);
         WriteContent(UserData("trash/kuid_12_1_0"), kOlder);
         WriteContent(UserData("trash/kuid_12_1_0-edited"), kOlderEdits);
-        ASSERT_TRUE(install_.StopDaemon());
+        StopDaemon();
     }
 
-    // Runs the command under a daemon killed after step, then starts a daemon without a
-    // script.
+    // Runs the command under a daemon killed after step; the daemons started from then on
+    // have no script.
     void KillAfter(const std::string& step, const std::vector<std::string>& command) {
         install_.SetDaemonScript("kill-after \"" + step + "\"\n");
+        StartDaemon();
         const ToolResult killed = Run(command);
         EXPECT_NE(killed.exitCode, 0) << killed.out;
-        EXPECT_TRUE(e2e::WaitFor([this] { return install_.DaemonProcesses().empty(); }));
+        EXPECT_TRUE(daemon_->End()) << "the daemon was not killed";
         install_.SetEnv("KAVDAEMON_SCRIPT", "");
     }
 
@@ -170,7 +149,21 @@ class DaemonKillE2E : public testing::Test {
         return labels;
     }
 
+    // No folder under local, editing or trash is a part of a copy, nor any other folder
+    // than a whole copy: nothing bears the name of a folder set aside or given up.
+    void ExpectEveryFolderWhole() const {
+        for (const char* place : {"local", "editing", "trash"}) {
+            for (const fs::path& entry : Entries(UserData(place))) {
+                EXPECT_NE(LabelOf(entry), "") << entry;
+                EXPECT_FALSE(e2e::IsSetAsideName(entry.filename().string())) << entry;
+            }
+        }
+    }
+
+    // The daemon started again after the kill, its start-up repair done: the asset as the
+    // outcome says.
     void CheckOutcome(const Outcome& outcome) {
+        StartDaemon();
         const ToolResult status = Run({"status", kKuid});
         const std::vector<fs::path> local = Entries(UserData("local"));
         const std::vector<fs::path> editing = Entries(UserData("editing"));
@@ -201,6 +194,7 @@ class DaemonKillE2E : public testing::Test {
         for (const Content* content : outcome.kept) {
             EXPECT_EQ(labels.count(content->label), 1u) << content->label;
         }
+        ExpectEveryFolderWhole();
     }
 
     // Whatever the kill left, the repair finds nothing to mend, and the asset can be
@@ -220,6 +214,23 @@ class DaemonKillE2E : public testing::Test {
         EXPECT_EQ(LabelOf(local[0]), "new");
     }
 
+    // README.md's way back from the trash: the asset's plain name copied out, the asset
+    // deleted when it is installed, the copy installed. It must install whole.
+    void WalkTheTrash(bool installed, const Content& expected) {
+        const fs::path copy = install_.FilesFolder() / "FromTrash";
+        fs::remove_all(copy);
+        fs::copy(UserData("trash/kuid_12_1_0"), copy, fs::copy_options::recursive);
+        EXPECT_EQ(LabelOf(copy), expected.label);
+        if (installed) {
+            EXPECT_EQ(Run({"delete", kKuid}).exitCode, 0);
+        }
+        const ToolResult reinstalled = Run({"installfrompath", copy.string()});
+        EXPECT_EQ(reinstalled.out, std::string("+ ") + kKuid + " : Installed.\n" + kClean);
+        const std::vector<fs::path> local = Entries(UserData("local"));
+        ASSERT_EQ(local.size(), 1u);
+        EXPECT_EQ(LabelOf(local[0]), expected.label);
+    }
+
     void KillEachStep(const std::vector<std::string>& command,
                       const std::vector<Outcome>& outcomes) {
         for (const Outcome& outcome : outcomes) {
@@ -234,6 +245,7 @@ class DaemonKillE2E : public testing::Test {
 
     Installation install_;
     const fs::path source_ = install_.FilesFolder() / "NewShed";
+    std::unique_ptr<e2e::HandStartedDaemon> daemon_;
 };
 
 TEST_F(DaemonKillE2E, AnInstallOverAnAssetLeavesTheOldOrTheNewCopyWhole) {
@@ -280,17 +292,67 @@ TEST_F(DaemonKillE2E, ARevertLeavesTheEditsOpenOrKeptInTheTrash) {
                  });
 }
 
+// A kill inside the removal of a folder given up, once part of its files are gone: the
+// installed copy a commit replaced, the edits a revert discards, and an older copy that the
+// trash's trimming pushes out, for a deletion, an install over the asset and a repair. The
+// next start finishes the removal, so no part of a folder is left under a copy's name;
+// the repair finds nothing to mend and keeps the one whole earlier copy, and the trash
+// walk of README.md (copy the plain name out, install it) installs that copy whole.
+TEST_F(DaemonKillE2E, AKillInsideARemovalLeavesOnlyWholeCopies) {
+    const struct {
+        std::vector<std::string> command;
+        bool laterInTrash; // kLater lies in the trash beside kOlder, as kuid_12_1_0.2
+        Outcome outcome;
+        const Content* walked; // what the trash then holds as kuid_12_1_0
+    } cases[] = {
+        {{"commit", kKuid},
+         false,
+         {"commit-removing", &kEdited, false, {&kEdited, &kOlder, &kOlderEdits}},
+         &kOlder},
+        {{"revert", kKuid},
+         false,
+         {"revert-removing", &kOld, false, {&kOld, &kOlder, &kOlderEdits}},
+         &kOlder},
+        {{"delete", kKuid},
+         false,
+         {"trim-removing", nullptr, false, {&kOld, &kEdited, &kOlderEdits}},
+         &kOld},
+        {{"installfrompath", source_.string()},
+         false,
+         {"trim-removing", &kNew, false, {&kOld, &kNew, &kEdited, &kOlderEdits}},
+         &kOld},
+        // Of kuid_12_1_0 and kuid_12_1_0.2 the trimming keeps the higher number, the newer.
+        {{"repairdatabase"},
+         true,
+         {"trim-removing", &kOld, true, {&kOld, &kEdited, &kLater, &kOlderEdits}},
+         &kLater},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command[0]);
+        Prepare();
+        if (HasFatalFailure()) return;
+        if (c.laterInTrash) WriteContent(UserData("trash/kuid_12_1_0.2"), kLater);
+        KillAfter(c.outcome.step, c.command);
+        CheckOutcome(c.outcome);
+        const ToolResult repaired = Run({"repairdatabase"});
+        EXPECT_EQ(repaired.out, std::string(kRepairing) + kClean);
+        ExpectEveryFolderWhole();
+        WalkTheTrash(c.outcome.installed != nullptr, *c.walked);
+    }
+}
+
 // An edit killed once its copy is made, before the record is saved: the copy is no edit of
 // anyone's, so the start-up keeps it in the trash apart from the edits kept there earlier,
 // and a repair's trimming of the trash never deletes those for it.
 TEST_F(DaemonKillE2E, AnEditCutBeforeItIsSavedLeavesTheEditsKeptEarlier) {
-    ASSERT_TRUE(install_.StopDaemon());
     install_.SetDaemonScript(kSeed);
+    StartDaemon();
     ASSERT_EQ(Run({"status", kKuid}).exitCode, 0);
-    ASSERT_TRUE(install_.StopDaemon());
+    StopDaemon();
     WriteContent(UserData("trash/coal_shed-edited"), kOlderEdits);
 
     KillAfter("edit-copied", {"edit", kKuid});
+    StartDaemon();
     const ToolResult status = Run({"status", kKuid});
     EXPECT_EQ(status.out.rfind(std::string("+ ") + kKuid + " : eI", 0), 0u) << status.out;
     EXPECT_TRUE(Entries(UserData("editing")).empty());
@@ -340,8 +402,10 @@ TEST_F(DaemonKillE2E, RepairdatabaseMendsRecordsWhoseFoldersAreMissing) {
     const ToolResult repaired = Run({"repairdatabase"});
     EXPECT_EQ(repaired.out,
               std::string(kRepairing) + "! " + kKuid + " : The asset's folder " +
-                  UserData("local/coal_shed").string() + " was missing: restored from " +
-                  UserData("trash/kuid_12_1_0").string() + ".\n" +
+                  UserData("local/coal_shed").string() +
+                  " was missing: an earlier copy of the asset came back from " +
+                  UserData("trash/kuid_12_1_0").string() +
+                  "; the asset's name, category, dependencies and flags are now that copy's.\n" +
                   "! <kuid:12:2> : The asset's folder " + UserData("local/lamp").string() +
                   " is missing and the trash holds no whole copy of it: the asset \"Lamp\" is "
                   "forgotten.\n" +
@@ -360,6 +424,36 @@ TEST_F(DaemonKillE2E, RepairdatabaseMendsRecordsWhoseFoldersAreMissing) {
     const ToolResult reinstalled = Run({"installfrompath", lamp.string()});
     EXPECT_EQ(reinstalled.exitCode, 0) << reinstalled.out;
     EXPECT_EQ(ReadText(UserData("trash/kuid_12_2_0/theirs.txt")), "their file\n");
+}
+
+// repairdatabase bringing an earlier copy back from the trash says so, and the asset is
+// that copy from then on: status shows its name and flags, not those of the committed copy
+// whose folder was lost.
+TEST_F(DaemonKillE2E, AnEarlierCopyBroughtBackIsWhatStatusShows) {
+    install_.SetDaemonScript(kSeed);
+    StartDaemon();
+    ASSERT_EQ(Run({"edit", kKuid}).exitCode, 0);
+    WriteContent(UserData("editing/coal_shed"), kEdited);
+    ASSERT_EQ(Run({"commit", kKuid}).exitCode, 0);
+    EXPECT_EQ(Run({"status", kKuid}).out,
+              std::string("+ ") + kKuid + " : eIadLmf : SY;SCEN : Edited shed\n" + kClean);
+    StopDaemon();
+    install_.SetEnv("KAVDAEMON_SCRIPT", "");
+    fs::remove_all(UserData("local/coal_shed"));
+    WriteContent(UserData("trash/kuid_12_1_0"), kOlder);
+
+    StartDaemon();
+    const ToolResult repaired = Run({"repairdatabase"});
+    EXPECT_EQ(repaired.out,
+              std::string(kRepairing) + "! " + kKuid + " : The asset's folder " +
+                  UserData("local/coal_shed").string() +
+                  " was missing: an earlier copy of the asset came back from " +
+                  UserData("trash/kuid_12_1_0").string() +
+                  "; the asset's name, category, dependencies and flags are now that copy's.\n" +
+                  "OK (0 Errors, 1 Warnings)\n");
+    EXPECT_EQ(Run({"status", kKuid}).out,
+              std::string("+ ") + kKuid + " : eIadlmf : SY;SCEN : Older shed\n" + kClean);
+    EXPECT_EQ(LabelOf(UserData("local/coal_shed")), "older");
 }
 
 } // namespace
