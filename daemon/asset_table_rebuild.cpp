@@ -41,7 +41,6 @@ std::vector<std::string> EntryNames(const fs::path& folder) {
 // from (aside) while that name is not taken; empty when it stands for none.
 std::string StandsFor(const std::set<std::string>& names, const std::string& name,
                       const char* aside) {
-    if (IsRemovalName(name)) return {};
     if (!EndsWith(name, aside)) return name;
     const std::string own = WithoutEnding(name, aside);
     return names.count(own) ? std::string() : own;
@@ -51,10 +50,14 @@ std::string StandsFor(const std::set<std::string>& names, const std::string& nam
 // "editing"); false with why not.
 bool RebuiltRecord(const fs::path& folder, const std::string& name, const std::string& location,
                    const std::set<std::string>& names, AssetRecord& record, std::string& why) {
+    if (IsRemovalName(name)) {
+        why = "it is a copy cut short or a folder being removed";
+        return false;
+    }
     const std::string own =
         StandsFor(names, name, location == kLocal ? kReplacedEnding : kRevertingEnding);
     if (own.empty()) {
-        why = "it is a copy set aside or cut short";
+        why = "it is a copy set aside";
         return false;
     }
     if (!ReadFolderRecord(folder / name, location, record, why)) return false;
@@ -67,7 +70,9 @@ std::string Named(const AssetRecord& record) {
 }
 
 std::string NotTaken(const fs::path& entry, const std::string& why) {
-    return entry.string() + " not rebuilt: " + why + "; the start-up repair keeps it in the trash";
+    const char* fate =
+        IsRemovalName(entry.filename().string()) ? "removes it" : "keeps it in the trash";
+    return entry.string() + " not rebuilt: " + why + "; the start-up repair " + fate;
 }
 
 } // namespace
