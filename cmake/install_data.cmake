@@ -39,21 +39,20 @@ function(decoded coded result)
   set(${result} "${coded}" PARENT_SCOPE)
 endfunction()
 
-function(find_in_source result)
-  execute_process(COMMAND find "${SOURCE}" -mindepth 1 ${ARGN} RESULT_VARIABLE failed
-    OUTPUT_VARIABLE found ERROR_VARIABLE why)
-  if(failed)
-    message(FATAL_ERROR "the data files cannot be listed: ${why}")
-  endif()
-  set(${result} "${found}" PARENT_SCOPE)
-endfunction()
-
-find_in_source(broken -name "*\n*" -printf "%p" -quit)
-if(NOT broken STREQUAL "")
-  message(FATAL_ERROR "cannot install \"${broken}\": a name holding a line break cannot be "
-    "a line of the list of installed files; rename it")
+# Every file below SOURCE, one path relative to it a line. A name holding a line break ends
+# the listing: it comes after "//", which no relative path holds.
+execute_process(COMMAND find "${SOURCE}" -mindepth 1 ( -name "*\n*" -printf "//%P" -quit ) -o
+  ! -type d -printf "%P\n" RESULT_VARIABLE failed OUTPUT_VARIABLE listing ERROR_VARIABLE why)
+if(failed)
+  message(FATAL_ERROR "the data files cannot be listed: ${why}")
 endif()
-find_in_source(listing ! -type d -printf "%P\n")
+string(FIND "${listing}" "//" broken)
+if(NOT broken EQUAL -1)
+  math(EXPR broken "${broken} + 2")
+  string(SUBSTRING "${listing}" ${broken} -1 name)
+  message(FATAL_ERROR "cannot install \"${SOURCE}/${name}\": a name holding a line break "
+    "cannot be a line of the list of installed files; rename it")
+endif()
 coded_lines("${listing}" sources)
 list(SORT sources)
 

@@ -11,8 +11,7 @@ foreach(argument PROGRAM INSTALLED)
   endif()
 endforeach()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${PROGRAM} ${INSTALLED}
-  RESULT_VARIABLE differs OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND cmp -s ${PROGRAM} ${INSTALLED} RESULT_VARIABLE differs)
 if(differs EQUAL 0)
   return()
 endif()

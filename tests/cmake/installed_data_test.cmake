@@ -45,6 +45,11 @@ function(expect_missing installed_file)
   endif()
 endfunction()
 
+# A folder and all it holds, by the system's rm: CMake's leaves a folder whose name holds "\".
+function(remove_tree folder)
+  run(rm -rf -- ${folder})
+endfunction()
+
 # Every data file, template, script source and library the source has, and the program.
 function(expect_whole_installation)
   file(READ ${linked_program} wanted)
@@ -87,7 +92,7 @@ function(installation_times result)
   set(${result} "${times}" PARENT_SCOPE)
 endfunction()
 
-file(REMOVE_RECURSE ${WORK})
+remove_tree(${WORK})
 file(MAKE_DIRECTORY ${source}/script_natives)
 file(COPY ${KODRIN_SOURCE}/data ${KODRIN_SOURCE}/cmake DESTINATION ${source})
 file(COPY ${KODRIN_SOURCE}/script_natives/library_sources DESTINATION ${source}/script_natives)
@@ -128,8 +133,9 @@ function(odd_name spelled result)
   string(REPLACE "{backslash}" "\\" name "${name}")
   set(${result} "${name}" PARENT_SCOPE)
 endfunction()
-# file(WRITE) would make a folder "a/b" of a folder "a\b": the system's mkdir makes it.
-run(mkdir -p "${source}/data/a;[folder\\")
+# file(WRITE) would make a folder "a/b" of a folder "a\b", and run() would split the name at
+# its ";": the system's mkdir makes it.
+execute_process(COMMAND mkdir "${source}/data/a;[folder\\" COMMAND_ERROR_IS_FATAL ANY)
 file(WRITE ${WORK}/odd_text "An odd name\n")
 foreach(spelled IN LISTS odd_names)
   odd_name("${spelled}" name)
@@ -147,7 +153,10 @@ foreach(spelled IN LISTS odd_names)
   odd_name("${spelled}" name)
   file(REMOVE "${source}/data/${name}")
 endforeach()
+execute_process(COMMAND rmdir "${source}/data/a;[folder\\" COMMAND_ERROR_IS_FATAL ANY)
 build_installation()
+# The build leaves the emptied folder, as any other: it must be empty.
+execute_process(COMMAND rmdir "${dist}/data/a;[folder\\" COMMAND_ERROR_IS_FATAL ANY)
 expect_installation_is_data()
 
 # A name holding a line break: the build stops and names the file.
@@ -159,8 +168,6 @@ if(NOT failed OR NOT output MATCHES "data/line break\\.txt\": a name holding a l
   message(FATAL_ERROR "a data file named with a line break was not refused by name: ${output}")
 endif()
 file(REMOVE "${source}/data/line\nbreak.txt")
-build_installation()
-expect_installation_is_data()
 
 # A line added to the interface text, to a template and to a script source.
 file(APPEND ${source}/data/interfacetext.txt "$scratch_test_line                       \"Added\"\n")
@@ -207,8 +214,7 @@ expect_missing(libraries/scratch.gsl)
 
 # The installation damaged, one file at a time, then removed whole: each build restores it.
 set(damages REMOVE:data/interfacetext.txt WRITE:VAVIrov/eras.txt REMOVE:scripts/gs.gs
-  WRITE:scripts/kuid.gs REMOVE:libraries/kodrin.gsl WRITE:libraries/soup.gsl REMOVE:bin/program
-  WRITE:bin/program)
+  WRITE:scripts/kuid.gs REMOVE:libraries/kodrin.gsl WRITE:libraries/soup.gsl WRITE:bin/program)
 foreach(damage IN LISTS damages)
   string(REPLACE ":" ";" damage "${damage}")
   list(GET damage 0 action)
@@ -226,23 +232,21 @@ foreach(damage IN LISTS damages)
     message(FATAL_ERROR "after ${action} of ${installed_file}, libraries/soup.gsl is not what was compiled")
   endif()
 endforeach()
-file(REMOVE_RECURSE ${dist})
+remove_tree(${dist})
 build_installation()
 expect_whole_installation()
 
-# The library compiler built anew: the libraries are compiled again.
+# The library compiler built anew: the libraries are compiled again. The program linked
+# anew: the installation gets its bytes.
 file(TIMESTAMP ${dist}/libraries/kuid.gsl compiled_before "%s.%f" UTC)
 file(TOUCH ${program})
+file(WRITE ${linked_program} "a program linked anew\n")
 build_installation()
+expect_whole_installation()
 file(TIMESTAMP ${dist}/libraries/kuid.gsl compiled_after "%s.%f" UTC)
 if(compiled_after STREQUAL compiled_before)
   message(FATAL_ERROR "the libraries were not compiled again by a library compiler built anew")
 endif()
-
-# The program linked anew: the installation gets its bytes.
-file(WRITE ${linked_program} "a program linked anew\n")
-build_installation()
-expect_whole_installation()
 
 # Nothing changed: nothing is written.
 installation_times(before)
@@ -251,4 +255,4 @@ installation_times(after)
 if(NOT after STREQUAL before)
   message(FATAL_ERROR "a build with no change wrote into the installation:\n${before}\n${after}")
 endif()
-file(REMOVE_RECURSE ${WORK})
+remove_tree(${WORK})

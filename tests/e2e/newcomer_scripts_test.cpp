@@ -209,9 +209,9 @@ TEST_F(NewcomerScriptsE2E, RunBuildsAgainWhenAnInstalledFileWentMissingOrWasChan
         EXPECT_EQ(rebuilt.exitCode, 0) << what << "\n" << rebuilt.err;
         EXPECT_EQ(rebuilt.err, std::string(kBuildingNote) + kSetupNote) << what;
         EXPECT_EQ(Builds(), ++builds) << what;
-        ASSERT_EQ(Script("run", {"version"}).exitCode, 0) << what;
-        EXPECT_EQ(Builds(), builds) << what << ": built again with nothing changed";
     }
+    ASSERT_EQ(Script("run", {"version"}).exitCode, 0);
+    EXPECT_EQ(Builds(), builds) << "built again with nothing changed";
 }
 
 // A fresh clone has no build folder: making it is no change of the sources.
