@@ -26,8 +26,8 @@ using e2e::Installation;
 using e2e::ToolResult;
 
 // cmake: configuring makes the build folder and notes its arguments in FAKE_CONFIGURES when
-// that is set; a build notes its call in FAKE_CALLS, installs
-// the stand-in tool when the folder has none, first checks the globbed folders, as CMake's does, then has nothing to do
+// that is set; a build notes its call in FAKE_CALLS, installs the stand-in tool when the
+// folder has none, first checks the globbed folders, as CMake's does, then has nothing to do
 // (a build of everything still runs the checks of the installation, as the project's does),
 // or with FAKE_WORK set two steps and a check, or with FAKE_FAIL set a step that fails.
 constexpr const char* kFakeCmake = R"(#!/usr/bin/env bash
