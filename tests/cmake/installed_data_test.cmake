@@ -1,11 +1,13 @@
 # The installation follows its source: a scratch copy of data/, of the script library
 # sources and of the rules that install them, built as a project of its own with a copy of
-# the build's library compiler (no C++ compiler, a few seconds). Between builds the source
-# is edited (also under an older time, as cp -p, rsync -a and tar x leave it), added to and
-# pruned, and the installation loses files, has files changed and is removed whole; after
-# each build the installation must hold what the source holds, files the user put into it
-# stay, a library compiler built anew compiles the libraries again, and a build with no
-# change writes nothing.
+# the build's library compiler and a stand-in for a linked program (no C++ compiler, a few
+# seconds). Between builds the source is edited (also under an older time, as cp -p, rsync
+# -a and tar x leave it), added to and pruned, and the installation loses files, has files
+# changed and is removed whole; after each build the installation must hold what the source
+# holds, files the user put into it stay, a library compiler built anew compiles the
+# libraries again, and a build with no change writes nothing. Data files whose names CMake's
+# lists cannot carry install as any other, and one whose name no list of lines can carry
+# stops the build with its name.
 #   cmake -DKODRIN_SOURCE=<source tree> -DLIBRARY_BUILD=<gs_library_build> -DWORK=<scratch folder>
 #         -P installed_data_test.cmake
 set(source ${WORK}/source)
@@ -13,6 +15,7 @@ set(build ${WORK}/build)
 set(dist ${build}/dist)
 set(library_sources ${source}/script_natives/library_sources)
 set(program ${WORK}/gs_library_build)
+set(linked_program ${WORK}/linked_program)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -22,7 +25,7 @@ function(run)
 endfunction()
 
 function(build_installation)
-  run(${CMAKE_COMMAND} --build ${build} --target installed_data script_libraries)
+  run(${CMAKE_COMMAND} --build ${build} --target installed_data script_libraries installed_program)
 endfunction()
 
 function(expect_installed source_file installed_file)
@@ -42,8 +45,18 @@ function(expect_missing installed_file)
   endif()
 endfunction()
 
-# Every data file, template, script source and library the source has.
+# A folder and all it holds, by the system's rm: CMake's leaves a folder whose name holds "\".
+function(remove_tree folder)
+  run(rm -rf -- ${folder})
+endfunction()
+
+# Every data file, template, script source and library the source has, and the program.
 function(expect_whole_installation)
+  file(READ ${linked_program} wanted)
+  file(READ ${dist}/bin/program found)
+  if(NOT found STREQUAL wanted)
+    message(FATAL_ERROR "bin/program does not hold what the linked program holds")
+  endif()
   file(GLOB_RECURSE data_files LIST_DIRECTORIES false RELATIVE ${source}/data ${source}/data/*)
   foreach(data_file IN LISTS data_files)
     if(data_file MATCHES "^VAVIrov/")
@@ -79,11 +92,12 @@ function(installation_times result)
   set(${result} "${times}" PARENT_SCOPE)
 endfunction()
 
-file(REMOVE_RECURSE ${WORK})
+remove_tree(${WORK})
 file(MAKE_DIRECTORY ${source}/script_natives)
 file(COPY ${KODRIN_SOURCE}/data ${KODRIN_SOURCE}/cmake DESTINATION ${source})
 file(COPY ${KODRIN_SOURCE}/script_natives/library_sources DESTINATION ${source}/script_natives)
 file(COPY_FILE ${LIBRARY_BUILD} ${program})
+file(WRITE ${linked_program} "a linked program\n")
 file(WRITE ${source}/CMakeLists.txt "
 cmake_minimum_required(VERSION 3.25)
 project(installed_data_scratch NONE)
@@ -91,10 +105,69 @@ set(KODRIN_DIST \${CMAKE_BINARY_DIR}/dist)
 include(cmake/installed_data.cmake)
 set(KODRIN_SCRIPT_LIBRARY_BUILD ${program})
 include(cmake/installed_script_libraries.cmake)
+add_executable(linked_program IMPORTED)
+set_target_properties(linked_program PROPERTIES IMPORTED_LOCATION ${linked_program})
+include(cmake/installed_programs.cmake)
+kodrin_installed_program(installed_program linked_program bin/program)
 ")
 run(${CMAKE_COMMAND} -S ${source} -B ${build} -G Ninja)
 build_installation()
 expect_whole_installation()
+
+# The installation's data/ and VAVIrov/ hold what the source's data/ holds, file for file,
+# whatever the names (the user has no files of their own there yet).
+function(expect_installation_is_data)
+  run(diff -r -x VAVIrov ${source}/data ${dist}/data)
+  run(diff -r ${source}/data/VAVIrov ${dist}/VAVIrov)
+endfunction()
+
+# Names a CMake list splits at (";"), groups between ("[" to "]") or escapes with ("\"),
+# also as the name of a folder, spelled here with stand-ins so that no list holds them.
+set(odd_names "a{semicolon}b.txt" "x{open}y.txt" "z{close}w.txt" "odd{open}1{close}.txt"
+  "back{backslash}slash.txt" "ends in{backslash}" "VAVIrov/kind{semicolon}old.txt"
+  "a{semicolon}{open}folder{backslash}/in{semicolon}side{close}.txt")
+function(odd_name spelled result)
+  string(REPLACE "{semicolon}" ";" name "${spelled}")
+  string(REPLACE "{open}" "[" name "${name}")
+  string(REPLACE "{close}" "]" name "${name}")
+  string(REPLACE "{backslash}" "\\" name "${name}")
+  set(${result} "${name}" PARENT_SCOPE)
+endfunction()
+# file(WRITE) would make a folder "a/b" of a folder "a\b", and run() would split the name at
+# its ";": the system's mkdir makes it.
+execute_process(COMMAND mkdir "${source}/data/a;[folder\\" COMMAND_ERROR_IS_FATAL ANY)
+file(WRITE ${WORK}/odd_text "An odd name\n")
+foreach(spelled IN LISTS odd_names)
+  odd_name("${spelled}" name)
+  file(COPY_FILE ${WORK}/odd_text "${source}/data/${name}")
+endforeach()
+build_installation()
+expect_installation_is_data()
+file(READ ${build}/installed_data.txt listed)
+odd_name("data/a{semicolon}{open}folder{backslash}/in{semicolon}side{close}.txt" folder_file)
+string(FIND "\n${listed}" "\n${folder_file}\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the list of installed files does not name ${folder_file}:\n${listed}")
+endif()
+foreach(spelled IN LISTS odd_names)
+  odd_name("${spelled}" name)
+  file(REMOVE "${source}/data/${name}")
+endforeach()
+execute_process(COMMAND rmdir "${source}/data/a;[folder\\" COMMAND_ERROR_IS_FATAL ANY)
+build_installation()
+# The build leaves the emptied folder, as any other: it must be empty.
+execute_process(COMMAND rmdir "${dist}/data/a;[folder\\" COMMAND_ERROR_IS_FATAL ANY)
+expect_installation_is_data()
+
+# A name holding a line break: the build stops and names the file.
+file(WRITE "${source}/data/line\nbreak.txt" "two lines\n")
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --target installed_data
+  RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
+string(REGEX REPLACE "[ \n]+" " " output "${output}")
+if(NOT failed OR NOT output MATCHES "data/line break\\.txt\": a name holding a line break")
+  message(FATAL_ERROR "a data file named with a line break was not refused by name: ${output}")
+endif()
+file(REMOVE "${source}/data/line\nbreak.txt")
 
 # A line added to the interface text, to a template and to a script source.
 file(APPEND ${source}/data/interfacetext.txt "$scratch_test_line                       \"Added\"\n")
@@ -141,7 +214,7 @@ expect_missing(libraries/scratch.gsl)
 
 # The installation damaged, one file at a time, then removed whole: each build restores it.
 set(damages REMOVE:data/interfacetext.txt WRITE:VAVIrov/eras.txt REMOVE:scripts/gs.gs
-  WRITE:scripts/kuid.gs REMOVE:libraries/kodrin.gsl WRITE:libraries/soup.gsl)
+  WRITE:scripts/kuid.gs REMOVE:libraries/kodrin.gsl WRITE:libraries/soup.gsl WRITE:bin/program)
 foreach(damage IN LISTS damages)
   string(REPLACE ":" ";" damage "${damage}")
   list(GET damage 0 action)
@@ -159,14 +232,17 @@ foreach(damage IN LISTS damages)
     message(FATAL_ERROR "after ${action} of ${installed_file}, libraries/soup.gsl is not what was compiled")
   endif()
 endforeach()
-file(REMOVE_RECURSE ${dist})
+remove_tree(${dist})
 build_installation()
 expect_whole_installation()
 
-# The library compiler built anew: the libraries are compiled again.
+# The library compiler built anew: the libraries are compiled again. The program linked
+# anew: the installation gets its bytes.
 file(TIMESTAMP ${dist}/libraries/kuid.gsl compiled_before "%s.%f" UTC)
 file(TOUCH ${program})
+file(WRITE ${linked_program} "a program linked anew\n")
 build_installation()
+expect_whole_installation()
 file(TIMESTAMP ${dist}/libraries/kuid.gsl compiled_after "%s.%f" UTC)
 if(compiled_after STREQUAL compiled_before)
   message(FATAL_ERROR "the libraries were not compiled again by a library compiler built anew")
@@ -179,4 +255,4 @@ installation_times(after)
 if(NOT after STREQUAL before)
   message(FATAL_ERROR "a build with no change wrote into the installation:\n${before}\n${after}")
 endif()
-file(REMOVE_RECURSE ${WORK})
+remove_tree(${WORK})

@@ -2,8 +2,9 @@
 // project's scripts whose setup, cmake, ctest and tool are small stand-ins: what setup
 // installs is shown, a build with nothing to do prints nothing, scripts/build shows the
 // progress of a build with work, scripts/run says it builds and shows the progress only when
-// the build fails, and builds again only when the source tree changed (a fresh clone's
-// second run builds nothing); the tool's own output stays alone on standard output.
+// the build fails, and builds again only when the source tree changed or a file the build
+// installed went missing or was changed (a fresh clone's second run builds nothing); the
+// tool's own output stays alone on standard output.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,10 +26,10 @@ using e2e::Installation;
 using e2e::ToolResult;
 
 // cmake: configuring makes the build folder and notes its arguments in FAKE_CONFIGURES when
-// that is set; a build notes its call in FAKE_CALLS, installs
-// the stand-in tool when the folder has none, first checks the globbed folders, as CMake's does, then has nothing to do
-// (a build of everything still runs the two checks of the installation, as the project's
-// does), or with FAKE_WORK set two steps and a check, or with FAKE_FAIL set a step that fails.
+// that is set; a build notes its call in FAKE_CALLS, installs the stand-in tool when the
+// folder has none, first checks the globbed folders, as CMake's does, then has nothing to do
+// (a build of everything still runs the checks of the installation, as the project's does),
+// or with FAKE_WORK set two steps and a check, or with FAKE_FAIL set a step that fails.
 constexpr const char* kFakeCmake = R"(#!/usr/bin/env bash
 if [ "$1" != "--build" ]; then
   [ -n "${FAKE_CONFIGURES:-}" ] && echo "$*" >>"$FAKE_CONFIGURES"
@@ -52,8 +53,9 @@ if [ -n "${FAKE_FAIL:-}" ]; then
 fi
 if [ -z "${FAKE_WORK:-}" ]; then
   if [ "${3:-}" = --target ]; then echo "ninja: no work to do."; exit 0; fi
-  echo "[1/2] Checking the installed data files"
-  echo "[2/2] Checking the installed script libraries"
+  echo "[1/3] Checking the installed data files"
+  echo "[2/3] Checking the installed script libraries"
+  echo "[3/3] Checking the installed program bin/kavdaemon"
   exit 0
 fi
 echo "[1/3] Building CXX object client/main.cpp.o"
@@ -155,6 +157,61 @@ TEST_F(NewcomerScriptsE2E, RunBuildsAgainOnlyWhenTheSourceTreeChanged) {
         EXPECT_EQ(result.err, std::string(kBuildingNote) + kSetupNote) << what;
         EXPECT_EQ(Builds(), ++builds) << what;
     }
+}
+
+// The build's own lists name what it installed besides the programs: the data files, and
+// the script libraries with their sources.
+TEST_F(NewcomerScriptsE2E, RunBuildsAgainWhenAnInstalledFileWentMissingOrWasChanged) {
+    const fs::path build = Project() / "build";
+    const fs::path dist = build / "dist";
+    for (const char* installed : {"bin/kavdaemon", "bin/kodrin_nvtt.so", "data/interfacetext.txt",
+                                  "VAVIrov/kind.txt", "scripts/soup.gs", "libraries/soup.gsl"}) {
+        Executable(dist / installed, "installed\n");
+    }
+    std::ofstream(build / "installed_data.txt") << "data/interfacetext.txt\nVAVIrov/kind.txt\n";
+    std::ofstream(build / "installed_script_libraries.txt") << std::string(64, 'a') << " soup\n";
+    ASSERT_EQ(Script("run", {"version"}).exitCode, 0);
+    ASSERT_EQ(Builds(), 1);
+
+    // Files of the user's own beside the installed ones are no change of the installation.
+    Executable(dist / "data" / "mine.txt", "mine\n");
+    Executable(dist / "libraries" / "mine.gsl", "mine\n");
+    ASSERT_EQ(Script("run", {"version"}).exitCode, 0);
+    EXPECT_EQ(Builds(), 1);
+
+    // A changed file keeps its size and its time, as cp -p of a copy made at once leaves it.
+    const auto changed = [&](const fs::path& file) {
+        const fs::file_time_type time = fs::last_write_time(file);
+        std::ofstream(file, std::ios::binary | std::ios::in) << "X";
+        fs::last_write_time(file, time);
+    };
+    // Other bytes of the same size under the same time, renamed into place as rsync -a does.
+    const auto replaced = [&](const fs::path& file) {
+        const fs::path replacement = file.string() + ".new";
+        std::ofstream(replacement, std::ios::binary) << "Installed\n";
+        fs::last_write_time(replacement, fs::last_write_time(file));
+        fs::rename(replacement, file);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a removed data file", [&] { fs::remove(dist / "data" / "interfacetext.txt"); }},
+        {"a removed template", [&] { fs::remove(dist / "VAVIrov" / "kind.txt"); }},
+        {"a removed script library", [&] { fs::remove(dist / "libraries" / "soup.gsl"); }},
+        {"a changed script source", [&] { changed(dist / "scripts" / "soup.gs"); }},
+        {"a changed daemon", [&] { changed(dist / "bin" / "kavdaemon"); }},
+        {"a daemon replaced by another file", [&] { replaced(dist / "bin" / "kavdaemon"); }},
+        {"a removed texture module", [&] { fs::remove(dist / "bin" / "kodrin_nvtt.so"); }},
+        {"a source edited under an old time", [&] { changed(Project() / "client" / "main.cpp"); }},
+    };
+    int builds = 1;
+    for (const auto& [what, change] : changes) {
+        change();
+        const ToolResult rebuilt = Script("run", {"version"});
+        EXPECT_EQ(rebuilt.exitCode, 0) << what << "\n" << rebuilt.err;
+        EXPECT_EQ(rebuilt.err, std::string(kBuildingNote) + kSetupNote) << what;
+        EXPECT_EQ(Builds(), ++builds) << what;
+    }
+    ASSERT_EQ(Script("run", {"version"}).exitCode, 0);
+    EXPECT_EQ(Builds(), builds) << "built again with nothing changed";
 }
 
 // A fresh clone has no build folder: making it is no change of the sources.
