@@ -12,8 +12,10 @@
 namespace GSInterpreter {
 namespace Fused {
 
+// clang-format off
 inline const uint8_t* Start(const GSHotState& s) { return s.ip - 1; }
 inline GSSlot& LocalAt(GSHotState& s, const uint8_t* operand) { return s.args[ReadU16(operand)]; }
+// clang-format on
 
 // LocalLoad a (op), LocalLoad b (op + 3), IntCompare, Is<sign> (op + 7), jump (op + 8).
 template <int32_t (*Sign)(int32_t), bool kJumpOnZero>
@@ -46,10 +48,12 @@ inline bool ArrayLoadLocals(GSHotState& s) {
 }
 
 // The value pushed by the instruction at `at` and its length.
+// clang-format off
 inline GSSlot ZeroValue(GSHotState&, const uint8_t*) { return GSIntSlot(0); }
 inline GSSlot OneValue(GSHotState&, const uint8_t*) { return GSIntSlot(1); }
 inline GSSlot LocalValue(GSHotState& s, const uint8_t* at) { return LocalAt(s, at + 1); }
 inline GSSlot IntValue(GSHotState&, const uint8_t* at) { return GSIntSlot(ReadI32(at + 1)); }
+// clang-format on
 
 // LocalLoadObject a, LocalLoad k, <value>, ArrayStore, for an element inside the array.
 // Inlined always: a call would take the loop state's address and keep it out of registers.

@@ -37,8 +37,10 @@ inline GSArray* ArrayOf(GSSlot* reference, bool references) {
 namespace Hot {
 
 // Wrapping arithmetic is done on the unsigned values; the conversion back is modular.
+// clang-format off
 inline int32_t Wrap(uint32_t value) { return static_cast<int32_t>(value); }
 inline uint32_t U(const GSSlot& slot) { return static_cast<uint32_t>(slot.i); }
+// clang-format on
 
 template <int32_t (*Op)(int32_t, int32_t)>
 inline bool Binary(GSHotState& s) {
@@ -54,6 +56,7 @@ inline bool Unary(GSHotState& s) {
     return true;
 }
 
+// clang-format off
 inline int32_t Add(int32_t a, int32_t b) { return Wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 inline int32_t Sub(int32_t a, int32_t b) { return Wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 inline int32_t Mul(int32_t a, int32_t b) { return Wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
@@ -73,6 +76,7 @@ inline int32_t IsNegative(int32_t a) { return a < 0 ? 1 : 0; }
 inline int32_t IsNotPositive(int32_t a) { return a <= 0 ? 1 : 0; }
 inline int32_t IsPositive(int32_t a) { return a > 0 ? 1 : 0; }
 inline int32_t IsNotNegative(int32_t a) { return a >= 0 ? 1 : 0; }
+// clang-format on
 
 // Division by zero leaves both operands on the stack. INT_MIN / -1 is INT_MIN (the
 // wrapped negation) and INT_MIN % -1 is 0, never the processor's trap.
@@ -96,8 +100,10 @@ inline bool Push(GSHotState& s, int32_t value) {
     PutInt(*++s.sp, value);
     return true;
 }
+// clang-format off
 inline bool PushZero(GSHotState& s) { return Push(s, 0); }
 inline bool PushOne(GSHotState& s) { return Push(s, 1); }
+// clang-format on
 inline bool PushInt(GSHotState& s) {
     const int32_t value = ReadI32(s.ip);
     s.ip += 4;
@@ -161,12 +167,14 @@ inline bool JumpIf(GSHotState& s) {
     s.ip += 4;
     return true;
 }
+// clang-format off
 inline bool Zero(int32_t v) { return v == 0; }
 inline bool NotZero(int32_t v) { return v != 0; }
 inline bool Negative(int32_t v) { return v < 0; }
 inline bool NotPositive(int32_t v) { return v <= 0; }
 inline bool Positive(int32_t v) { return v > 0; }
 inline bool NotNegative(int32_t v) { return v >= 0; }
+// clang-format on
 
 // a, k -> element k; a released.
 inline bool ArrayLoad(GSHotState& s) {

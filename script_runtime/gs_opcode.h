@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+// clang-format off
 enum GSOpcode : uint8_t {
     OP_IntAdd = 0,                        // i a, i b -> i          a + b, wrapping
     OP_IntSub = 1,                        // i a, i b -> i          a - b, wrapping
@@ -134,6 +135,7 @@ enum GSOpcode : uint8_t {
     OP_CallInherited = 114,               // i16 k        o, args -> (callee runs)
     OP_IntToBool = 115,                   // i -> b                 value != 0
 };
+// clang-format on
 
 // Opcodes 0 to kGSOpcodeCount - 1 are defined.
 inline constexpr int kGSOpcodeCount = 116;

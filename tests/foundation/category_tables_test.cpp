@@ -81,6 +81,7 @@ struct LegacyCase {
 };
 
 // One code of each of the 81 groups, with its own kind.
+// clang-format off
 const LegacyCase kGroupProbes[] = {
     {"traincar", "AC", "TR;TV;LOC;ELEC"},     {"traincar", "AM", "TR;TV;LOC;OTHR"},
     {"traincar", "AL", "TR;TV;LOC;DIES"},     {"traincar", "AS", "TR;TV;TDR"},
@@ -124,6 +125,7 @@ const LegacyCase kGroupProbes[] = {
     {"bogey", "ZB", "TR;CMP;BOGY"},           {"huebarn-template", "ZX", "HBT"},
     {"huebarn-skin", "ZY", "HBS"},
 };
+// clang-format on
 
 TEST(CategoryTables, LegacyLookupProbesEveryGroup) {
     ASSERT_EQ(std::size(kGroupProbes), 81u);

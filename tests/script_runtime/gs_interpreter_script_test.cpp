@@ -15,6 +15,7 @@ using gstest::Int;
 
 // Line numbers matter to the error tests: Divide's division is on line 22, Outer's call on
 // line 25, Spin's loop on line 27, Deep's call on line 28 and MakeBroken's "new" on line 30.
+// clang-format off
 constexpr const char* kShapes =
     "class Broken { int zero; int x = 1 / zero; };\n"                                     // 1
     "class Base {\n"                                                                      // 2
@@ -47,6 +48,7 @@ constexpr const char* kShapes =
     "    int MakeAndRead() { Shape s = new Shape(); return s.sides * 100 + s.Twice(3); }\n" // 29
     "    int MakeBroken() { Broken b = new Broken(); return 1; }\n"                       // 30
     "};\n";                                                                               // 31
+// clang-format on
 
 
 class GSInterpreterScriptTest : public gstest::CompiledScriptTest {
