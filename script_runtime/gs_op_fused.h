@@ -139,6 +139,7 @@ inline constexpr Body kJumpIfZero = JumpOnValue<false>;
 
 // The fused steps: X(label, opcode, body); the sign tests and jumps in the order that
 // OPX_CompareLocalsJumpFirst + sign * 2 + jump numbers them.
+// clang-format off
 #define GS_FUSED_OPCODES(X)                                                                         \
     X(CompareNegativeZero, OPX_CompareLocalsJumpFirst + 0, Fused::kCompareNegativeZero)             \
     X(CompareNegativeNotZero, OPX_CompareLocalsJumpFirst + 1, Fused::kCompareNegativeNotZero)       \
@@ -161,3 +162,4 @@ inline constexpr Body kJumpIfZero = JumpOnValue<false>;
     X(DecrementSelf, OPX_DecrementSelf, Fused::kDecrementSelf)                                      \
     X(JumpIfNonZero, OPX_JumpIfNonZeroValue, Fused::kJumpIfNonZero)                                 \
     X(JumpIfZero, OPX_JumpIfZeroValue, Fused::kJumpIfZero)
+// clang-format on

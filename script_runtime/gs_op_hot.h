@@ -264,6 +264,7 @@ inline constexpr Body kSelfStoreKeep = SelfStore<true>;
 }  // namespace GSInterpreter
 
 // The hot instructions and their bodies: X(opcode, body).
+// clang-format off
 #define GS_HOT_OPCODES(X)                                                                       \
     X(OP_IntAdd, Hot::kIntAdd) X(OP_IntSub, Hot::kIntSub) X(OP_IntMul, Hot::kIntMul)            \
     X(OP_IntDiv, Hot::Div) X(OP_IntMod, Hot::Mod) X(OP_IntNeg, Hot::kIntNeg)                    \
@@ -285,3 +286,4 @@ inline constexpr Body kSelfStoreKeep = SelfStore<true>;
     X(OP_ArrayStore, Hot::kArrayStore) X(OP_ArrayStoreKeep, Hot::kArrayStoreKeep)               \
     X(OP_SelfLoad, Hot::SelfLoad) X(OP_SelfStore, Hot::kSelfStore)                              \
     X(OP_SelfStoreKeep, Hot::kSelfStoreKeep) X(OP_IntToBool, Hot::kIntToBool)
+// clang-format on
