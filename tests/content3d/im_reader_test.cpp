@@ -21,6 +21,7 @@ std::string WithTag(std::string bytes, const char* tag, const char* replacement)
 class ImReaderTest : public MeshTest {};
 
 TEST_F(ImReaderTest, AMeshWrittenByHandWithoutChunksLoads) {
+    // clang-format off
     const unsigned char bytes[] = {
         'K', 'I', 'R', 'F', 48, 0, 0, 0, 'I', 'D', 'X', 'M',
         'I', 'N', 'F', 'O', 36, 0, 0, 0, 100, 0, 0, 0,  // size counts from the version on
@@ -28,6 +29,7 @@ TEST_F(ImReaderTest, AMeshWrittenByHandWithoutChunksLoads) {
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F,  // orientation (0, 0, 0, 1)
         0, 0, 0, 0,  // no chunks
     };
+    // clang-format on
     ASSERT_EQ(LoadIm(std::string(reinterpret_cast<const char*>(bytes), sizeof bytes)), Kiv::RES_OK);
     EXPECT_EQ(definition->GetPosition(), (Kiv::Vector3{1, 2, 3}));
     EXPECT_EQ(definition->GetChunkCount(), 0u);

@@ -342,6 +342,7 @@ TEST_F(KodrinScriptsTest, TheClassMustDeriveFromTheBasesTheCategoryNames) {
         const char* category;
         Strings findings;
     } cases[] = {
+        // clang-format off
         {"Loco", "TR;TV;LOCO", {trackside}}, // a vehicle counts as trackside
         {"Post", "TR;TV;LOCO", {vehicle}},
         {"Lamp", "TV;LOCO", {}},             // "TV" without "TR" is no vehicle
@@ -352,6 +353,7 @@ TEST_F(KodrinScriptsTest, TheClassMustDeriveFromTheBasesTheCategoryNames) {
         {"Lamp", "TO", {trackside}},
         {"Lamp", "", {}},
     };
+        // clang-format on
     for (const auto& c : cases) {
         const GSClass* scriptClass = library->FindClass(c.scriptClass);
         ASSERT_NE(scriptClass, nullptr) << c.scriptClass;
