@@ -22,18 +22,20 @@ class RunSummary : public benchmark::ConsoleReporter {
             repetitions_ = std::max<long long>(repetitions_, run.repetitions);
             if (run.error_occurred) continue;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            runs_[Key(run)] = run;  // the median of repeated runs comes last and stays
+            runs_[Key(run)] = run; // the median of repeated runs comes last and stays
         }
     }
 
     // Seconds per iteration, wall clock (or the manual time) and CPU; 0 for an unknown run.
     double RealSeconds(const std::string& name) const {
         const Run* run = Find(name);
-        return run ? run->GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run->time_unit) : 0;
+        return run ? run->GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run->time_unit)
+                   : 0;
     }
     double CpuSeconds(const std::string& name) const {
         const Run* run = Find(name);
-        return run ? run->GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run->time_unit) : 0;
+        return run ? run->GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run->time_unit)
+                   : 0;
     }
     // A counter of the run ("items_per_second", or one of the program's own); 0 when absent.
     double Counter(const std::string& name, const std::string& counter) const {
@@ -46,8 +48,8 @@ class RunSummary : public benchmark::ConsoleReporter {
     // One verdict: the hot path's ratio against its peer and the bound it is held to, a
     // floor ("at least") or, with ceiling set, a ceiling ("at most"). The line starts with
     // "target|" so that scripts/bench can pick it out of the program's output.
-    static bool Target(const std::string& path, const std::string& peer, double ratio, double target,
-                       bool ceiling = false) {
+    static bool Target(const std::string& path, const std::string& peer, double ratio,
+                       double target, bool ceiling = false) {
         const bool met = ratio > 0 && (ceiling ? ratio <= target : ratio >= target);
         std::printf("target|%s|%s|%.2fx|%s %.2fx|%s\n", path.c_str(), peer.c_str(), ratio,
                     ceiling ? "at most" : "at least", target, met ? "met" : "MISSED");

@@ -55,7 +55,8 @@ int RunBatchLine(StartupRecord& record, const char* programPath, const std::stri
     }
 
     std::vector<char*> argv{const_cast<char*>(programPath)};
-    for (std::string& token : tokens) argv.push_back(token.data());
+    for (std::string& token : tokens)
+        argv.push_back(token.data());
     argv.push_back(nullptr);
 
     ResultsLog log;
@@ -65,13 +66,11 @@ int RunBatchLine(StartupRecord& record, const char* programPath, const std::stri
     return result;
 }
 
-}  // namespace
+} // namespace
 
-bool RunBatch(StartupRecord& record, const char* programPath, const char* fileName,
-              int& result) {
+bool RunBatch(StartupRecord& record, const char* programPath, const char* fileName, int& result) {
     if (!Kiv::File::Exists(fileName)) {
-        std::fprintf(stderr,
-                     "-The file \"%s\" does not exist, please specify a valid filename\n",
+        std::fprintf(stderr, "-The file \"%s\" does not exist, please specify a valid filename\n",
                      fileName);
         std::fflush(stderr);
         PrintError("The batch file \"" + std::string(fileName) + "\" does not exist.");
@@ -80,7 +79,8 @@ bool RunBatch(StartupRecord& record, const char* programPath, const char* fileNa
     Kiv::File file;
     const Kiv::File::Result opened = file.Open(fileName, Kiv::File::kOpenRead);
     if (!opened) {
-        PrintError("The batch file \"" + std::string(fileName) + "\" cannot be read: " + opened.Text() + ".");
+        PrintError("The batch file \"" + std::string(fileName) +
+                   "\" cannot be read: " + opened.Text() + ".");
         return false;
     }
     result = 0;
@@ -92,4 +92,4 @@ bool RunBatch(StartupRecord& record, const char* programPath, const char* fileNa
     return true;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

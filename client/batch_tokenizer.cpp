@@ -32,7 +32,7 @@ std::vector<std::string> TokenizeBatchLine(std::string_view text, bool* openQuot
             start = i + 1;
         } else if (c == ' ' && !inQuotes) {
             tokens.emplace_back(line.substr(start, i - start));
-            start = i + 1;  // the same blank opens the next token
+            start = i + 1; // the same blank opens the next token
         }
     }
     if (openQuote) *openQuote = inQuotes;
@@ -46,4 +46,4 @@ bool IsEmptyBatchLine(std::string_view text, const std::vector<std::string>& tok
     return !last.empty() && (last[0] == '\r' || last[0] == '\n' || last[0] == ' ');
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

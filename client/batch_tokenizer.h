@@ -23,4 +23,4 @@ std::vector<std::string> TokenizeBatchLine(std::string_view text, bool* openQuot
 // a line feed or a blank, or the line holds no text at all.
 bool IsEmptyBatchLine(std::string_view text, const std::vector<std::string>& tokens);
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

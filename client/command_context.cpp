@@ -25,4 +25,4 @@ void AddLinkLostError(ResultsLog& log, const KUID& kuid, const char* text) {
     log.MarkLinkLossTold();
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -17,16 +17,14 @@ struct CommandContext {
     StartupRecord& record;
     int argc;
     char** argv;
-    Kiv::PString keyword;   // element 1, lower-cased
-    Kiv::PString argument;  // element 2, lower-cased, for words and KUIDs; null when absent
+    Kiv::PString keyword;  // element 1, lower-cased
+    Kiv::PString argument; // element 2, lower-cased, for words and KUIDs; null when absent
 
     bool ArgumentMissing() const { return argument.IsEmpty(); }
     // Element index of argv as typed, or "" when absent. Paths keep their case this way: a
     // file the command creates gets the name the user gave, and a path sent to the daemon
     // names the folder the user meant (another spelling may be another folder here).
-    const char* Element(int index) const {
-        return index < argc && argv[index] ? argv[index] : "";
-    }
+    const char* Element(int index) const { return index < argc && argv[index] ? argv[index] : ""; }
     // The argument parsed as a KUID in the strict mode; the null KUID when it is no KUID.
     KUID ArgumentKUID() const { return KUID::Parse(argument.c_str(), true); }
 };
@@ -40,4 +38,4 @@ void AddAssetError(ResultsLog& log, const KUID& kuid, const char* text);
 // unless the KUID is null, and marks the log as having said so (ResultsLog::MarkLinkLossTold).
 void AddLinkLostError(ResultsLog& log, const KUID& kuid, const char* text);
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -29,10 +29,10 @@ using CommandFunction = int (*)(CommandContext&);
 
 struct CommandWord {
     const char* word;
-    int leastArgc;              // the row matches only with at least this many elements
-    const char* missingError;   // the error when the argument is missing; null: optional
+    int leastArgc;            // the row matches only with at least this many elements
+    const char* missingError; // the error when the argument is missing; null: optional
     CommandFunction run;
-    bool linkMayEnd = false;    // the daemon's link ending is the command's aim or its end
+    bool linkMayEnd = false; // the daemon's link ending is the command's aim or its end
 };
 
 constexpr const char* kMissingAssetID = "Missing AssetID parameter.";
@@ -107,11 +107,11 @@ int RunWord(const CommandWord& command, CommandContext& context) {
     return result != 0 ? result : -1;
 }
 
-}  // namespace
+} // namespace
 
 int RunCommand(ResultsLog& log, StartupRecord& record, int argc, char** argv) {
-    CommandContext context{log, record, argc, argv, LowerElement(argc, argv, 1),
-                           LowerElement(argc, argv, 2)};
+    CommandContext context{
+        log, record, argc, argv, LowerElement(argc, argv, 1), LowerElement(argc, argv, 2)};
     for (const CommandWord& command : kCommandWords) {
         if (argc < command.leastArgc) continue;
         if (context.keyword == Kiv::PString(command.word)) return RunWord(command, context);
@@ -120,4 +120,4 @@ int RunCommand(ResultsLog& log, StartupRecord& record, int argc, char** argv) {
     return -1;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

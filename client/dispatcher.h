@@ -12,4 +12,4 @@ namespace KodrinUtil {
 
 int RunCommand(ResultsLog& log, StartupRecord& record, int argc, char** argv);
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

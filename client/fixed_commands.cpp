@@ -26,11 +26,23 @@ int CommandEcho(CommandContext& context) {
     return 0;
 }
 
-int CommandInstalledVersion(CommandContext&) { return kVersion; }
-int CommandInstalledVersionLo(CommandContext&) { return kVersion & 0xFF; }
-int CommandInstalledVersionHi(CommandContext&) { return (kVersion >> 8) & 0xFF; }
-int CommandInstalledBuildNumber(CommandContext&) { return kBuildNumber; }
-int CommandInstalledBuildNumberLo(CommandContext&) { return kBuildNumber & 0xFF; }
-int CommandInstalledBuildNumberHi(CommandContext&) { return (kBuildNumber >> 8) & 0xFF; }
+int CommandInstalledVersion(CommandContext&) {
+    return kVersion;
+}
+int CommandInstalledVersionLo(CommandContext&) {
+    return kVersion & 0xFF;
+}
+int CommandInstalledVersionHi(CommandContext&) {
+    return (kVersion >> 8) & 0xFF;
+}
+int CommandInstalledBuildNumber(CommandContext&) {
+    return kBuildNumber;
+}
+int CommandInstalledBuildNumberLo(CommandContext&) {
+    return kBuildNumber & 0xFF;
+}
+int CommandInstalledBuildNumberHi(CommandContext&) {
+    return (kBuildNumber >> 8) & 0xFF;
+}
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -15,4 +15,4 @@ int CommandInstalledBuildNumber(CommandContext& context);
 int CommandInstalledBuildNumberLo(CommandContext& context);
 int CommandInstalledBuildNumberHi(CommandContext& context);
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

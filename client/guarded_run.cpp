@@ -19,4 +19,4 @@ int RunCommandGuarded(ResultsLog& log, StartupRecord& record, int argc, char** a
     return RunEndingOnEscape([&] { return RunCommand(log, record, argc, argv); });
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

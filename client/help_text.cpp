@@ -60,4 +60,4 @@ const char kHelpText[] =
     "(every argument must be between double quotes.) Every line of that text file will be "
     "processed like a separate call to KodrinUtil.\n";
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

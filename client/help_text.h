@@ -5,4 +5,4 @@ namespace KodrinUtil {
 
 extern const char kHelpText[];
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

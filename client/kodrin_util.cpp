@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "client/help_text.h"
-#include "engine/pstring.h"
 #include "engine/file_path.h"
+#include "engine/pstring.h"
 #include "engine/string.h"
 #include "engine/terminate_process.h"
 #include "foundation/console/console.h"
-#include "foundation/jobs/process_identity.h"
 #include "foundation/files/process.h"
+#include "foundation/jobs/process_identity.h"
 #include "foundation/results/results_log.h"
 #include "script_runtime/gs_log.h"
 
@@ -25,7 +25,7 @@ int RunSingleCommand(StartupRecord& record, int argc, char** argv) {
     return result;
 }
 
-}  // namespace
+} // namespace
 
 int Main(int argc, char** argv) {
     Kiv::File::Path programPath;
@@ -63,4 +63,4 @@ int Main(int argc, char** argv) {
     Kiv::TerminateProcess(result);
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

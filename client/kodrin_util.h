@@ -28,10 +28,9 @@ void PrintResults(ResultsLog& log);
 
 // Runs every line of a batch file; result becomes -1 once a line's command failed. False
 // (after the missing-file message on standard error) when the file does not exist.
-bool RunBatch(StartupRecord& record, const char* programPath, const char* fileName,
-              int& result);
+bool RunBatch(StartupRecord& record, const char* programPath, const char* fileName, int& result);
 
 // Logs one script-machine line (cut to 16,383 characters) as "ScriptLog> <text>".
 void ScriptLogSink(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

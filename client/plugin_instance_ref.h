@@ -6,7 +6,7 @@
 #include "engine/plugin_base.h"
 
 class PluginInstanceRef {
-public:
+  public:
     PluginInstanceRef() = default;
     ~PluginInstanceRef() { Release(); }
     PluginInstanceRef(const PluginInstanceRef&) = delete;
@@ -19,6 +19,6 @@ public:
     void Release();
     Kiv::PluginBase* Get() const { return plugin_; }
 
-private:
+  private:
     Kiv::PluginBase* plugin_ = nullptr;
 };

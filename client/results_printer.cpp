@@ -16,11 +16,16 @@ namespace {
 
 const char* KindPrefix(int32_t kind) {
     switch (kind) {
-    case ResultsLogKind::Information: return "; ";
-    case ResultsLogKind::Warning: return "! ";
-    case ResultsLogKind::Error: return "- ";
-    case ResultsLogKind::Success: return "+ ";
-    default: return "";
+    case ResultsLogKind::Information:
+        return "; ";
+    case ResultsLogKind::Warning:
+        return "! ";
+    case ResultsLogKind::Error:
+        return "- ";
+    case ResultsLogKind::Success:
+        return "+ ";
+    default:
+        return "";
     }
 }
 
@@ -33,7 +38,7 @@ std::string EntryLine(const ResultsLogEntry& entry) {
     return line;
 }
 
-}  // namespace
+} // namespace
 
 void PrintResults(ResultsLog& log) {
     std::lock_guard<std::recursive_mutex> lock(log.Mutex());
@@ -48,4 +53,4 @@ void PrintResults(ResultsLog& log) {
     PrintConsoleText("OK (%d Errors, %d Warnings)", errors, warnings);
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

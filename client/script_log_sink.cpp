@@ -17,4 +17,4 @@ void ScriptLogSink(const char* format, ...) {
     LogMessage("ScriptLog> %s", buffer);
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -3,10 +3,7 @@
 // are cancelled only after the daemon client (whose reader may still post jobs) has
 // stopped, and the engine objects go last. Every service stopped here accepts being stopped
 // when start-up never reached it.
-#include "link/kav/kav_client.h"
-#include "link/kav/kav_user_data.h"
 #include "client/kodrin_util.h"
-#include "link/net/net_startup.h"
 #include "client/startup_objects.h"
 #include "client/startup_steps.h"
 #include "client/upward_seams.h"
@@ -14,6 +11,9 @@
 #include "content3d/resource_database.h"
 #include "engine/log.h"
 #include "foundation/jobs/worker_job_queue.h"
+#include "link/kav/kav_client.h"
+#include "link/kav/kav_user_data.h"
+#include "link/net/net_startup.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/error_handler.h"
 
@@ -42,7 +42,7 @@ void DestroyEngine(StartupObjects& objects, StartupRecord& record) {
     record = StartupRecord();
 }
 
-}  // namespace
+} // namespace
 
 int Startup(StartupRecord& record, const char*, int argc, char** argv) {
     InstallUpwardSeams();
@@ -67,4 +67,4 @@ int Shutdown(StartupRecord& record) {
     return 0;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <string>
 
-#include "link/kav/kav_client.h"
-#include "link/kav/kav_user_data.h"
-#include "link/net/net_startup.h"
 #include "client/startup_objects.h"
 #include "client/startup_state.h"
 #include "client/startup_steps.h"
 #include "engine/builtin_plugins.h"
-#include "foundation/text/interface_text.h"
 #include "foundation/jobs/process_identity.h"
+#include "foundation/text/interface_text.h"
+#include "link/kav/kav_client.h"
+#include "link/kav/kav_user_data.h"
+#include "link/net/net_startup.h"
 
 namespace KodrinUtil {
 
@@ -23,7 +23,7 @@ constexpr const char* kSettingsSection = "internet";
 constexpr const char* kLanguageKey = "language";
 constexpr const char* kDefaultLanguage = "US";
 
-}  // namespace
+} // namespace
 
 bool StartNetwork(StartupRun&) {
     NetStartup();
@@ -87,4 +87,4 @@ bool RequireClientStarted(StartupRun& run) {
     return run.clientStarted;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -26,21 +26,19 @@ constexpr int kResourceSystemWord = 0;
 constexpr int kRenderKernelWord = 1;
 constexpr int kOSWord = 4;
 
-template <typename T>
-uintptr_t Word(const std::unique_ptr<T>& object) {
+template <typename T> uintptr_t Word(const std::unique_ptr<T>& object) {
     return reinterpret_cast<uintptr_t>(object.get());
 }
 
 // Runs start once more with "-NullRender" in the options after it failed once.
-template <typename Start>
-bool StartWithNullRenderRetry(Kiv::OS& os, Start start) {
+template <typename Start> bool StartWithNullRenderRetry(Kiv::OS& os, Start start) {
     if (start()) return true;
     std::fputs(kRetryMessage, stderr);
     os.GetOptions().ProcessRaw(kNullRenderOption);
     return start();
 }
 
-}  // namespace
+} // namespace
 
 bool CreateOS(StartupRun& run) {
     StartupObjects& objects = GetStartupObjects();
@@ -89,4 +87,4 @@ bool InitRenderKernel(StartupRun&) {
     return false;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

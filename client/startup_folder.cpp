@@ -24,4 +24,4 @@ bool ReadSwitches(StartupRun& run) {
     return true;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -11,7 +11,7 @@ namespace {
 
 std::atomic<bool> g_downloadServiceMarker{false};
 
-}  // namespace
+} // namespace
 
 StartupObjects& GetStartupObjects() {
     static StartupObjects objects;
@@ -30,4 +30,4 @@ bool DownloadServiceAvailable() {
     return g_downloadServiceMarker.load();
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

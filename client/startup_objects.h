@@ -26,4 +26,4 @@ StartupObjects& GetStartupObjects();
 void CreateDownloadServiceMarker();
 void FreeDownloadServiceMarker();
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -11,4 +11,4 @@ struct StartupRecord {
     uintptr_t words[6] = {};
 };
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

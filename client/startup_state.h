@@ -9,9 +9,9 @@
 namespace KodrinUtil {
 
 struct StartupSwitches {
-    bool nullRender = false;       // "norender"
-    bool logToStdout = false;      // "-kivlog"
-    bool clientHandshake = true;   // cleared by "-nokavclient"
+    bool nullRender = false;     // "norender"
+    bool logToStdout = false;    // "-kivlog"
+    bool clientHandshake = true; // cleared by "-nokavclient"
 };
 
 struct StartupState {
@@ -31,4 +31,4 @@ std::string EngineOptionText(const StartupSwitches& switches);
 // True from start-up's marker step until shut-down frees the marker.
 bool DownloadServiceAvailable();
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

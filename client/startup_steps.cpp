@@ -41,7 +41,7 @@ const StartupStep kStartupSteps[] = {
     {"daemon client started", RequireClientStarted},
 };
 
-}  // namespace
+} // namespace
 
 std::span<const StartupStep> StartupSteps() {
     return kStartupSteps;
@@ -55,4 +55,4 @@ int RunStartupSteps(StartupRun& run, size_t count) {
     return 0;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -59,4 +59,4 @@ bool CreateBitmapCodec(StartupRun& run);
 bool MarkDownloadService(StartupRun& run);
 bool RequireClientStarted(StartupRun& run);
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

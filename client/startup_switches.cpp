@@ -28,4 +28,4 @@ std::string EngineOptionText(const StartupSwitches& switches) {
     return text;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kTemplateFolder = "VAVIrov/";
 
-}  // namespace
+} // namespace
 
 bool CreateErrorHandler(StartupRun&) {
     DAROdi::ErrorHandler::CreateInstance();
@@ -40,4 +40,4 @@ bool InitValidationScene(StartupRun& run) {
     return true;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

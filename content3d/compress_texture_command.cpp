@@ -45,12 +45,12 @@ bool IsSymbolicLink(const Kiv::File::Path& path) {
 
 // A description still under its temporary name gets its own name back when that is free,
 // with a warning; one whose own name is taken again is left alone.
-void RestoreAside(const Kiv::PString& location, const Kiv::File::Path& folder, std::string_view name,
-                  ResultsLog& log) {
+void RestoreAside(const Kiv::PString& location, const Kiv::File::Path& folder,
+                  std::string_view name, ResultsLog& log) {
     Kiv::File::Path aside = folder;
     aside.AddPath(std::string(name).c_str());
-    const std::string ownName =
-        std::string(name.substr(0, name.size() - kAsideEnding.size())) + std::string(kDescriptionEnding);
+    const std::string ownName = std::string(name.substr(0, name.size() - kAsideEnding.size())) +
+                                std::string(kDescriptionEnding);
     Kiv::File::Path own = folder;
     own.AddPath(ownName.c_str());
     if (FileExistsUnder(location, own) || !RenameFileUnder(location, aside, own)) return;
@@ -74,7 +74,8 @@ void RestoreAsideDescriptions(const Kiv::PString& location, const Kiv::File::Pat
 
 // Once an interrupt is requested no job is begun: the descriptions are only counted as left.
 void StartOrCount(const Kiv::PString& location, const Kiv::File::Path& entry, ResultsLog& log,
-                  std::vector<std::unique_ptr<KAVTextureConvertFileRPC>>& jobs, TextureRunCounts& counts) {
+                  std::vector<std::unique_ptr<KAVTextureConvertFileRPC>>& jobs,
+                  TextureRunCounts& counts) {
     if (IsInterruptRequested()) {
         ++counts.left;
         return;
@@ -91,7 +92,8 @@ int32_t ConvertFolder(const Kiv::PString& location, const Kiv::File::Path& folde
     Kiv::File::Find find;
     if (depth >= kMaxFolderDepth || !find.Open(pattern.c_str())) {
         const ResultsLogParameters parameters = {{"FILE_NAME", folder.c_str()}};
-        log.AddEntry(ResultsLogKind::Error, nullptr, "Unable to search path: '$(FILE_NAME)'", &parameters);
+        log.AddEntry(ResultsLogKind::Error, nullptr, "Unable to search path: '$(FILE_NAME)'",
+                     &parameters);
         return kSomeFailed;
     }
     int32_t result = kAllConverted;
@@ -103,7 +105,8 @@ int32_t ConvertFolder(const Kiv::PString& location, const Kiv::File::Path& folde
         entry.AddPath(find.GetName());
         if (find.IsFolder()) {
             if (IsSymbolicLink(PathUnder(location, entry))) continue;
-            if (ConvertFolder(location, entry, log, counts, depth + 1) != kAllConverted) result = kSomeFailed;
+            if (ConvertFolder(location, entry, log, counts, depth + 1) != kAllConverted)
+                result = kSomeFailed;
         } else if (IsTextureDescriptionName(name)) {
             StartOrCount(location, entry, log, jobs, counts);
         }
@@ -116,7 +119,7 @@ int32_t ConvertFolder(const Kiv::PString& location, const Kiv::File::Path& folde
     return IsInterruptRequested() ? kSomeFailed : result;
 }
 
-}  // namespace
+} // namespace
 
 int32_t CompressTexturesUnderPath(const Kiv::PString& location, const char* folder, ResultsLog& log,
                                   TextureRunCounts* counts) {

@@ -3,10 +3,10 @@
 #include "content3d/program_plugins.h"
 
 #include "content3d/materials/bump_material_plugins.h"
-#include "content3d/mesh/geometry_base_resource.h"
-#include "content3d/mesh/lod_mesh_resource.h"
 #include "content3d/materials/multi_pfx_material_plugin.h"
 #include "content3d/materials/one_texture_kind_plugins.h"
+#include "content3d/mesh/geometry_base_resource.h"
+#include "content3d/mesh/lod_mesh_resource.h"
 #include "content3d/textures/compress_ascii_resource.h"
 #include "engine/builtin_plugins.h"
 #include "engine/plugin_base.h"
@@ -18,12 +18,13 @@ void KivGetPlugins() {
 
 void RegisterProgramPlugins() {
     Kiv::PluginBase* const materials[] = {
-        new Kiv::KodrinBumpGlossMaterialPlugin,     new Kiv::KodrinBumpMaterialPlugin,
-        new Kiv::KodrinBumpEnvMaterialPlugin,       new Kiv::KodrinOneTexNoAlphaMaterialPlugin,
-        new Kiv::KodrinGlossRustMaterialPlugin,     new Kiv::KodrinMultiPFXMaterialPlugin,
+        new Kiv::KodrinBumpGlossMaterialPlugin, new Kiv::KodrinBumpMaterialPlugin,
+        new Kiv::KodrinBumpEnvMaterialPlugin,   new Kiv::KodrinOneTexNoAlphaMaterialPlugin,
+        new Kiv::KodrinGlossRustMaterialPlugin, new Kiv::KodrinMultiPFXMaterialPlugin,
         new Kiv::KodrinNoFogMaterialPlugin,
     };
-    for (Kiv::PluginBase* plugin : materials) Kiv::PluginBase::RegisterPlugin(plugin);
+    for (Kiv::PluginBase* plugin : materials)
+        Kiv::PluginBase::RegisterPlugin(plugin);
     Kiv::PluginBase::RegisterPlugin(new Kiv::ResourceType<Kiv::KodrinIndexedMeshResource>(
         Kiv::PString(kIndexedMeshTypeName), kIndexedMeshTypeUId, Kiv::kResourceFamilyUId));
     Kiv::PluginBase::RegisterPlugin(new Kiv::ResourceType<Kiv::KodrinProgressiveMeshResource>(

@@ -17,7 +17,7 @@ InstallFolder& Folder() {
     return *folder;
 }
 
-}  // namespace
+} // namespace
 
 void ResourceDatabaseHolder::SetInstallFolder(const char* folder) {
     const std::lock_guard<std::mutex> hold(Folder().lock);

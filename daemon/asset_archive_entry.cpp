@@ -237,7 +237,9 @@ ACSChunkRef ArchivedEntry(AssetTable& table, const KUID& kuid, InstallRun& run) 
 
 } // namespace
 
-void SetArchiveWalkHook(ArchiveWalkHook hook) { WalkHook() = std::move(hook); }
+void SetArchiveWalkHook(ArchiveWalkHook hook) {
+    WalkHook() = std::move(hook);
+}
 
 bool AnswerArchivedAsset(AssetRequests& assets, const DaemonRequest& request,
                          DaemonResponse& response) {

@@ -18,7 +18,8 @@ std::string Text(const ACSChunkRef& config, const char* name) {
 }
 
 std::string Lower(std::string text) {
-    for (char& c : text) c = Kiv::Ascii::ToLower(c);
+    for (char& c : text)
+        c = Kiv::Ascii::ToLower(c);
     return text;
 }
 
@@ -28,9 +29,12 @@ std::string SceneryQualifier(const ACSChunkRef& config) {
 
 std::string TraincarQualifier(const ACSChunkRef& config) {
     switch (config.GetNamedTagAsInt(Kiv::PString("engine"), -1)) {
-    case 1: return "locomotive";
-    case 0: return "rollingstock";
-    default: return "";
+    case 1:
+        return "locomotive";
+    case 0:
+        return "rollingstock";
+    default:
+        return "";
     }
 }
 
@@ -67,7 +71,8 @@ std::string AssetCategoryQualifier(const std::string& kind, const ACSChunkRef& c
 std::string AssetCategory(const ACSChunkRef& config) {
     const std::string kind = Lower(Text(config, "kind"));
     if (kind.empty()) return "";
-    const Kiv::String legacy = LookupLegacyCategory(kind.c_str(), Text(config, "category-class").c_str());
+    const Kiv::String legacy =
+        LookupLegacyCategory(kind.c_str(), Text(config, "category-class").c_str());
     if (!legacy.IsEmpty()) return legacy.Std();
     const std::string qualifier = AssetCategoryQualifier(kind, config);
     const Kiv::PString qualifierName = qualifier.empty() ? Kiv::PString() : Kiv::PString(qualifier);

@@ -129,7 +129,8 @@ AssetInstaller::Outcome AssetInstaller::InstallArchivedEntry(const CDPArchive& a
         run.Error(staged.kuid, std::string(kChecksumMismatch) + ": the installed copy is kept.");
         return Outcome::kFailed;
     }
-    if (damaged) run.Add(ResultsLogKind::Warning, staged.kuid, std::string(kChecksumMismatch) + ".");
+    if (damaged)
+        run.Add(ResultsLogKind::Warning, staged.kuid, std::string(kChecksumMismatch) + ".");
     return Settle(std::move(staged), run);
 }
 

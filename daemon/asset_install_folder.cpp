@@ -58,8 +58,7 @@ std::vector<std::string> ConfigNamesIn(const fs::path& source) {
 bool ReadFolderConfig(const fs::path& source, const std::string& shown, FolderConfig& config,
                       KUID& kuid, InstallRun& run) {
     config.names = ConfigNamesIn(source);
-    const Kiv::File::Path chosen =
-        AssetConfigFile(Kiv::PString(), Kiv::File::Path(source.c_str()));
+    const Kiv::File::Path chosen = AssetConfigFile(Kiv::PString(), Kiv::File::Path(source.c_str()));
     if (chosen.IsEmpty()) {
         run.Error(KUID::Null(), "The folder " + shown + " holds no " + kAssetConfigText + " or " +
                                     kAssetConfigBinary + ".");

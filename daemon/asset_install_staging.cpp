@@ -36,7 +36,8 @@ bool CopyEntry(const fs::directory_entry& entry, const fs::path& to, int depth, 
     const fs::path target = to / entry.path().filename();
     if (!error && fs::is_directory(status)) {
         if (!fs::create_directory(target, error) && error) {
-            run.Error(kuid, "Cannot make the folder " + target.string() + ": " + error.message() + ".");
+            run.Error(kuid,
+                      "Cannot make the folder " + target.string() + ": " + error.message() + ".");
             return false;
         }
         return CopyEntries(entry.path(), target, {}, depth + 1, kuid, run);
@@ -103,8 +104,7 @@ void InstallStaging::Discard(const fs::path& folder) {
 std::vector<fs::path> InstallStaging::RemoveLeftovers() {
     std::vector<fs::path> removed;
     std::error_code error;
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(root_.parent_path(), error)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(root_.parent_path(), error)) {
         const pid_t owner = OwnerOf(entry.path().filename().string());
         if (owner == 0 || owner == getpid()) continue;
         std::error_code failure;

@@ -12,20 +12,19 @@ struct AssetAnswerEntry {
 };
 
 const AssetAnswerEntry kAssetAnswers[] = {
-    {2, AnswerQueryAssets},
-    {20, AnswerAssetConfig},     {21, AnswerAssetInfo},        {23, AnswerLocateAsset},
-    {26, AnswerResolveKUID},     {27, AnswerResolveLatest},    {28, AnswerDescription},
-    {29, AnswerLocateAssetFile}, {30, AnswerOpenAsset},        {31, AnswerCloseHandle},
-    {32, AnswerFetchDetails},    {33, AnswerRevertAsset},      {34, AnswerCommitAsset},
-    {35, AnswerCreateAsset},     {36, AnswerDeleteAsset},      {38, AnswerValidateAsset},
-    {41, AnswerNothing},         {42, AnswerDependencyList},   {43, AnswerDependencies},
-    {47, AnswerNothing},         {50, AnswerSetFavorite},      {54, AnswerSetKeywords},
-    {58, AnswerGenerateKUID},    {90, AnswerUserName},         {100, AnswerReadSettings},
-    {101, AnswerWriteSettings},  {102, AnswerReadSetting},     {103, AnswerWriteSetting},
-    {121, AnswerGetLocalData},   {122, AnswerSetLocalData},    {181, AnswerCudaDisabled},
-    {230, AnswerStartUrlFetch},  {231, AnswerReleaseUrlFetch}, {232, AnswerPollUrlFetch},
-    {240, AnswerOnlineProfile},  {241, AnswerNothing},         {242, AnswerLoginCredential},
-    {253, AnswerBuildList},      {256, AnswerNothing},
+    {2, AnswerQueryAssets},       {20, AnswerAssetConfig},     {21, AnswerAssetInfo},
+    {23, AnswerLocateAsset},      {26, AnswerResolveKUID},     {27, AnswerResolveLatest},
+    {28, AnswerDescription},      {29, AnswerLocateAssetFile}, {30, AnswerOpenAsset},
+    {31, AnswerCloseHandle},      {32, AnswerFetchDetails},    {33, AnswerRevertAsset},
+    {34, AnswerCommitAsset},      {35, AnswerCreateAsset},     {36, AnswerDeleteAsset},
+    {38, AnswerValidateAsset},    {41, AnswerNothing},         {42, AnswerDependencyList},
+    {43, AnswerDependencies},     {47, AnswerNothing},         {50, AnswerSetFavorite},
+    {54, AnswerSetKeywords},      {58, AnswerGenerateKUID},    {90, AnswerUserName},
+    {100, AnswerReadSettings},    {101, AnswerWriteSettings},  {102, AnswerReadSetting},
+    {103, AnswerWriteSetting},    {121, AnswerGetLocalData},   {122, AnswerSetLocalData},
+    {181, AnswerCudaDisabled},    {230, AnswerStartUrlFetch},  {231, AnswerReleaseUrlFetch},
+    {232, AnswerPollUrlFetch},    {240, AnswerOnlineProfile},  {241, AnswerNothing},
+    {242, AnswerLoginCredential}, {253, AnswerBuildList},      {256, AnswerNothing},
 };
 
 } // namespace

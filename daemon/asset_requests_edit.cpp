@@ -94,8 +94,8 @@ bool Explained(AssetCall& call, const KUID& kuid, bool done, const std::string& 
 void AnswerRevertAsset(AssetRequests& assets, AssetCall& call) {
     const std::optional<OpenAsset> open = OpenAssetOf(assets, call);
     std::string why;
-    call.Out().WriteBool(
-        open && Explained(call, open->kuid, assets.Table().Revert(open->kuid, &why), why));
+    call.Out().WriteBool(open &&
+                         Explained(call, open->kuid, assets.Table().Revert(open->kuid, &why), why));
 }
 
 void AnswerCommitAsset(AssetRequests& assets, AssetCall& call) {
@@ -120,13 +120,14 @@ void AnswerCreateAsset(AssetRequests& assets, AssetCall& call) {
     Kiv::String name;
     call.In().ReadString(name);
     std::string why;
-    const KUID kuid = call.Short() ? KUID::Null()
-                                   : assets.Table().Create(asked, std::string(name.View()), &why);
+    const KUID kuid =
+        call.Short() ? KUID::Null() : assets.Table().Create(asked, std::string(name.View()), &why);
     const int64_t handle = kuid.IsNull() ? kNoHandle : assets.OpenHandle({kuid});
     call.Out().WriteInt64(handle);
     if (handle == kNoHandle) {
-        if (!call.Short()) call.Log().Error(kuid.IsNull() ? asked : kuid,
-                                            kuid.IsNull() ? why : "Too many assets are open.");
+        if (!call.Short())
+            call.Log().Error(kuid.IsNull() ? asked : kuid,
+                             kuid.IsNull() ? why : "Too many assets are open.");
         KUID::Null().WriteBinary(call.Out());
         WriteNoLocation(call.Out());
         return;

@@ -258,8 +258,8 @@ class AssetTable {
                              std::vector<Repair>& repairs);
     // Changes the record through change and saves it; when the save fails the record is
     // as it was and why holds the cause.
-    template <class Change> bool ChangeRecordLocked(const KUID& kuid, Change change,
-                                                    std::string* why);
+    template <class Change>
+    bool ChangeRecordLocked(const KUID& kuid, Change change, std::string* why);
     bool AddLocked(AssetRecord record, std::filesystem::path* keptEdits, std::string& error);
     KUID NextKUIDLocked();
     int32_t LocalUserLocked();

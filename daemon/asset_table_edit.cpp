@@ -3,11 +3,11 @@
 // folders and record as they were and answers false with the cause. Edits are never thrown
 // away: an edit copy that a deletion or a replacing install would drop goes to the trash.
 #include "daemon/asset_table.h"
-#include "daemon/commit_config.h"
-#include "daemon/trash_policy.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/commit_config.h"
 #include "daemon/folder_move.h"
 #include "daemon/kill_point.h"
+#include "daemon/trash_policy.h"
 
 namespace fs = std::filesystem;
 

@@ -68,7 +68,9 @@ std::string WithoutEnding(const std::string& name, const char* ending) {
     return name.substr(0, name.size() - end.size());
 }
 
-std::string EditsTrashName(const std::string& folderName) { return folderName + "-edited"; }
+std::string EditsTrashName(const std::string& folderName) {
+    return folderName + "-edited";
+}
 
 std::string TableFailure(const std::string& cause) {
     return "Cannot save the asset table: " + cause + ".";

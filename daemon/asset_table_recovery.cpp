@@ -38,9 +38,8 @@ std::string WithoutSetAsideEnding(const std::string& name) {
 // trashName makes of it; one text per entry. Entries named for removal are left to
 // FinishRemovalsLocked.
 template <class TrashName>
-void KeepUnnamed(const fs::path& folder, const std::set<std::string>& named,
-                 const fs::path& trash, const char* what, TrashName trashName,
-                 std::vector<std::string>& changes) {
+void KeepUnnamed(const fs::path& folder, const std::set<std::string>& named, const fs::path& trash,
+                 const char* what, TrashName trashName, std::vector<std::string>& changes) {
     for (const fs::path& entry : Entries(folder)) {
         const std::string name = entry.filename().string();
         if (named.count(name) || IsRemovalName(name)) continue;

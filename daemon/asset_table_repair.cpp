@@ -107,9 +107,11 @@ void AssetTable::FollowCopyLocked(const ACSChunkRef& config, bool earlier, Asset
 std::vector<AssetTable::Repair> AssetTable::RepairFolders() {
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<KUID> kuids;
-    for (const AssetRecord& record : records_) kuids.push_back(record.kuid);
+    for (const AssetRecord& record : records_)
+        kuids.push_back(record.kuid);
     std::vector<Repair> repairs;
-    for (const KUID& kuid : kuids) RepairRecordLocked(kuid, repairs);
+    for (const KUID& kuid : kuids)
+        RepairRecordLocked(kuid, repairs);
     return repairs;
 }
 
@@ -136,9 +138,10 @@ void AssetTable::RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repai
     std::string error;
     if (!found.empty()) {
         if (!MoveFolder(found, missing, error)) {
-            repairs.push_back({kuid, true, "The asset's folder " + missing.string() +
-                                               " is missing and cannot be restored from " +
-                                               found.string() + ": " + error + "."});
+            repairs.push_back({kuid, true,
+                               "The asset's folder " + missing.string() +
+                                   " is missing and cannot be restored from " + found.string() +
+                                   ": " + error + "."});
             return;
         }
         const AssetRecord before = *record;
@@ -166,9 +169,10 @@ void AssetTable::RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repai
         repairs.push_back({kuid, true, TableFailure(error)});
         return;
     }
-    repairs.push_back({kuid, false, "The asset's edit copy " + copy.string() +
-                                        " is missing and the trash holds no whole copy of it: "
-                                        "the asset is no longer open for editing."});
+    repairs.push_back({kuid, false,
+                       "The asset's edit copy " + copy.string() +
+                           " is missing and the trash holds no whole copy of it: "
+                           "the asset is no longer open for editing."});
 }
 
 // The asset is forgotten, as a deletion forgets it; an edit copy it had beside its missing
@@ -186,8 +190,7 @@ void AssetTable::ForgetMissingLocked(const KUID& kuid, const fs::path& folder,
     const AssetRecord& record = parked.record.front();
     std::string text = "The asset's folder " + folder.string() +
                        " is missing and the trash holds no whole copy of it: the asset " +
-                       (record.name.empty() ? "" : "\"" + record.name + "\" ") +
-                       "is forgotten.";
+                       (record.name.empty() ? "" : "\"" + record.name + "\" ") + "is forgotten.";
     const fs::path copy = UserData() / kEditing / record.folder;
     fs::path kept;
     if (record.editing && !record.location.empty() && Exists(copy)) {

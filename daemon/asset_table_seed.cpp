@@ -92,17 +92,17 @@ bool SeedTables(AssetTable& table, const ACSChunkRef& script, std::string& error
     const ACSChunkRef authors = script.GetNamedSoup(Name("authors"));
     for (int32_t i = 0; saved && i < authors.CountTags(); ++i) {
         const ACSChunkRef author = authors.GetIndexedSoup(i);
-        saved = table.SetAuthor(author.GetNamedTagAsInt(Name("id"), 0),
-                                {author.GetNamedTagAsInt(Name("account"), -1), Text(author, "name")},
-                                &error);
+        saved = table.SetAuthor(
+            author.GetNamedTagAsInt(Name("id"), 0),
+            {author.GetNamedTagAsInt(Name("account"), -1), Text(author, "name")}, &error);
     }
     const ACSChunkRef urls = script.GetNamedSoup(Name("urls"));
     for (int32_t i = 0; saved && i < urls.CountTags(); ++i) {
         const ACSChunkRef url = urls.GetIndexedSoup(i);
-        saved = table.SetUrl(Text(url, "url"),
-                             {Text(url, "file"), url.GetNamedTagAsInt(Name("status"), 0),
-                              Text(url, "text")},
-                             &error);
+        saved = table.SetUrl(
+            Text(url, "url"),
+            {Text(url, "file"), url.GetNamedTagAsInt(Name("status"), 0), Text(url, "text")},
+            &error);
     }
     if (saved && script.HasTag(Name("builds"))) {
         saved = table.SetBuildList(Text(script, "builds"), &error);

@@ -36,8 +36,12 @@ bool ParseIdleMs(const std::string& text, std::chrono::milliseconds& out) {
 
 bool Apply(Setting setting, const std::string& value, DaemonCommandLine& out, std::string& error) {
     switch (setting) {
-    case Setting::kScript: out.scriptPath = value; return true;
-    case Setting::kRecord: out.recordPath = value; return true;
+    case Setting::kScript:
+        out.scriptPath = value;
+        return true;
+    case Setting::kRecord:
+        out.recordPath = value;
+        return true;
     case Setting::kIdleMs:
         if (ParseIdleMs(value, out.idleTime)) return true;
         error = "idle time is not a number of milliseconds: " + value;
@@ -53,7 +57,7 @@ const SettingName* FindArgument(std::string_view argument) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 bool ParseDaemonCommandLine(int argc, const char* const* argv,
                             const char* (*lookup)(const char* name), DaemonCommandLine& out,

@@ -12,10 +12,7 @@
 #include "daemon/socket_io.h"
 
 DaemonConnection::DaemonConnection(int socket, int number, DaemonConnectionHost& host)
-    : socket_(socket),
-      number_(number),
-      host_(host),
-      input_(socket),
+    : socket_(socket), number_(number), host_(host), input_(socket),
       queue_(DaemonLink::kMaxQueuedBytes, [socket](const uint8_t* bytes, size_t size) {
           return SendWithoutWaiting(socket, bytes, size);
       }) {}
@@ -106,9 +103,8 @@ bool DaemonConnection::Handshake() {
         return false;
     }
     host_.Record().Line("handshake " + Name() + " version=" + std::to_string(handshake.version) +
-                        " build=" + std::to_string(handshake.build) +
-                        " flag=" + std::to_string(handshake.flag) +
-                        " path=" + DaemonRecord::PathText(path));
+                        " build=" + std::to_string(handshake.build) + " flag=" +
+                        std::to_string(handshake.flag) + " path=" + DaemonRecord::PathText(path));
     int32_t word0 = 0;
     int32_t word1 = 0;
     if (!host_.HandshakeReply(word0, word1)) {

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -20,7 +20,7 @@
 
 // What a connection needs from its server.
 class DaemonConnectionHost {
-public:
+  public:
     virtual RequestDispatcher& Dispatcher() = 0;
     virtual DaemonRecord& Record() = 0;
     // Whether Record() writes anywhere; the lines are only made when it does.
@@ -32,12 +32,12 @@ public:
     // Both threads of a connection have ended.
     virtual void OnConnectionFinished() = 0;
 
-protected:
+  protected:
     ~DaemonConnectionHost() = default;
 };
 
 class DaemonConnection {
-public:
+  public:
     // Takes the socket.
     DaemonConnection(int socket, int number, DaemonConnectionHost& host);
     // Drops the link if it is still open and waits for both threads.
@@ -62,7 +62,7 @@ public:
     // Closes the link at once, dropping what is queued.
     void Abort();
 
-private:
+  private:
     void ReadLoop();
     void WriteLoop();
     bool Handshake();
@@ -83,10 +83,10 @@ private:
     int socket_;
     int number_;
     DaemonConnectionHost& host_;
-    SocketReader input_;  // the reader thread's alone
+    SocketReader input_; // the reader thread's alone
     OutgoingQueue queue_;
     std::atomic<bool> ready_{false};
-    std::atomic<bool> closing_{false};  // set by whichever side began to close the link
+    std::atomic<bool> closing_{false}; // set by whichever side began to close the link
     std::atomic<int> running_{0};
     std::mutex serveLock_; // serving_ and ending_
     bool serving_ = false;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kOwnerLockEnding = ".own";
 
-}  // namespace
+} // namespace
 
 DaemonDiscovery::Result DaemonDiscovery::Publish(std::string_view databasePath, int32_t port) {
     Clear();

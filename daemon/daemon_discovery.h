@@ -14,7 +14,7 @@
 #include "foundation/ipc/ipc_file_lock.h"
 
 class DaemonDiscovery {
-public:
+  public:
     enum class Result { kPublished, kOtherDaemon, kFailed };
 
     DaemonDiscovery() = default;
@@ -26,7 +26,7 @@ public:
     // Nothing when nothing was published.
     void Clear();
 
-private:
+  private:
     void TakeHolderRole(KAVIpcBlock block);
 
     KAVDiscoveryObjects objects_;

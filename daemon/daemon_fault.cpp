@@ -18,7 +18,7 @@ constexpr FaultName kFaultNames[] = {
     {DaemonFault::kHoldReply, "hold-reply"},
 };
 
-}  // namespace
+} // namespace
 
 const char* DaemonFaultName(DaemonFault fault) {
     for (const FaultName& entry : kFaultNames) {

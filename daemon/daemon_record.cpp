@@ -23,7 +23,7 @@ void AppendHexByte(std::string& out, uint8_t byte) {
     out.push_back(kHexDigits[byte & 0xF]);
 }
 
-}  // namespace
+} // namespace
 
 DaemonRecord::~DaemonRecord() {
     if (handle_ >= 0) close(handle_);
@@ -57,7 +57,8 @@ std::string DaemonRecord::Payload(const WireBytes& bytes, bool masked) {
     std::string out = " len=" + std::to_string(bytes.size()) + " data=";
     if (masked) return out + "masked";
     const size_t shown = std::min(bytes.size(), kMaxHexBytes);
-    for (size_t i = 0; i < shown; ++i) AppendHexByte(out, bytes[i]);
+    for (size_t i = 0; i < shown; ++i)
+        AppendHexByte(out, bytes[i]);
     if (shown < bytes.size()) out += "...";
     return out;
 }

@@ -24,7 +24,7 @@
 #include "daemon/wire_bytes.h"
 
 class DaemonRecord {
-public:
+  public:
     DaemonRecord() = default;
     ~DaemonRecord();
     DaemonRecord(const DaemonRecord&) = delete;
@@ -41,7 +41,7 @@ public:
     static std::string Payload(const WireBytes& bytes, bool masked);
     static std::string PathText(std::string_view text);
 
-private:
+  private:
     std::mutex lock_;
     int handle_ = -1;
 };

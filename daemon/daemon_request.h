@@ -13,12 +13,12 @@
 
 enum class DaemonFault {
     kNone,
-    kDropLink,            // the link is closed instead of the reply (queued notes go first)
-    kWrongTransactionId,  // the reply carries a transaction id the client did not send
-    kBadFrameTag,         // the reply frame opens with a tag the client does not know
-    kNegativeLength,      // the reply frame claims length -1 and carries no bytes
-    kNoHandshakeReply,    // the handshake is read and the link closed without a reply
-    kHoldReply,           // no reply at all (queued notes go first); the link stays open
+    kDropLink,           // the link is closed instead of the reply (queued notes go first)
+    kWrongTransactionId, // the reply carries a transaction id the client did not send
+    kBadFrameTag,        // the reply frame opens with a tag the client does not know
+    kNegativeLength,     // the reply frame claims length -1 and carries no bytes
+    kNoHandshakeReply,   // the handshake is read and the link closed without a reply
+    kHoldReply,          // no reply at all (queued notes go first); the link stays open
 };
 
 // The fault's name in scripts and record lines; "none" for kNone.
@@ -27,7 +27,7 @@ const char* DaemonFaultName(DaemonFault fault);
 bool ParseDaemonFault(std::string_view name, DaemonFault& fault);
 
 struct DaemonRequest {
-    int client = 0;  // the connection's number, counted from 1 in the daemon's life
+    int client = 0; // the connection's number, counted from 1 in the daemon's life
     int32_t id = 0;
     uint32_t transactionId = 0;
     WireBytes payload;
@@ -43,17 +43,17 @@ struct DaemonNote {
 
 // Notification kinds the client knows.
 enum DaemonNoteKind : int32_t {
-    kNoteStatus = 0,       // int32 status value
-    kNoteCommandJob = 1,   // a command-host job
-    kNoteQuestion = 2,     // uint32 transaction id, PString prompt key, KUID
-    kNoteResultsLog = 3,   // uint32 transaction id, a results log
+    kNoteStatus = 0,     // int32 status value
+    kNoteCommandJob = 1, // a command-host job
+    kNoteQuestion = 2,   // uint32 transaction id, PString prompt key, KUID
+    kNoteResultsLog = 3, // uint32 transaction id, a results log
 };
 
 struct DaemonResponse {
-    std::vector<DaemonNote> notes;  // sent in order, before the reply
+    std::vector<DaemonNote> notes; // sent in order, before the reply
     WireBytes reply;
     DaemonFault fault = DaemonFault::kNone;
-    bool endDaemon = false;  // after the reply: close every link and exit
+    bool endDaemon = false; // after the reply: close every link and exit
     // Set by a hook that leaves the request to the daemon's own handler after all (notes
     // it added still go first).
     bool passOn = false;

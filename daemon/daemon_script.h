@@ -78,18 +78,18 @@ struct ScriptAnswer {
     int32_t requestId = 0;
     int32_t times = 0;
     WireBytes reply;
-    bool daemonReply = false;  // the notes, then the daemon's own answer
+    bool daemonReply = false; // the notes, then the daemon's own answer
     DaemonFault fault = DaemonFault::kNone;
     std::vector<ScriptNote> notes;
 };
 
 struct DaemonScript {
-    int32_t handshakeFaults = 0;  // as DaemonServer::SetHandshakeFaults takes it
+    int32_t handshakeFaults = 0; // as DaemonServer::SetHandshakeFaults takes it
     std::vector<ScriptAnswer> answers;
-    RepairPlan repair;  // the "repair" section (repair_requests.h)
-    std::vector<WireBytes> jobs;  // command-host job payloads
-    std::string archiveRace;      // the folder installed during each archive; empty: none
-    std::string killAfter;        // the step the daemon is killed after; empty: none
+    RepairPlan repair;           // the "repair" section (repair_requests.h)
+    std::vector<WireBytes> jobs; // command-host job payloads
+    std::string archiveRace;     // the folder installed during each archive; empty: none
+    std::string killAfter;       // the step the daemon is killed after; empty: none
     // The script itself, for the seeding sections (asset_table_seed.h).
     ACSChunkRef seed;
 };

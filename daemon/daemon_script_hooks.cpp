@@ -15,7 +15,7 @@
 namespace {
 
 class ScriptedRequest {
-public:
+  public:
     void Add(const ScriptAnswer& answer) { entries_.push_back(answer); }
 
     void Answer(const DaemonRequest& request, DaemonResponse& response) {
@@ -32,7 +32,7 @@ public:
         response.passOn = entry->daemonReply;
     }
 
-private:
+  private:
     // The entry that answers this request, counting its use; null when all are used up.
     const ScriptAnswer* Next() {
         std::lock_guard<std::mutex> hold(lock_);
@@ -64,7 +64,7 @@ void RaceArchive(const std::filesystem::path& source, AssetTable& table) {
                  installed ? "installed" : ("refused: " + why).c_str());
 }
 
-}  // namespace
+} // namespace
 
 void InstallDaemonScript(const DaemonScript& script, DaemonServer& server) {
     std::map<int32_t, std::shared_ptr<ScriptedRequest>> requests;

@@ -27,14 +27,17 @@ constexpr int kAcceptRetryMs = 50;
 
 const char* ExitName(DaemonExit exit) {
     switch (exit) {
-    case DaemonExit::kCloseRequest: return "close-request";
-    case DaemonExit::kIdle: return "idle";
-    case DaemonExit::kStopped: return "stopped";
+    case DaemonExit::kCloseRequest:
+        return "close-request";
+    case DaemonExit::kIdle:
+        return "idle";
+    case DaemonExit::kStopped:
+        return "stopped";
     }
     return "stopped";
 }
 
-}  // namespace
+} // namespace
 
 DaemonServer::DaemonServer(DaemonOptions options) : options_(std::move(options)) {
     CommandHostRequests& hosts = dispatcher_.Hosts();
@@ -57,7 +60,9 @@ void DaemonServer::SetHook(int32_t id, DaemonHook hook) {
     dispatcher_.SetHook(id, std::move(hook));
 }
 
-void DaemonServer::SetHandshakeFaults(int count) { handshakeFaults_.store(count); }
+void DaemonServer::SetHandshakeFaults(int count) {
+    handshakeFaults_.store(count);
+}
 
 DaemonStart DaemonServer::Start() {
     if (started_ || !record_.Open(options_.recordPath) || !Listen() ||
@@ -146,9 +151,12 @@ void DaemonServer::OnConnectionFinished() {
 DaemonStart DaemonServer::Publish() {
     if (options_.databasePath.empty()) return DaemonStart::kStarted;
     switch (discovery_.Publish(options_.databasePath, port_)) {
-    case DaemonDiscovery::Result::kPublished: return DaemonStart::kStarted;
-    case DaemonDiscovery::Result::kOtherDaemon: return DaemonStart::kOtherDaemon;
-    case DaemonDiscovery::Result::kFailed: break;
+    case DaemonDiscovery::Result::kPublished:
+        return DaemonStart::kStarted;
+    case DaemonDiscovery::Result::kOtherDaemon:
+        return DaemonStart::kOtherDaemon;
+    case DaemonDiscovery::Result::kFailed:
+        break;
     }
     return DaemonStart::kFailed;
 }
@@ -203,7 +211,9 @@ void DaemonServer::Admit(int socket) {
     connections_.back()->Start();
 }
 
-void DaemonServer::SuperviseLoop() { Shutdown(WaitForEnd()); }
+void DaemonServer::SuperviseLoop() {
+    Shutdown(WaitForEnd());
+}
 
 DaemonExit DaemonServer::WaitForEnd() {
     std::unique_lock<std::mutex> hold(lock_);
@@ -238,7 +248,8 @@ void DaemonServer::ReapFinished(std::unique_lock<std::mutex>& hold) {
     std::move(finished, connections_.end(), std::back_inserter(ended));
     connections_.erase(finished, connections_.end());
     hold.unlock();
-    for (const auto& connection : ended) dispatcher_.Hosts().ClientEnded(connection->Number());
+    for (const auto& connection : ended)
+        dispatcher_.Hosts().ClientEnded(connection->Number());
     ended.clear();
     hold.lock();
 }
@@ -280,12 +291,14 @@ void DaemonServer::CloseListener() {
 
 void DaemonServer::CloseLinks() {
     std::unique_lock<std::mutex> hold(lock_);
-    for (const auto& connection : connections_) connection->EndAfterRequest();
+    for (const auto& connection : connections_)
+        connection->EndAfterRequest();
     changed_.wait_for(hold, kFlushTime, [this] {
         return std::all_of(connections_.begin(), connections_.end(),
                            [](const auto& c) { return c->IsFinished(); });
     });
-    for (const auto& connection : connections_) connection->Abort();
+    for (const auto& connection : connections_)
+        connection->Abort();
     std::vector<std::unique_ptr<DaemonConnection>> all = std::move(connections_);
     connections_.clear();
     hold.unlock();

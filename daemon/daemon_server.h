@@ -45,7 +45,7 @@ enum class DaemonStart { kStarted, kFailed, kOtherDaemon };
 enum class DaemonExit { kCloseRequest, kIdle, kStopped };
 
 class DaemonServer final : private DaemonConnectionHost {
-public:
+  public:
     explicit DaemonServer(DaemonOptions options);
     // Stops the server when it runs.
     ~DaemonServer();
@@ -86,7 +86,7 @@ public:
     // Ends the server (closing every link, clearing the block) and waits until it has ended.
     void Stop();
 
-private:
+  private:
     // DaemonConnectionHost
     RequestDispatcher& Dispatcher() override { return dispatcher_; }
     DaemonRecord& Record() override { return record_; }

@@ -7,7 +7,7 @@ namespace {
 constexpr const char* kUserDataName = "UserData";
 constexpr const char* kDatabaseName = "assets.tdx";
 
-}  // namespace
+} // namespace
 
 Kiv::File::Path DatabasePathOfWorkingFolder(Kiv::File::Path workingFolder) {
     CanonicalisePath(workingFolder);

@@ -15,13 +15,22 @@ namespace {
 // that of a copy the trash's trimming pushes out (a deletion, an install over an asset, a
 // repair).
 constexpr std::string_view kSteps[] = {
-    "install-over-placed",  "install-over-set-aside", "install-over-saved",
-    "install-over-trashed", "install-over-edits-trashed",
-    "delete-set-aside",     "delete-saved",           "delete-trashed",
+    "install-over-placed",
+    "install-over-set-aside",
+    "install-over-saved",
+    "install-over-trashed",
+    "install-over-edits-trashed",
+    "delete-set-aside",
+    "delete-saved",
+    "delete-trashed",
     "delete-edits-trashed",
-    "commit-set-aside",     "commit-moved",           "commit-saved",
+    "commit-set-aside",
+    "commit-moved",
+    "commit-saved",
     "commit-removing",
-    "revert-set-aside",     "revert-saved",           "revert-removing",
+    "revert-set-aside",
+    "revert-saved",
+    "revert-removing",
     "edit-copied",
     "trim-removing",
 };
@@ -31,13 +40,15 @@ std::string& KillStep() {
     return step;
 }
 
-}  // namespace
+} // namespace
 
 bool IsKillStep(std::string_view step) {
     return std::find(std::begin(kSteps), std::end(kSteps), step) != std::end(kSteps);
 }
 
-void SetKillStep(std::string step) { KillStep() = std::move(step); }
+void SetKillStep(std::string step) {
+    KillStep() = std::move(step);
+}
 
 void KillPoint(std::string_view step) {
     if (KillStep().empty() || KillStep() != step) return;

@@ -42,4 +42,4 @@ constexpr size_t kMaxClients = 64;
 // Payloads are read in pieces of this size, so memory grows only with bytes that arrived.
 constexpr size_t kReadPiece = 64 * 1024;
 
-}  // namespace DaemonLink
+} // namespace DaemonLink

@@ -52,7 +52,9 @@
 
 namespace {
 
-const char* Environment(const char* name) { return std::getenv(name); }
+const char* Environment(const char* name) {
+    return std::getenv(name);
+}
 
 // Says why the daemon does not serve, on standard error and, once the database folder is
 // known, in its start failure file.
@@ -70,7 +72,8 @@ int Fail(const std::string& message, const std::filesystem::path& userData = {})
 sigset_t HandledSignals() {
     sigset_t signals;
     sigemptyset(&signals);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&signals, signal);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1})
+        sigaddset(&signals, signal);
     return signals;
 }
 
@@ -134,7 +137,7 @@ void Serve(DaemonServer& server, const sigset_t& signals) {
     waiter.join();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const sigset_t signals = HandledSignals();
@@ -166,9 +169,12 @@ int main(int argc, char** argv) {
     options.idleTime = settings.idleTime;
 
     switch (ClaimDatabase(userData, databaseLock, error)) {
-    case DatabaseLock::Result::kHeld: return 0;
-    case DatabaseLock::Result::kFailed: return Fail(error, userData);
-    case DatabaseLock::Result::kTaken: break;
+    case DatabaseLock::Result::kHeld:
+        return 0;
+    case DatabaseLock::Result::kFailed:
+        return Fail(error, userData);
+    case DatabaseLock::Result::kTaken:
+        break;
     }
     if (!table->Open(error) || !SeedAssetTable(*table, script.seed, error)) {
         return Fail(error, userData);
@@ -188,8 +194,10 @@ int main(int argc, char** argv) {
              userData);
         return 0;
     }
-    case DaemonStart::kFailed: return Fail("cannot listen or publish the port", userData);
-    case DaemonStart::kStarted: break;
+    case DaemonStart::kFailed:
+        return Fail("cannot listen or publish the port", userData);
+    case DaemonStart::kStarted:
+        break;
     }
     Serve(server, signals);
     return 0;

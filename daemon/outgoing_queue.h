@@ -19,7 +19,7 @@
 #include "daemon/wire_bytes.h"
 
 class OutgoingQueue {
-public:
+  public:
     // Sends what the socket takes now without waiting; answers how many bytes went out.
     using SendNow = std::function<size_t(const uint8_t* bytes, size_t size)>;
     // Runs under the queue's lock when a push is taken, before any byte of the frame leaves.
@@ -41,7 +41,7 @@ public:
     // Closes and drops what is queued.
     void Discard();
 
-private:
+  private:
     // Under the lock: sends what it can of frame at once; true when all of it went out.
     bool SendAtOnce(WireBytes& frame);
 

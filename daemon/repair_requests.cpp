@@ -26,7 +26,8 @@ bool OnlyTags(const ACSChunkRef& soup, std::initializer_list<std::string_view> a
     for (int32_t i = 0; i < soup.CountTags(); ++i) {
         const Kiv::PString name = soup.GetIndexedTagName(i);
         bool known = false;
-        for (std::string_view tag : allowed) known = known || name.View() == tag;
+        for (std::string_view tag : allowed)
+            known = known || name.View() == tag;
         if (!known) return Fail(error, place, "unknown tag \"" + std::string(name.View()) + "\"");
     }
     return true;
@@ -46,8 +47,8 @@ bool ReadBounded(const ACSChunkRef& soup, const char* name, int32_t low, int32_t
     return true;
 }
 
-bool ReadEntry(const ACSChunkRef& soup, int32_t polls, RepairEntry& entry,
-               const std::string& place, std::string& error) {
+bool ReadEntry(const ACSChunkRef& soup, int32_t polls, RepairEntry& entry, const std::string& place,
+               std::string& error) {
     if (soup.IsNull()) return Fail(error, place, "an entry is a container");
     if (!OnlyTags(soup, {"kind", "text", "kuid", "poll", "late"}, place, error)) return false;
     int32_t late = 0;
@@ -72,7 +73,7 @@ void WritePollReply(bool going, float progress, const std::string& text, WireByt
     reply.assign(data, data + out.Stream().Tell());
 }
 
-}  // namespace
+} // namespace
 
 bool ReadRepairPlan(const ACSChunkRef& script, RepairPlan& out, std::string& error) {
     out = RepairPlan();
@@ -125,9 +126,9 @@ void RepairRequests::AnswerPoll(const DaemonRequest& request, DaemonResponse& re
     }
     ClientRepair& repair = found->second;
     const int32_t poll = repair.pollsAnswered++;
-    AddEntries(repair.transactionId,
-               [poll](const RepairEntry& entry) { return !entry.late && entry.poll == poll; },
-               response);
+    AddEntries(
+        repair.transactionId,
+        [poll](const RepairEntry& entry) { return !entry.late && entry.poll == poll; }, response);
     if (poll < plan_.polls) {
         const float progress = static_cast<float>(poll + 1) / static_cast<float>(plan_.polls + 1);
         WritePollReply(true, progress, plan_.text, response.reply);
@@ -143,14 +144,13 @@ void RepairRequests::AddLateNotes(const DaemonRequest& request, DaemonResponse& 
     std::lock_guard<std::mutex> hold(lock_);
     auto found = clients_.find(request.client);
     if (found == clients_.end() || !found->second.ended) return;
-    AddEntries(found->second.transactionId, [](const RepairEntry& entry) { return entry.late; },
-               response);
+    AddEntries(
+        found->second.transactionId, [](const RepairEntry& entry) { return entry.late; }, response);
     clients_.erase(found);
 }
 
 template <typename Pick>
-void RepairRequests::AddEntries(uint32_t transactionId, Pick pick,
-                                DaemonResponse& response) const {
+void RepairRequests::AddEntries(uint32_t transactionId, Pick pick, DaemonResponse& response) const {
     RequestLog log;
     for (const RepairEntry& entry : plan_.entries) {
         if (pick(entry)) log.Add(entry.kind, entry.kuid, entry.text);

@@ -29,8 +29,8 @@
 #include "foundation/soup/chunk_ref.h"
 
 struct RepairEntry {
-    int32_t kind = 0;  // a results-log kind, 1 to 4
-    KUID kuid;         // the asset concerned; the null KUID: none
+    int32_t kind = 0; // a results-log kind, 1 to 4
+    KUID kuid;        // the asset concerned; the null KUID: none
     std::string text;
     int32_t poll = 0;  // before the reply of this poll (0 .. polls)
     bool late = false; // with the client's next request after the end instead
@@ -47,21 +47,21 @@ struct RepairPlan {
 bool ReadRepairPlan(const ACSChunkRef& script, RepairPlan& out, std::string& error);
 
 enum RepairRequestId : int32_t {
-    kRequestStartRepair = 3,  // int32 mode; empty reply
-    kRequestPollRepair = 4,   // reply: bool going, float progress, String status text
+    kRequestStartRepair = 3, // int32 mode; empty reply
+    kRequestPollRepair = 4,  // reply: bool going, float progress, String status text
 };
 
 class RepairRequests {
-public:
+  public:
     void SetPlan(RepairPlan plan);
     // Answers 3 and 4; false for any other request.
     bool Answer(const DaemonRequest& request, DaemonResponse& response);
     // For any other request of a client whose repair has ended: the late entries, once.
     void AddLateNotes(const DaemonRequest& request, DaemonResponse& response);
 
-private:
+  private:
     struct ClientRepair {
-        uint32_t transactionId = 0;  // of the request 3 that started it
+        uint32_t transactionId = 0; // of the request 3 that started it
         int32_t pollsAnswered = 0;
         bool ended = false;
     };

@@ -27,12 +27,12 @@ using DaemonHook = std::function<void(const DaemonRequest&, DaemonResponse&)>;
 // Request ids the daemon answers itself.
 enum DaemonRequestId : int32_t {
     kRequestKeepAlive = 0,
-    kRequestQuestionAnswer = 150,  // int32 transaction id, int32 answer
+    kRequestQuestionAnswer = 150, // int32 transaction id, int32 answer
     kRequestCloseDaemon = 270,
 };
 
 class RequestDispatcher {
-public:
+  public:
     explicit RequestDispatcher(DaemonRecord& record) : record_(record) {}
 
     // An empty hook removes the id's hook. Safe while clients run.
@@ -53,7 +53,7 @@ public:
     void ExpectAnswer(int client, uint32_t transactionId, int32_t answer);
     CommandHostRequests& Hosts() { return hosts_; }
 
-private:
+  private:
     // Request 3: the asset table's own repair (AssetTable::RepairFolders, TidyTrash).
     void RepairTable(const DaemonRequest& request, DaemonResponse& response);
     void KeepValidations(const std::shared_ptr<AssetTable>& table);

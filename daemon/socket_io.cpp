@@ -20,7 +20,7 @@ size_t ReceiveSome(int socket, uint8_t* data, size_t size) {
     }
 }
 
-}  // namespace
+} // namespace
 
 SocketReader::SocketReader(int socket)
     : socket_(socket), buffer_(std::make_unique<uint8_t[]>(kBufferSize)) {}

@@ -12,7 +12,7 @@
 #include "daemon/wire_bytes.h"
 
 class SocketReader {
-public:
+  public:
     static constexpr size_t kBufferSize = 16 * 1024;
 
     explicit SocketReader(int socket);
@@ -21,7 +21,7 @@ public:
     bool ReadExact(void* data, size_t size);
     bool ReadPayload(size_t size, WireBytes& out);
 
-private:
+  private:
     // Copies what the buffer holds, at most size bytes; answers how many.
     size_t TakeBuffered(uint8_t* data, size_t size);
     // One receive into the empty buffer; false at the end of the stream or on error.

@@ -23,7 +23,8 @@ long CopyNumber(const std::string& entry, const std::string& name) {
         entry[name.size()] != '.')
         return 0;
     const std::string digits = entry.substr(name.size() + 1);
-    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
     return std::strtol(digits.c_str(), nullptr, 10);
 }
@@ -44,7 +45,7 @@ std::vector<fs::path> Entries(const fs::path& trash) {
     return entries;
 }
 
-}  // namespace
+} // namespace
 
 fs::path TrashCopyPath(const fs::path& trash, const std::string& name, int n) {
     return n == 1 ? trash / name : trash / (name + "." + std::to_string(n));

@@ -12,7 +12,7 @@
 using WireBytes = std::vector<uint8_t>;
 
 class WireWriter {
-public:
+  public:
     explicit WireWriter(WireBytes& out) : out_(out) {}
 
     WireWriter& Int32(int32_t value) { return UInt32(static_cast<uint32_t>(value)); }
@@ -22,12 +22,12 @@ public:
     // The PString stream form: int32 length + 1, the bytes, a zero; just 0 when empty.
     WireWriter& PString(std::string_view text);
 
-private:
+  private:
     WireBytes& out_;
 };
 
 class WireReader {
-public:
+  public:
     WireReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     explicit WireReader(const WireBytes& bytes) : WireReader(bytes.data(), bytes.size()) {}
 
@@ -36,7 +36,7 @@ public:
     bool Failed() const { return failed_; }
     size_t Left() const { return failed_ ? 0 : size_ - position_; }
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
     size_t position_ = 0;

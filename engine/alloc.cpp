@@ -27,7 +27,9 @@ void* Raw(size_t size) {
     return memory;
 }
 
-void FreeRaw(void* memory) { std::free(memory); }
+void FreeRaw(void* memory) {
+    std::free(memory);
+}
 
 void* ResizeRaw(void* memory, size_t size) {
     void* resized = std::realloc(memory, size ? size : 1);
@@ -35,5 +37,5 @@ void* ResizeRaw(void* memory, size_t size) {
     return resized;
 }
 
-}  // namespace Alloc
-}  // namespace Kiv
+} // namespace Alloc
+} // namespace Kiv

@@ -14,44 +14,46 @@
 namespace Kiv {
 
 class PackedHeap {
-public:
+  public:
     explicit PackedHeap(const char* name) : name_(name) {}
     void* Allocate(size_t size);
     void Free(void* memory, size_t size);
     const char* Name() const { return name_; }
     int64_t BytesInUse() const { return bytes_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     const char* name_;
     std::atomic<int64_t> bytes_{0};
 };
 
 namespace Alloc {
-template <class T, class... Args>
-T* New(Args&&... args) { return new T(std::forward<Args>(args)...); }
-template <class T>
-void Delete(T* object) { delete object; }
-void* Raw(size_t size);       // uninitialised bytes, freed with FreeRaw
+template <class T, class... Args> T* New(Args&&... args) {
+    return new T(std::forward<Args>(args)...);
+}
+template <class T> void Delete(T* object) {
+    delete object;
+}
+void* Raw(size_t size); // uninitialised bytes, freed with FreeRaw
 void FreeRaw(void* memory);
 // A Raw block at a new size, its bytes kept up to the smaller size; it may move. On
 // failure std::bad_alloc is thrown and the old block stays as it was.
 void* ResizeRaw(void* memory, size_t size);
-}  // namespace Alloc
+} // namespace Alloc
 
 class ProtectedLong {
-public:
+  public:
     explicit ProtectedLong(int32_t value = 0) : value_(value) {}
     int32_t Increment() { return value_.fetch_add(1, std::memory_order_acq_rel) + 1; }
     int32_t Decrement() { return value_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
     int32_t Get() const { return value_.load(std::memory_order_acquire); }
 
-private:
+  private:
     std::atomic<int32_t> value_;
 };
 
 // Counted engine object: starts with one reference; the last ReleaseReference deletes it.
 class ReferenceCount {
-public:
+  public:
     virtual ~ReferenceCount() = default;
     void AddReference() { count_.Increment(); }
     void ReleaseReference() {
@@ -59,14 +61,14 @@ public:
     }
     int32_t ReferenceCountValue() const { return count_.Get(); }
 
-protected:
+  protected:
     ReferenceCount() : count_(1) {}
 
-private:
+  private:
     ProtectedLong count_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv
 
 // The shared heap under the standard containers of the program.
 extern Kiv::PackedHeap g_kivSTLAllocHeap;

@@ -6,13 +6,13 @@
 namespace Kiv {
 
 class SkeletonModifier {
-public:
+  public:
     virtual ~SkeletonModifier() = default;
 };
 
 class Animator {
-public:
+  public:
     virtual ~Animator() = default;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

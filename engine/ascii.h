@@ -8,8 +8,12 @@
 
 namespace Kiv::Ascii {
 
-constexpr char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-constexpr char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+constexpr char ToLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+constexpr char ToUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 // <0, 0, >0 as the byte compare of both texts lower-cased.
 inline int CompareIgnoreCase(std::string_view a, std::string_view b) {
@@ -27,4 +31,4 @@ inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && CompareIgnoreCase(a, b) == 0;
 }
 
-}  // namespace Kiv::Ascii
+} // namespace Kiv::Ascii

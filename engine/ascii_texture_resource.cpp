@@ -19,7 +19,7 @@ bool HasAlphaSource(const TextureDescription& description, const Bitmap& image, 
     return !description.images[index].alpha.empty() || image.GetFormat() == Bitmap::kFormatBGRA;
 }
 
-}  // namespace
+} // namespace
 
 bool AsciiTextureResource::LoadTextureOptions(const TextureOptionList& options) {
     for (const auto& [key, value] : options) {
@@ -44,7 +44,8 @@ bool AsciiTextureResource::LoadComplete() {
         if (!images.back()) return false;
         const TextureSize size{images.back()->GetWidth(), images.back()->GetHeight()};
         if (i > 0 && size != size_) {
-            loadError_ = "image '" + description_.images[i].primary + "' differs in size from the first";
+            loadError_ =
+                "image '" + description_.images[i].primary + "' differs in size from the first";
             return false;
         }
         size_ = size;
@@ -54,7 +55,8 @@ bool AsciiTextureResource::LoadComplete() {
     return Resource::LoadComplete();
 }
 
-int8_t AsciiTextureResource::DeriveAlphaKind(const std::vector<std::unique_ptr<Bitmap>>& images) const {
+int8_t
+AsciiTextureResource::DeriveAlphaKind(const std::vector<std::unique_ptr<Bitmap>>& images) const {
     bool anySource = false;
     for (size_t i = 0; i < images.size(); ++i) {
         if (!HasAlphaSource(description_, *images[i], i)) continue;
@@ -114,7 +116,8 @@ bool AsciiTextureResource::GetMipLock() {
     for (size_t i = 0; i < description_.images.size(); ++i) {
         images.push_back(ReadImage(i));
         if (!images.back()) return false;
-        if (images.back()->GetWidth() != size_.width || images.back()->GetHeight() != size_.height) {
+        if (images.back()->GetWidth() != size_.width ||
+            images.back()->GetHeight() != size_.height) {
             loadError_ = "an image changed since the texture was loaded";
             return false;
         }
@@ -136,9 +139,10 @@ std::unique_ptr<Bitmap> AsciiTextureResource::GetMip(uint32_t image, uint32_t le
     const uint32_t height = std::max<uint32_t>(1, size_.height >> level);
     if (level > 0 && !mip->Scale(width, height)) return nullptr;
     if (GetAlphaKind() == TextureDescription::kAlphaNone) {
-        for (size_t p = 3; p < mip->GetByteCount(); p += 4) mip->GetPixels()[p] = 0xFF;
+        for (size_t p = 3; p < mip->GetByteCount(); p += 4)
+            mip->GetPixels()[p] = 0xFF;
     }
     return mip;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

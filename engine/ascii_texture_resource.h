@@ -19,7 +19,7 @@
 namespace Kiv {
 
 class AsciiTextureResource : public TextureResource {
-public:
+  public:
     AsciiTextureResource(const PString& name, ResourceDatabase* database, Form form)
         : TextureResource(name, database, form) {}
 
@@ -31,19 +31,19 @@ public:
     bool GetMipUnlock() override;
     std::unique_ptr<Bitmap> GetMip(uint32_t image, uint32_t level) const override;
 
-protected:
+  protected:
     ~AsciiTextureResource() override = default;
 
     bool LoadTxt(std::string_view text) override;
     bool LoadComplete() override;
 
-private:
+  private:
     // Image i of the description, alpha merged in; null with loadError_ set on failure.
     std::unique_ptr<Bitmap> ReadImage(size_t index);
     std::unique_ptr<Bitmap> ReadFile(const std::string& file);
     int8_t DeriveAlphaKind(const std::vector<std::unique_ptr<Bitmap>>& images) const;
 
-    std::vector<std::unique_ptr<Bitmap>> levels_;  // one per image while mip-locked
+    std::vector<std::unique_ptr<Bitmap>> levels_; // one per image while mip-locked
 };
 
-}  // namespace Kiv
+} // namespace Kiv

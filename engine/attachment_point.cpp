@@ -5,11 +5,15 @@ namespace Kiv {
 
 namespace {
 
-Vector4 Conjugate(const Vector4& q) { return {-q.x, -q.y, -q.z, q.w}; }
+Vector4 Conjugate(const Vector4& q) {
+    return {-q.x, -q.y, -q.z, q.w};
+}
 
 Vector4 Multiply(const Vector4& a, const Vector4& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 // v times the transpose of the rotation matrix: the inverse rotation for row vectors.
@@ -19,7 +23,7 @@ Vector3 InverseRotate(const Vector3& v, const Vector4& q) {
             v.x * m[6] + v.y * m[7] + v.z * m[8]};
 }
 
-}  // namespace
+} // namespace
 
 AttachmentPoint::AttachmentPoint(const PString& kind, const PString& subName)
     : Particle(subName.IsEmpty() ? kind : PString::Concat(PString::ConcatText(kind, "."), subName)),
@@ -52,4 +56,4 @@ bool ParticleStructure::AddAttachmentPoint(AttachmentPoint* point, bool underSke
     return true;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

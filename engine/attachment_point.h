@@ -14,7 +14,7 @@
 namespace Kiv {
 
 class AttachmentPoint : public Particle {
-public:
+  public:
     AttachmentPoint(const PString& kind, const PString& subName);
     static std::pair<PString, PString> GetSubNames(const PString& name);
 
@@ -27,13 +27,13 @@ public:
     Vector3 position;
     Vector4 orientation{0, 0, 0, 1};
 
-private:
+  private:
     PString kind_;
     PString subName_;
 };
 
 class ParticleStructure : public Particle {
-public:
+  public:
     using Particle::Particle;
     void SetSkeleton(ParticleBone* root) { skeleton_ = root; }
     ParticleBone* GetSkeleton() const { return skeleton_; }
@@ -41,8 +41,8 @@ public:
     // otherwise under this structure.
     bool AddAttachmentPoint(AttachmentPoint* point, bool underSkeleton);
 
-private:
-    ParticleBone* skeleton_ = nullptr;  // not owned
+  private:
+    ParticleBone* skeleton_ = nullptr; // not owned
 };
 
-}  // namespace Kiv
+} // namespace Kiv

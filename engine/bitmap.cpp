@@ -14,7 +14,9 @@ namespace {
 
 constexpr size_t kMaxRawBytes = size_t{256} << 20;
 
-bool ValidSide(uint32_t side) { return side >= 1 && side <= Bitmap::kMaxSide; }
+bool ValidSide(uint32_t side) {
+    return side >= 1 && side <= Bitmap::kMaxSide;
+}
 
 bool StartsWith(std::span<const uint8_t> bytes, std::string_view signature) {
     return bytes.size() >= signature.size() &&
@@ -25,7 +27,7 @@ bool EndsWithTga(std::string_view name) {
     return name.size() >= 4 && Ascii::EqualsIgnoreCase(name.substr(name.size() - 4), ".tga");
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Bitmap> Bitmap::Create(uint32_t width, uint32_t height, Format format,
                                        size_t byteCount) {
@@ -61,7 +63,8 @@ bool Bitmap::Scale(uint32_t width, uint32_t height) {
     for (uint32_t y = 0; y < height; ++y) {
         const auto rows = Footprint(y, height, height_);
         for (uint32_t x = 0; x < width; ++x)
-            BoxMean(pixelAt, 0, 0, Footprint(x, width, width_), rows, &scaled[(size_t{y} * width + x) * 4]);
+            BoxMean(pixelAt, 0, 0, Footprint(x, width, width_), rows,
+                    &scaled[(size_t{y} * width + x) * 4]);
     }
     width_ = width;
     height_ = height;
@@ -69,4 +72,4 @@ bool Bitmap::Scale(uint32_t width, uint32_t height) {
     return true;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -40,11 +40,16 @@ struct BitmapColor {
 };
 
 class Bitmap {
-public:
+  public:
     // Drawing modes: 0 replaces pixels (shape outlines, straight copies); 1 fills shapes,
     // blending; 2 draws outlines, blending; 4 blends copies (and draws outlines, blending).
     // Any other number draws as 2.
-    enum DrawMode : int32_t { kDrawReplace = 0, kDrawFill = 1, kDrawOutline = 2, kDrawBlendCopy = 4 };
+    enum DrawMode : int32_t {
+        kDrawReplace = 0,
+        kDrawFill = 1,
+        kDrawOutline = 2,
+        kDrawBlendCopy = 4
+    };
 
     enum Format : int32_t { kFormatBGRA = 2, kFormatBGRX = 3, kFormatRaw = 5 };
     static constexpr uint32_t kMaxSide = 16384;
@@ -102,7 +107,7 @@ public:
     void Image(const Bitmap& source, BitmapRect target, BitmapRect sourceRect, int32_t mode,
                BitmapRect clip);
 
-private:
+  private:
     Bitmap(uint32_t width, uint32_t height, Format format, size_t byteCount)
         : width_(width), height_(height), format_(format), pixels_(byteCount) {}
 
@@ -112,4 +117,4 @@ private:
     std::vector<uint8_t> pixels_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -26,7 +26,7 @@ struct BmpInfo {
 
 BmpInfo ReadInfo(ByteReader& in) {
     BmpInfo info;
-    in.Skip(2 + 4 + 4);  // "BM", file size, reserved
+    in.Skip(2 + 4 + 4); // "BM", file size, reserved
     info.dataOffset = in.U32();
     info.headerSize = in.U32();
     info.width = in.I32();
@@ -34,7 +34,7 @@ BmpInfo ReadInfo(ByteReader& in) {
     info.planes = in.U16();
     info.bits = in.U16();
     info.compression = in.U32();
-    in.Skip(4 + 4 + 4);  // image size, resolution
+    in.Skip(4 + 4 + 4); // image size, resolution
     info.colorsUsed = in.U32();
     return info;
 }
@@ -59,7 +59,8 @@ bool AnyAlpha(std::span<const uint8_t> rows, size_t stride, uint32_t width, uint
 const char* CheckInfo(const BmpInfo& info, std::span<const uint8_t> bytes) {
     if (info.headerSize < 40) return "BMP information header is not supported";
     if (info.planes != 1) return "BMP plane count is not 1";
-    if (info.bits != 8 && info.bits != 24 && info.bits != 32) return "BMP pixel depth is not supported";
+    if (info.bits != 8 && info.bits != 24 && info.bits != 32)
+        return "BMP pixel depth is not supported";
     const bool fields = info.compression == kBiBitFields && info.bits == 32 && StandardMasks(bytes);
     if (info.compression != kBiRgb && !fields) return "BMP compression is not supported";
     const int64_t height = info.height < 0 ? -info.height : info.height;
@@ -69,7 +70,7 @@ const char* CheckInfo(const BmpInfo& info, std::span<const uint8_t> bytes) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Bitmap> ReadBmp(std::span<const uint8_t> bytes, std::string& error) {
     ByteReader in(bytes);
@@ -97,7 +98,8 @@ std::unique_ptr<Bitmap> ReadBmp(std::span<const uint8_t> bytes, std::string& err
         return nullptr;
     }
     const bool hasAlpha = info.bits == 32 && AnyAlpha(rows, stride, width, height);
-    auto bitmap = Bitmap::Create(width, height, hasAlpha ? Bitmap::kFormatBGRA : Bitmap::kFormatBGRX);
+    auto bitmap =
+        Bitmap::Create(width, height, hasAlpha ? Bitmap::kFormatBGRA : Bitmap::kFormatBGRX);
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t row = info.height < 0 ? y : height - 1u - y;
         const uint8_t* source = rows.data() + stride * y;
@@ -120,4 +122,4 @@ std::unique_ptr<Bitmap> ReadBmp(std::span<const uint8_t> bytes, std::string& err
     return bitmap;
 }
 
-}  // namespace Kiv::BitmapReaders
+} // namespace Kiv::BitmapReaders

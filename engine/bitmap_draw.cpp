@@ -15,8 +15,12 @@ namespace {
 
 using BitmapPaint::Area;
 
-bool Blends(int32_t mode) { return mode != Bitmap::kDrawReplace; }
-bool Fills(int32_t mode) { return mode == Bitmap::kDrawFill; }
+bool Blends(int32_t mode) {
+    return mode != Bitmap::kDrawReplace;
+}
+bool Fills(int32_t mode) {
+    return mode == Bitmap::kDrawFill;
+}
 
 Area Whole(const Bitmap& bitmap) {
     return {0, 0, int64_t{bitmap.GetWidth()}, int64_t{bitmap.GetHeight()}};
@@ -26,7 +30,8 @@ Area Whole(const Bitmap& bitmap) {
 // coordinate a + i and the minor one rounded from the exact line (halves away from a).
 // Only the steps whose major coordinate lies in [lowMajor, highMajor) are visited.
 template <class Visit>
-void WalkLine(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t limitX, int64_t limitY, Visit visit) {
+void WalkLine(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t limitX, int64_t limitY,
+              Visit visit) {
     const int64_t dx = bx - ax, dy = by - ay;
     const bool xMajor = std::llabs(dx) >= std::llabs(dy);
     const int64_t major = xMajor ? std::llabs(dx) : std::llabs(dy);
@@ -65,7 +70,7 @@ __int128 Edge(const BitmapPoint& a, const BitmapPoint& b, int64_t px, int64_t py
     return abx * apy - aby * apx;
 }
 
-}  // namespace
+} // namespace
 
 void Bitmap::Clear(BitmapColor colour) {
     if (format_ == kFormatRaw) return;
@@ -76,7 +81,8 @@ void Bitmap::Clear(BitmapColor colour) {
 void Bitmap::BlendPixel(BitmapPoint at, BitmapColor colour) {
     if (format_ == kFormatRaw || at.x < 0 || at.y < 0) return;
     if (static_cast<uint32_t>(at.x) >= width_ || static_cast<uint32_t>(at.y) >= height_) return;
-    BitmapPaint::Blend(PixelAt(static_cast<uint32_t>(at.x), static_cast<uint32_t>(at.y)), colour.bytes);
+    BitmapPaint::Blend(PixelAt(static_cast<uint32_t>(at.x), static_cast<uint32_t>(at.y)),
+                       colour.bytes);
 }
 
 void Bitmap::Box(BitmapRect rect, BitmapColor colour, int32_t mode) {
@@ -90,8 +96,8 @@ void Bitmap::Box(BitmapRect rect, BitmapColor colour, int32_t mode) {
                 x = std::max(x, box.x1 - 2);
                 continue;
             }
-            BitmapPaint::Put(PixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), colour.bytes,
-                             Blends(mode));
+            BitmapPaint::Put(PixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y)),
+                             colour.bytes, Blends(mode));
         }
     }
 }
@@ -100,38 +106,43 @@ void Bitmap::Line(BitmapPoint from, BitmapPoint to, BitmapColor colour, int32_t 
     if (format_ == kFormatRaw) return;
     WalkLine(from.x, from.y, to.x, to.y, width_, height_, [&](int64_t x, int64_t y) {
         if (x < 0 || y < 0 || x >= int64_t{width_} || y >= int64_t{height_}) return;
-        BitmapPaint::Put(PixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), colour.bytes, Blends(mode));
+        BitmapPaint::Put(PixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), colour.bytes,
+                         Blends(mode));
     });
 }
 
 void Bitmap::Circle(BitmapPoint centre, int32_t radius, BitmapColor colour, int32_t mode) {
     if (format_ == kFormatRaw || radius < 0) return;
     const int64_t cx = centre.x, cy = centre.y, r = radius;
-    const Area visible = BitmapPaint::Intersect({cx - r, cy - r, cx + r + 1, cy + r + 1}, Whole(*this));
+    const Area visible =
+        BitmapPaint::Intersect({cx - r, cy - r, cx + r + 1, cy + r + 1}, Whole(*this));
     for (int64_t y = visible.y0; y < visible.y1; ++y) {
         for (int64_t x = visible.x0; x < visible.x1; ++x) {
             if (!InDisc(x, y, cx, cy, r)) continue;
             const bool edge = !InDisc(x - 1, y, cx, cy, r) || !InDisc(x + 1, y, cx, cy, r) ||
                               !InDisc(x, y - 1, cx, cy, r) || !InDisc(x, y + 1, cx, cy, r);
             if (Fills(mode) || edge)
-                BitmapPaint::Put(PixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), colour.bytes,
-                                 Blends(mode));
+                BitmapPaint::Put(PixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y)),
+                                 colour.bytes, Blends(mode));
         }
     }
 }
 
-void Bitmap::Triangle(BitmapPoint a, BitmapPoint b, BitmapPoint c, BitmapColor colour, int32_t mode) {
+void Bitmap::Triangle(BitmapPoint a, BitmapPoint b, BitmapPoint c, BitmapColor colour,
+                      int32_t mode) {
     if (format_ == kFormatRaw) return;
     if (!Fills(mode)) {
         std::set<std::pair<int64_t, int64_t>> outline;
         const auto keep = [&](int64_t x, int64_t y) {
-            if (x >= 0 && y >= 0 && x < int64_t{width_} && y < int64_t{height_}) outline.insert({x, y});
+            if (x >= 0 && y >= 0 && x < int64_t{width_} && y < int64_t{height_})
+                outline.insert({x, y});
         };
         WalkLine(a.x, a.y, b.x, b.y, width_, height_, keep);
         WalkLine(b.x, b.y, c.x, c.y, width_, height_, keep);
         WalkLine(c.x, c.y, a.x, a.y, width_, height_, keep);
         for (const auto& [x, y] : outline)
-            BitmapPaint::Put(PixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), colour.bytes, Blends(mode));
+            BitmapPaint::Put(PixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y)),
+                             colour.bytes, Blends(mode));
         return;
     }
     const Area bounds{std::min({int64_t{a.x}, int64_t{b.x}, int64_t{c.x}}),
@@ -141,14 +152,16 @@ void Bitmap::Triangle(BitmapPoint a, BitmapPoint b, BitmapPoint c, BitmapColor c
     const Area visible = BitmapPaint::Intersect(bounds, Whole(*this));
     for (int64_t y = visible.y0; y < visible.y1; ++y) {
         for (int64_t x = visible.x0; x < visible.x1; ++x) {
-            const __int128 e0 = Edge(a, b, 2 * x + 1, 2 * y + 1), e1 = Edge(b, c, 2 * x + 1, 2 * y + 1),
+            const __int128 e0 = Edge(a, b, 2 * x + 1, 2 * y + 1),
+                           e1 = Edge(b, c, 2 * x + 1, 2 * y + 1),
                            e2 = Edge(c, a, 2 * x + 1, 2 * y + 1);
             const bool inside = (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
             const bool degenerate = e0 == 0 && e1 == 0 && e2 == 0;
             if (inside && !degenerate)
-                BitmapPaint::Put(PixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), colour.bytes, true);
+                BitmapPaint::Put(PixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y)),
+                                 colour.bytes, true);
         }
     }
 }
 
-}  // namespace Kiv
+} // namespace Kiv

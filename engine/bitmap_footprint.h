@@ -26,10 +26,12 @@ void BoxMean(PixelAt pixelAt, uint32_t x0, uint32_t y0, std::pair<uint32_t, uint
     for (uint32_t y = rows.first; y < rows.second; ++y)
         for (uint32_t x = columns.first; x < columns.second; ++x) {
             const uint8_t* pixel = pixelAt(x0 + x, y0 + y);
-            for (int c = 0; c < 4; ++c) sums[c] += pixel[c];
+            for (int c = 0; c < 4; ++c)
+                sums[c] += pixel[c];
         }
     const uint64_t count = uint64_t{rows.second - rows.first} * (columns.second - columns.first);
-    for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((sums[c] + count / 2) / count);
+    for (int c = 0; c < 4; ++c)
+        out[c] = static_cast<uint8_t>((sums[c] + count / 2) / count);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

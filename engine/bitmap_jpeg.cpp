@@ -58,7 +58,8 @@ void OnProgress(j_common_ptr info) {
 void CheckHeader(JpegState& s, size_t fileSize) {
     const uint64_t pixels = uint64_t{s.info.image_width} * s.info.image_height;
     const bool colourOk = s.info.jpeg_color_space == JCS_GRAYSCALE ||
-                          s.info.jpeg_color_space == JCS_YCbCr || s.info.jpeg_color_space == JCS_RGB;
+                          s.info.jpeg_color_space == JCS_YCbCr ||
+                          s.info.jpeg_color_space == JCS_RGB;
     const char* problem = nullptr;
     if (s.info.image_width > Bitmap::kMaxSide || s.info.image_height > Bitmap::kMaxSide)
         problem = "JPEG: size out of range";
@@ -96,7 +97,7 @@ bool Decode(JpegState& s, std::span<const uint8_t> bytes) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Bitmap> ReadJpeg(std::span<const uint8_t> bytes, std::string& error) {
     auto state = std::make_unique<JpegState>();
@@ -107,4 +108,4 @@ std::unique_ptr<Bitmap> ReadJpeg(std::span<const uint8_t> bytes, std::string& er
     return nullptr;
 }
 
-}  // namespace Kiv::BitmapReaders
+} // namespace Kiv::BitmapReaders

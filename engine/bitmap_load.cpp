@@ -13,7 +13,7 @@ namespace {
 
 constexpr int64_t kMaxImageFileBytes = int64_t{256} << 20;
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Bitmap> Bitmap::Load(const char* path, std::string& error) {
     File file;
@@ -34,7 +34,8 @@ std::unique_ptr<Bitmap> Bitmap::Load(const char* path, std::string& error) {
     return Decode(bytes, path, error);
 }
 
-std::unique_ptr<Bitmap> Bitmap::Load(const char* path, const char* location, bool, std::string& error) {
+std::unique_ptr<Bitmap> Bitmap::Load(const char* path, const char* location, bool,
+                                     std::string& error) {
     std::vector<uint8_t> bytes;
     if (!ResourceDatabase(PString(location)).ReadFile(path, bytes) || bytes.empty() ||
         bytes.size() > static_cast<size_t>(kMaxImageFileBytes)) {
@@ -44,4 +45,4 @@ std::unique_ptr<Bitmap> Bitmap::Load(const char* path, const char* location, boo
     return Decode(bytes, path, error);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

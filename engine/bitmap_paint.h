@@ -41,4 +41,4 @@ inline Area AreaOf(int64_t x, int64_t y, int64_t width, int64_t height) {
     return {x, y, x + width, y + height};
 }
 
-}  // namespace Kiv::BitmapPaint
+} // namespace Kiv::BitmapPaint

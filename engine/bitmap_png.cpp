@@ -33,7 +33,9 @@ void Fail(png_structp png, const char* message) {
     png_longjmp(png, 1);
 }
 
-void OnError(png_structp png, png_const_charp message) { Fail(png, message); }
+void OnError(png_structp png, png_const_charp message) {
+    Fail(png, message);
+}
 
 void OnWarning(png_structp, png_const_charp) {}
 
@@ -78,13 +80,14 @@ bool Decode(PngState& s) {
     s.bitmap = Bitmap::Create(width, height, hasAlpha ? Bitmap::kFormatBGRA : Bitmap::kFormatBGRX);
     if (!s.bitmap) Fail(s.png, "size out of range");
     s.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) s.rows[y] = s.bitmap->PixelAt(0, y);
+    for (png_uint_32 y = 0; y < height; ++y)
+        s.rows[y] = s.bitmap->PixelAt(0, y);
     png_read_image(s.png, s.rows.data());
     png_read_end(s.png, nullptr);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Bitmap> ReadPng(std::span<const uint8_t> bytes, std::string& error) {
     PngState state;
@@ -96,4 +99,4 @@ std::unique_ptr<Bitmap> ReadPng(std::span<const uint8_t> bytes, std::string& err
     return nullptr;
 }
 
-}  // namespace Kiv::BitmapReaders
+} // namespace Kiv::BitmapReaders

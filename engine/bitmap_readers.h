@@ -27,4 +27,4 @@ std::unique_ptr<Bitmap> ReadPng(std::span<const uint8_t> bytes, std::string& err
 // Grey, RGB and YCbCr JPEG; any libjpeg warning (such as data ending early) fails the read.
 std::unique_ptr<Bitmap> ReadJpeg(std::span<const uint8_t> bytes, std::string& error);
 
-}  // namespace Kiv::BitmapReaders
+} // namespace Kiv::BitmapReaders

@@ -22,11 +22,11 @@ TgaHeader ReadHeader(ByteReader& in) {
     h.idLength = in.U8();
     h.colorMapType = in.U8();
     h.imageType = in.U8();
-    in.U16();  // first map entry
+    in.U16(); // first map entry
     h.mapLength = in.U16();
     h.mapEntryBits = in.U8();
-    in.U16();  // x origin
-    in.U16();  // y origin
+    in.U16(); // x origin
+    in.U16(); // y origin
     h.width = in.U16();
     h.height = in.U16();
     h.bits = in.U8();
@@ -68,7 +68,7 @@ bool ReadPixels(ByteReader& in, bool runLength, size_t bytesPerPixel, size_t cou
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Bitmap> ReadTga(std::span<const uint8_t> bytes, std::string& error) {
     ByteReader in(bytes);
@@ -88,7 +88,8 @@ std::unique_ptr<Bitmap> ReadTga(std::span<const uint8_t> bytes, std::string& err
         error = "TGA pixel depth or colour map is not supported";
         return nullptr;
     }
-    if (h.width == 0 || h.height == 0 || h.width > Bitmap::kMaxSide || h.height > Bitmap::kMaxSide) {
+    if (h.width == 0 || h.height == 0 || h.width > Bitmap::kMaxSide ||
+        h.height > Bitmap::kMaxSide) {
         error = "TGA size out of range";
         return nullptr;
     }
@@ -108,7 +109,8 @@ std::unique_ptr<Bitmap> ReadTga(std::span<const uint8_t> bytes, std::string& err
         return nullptr;
     }
     const bool hasAlpha = h.bits == 32 && (h.descriptor & 0x0F) != 0;
-    auto bitmap = Bitmap::Create(h.width, h.height, hasAlpha ? Bitmap::kFormatBGRA : Bitmap::kFormatBGRX);
+    auto bitmap =
+        Bitmap::Create(h.width, h.height, hasAlpha ? Bitmap::kFormatBGRA : Bitmap::kFormatBGRX);
     const bool topDown = (h.descriptor & 0x20) != 0;
     const bool rightToLeft = (h.descriptor & 0x10) != 0;
     for (uint32_t y = 0; y < h.height; ++y) {
@@ -123,4 +125,4 @@ std::unique_ptr<Bitmap> ReadTga(std::span<const uint8_t> bytes, std::string& err
     return bitmap;
 }
 
-}  // namespace Kiv::BitmapReaders
+} // namespace Kiv::BitmapReaders

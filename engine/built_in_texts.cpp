@@ -29,7 +29,7 @@ bool NextLine(std::string_view text, size_t& position, std::string_view& line) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void BuiltInTexts::Register(const std::string& name, const char* text) {
     const std::lock_guard<std::mutex> hold(lock_);
@@ -84,4 +84,4 @@ std::vector<std::string> SplitWords(const std::string& line) {
     return words;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

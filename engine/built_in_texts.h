@@ -10,12 +10,12 @@
 namespace Kiv {
 
 class BuiltInTexts {
-public:
+  public:
     void Register(const std::string& name, const char* text);
     std::string Get(const std::string& name) const;
     int GetRegistrationCount(const std::string& name) const;
 
-private:
+  private:
     mutable std::mutex lock_;
     std::map<std::string, std::string> texts_;
     std::map<std::string, int> counts_;
@@ -29,4 +29,4 @@ bool ReadTextBlock(const std::string& text, const std::string& blockName,
 // The blank-separated words of a line.
 std::vector<std::string> SplitWords(const std::string& line);
 
-}  // namespace Kiv
+} // namespace Kiv

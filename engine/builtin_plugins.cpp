@@ -12,19 +12,20 @@ namespace {
 
 // Decodes nothing yet (see the header); it only takes the codec's place in the registry.
 class BitmapCodecPlugin final : public PluginBase {
-public:
+  public:
     BitmapCodecPlugin() : PluginBase(kResourceFamilyUId, PString(kBitmapCodecName)) {}
 };
 
-}  // namespace
+} // namespace
 
 std::vector<PluginBase*> MakeBuiltinPlugins() {
     std::vector<PluginBase*> plugins{
         new BitmapCodecPlugin,
-        new ResourceType<AsciiTextureResource>(PString(kAsciiTextureTypeName),
-                                               kAsciiTextureTypeUId, kResourceFamilyUId)};
-    for (PluginBase* material : MakeEngineMaterialPlugins()) plugins.push_back(material);
+        new ResourceType<AsciiTextureResource>(PString(kAsciiTextureTypeName), kAsciiTextureTypeUId,
+                                               kResourceFamilyUId)};
+    for (PluginBase* material : MakeEngineMaterialPlugins())
+        plugins.push_back(material);
     return plugins;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -22,4 +22,4 @@ inline constexpr UId kAsciiTextureTypeUId = *UId::Parse("D2B1E4A0-7C3E-4F52-9A61
 // New objects, one reference each, which the registry takes over; called once by it.
 std::vector<PluginBase*> MakeBuiltinPlugins();
 
-}  // namespace Kiv
+} // namespace Kiv

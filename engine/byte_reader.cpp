@@ -9,7 +9,8 @@ uint64_t ByteReader::Take(size_t width) {
         return 0;
     }
     uint64_t value = 0;
-    for (size_t i = 0; i < width; ++i) value |= uint64_t{bytes_[position_ + i]} << (8 * i);
+    for (size_t i = 0; i < width; ++i)
+        value |= uint64_t{bytes_[position_ + i]} << (8 * i);
     position_ += width;
     return value;
 }
@@ -35,13 +36,20 @@ void ByteReader::Seek(size_t offset) {
 namespace {
 
 void Put(std::string& out, uint64_t value, size_t width) {
-    for (size_t i = 0; i < width; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    for (size_t i = 0; i < width; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-}  // namespace
+} // namespace
 
-void PutU16(std::string& out, uint16_t value) { Put(out, value, 2); }
-void PutU32(std::string& out, uint32_t value) { Put(out, value, 4); }
-void PutU64(std::string& out, uint64_t value) { Put(out, value, 8); }
+void PutU16(std::string& out, uint16_t value) {
+    Put(out, value, 2);
+}
+void PutU32(std::string& out, uint32_t value) {
+    Put(out, value, 4);
+}
+void PutU64(std::string& out, uint64_t value) {
+    Put(out, value, 8);
+}
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -13,7 +13,7 @@
 namespace Kiv {
 
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
     uint8_t U8() { return static_cast<uint8_t>(Take(1)); }
@@ -31,7 +31,7 @@ public:
     size_t Remaining() const { return bytes_.size() - position_; }
     bool Failed() const { return failed_; }
 
-private:
+  private:
     uint64_t Take(size_t width);
 
     std::span<const uint8_t> bytes_;
@@ -43,4 +43,4 @@ void PutU16(std::string& out, uint16_t value);
 void PutU32(std::string& out, uint32_t value);
 void PutU64(std::string& out, uint64_t value);
 
-}  // namespace Kiv
+} // namespace Kiv

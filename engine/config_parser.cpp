@@ -20,7 +20,8 @@ std::string_view Trim(std::string_view s) {
 }
 
 std::string_view Unquote(std::string_view value) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
     return value;
 }
 
@@ -38,7 +39,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 const ConfigData& ConfigData::Missing() {
     static const ConfigData missing;
@@ -47,7 +48,8 @@ const ConfigData& ConfigData::Missing() {
 
 size_t ConfigData::Count(std::string_view name) const {
     size_t count = 0;
-    for (const auto& child : children_) count += child->name_.View() == name ? 1 : 0;
+    for (const auto& child : children_)
+        count += child->name_.View() == name ? 1 : 0;
     return count;
 }
 
@@ -114,11 +116,13 @@ int ConfigParser::ParseText(std::string_view text) {
         if (content.empty() || content.front() == '#') continue;
         const size_t space = content.find_first_of(" \t");
         const std::string_view key = content.substr(0, space);
-        const std::string_view value = space == std::string_view::npos ? std::string_view() : Trim(content.substr(space));
+        const std::string_view value =
+            space == std::string_view::npos ? std::string_view() : Trim(content.substr(space));
         errorLine_ = line;
         if (!versionSeen) {
             float version = 0;
-            if (key != "version" || !ParseFloat(value, version) || !std::isfinite(version) || !(version > 0)) {
+            if (key != "version" || !ParseFloat(value, version) || !std::isfinite(version) ||
+                !(version > 0)) {
                 return kVersion;
             }
             version_ = version;
@@ -133,7 +137,8 @@ int ConfigParser::ParseText(std::string_view text) {
         auto item = std::make_unique<ConfigData>();
         item->name_ = PString(key);
         ConfigData* added = item.get();
-        if (value == "{" || (value.size() > 2 && value.back() == '{' && (value[value.size() - 2] == ' ' || value[value.size() - 2] == '\t'))) {
+        if (value == "{" || (value.size() > 2 && value.back() == '{' &&
+                             (value[value.size() - 2] == ' ' || value[value.size() - 2] == '\t'))) {
             if (open.size() > kMaxDepth) return kSyntax;
             item->text_ = std::string(Unquote(Trim(value.substr(0, value.size() - 1))));
             open.back()->children_.push_back(std::move(item));
@@ -151,4 +156,4 @@ int ConfigParser::ParseText(std::string_view text) {
     return kOk;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -23,7 +23,7 @@
 namespace Kiv {
 
 class ConfigData {
-public:
+  public:
     // The node every absent item gives.
     static const ConfigData& Missing();
     bool IsMissing() const { return this == &Missing(); }
@@ -42,7 +42,7 @@ public:
     PString AsPString() const { return PString(text_); }
     const std::string& AsText() const { return text_; }
 
-private:
+  private:
     friend class ConfigParser;
     PString name_;
     std::string text_;
@@ -50,7 +50,7 @@ private:
 };
 
 class ConfigParser {
-public:
+  public:
     enum Result : int { kOk = 0, kOther = 1, kUnreadable = 2, kSyntax = 3, kVersion = 4 };
     static constexpr int kMaxDepth = 512;
 
@@ -62,10 +62,10 @@ public:
     // The parsed tree; null before a successful parse.
     const ConfigData* GetRoot() const { return root_.get(); }
 
-private:
+  private:
     std::unique_ptr<ConfigData> root_;
     float version_ = 0;
     int errorLine_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -22,7 +22,7 @@ const char* NameOf(const Texture* texture) {
     return texture ? texture->GetName().c_str() : "-";
 }
 
-}  // namespace
+} // namespace
 
 Display::Display()
     : capabilities_(std::begin(kDefaultCapabilities), std::end(kDefaultCapabilities)),
@@ -230,4 +230,4 @@ void Display::ConvertColorArray(uint32_t* colors, size_t count) {
     }
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -45,7 +45,7 @@ class VertexProgramManager;
 class VertexType;
 
 class Display {
-public:
+  public:
     static constexpr int kMaxTextureStages = 16;
 
     Display();
@@ -194,7 +194,7 @@ public:
     // 0xAABBGGRR (red and blue swapped), in place.
     static void ConvertColorArray(uint32_t* colors, size_t count);
 
-private:
+  private:
     // Keeps the matrix of the call just recorded.
     void RecordMatrix(const Matrix4& matrix);
     bool ValidStage(int stage) const { return stage >= 0 && stage < kMaxTextureStages; }
@@ -247,4 +247,4 @@ private:
     std::set<const VertexType*> vertexTypes_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

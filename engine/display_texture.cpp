@@ -23,7 +23,7 @@ uint32_t LevelSide(uint32_t side, uint32_t level) {
     return halved == 0 ? 1 : halved;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t DisplayTexture::GetNumMipLevels(const Display*, uint32_t width, uint32_t height) {
     const uint32_t larger = width > height ? width : height;
@@ -45,8 +45,8 @@ DisplayTexture::~DisplayTexture() {
 bool DisplayTexture::CreateSurface(uint32_t width, uint32_t height, int32_t format,
                                    const CreationArgs& args) {
     display_->Record("CreateSurface %d %u %u %d %d %d %d %d %d %d %d %d %d %d %d", id_, width,
-                     height, format, args[0], args[1], args[2], args[3], args[4], args[5],
-                     args[6], args[7], args[8], args[9], args[10]);
+                     height, format, args[0], args[1], args[2], args[3], args[4], args[5], args[6],
+                     args[7], args[8], args[9], args[10]);
     if (display_->GetTextureSurfaceFailure() || HasSurface()) return false;
     if (!ValidSide(width) || !ValidSide(height)) return false;
     width_ = width;
@@ -73,4 +73,4 @@ const Bitmap* DisplayTexture::GetLevel(uint32_t level) const {
     return found == levels_.end() ? nullptr : found->second.get();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -17,7 +17,7 @@ class Bitmap;
 class Display;
 
 class DisplayTexture {
-public:
+  public:
     static constexpr size_t kCreationArgCount = 11;
     using CreationArgs = std::array<int32_t, kCreationArgCount>;
 
@@ -49,7 +49,7 @@ public:
     // The bitmap last uploaded into a level; null when none was.
     const Bitmap* GetLevel(uint32_t level) const;
 
-private:
+  private:
     friend class Display;
     DisplayTexture(Display* display, int id);
 
@@ -62,4 +62,4 @@ private:
     std::map<uint32_t, std::unique_ptr<Bitmap>> levels_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -14,13 +14,19 @@ size_t VertexCountOf(int primitiveType, int primitiveCount) {
     if (primitiveCount <= 0) return 0;
     const size_t n = static_cast<size_t>(primitiveCount);
     switch (primitiveType) {
-        case 0: return n;
-        case 1: return 2 * n;
-        case 2: return n + 1;
-        case 3: return 3 * n;
-        case 4:
-        case 5: return n + 2;
-        default: return 0;
+    case 0:
+        return n;
+    case 1:
+        return 2 * n;
+    case 2:
+        return n + 1;
+    case 3:
+        return 3 * n;
+    case 4:
+    case 5:
+        return n + 2;
+    default:
+        return 0;
     }
 }
 
@@ -28,7 +34,7 @@ bool ValidTransform(int which) {
     return which == Display::kViewTransform || which == Display::kProjectionTransform;
 }
 
-}  // namespace
+} // namespace
 
 void Display::BeginFrame(float frameTime) {
     ++frameNumber_;
@@ -119,4 +125,4 @@ const DisplayTexture* Display::GetBoundDisplayTexture(int stage) const {
     return ValidStage(stage) ? boundDisplayTextures_[stage] : nullptr;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

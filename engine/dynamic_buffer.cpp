@@ -45,9 +45,9 @@ size_t DynamicBuffer::Read(void* destination, size_t size, size_t count) {
 }
 
 size_t DynamicBuffer::Seek(int64_t offset, int origin) {
-    int64_t base = origin == 1 ? static_cast<int64_t>(position_)
-                 : origin == 2 ? static_cast<int64_t>(dataLength_)
-                               : 0;
+    int64_t base = origin == 1   ? static_cast<int64_t>(position_)
+                   : origin == 2 ? static_cast<int64_t>(dataLength_)
+                                 : 0;
     int64_t target = 0;
     if (__builtin_add_overflow(base, offset, &target) || target < 0) target = 0;
     position_ = std::min(static_cast<size_t>(target), bytes_.size());
@@ -67,4 +67,4 @@ void DynamicBuffer::Clean() {
     dataLength_ = 0;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -12,7 +12,7 @@
 namespace Kiv {
 
 class DynamicBuffer {
-public:
+  public:
     explicit DynamicBuffer(size_t initialSize = 0, size_t growStep = 512);
 
     // size * count bytes at the position, which advances; returns the bytes moved. A write
@@ -33,7 +33,7 @@ public:
     size_t GetAllocatedLength() const { return bytes_.size(); }
     size_t GetDataLength() const { return dataLength_; }
 
-private:
+  private:
     void Reserve(size_t needed);
 
     std::vector<uint8_t> bytes_;
@@ -42,4 +42,4 @@ private:
     size_t dataLength_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -9,7 +9,7 @@ namespace Kiv {
 namespace {
 
 class ReflectiveMaterialPlugin final : public OneTextureMaterialPlugin {
-public:
+  public:
     using OneTextureMaterialPlugin::OneTextureMaterialPlugin;
     Material* CreateMaterial(MaterialManager* manager, RenderKernel* kernel) override {
         CreatePluginResources(kernel);
@@ -21,7 +21,7 @@ public:
 };
 
 class NullMaterialPlugin final : public MaterialPlugin {
-public:
+  public:
     NullMaterialPlugin() : MaterialPlugin(PString(NullMaterial::kPluginName)) {}
     Material* CreateMaterial(MaterialManager* manager, RenderKernel*) override {
         auto* material = new NullMaterial(manager);
@@ -31,11 +31,10 @@ public:
 };
 
 constexpr const char* kOneTextureKinds[] = {OneTextureMaterial::kPluginName, "tbumpcoltex",
-                                            "tbumpglosscol", "tgroundonetex",
-                                            "tgroundonetexvs"};
+                                            "tbumpglosscol", "tgroundonetex", "tgroundonetexvs"};
 constexpr const char* kReflectiveKinds[] = {"gloss", "reflect"};
 
-}  // namespace
+} // namespace
 
 std::vector<PluginBase*> MakeEngineMaterialPlugins() {
     std::vector<PluginBase*> plugins{new NullMaterialPlugin};
@@ -48,4 +47,4 @@ std::vector<PluginBase*> MakeEngineMaterialPlugins() {
     return plugins;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

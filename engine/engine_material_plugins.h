@@ -14,4 +14,4 @@ class PluginBase;
 // New plug-ins, one reference each.
 std::vector<PluginBase*> MakeEngineMaterialPlugins();
 
-}  // namespace Kiv
+} // namespace Kiv

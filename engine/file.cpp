@@ -26,7 +26,7 @@ bool OpenFlags(uint32_t mode, int& flags) {
     bool write = (mode & File::kOpenWrite) != 0;
     flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
     if (mode & File::kOpenCreate) flags = O_RDWR | O_CREAT | O_TRUNC;
-    flags |= O_CLOEXEC | O_NONBLOCK;  // a FIFO must not block the open
+    flags |= O_CLOEXEC | O_NONBLOCK; // a FIFO must not block the open
     return true;
 }
 
@@ -49,7 +49,7 @@ bool Product(size_t size, size_t count, size_t& bytes) {
     return !__builtin_mul_overflow(size, count, &bytes);
 }
 
-}  // namespace
+} // namespace
 
 File::Result File::Open(const char* path, uint32_t mode, uint32_t option) {
     Close();
@@ -158,7 +158,9 @@ int64_t File::Size() const {
     return status.st_size;
 }
 
-bool File::Eof() const { return !IsOpen() || Tell() >= Size(); }
+bool File::Eof() const {
+    return !IsOpen() || Tell() >= Size();
+}
 
 size_t File::ReadLine(char* buffer, size_t limit) {
     if (!buffer || limit == 0) return 0;
@@ -179,4 +181,4 @@ bool File::WriteLine(const char* text) {
     return Write("\r\n", 1, 2) == 2;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -19,7 +19,7 @@
 namespace Kiv {
 
 class File {
-public:
+  public:
     class Path;
     class Find;
     using Result = FileResult;
@@ -44,8 +44,8 @@ public:
     void Close();
 
     bool IsOpen() const { return handle_ >= 0; }
-    int GetHandle() const { return handle_; }  // -1 when closed
-    const char* GetPath() const { return path_.c_str(); }  // as given to Open
+    int GetHandle() const { return handle_; }             // -1 when closed
+    const char* GetPath() const { return path_.c_str(); } // as given to Open
     uint32_t GetMode() const { return mode_; }
     uint32_t GetOpenOption() const { return option_; }
 
@@ -59,9 +59,9 @@ public:
 
     // origin 0 start, 1 current, 2 end. Returns the new position, or -1 (position unchanged).
     int64_t Seek(int64_t offset, int origin);
-    int64_t Tell() const;  // 0 when closed
-    int64_t Size() const;  // 0 when closed
-    bool Eof() const;      // position at or past the size; true when closed
+    int64_t Tell() const; // 0 when closed
+    int64_t Size() const; // 0 when closed
+    bool Eof() const;     // position at or past the size; true when closed
 
     // One line into buffer, NUL-terminated, its line break ("\n" or "\r\n") kept. A line
     // longer than limit - 1 bytes gives its first limit - 1 bytes and the rest comes with
@@ -90,11 +90,11 @@ public:
     // name, when the archive cannot be read.
     static bool Subst(const char* name, const char* target = nullptr, bool isFolder = true);
 
-private:
+  private:
     int handle_ = -1;
     std::string path_;
     uint32_t mode_ = 0;
     uint32_t option_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -12,8 +12,7 @@
 namespace Kiv {
 
 FileBytes::FileBytes(FileBytes&& other) noexcept
-    : held_(std::move(other.held_)),
-      mapped_(std::exchange(other.mapped_, nullptr)),
+    : held_(std::move(other.held_)), mapped_(std::exchange(other.mapped_, nullptr)),
       mappedSize_(std::exchange(other.mappedSize_, 0)) {}
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
@@ -29,7 +28,9 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
 bool FileBytes::Map(const File& file, uint64_t limit) {
     Clear();
     struct stat status;
-    if (!kMapsFiles || !file.IsOpen() || fstat(file.GetHandle(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (!kMapsFiles || !file.IsOpen() || fstat(file.GetHandle(), &status) != 0 ||
+        !S_ISREG(status.st_mode))
+        return false;
     if (status.st_size <= 0 || static_cast<uint64_t>(status.st_size) > limit) return false;
     const size_t size = static_cast<size_t>(status.st_size);
     void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.GetHandle(), 0);
@@ -52,4 +53,4 @@ void FileBytes::Clear() {
     held_.shrink_to_fit();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -23,7 +23,7 @@ namespace Kiv {
 class File;
 
 class FileBytes {
-public:
+  public:
 #ifdef KIV_FILE_BYTES_HELD
     static constexpr bool kMapsFiles = false;
 #else
@@ -36,20 +36,24 @@ public:
     FileBytes& operator=(FileBytes&& other) noexcept;
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
-    ~FileBytes() { Clear(); }
+    ~FileBytes() {
+        Clear();
+    }
 
     // Maps the open file's whole content, as large as the file is now, when that is at most
     // limit bytes. False, and nothing held, for a file that cannot be mapped (a device, an
     // empty file), one too large, or when kMapsFiles is false.
     [[nodiscard]] bool Map(const File& file, uint64_t limit);
     std::span<const uint8_t> View() const;
-    bool IsMapped() const { return mapped_ != nullptr; }
+    bool IsMapped() const {
+        return mapped_ != nullptr;
+    }
     void Clear();
 
-private:
+  private:
     std::vector<uint8_t> held_;
     void* mapped_ = nullptr;
     size_t mappedSize_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

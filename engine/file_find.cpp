@@ -16,7 +16,9 @@ namespace Kiv {
 
 namespace {
 
-bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcard(std::string_view text) {
+    return text.find_first_of("*?") != std::string_view::npos;
+}
 
 bool IsFolderPath(const std::string& path) {
     struct stat status;
@@ -41,7 +43,7 @@ Search SplitPattern(const char* pattern) {
     return {PathPolicy::Resolve(folded.substr(0, slash ? slash : 1)), mask};
 }
 
-}  // namespace
+} // namespace
 
 bool File::Find::Matches(std::string_view pattern, std::string_view name) {
     if (pattern == "*.*") pattern = "*";
@@ -62,7 +64,8 @@ bool File::Find::Matches(std::string_view pattern, std::string_view name) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
 }
 
@@ -83,7 +86,8 @@ File::Result File::Find::Open(const char* pattern, const char* namePattern) {
             fstatat(dirfd(dir), found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         bool isFolder = S_ISDIR(status.st_mode);
-        entries_.push_back({std::string(name), isFolder, S_ISREG(status.st_mode) ? status.st_size : 0});
+        entries_.push_back(
+            {std::string(name), isFolder, S_ISREG(status.st_mode) ? status.st_size : 0});
     }
     closedir(dir);
     std::sort(entries_.begin(), entries_.end(),
@@ -110,4 +114,4 @@ const File::Find::Entry& File::Find::Current() const {
     return next_ >= 1 && next_ <= entries_.size() ? entries_[next_ - 1] : kNone;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -15,7 +15,7 @@
 namespace Kiv {
 
 class File::Find {
-public:
+  public:
     // Starts a search; fails when the folder cannot be read. Entries come with Next.
     Result Open(const char* pattern, const char* namePattern = nullptr);
     // Moves to the next entry; false when there are no more.
@@ -29,7 +29,7 @@ public:
     // "*" any run of characters, "?" any one; ASCII case ignored.
     static bool Matches(std::string_view pattern, std::string_view name);
 
-private:
+  private:
     struct Entry {
         std::string name;
         bool isFolder = false;
@@ -38,7 +38,7 @@ private:
     const Entry& Current() const;
 
     std::vector<Entry> entries_;
-    size_t next_ = 0;  // one past the current entry
+    size_t next_ = 0; // one past the current entry
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -9,9 +9,13 @@ namespace Kiv {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
-size_t LastSeparator(std::string_view text) { return text.find_last_of("/\\"); }
+size_t LastSeparator(std::string_view text) {
+    return text.find_last_of("/\\");
+}
 
 // The separator an edit adds: the kind text uses last, else the kind of added, else "/".
 char SeparatorFor(std::string_view text, std::string_view added) {
@@ -47,9 +51,11 @@ std::vector<std::string_view> Components(std::string_view text) {
     return parts;
 }
 
-}  // namespace
+} // namespace
 
-bool File::Path::IsAbsolute() const { return !text_.empty() && IsSeparator(text_[0]); }
+bool File::Path::IsAbsolute() const {
+    return !text_.empty() && IsSeparator(text_[0]);
+}
 
 File::Path& File::Path::AddPath(const char* name) {
     std::string_view added(name ? name : "");
@@ -59,7 +65,8 @@ File::Path& File::Path::AddPath(const char* name) {
         return *this;
     }
     char separator = SeparatorFor(text_, added);
-    while (!added.empty() && IsSeparator(added[0])) added.remove_prefix(1);
+    while (!added.empty() && IsSeparator(added[0]))
+        added.remove_prefix(1);
     if (!IsSeparator(text_.back())) text_ += separator;
     text_ += added;
     return *this;
@@ -93,13 +100,15 @@ File::Path& File::Path::DelName(bool keepSlash) {
 }
 
 File::Path& File::Path::DelSlash() {
-    while (text_.size() > 1 && IsSeparator(text_.back())) text_.pop_back();
+    while (text_.size() > 1 && IsSeparator(text_.back()))
+        text_.pop_back();
     return *this;
 }
 
 bool File::Path::PrevDir() {
     std::string trimmed = text_;
-    while (trimmed.size() > 1 && IsSeparator(trimmed.back())) trimmed.pop_back();
+    while (trimmed.size() > 1 && IsSeparator(trimmed.back()))
+        trimmed.pop_back();
     size_t at = LastSeparator(trimmed);
     if (at == std::string::npos || trimmed.size() == 1) return false;
     text_ = trimmed.substr(0, at + 1);
@@ -133,7 +142,8 @@ File::Path& File::Path::Normalize() {
 }
 
 File::Path& File::Path::ToLower() {
-    for (char& c : text_) c = Ascii::ToLower(c);
+    for (char& c : text_)
+        c = Ascii::ToLower(c);
     return *this;
 }
 
@@ -156,13 +166,15 @@ bool File::Path::MakeRelativeTo(const char* full) {
     std::vector<std::string_view> base = Components(text_);
     size_t position = 0;
     for (std::string_view part : base) {
-        while (position < whole.size() && IsSeparator(whole[position])) ++position;
+        while (position < whole.size() && IsSeparator(whole[position]))
+            ++position;
         size_t end = whole.find_first_of("/\\", position);
         if (end == std::string_view::npos) end = whole.size();
         if (!Ascii::EqualsIgnoreCase(part, whole.substr(position, end - position))) return false;
         position = end;
     }
-    while (position < whole.size() && IsSeparator(whole[position])) ++position;
+    while (position < whole.size() && IsSeparator(whole[position]))
+        ++position;
     text_ = whole.substr(position);
     return true;
 }
@@ -183,4 +195,4 @@ bool File::Path::ExtractFirstPath(String& first) {
     return true;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -13,7 +13,7 @@
 namespace Kiv {
 
 class File::Path {
-public:
+  public:
     Path() = default;
     Path(const char* text) : text_(text ? text : "") {}
     explicit Path(std::string_view text) : text_(text) {}
@@ -23,7 +23,7 @@ public:
     std::string_view View() const { return text_; }
     size_t Length() const { return text_.size(); }
     bool IsEmpty() const { return text_.empty(); }
-    bool IsAbsolute() const;  // begins with a separator
+    bool IsAbsolute() const; // begins with a separator
     bool operator==(const Path& other) const { return text_ == other.text_; }
 
     // Appends name after one separator ("a" + "b" = "a/b", "a\" + "\b" = "a\b").
@@ -46,8 +46,8 @@ public:
     // stays. A relative path that reduces to nothing becomes ".".
     Path& Normalize();
     Path& ToLower();
-    Path& ReplaceForwardSlashes();  // "/" -> "\"
-    Path& ReplaceBackSlashes();     // "\" -> "/"
+    Path& ReplaceForwardSlashes(); // "/" -> "\"
+    Path& ReplaceBackSlashes();    // "\" -> "/"
     // This path (a folder) becomes the part of full below it, with full's separators. False,
     // and nothing changed, when full is not this folder or below it; full equal to this
     // folder gives an empty path.
@@ -58,8 +58,8 @@ public:
     // Leading separators are skipped. False, and nothing changed, for an empty path.
     bool ExtractFirstPath(String& first);
 
-private:
+  private:
     std::string text_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

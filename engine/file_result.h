@@ -6,7 +6,7 @@
 namespace Kiv {
 
 class [[nodiscard]] FileResult {
-public:
+  public:
     enum Code {
         kOk = 0,
         kNotFound,
@@ -19,7 +19,7 @@ public:
         kNoSpace,
         kTooDeep,
         kFailed,
-        kSameFile,  // a copy or move whose source and destination are one file
+        kSameFile, // a copy or move whose source and destination are one file
     };
 
     FileResult() = default;
@@ -33,9 +33,9 @@ public:
     int GetSystemError() const { return systemError_; }
     const char* Text() const;
 
-private:
+  private:
     Code code_ = kOk;
     int systemError_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -145,7 +145,7 @@ FileResult MakeFolder(const std::string& path) {
     return FileResult::FromErrno(errno);
 }
 
-}  // namespace
+} // namespace
 
 File::Result File::Exists(const char* path) {
     if (!path || !*path) return Result(Result::kInvalidArgument);
@@ -225,4 +225,4 @@ bool File::Subst(const char* name, const char* target, bool isFolder) {
     return true;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

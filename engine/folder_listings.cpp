@@ -49,18 +49,18 @@ bool Matches(const Listing& listing, const struct stat& status) {
 }
 
 // Calls take(name) for every entry of folder; false when the folder cannot be read.
-template <class Take>
-bool ReadEach(const std::string& folder, Take take) {
+template <class Take> bool ReadEach(const std::string& folder, Take take) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return false;
-    while (const dirent* entry = readdir(dir)) take(std::string_view(entry->d_name));
+    while (const dirent* entry = readdir(dir))
+        take(std::string_view(entry->d_name));
     closedir(dir);
     return true;
 }
 
 // The byte-wise smallest of the candidates offered that equal name ignoring case.
 class Match {
-public:
+  public:
     explicit Match(std::string_view name) : name_(name) {}
     void Offer(std::string_view candidate) {
         if (!Ascii::EqualsIgnoreCase(candidate, name_)) return;
@@ -72,7 +72,7 @@ public:
         return any_;
     }
 
-private:
+  private:
     std::string_view name_;
     std::string best_;
     bool any_ = false;
@@ -80,7 +80,8 @@ private:
 
 bool Find(const std::vector<std::string>& names, std::string_view name, std::string& found) {
     Match match(name);
-    for (const std::string& candidate : names) match.Offer(candidate);
+    for (const std::string& candidate : names)
+        match.Offer(candidate);
     return match.Take(found);
 }
 
@@ -91,7 +92,7 @@ void Keep(const std::string& folder, const struct stat& status, std::vector<std:
     table.folders[folder] = {status.st_dev, status.st_ino, status.st_ctim, std::move(names)};
 }
 
-}  // namespace
+} // namespace
 
 timespec Now() {
     timespec now{};
@@ -124,4 +125,4 @@ bool FindCaseVariant(const std::string& folder, std::string_view name, std::stri
            match.Take(found);
 }
 
-}  // namespace Kiv::FolderListings
+} // namespace Kiv::FolderListings

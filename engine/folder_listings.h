@@ -26,4 +26,4 @@ bool FindCaseVariant(const std::string& folder, const struct stat& status, const
 // The same answer from a fresh reading of the folder, which is not kept.
 bool FindCaseVariant(const std::string& folder, std::string_view name, std::string& found);
 
-}  // namespace Kiv::FolderListings
+} // namespace Kiv::FolderListings

@@ -16,4 +16,4 @@ std::string FormatV(const char* format, va_list args) {
     return text;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -9,4 +9,4 @@ namespace Kiv {
 // The whole formatted text; empty when formatting failed. args is consumed.
 std::string FormatV(const char* format, va_list args);
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -32,18 +32,21 @@ constexpr struct {
                        {2, kPrimitiveLineStrip},     {4, kPrimitiveTriangleList},
                        {8, kPrimitiveTriangleStrip}, {16, kPrimitiveTriangleFan}};
 
-}  // namespace
+} // namespace
 
 int VertexItemSize(int kind) {
     if (kind == kItemPosition || kind == kItemNormal || kind == kItemTangent) return 12;
     if (kind >= kItemWeights1 && kind <= kItemWeights4) return 4 * (kind - kItemWeights1 + 1);
-    if (kind == kItemColor || kind == kItemColor2 || kind == kItemPackedWeights || kind == kItemPackedIndices) return 4;
+    if (kind == kItemColor || kind == kItemColor2 || kind == kItemPackedWeights ||
+        kind == kItemPackedIndices)
+        return 4;
     if (kind >= kItemTexCoord0 && kind <= kItemTexCoord7) return 8;
     return 0;
 }
 
 bool IsWordItem(int kind) {
-    return kind == kItemColor || kind == kItemColor2 || kind == kItemPackedWeights || kind == kItemPackedIndices;
+    return kind == kItemColor || kind == kItemColor2 || kind == kItemPackedWeights ||
+           kind == kItemPackedIndices;
 }
 
 std::vector<int> ChunkItemsFor(std::vector<int> layout, const ChunkHint& hint) {
@@ -55,12 +58,11 @@ std::vector<int> ChunkItemsFor(std::vector<int> layout, const ChunkHint& hint) {
     return layout;
 }
 
-GeometryChunk::GeometryChunk(int vertices, int faces, int indices, int faceNormals,
-                             uint32_t flags, const ChunkHint& hint,
-                             const std::vector<int>& itemKinds)
-    : vertexCount_(NonNegative(vertices)), vertexCapacity_(vertexCount_), faceCount_(NonNegative(faces)), flags_(flags),
-      hint_(hint), itemKinds_(itemKinds), indices_(NonNegative(indices)),
-      faceNormals_(NonNegative(faceNormals)) {
+GeometryChunk::GeometryChunk(int vertices, int faces, int indices, int faceNormals, uint32_t flags,
+                             const ChunkHint& hint, const std::vector<int>& itemKinds)
+    : vertexCount_(NonNegative(vertices)), vertexCapacity_(vertexCount_),
+      faceCount_(NonNegative(faces)), flags_(flags), hint_(hint), itemKinds_(itemKinds),
+      indices_(NonNegative(indices)), faceNormals_(NonNegative(faceNormals)) {
     for (int kind : itemKinds_) {
         Item& item = items_[kind];
         if (IsWordItem(kind)) {
@@ -73,12 +75,13 @@ GeometryChunk::GeometryChunk(int vertices, int faces, int indices, int faceNorma
 
 GeometryChunk::GeometryChunk(const GeometryChunk& other)
     : ReferenceCount(), vertexCount_(other.vertexCount_), vertexCapacity_(other.vertexCapacity_),
-      faceCount_(other.faceCount_), flags_(other.flags_), hint_(other.hint_), itemKinds_(other.itemKinds_),
-      items_(other.items_), indices_(other.indices_), faceNormals_(other.faceNormals_),
-      sideNormals_(other.sideNormals_), influenceMatrices_(other.influenceMatrices_),
+      faceCount_(other.faceCount_), flags_(other.flags_), hint_(other.hint_),
+      itemKinds_(other.itemKinds_), items_(other.items_), indices_(other.indices_),
+      faceNormals_(other.faceNormals_), sideNormals_(other.sideNormals_),
+      influenceMatrices_(other.influenceMatrices_),
       influenceMatrixSlots_(other.influenceMatrixSlots_), faceNeighbors_(other.faceNeighbors_),
-      sharingCalls_(other.sharingCalls_), properties_(other.properties_), vertexType_(other.vertexType_),
-      opacity_(other.opacity_), indexUploads_(other.indexUploads_) {
+      sharingCalls_(other.sharingCalls_), properties_(other.properties_),
+      vertexType_(other.vertexType_), opacity_(other.opacity_), indexUploads_(other.indexUploads_) {
     SetVertexProgram(other.vertexProgram_);
 }
 
@@ -98,7 +101,8 @@ bool GeometryChunk::AppendGeometry(Display*, const GeometryChunk& source) {
         item.floats.insert(item.floats.end(), added.floats.begin(), added.floats.end());
         item.words.insert(item.words.end(), added.words.begin(), added.words.end());
     }
-    for (uint16_t index : source.indices_) indices_.push_back(static_cast<uint16_t>(index + vertexCount_));
+    for (uint16_t index : source.indices_)
+        indices_.push_back(static_cast<uint16_t>(index + vertexCount_));
     faceNormals_.insert(faceNormals_.end(), source.faceNormals_.begin(), source.faceNormals_.end());
     if (!sideNormals_.empty()) sideNormals_.resize(static_cast<size_t>(total));
     vertexCount_ = vertexCapacity_ = static_cast<int>(total);
@@ -130,7 +134,8 @@ bool GeometryChunk::HasItem(int kind) const {
 
 int GeometryChunk::GetStride() const {
     int stride = 0;
-    for (int kind : itemKinds_) stride += VertexItemSize(kind);
+    for (int kind : itemKinds_)
+        stride += VertexItemSize(kind);
     return stride;
 }
 
@@ -196,8 +201,8 @@ bool GeometryChunk::CreateDisplayBuffers(Display* display, bool) {
     return display && !display->GetChunkBufferFailure();
 }
 
-void GeometryChunk::RenderGeometry(Display& display, Viewport*, const VertexProgram* program,
-                                   bool, int) const {
+void GeometryChunk::RenderGeometry(Display& display, Viewport*, const VertexProgram* program, bool,
+                                   int) const {
     display.Record("Draw %s %u %d", ProgramName(program), GetPrimitiveKind(), faceCount_);
 }
 
@@ -230,13 +235,15 @@ int GeometryChunk::AddInfluenceMatrix(int bone) {
 
 void GeometryChunk::AssignInfluenceMatrix(int slot, const Matrix4* matrix) {
     if (slot < 0) return;
-    if (static_cast<size_t>(slot) >= influenceMatrixSlots_.size()) influenceMatrixSlots_.resize(static_cast<size_t>(slot) + 1);
+    if (static_cast<size_t>(slot) >= influenceMatrixSlots_.size())
+        influenceMatrixSlots_.resize(static_cast<size_t>(slot) + 1);
     influenceMatrixSlots_[static_cast<size_t>(slot)] = matrix;
 }
 
 const Matrix4* GeometryChunk::GetAssignedInfluenceMatrix(int slot) const {
-    return slot >= 0 && static_cast<size_t>(slot) < influenceMatrixSlots_.size() ? influenceMatrixSlots_[static_cast<size_t>(slot)]
-                                                                                  : nullptr;
+    return slot >= 0 && static_cast<size_t>(slot) < influenceMatrixSlots_.size()
+               ? influenceMatrixSlots_[static_cast<size_t>(slot)]
+               : nullptr;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

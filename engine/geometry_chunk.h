@@ -25,17 +25,17 @@ class Viewport;
 
 // Vertex item kinds and their sizes in bytes.
 enum VertexItemKind : int {
-    kItemPosition = 1,       // 3 x f32
-    kItemColor = 2,          // u32
-    kItemColor2 = 3,         // u32, the second colour
-    kItemNormal = 4,         // 3 x f32
-    kItemWeights1 = 5,       // 1..4 x f32: kinds 5..8
+    kItemPosition = 1, // 3 x f32
+    kItemColor = 2,    // u32
+    kItemColor2 = 3,   // u32, the second colour
+    kItemNormal = 4,   // 3 x f32
+    kItemWeights1 = 5, // 1..4 x f32: kinds 5..8
     kItemWeights4 = 8,
     kItemPackedWeights = 9,  // u32, one byte per weight
     kItemPackedIndices = 10, // u32, one byte per index
     kItemTexCoord0 = 15,     // 2 x f32: kinds 15..22 are sets 0..7
     kItemTexCoord7 = 22,
-    kItemTangent = 27,       // 3 x f32
+    kItemTangent = 27, // 3 x f32
 };
 // 0 for a kind that does not exist.
 int VertexItemSize(int kind);
@@ -43,8 +43,12 @@ bool IsWordItem(int kind);
 
 // Primitive kinds (the low five chunk flag bits) and the display's primitive types.
 enum DPrimitive : int {
-    kPrimitivePoints = 0, kPrimitiveLineList = 1, kPrimitiveLineStrip = 2,
-    kPrimitiveTriangleList = 3, kPrimitiveTriangleStrip = 4, kPrimitiveTriangleFan = 5,
+    kPrimitivePoints = 0,
+    kPrimitiveLineList = 1,
+    kPrimitiveLineStrip = 2,
+    kPrimitiveTriangleList = 3,
+    kPrimitiveTriangleStrip = 4,
+    kPrimitiveTriangleFan = 5,
 };
 
 struct ChunkHint {
@@ -56,10 +60,10 @@ struct ChunkHint {
     };
     int32_t kind = 0;
     int32_t value = 0;
-    float meshValue = 0;           // the mesh file's per-chunk hint value
-    int32_t vertexBufferMode = 2;  // 1: dynamic
-    int32_t indexBufferMode = 2;   // 1: dynamic
-    uint32_t standardWord = 0;     // bit 0: a standard hint
+    float meshValue = 0;          // the mesh file's per-chunk hint value
+    int32_t vertexBufferMode = 2; // 1: dynamic
+    int32_t indexBufferMode = 2;  // 1: dynamic
+    uint32_t standardWord = 0;    // bit 0: a standard hint
     uint8_t flags = 0;
     int32_t weightsPerVertex = 0;
     int32_t matricesPerChunk = 0;
@@ -82,7 +86,7 @@ struct StandardChunkHint : ChunkHint {
 };
 
 class GeometryChunk : public ReferenceCount {
-public:
+  public:
     // Chunk flags besides the primitive kind.
     static constexpr uint32_t kPrimitiveKindMask = 0x1F;
     static constexpr uint32_t kNotSkinnedOnDisplay = 0x40;
@@ -151,12 +155,16 @@ public:
     float GetOpacity() const { return opacity_; }
     void SetOpacity(float opacity) { opacity_ = opacity; }
     // The vertex program of a stream (one reference held); may be null.
-    VertexProgram* GetVertexProgram(int stream) const { return stream == 0 ? vertexProgram_ : nullptr; }
+    VertexProgram* GetVertexProgram(int stream) const {
+        return stream == 0 ? vertexProgram_ : nullptr;
+    }
     void SetVertexProgram(VertexProgram* program);
 
     // The three neighbouring faces of each face (as mesh files store them).
     using FaceNeighbors = std::array<uint32_t, 3>;
-    void SetFaceNeighbors(std::vector<FaceNeighbors> neighbors) { faceNeighbors_ = std::move(neighbors); }
+    void SetFaceNeighbors(std::vector<FaceNeighbors> neighbors) {
+        faceNeighbors_ = std::move(neighbors);
+    }
     const std::vector<FaceNeighbors>& GetFaceNeighbors() const { return faceNeighbors_; }
 
     // The chunk's slot of a bone's matrix: bone's position in the chunk's matrix list,
@@ -187,11 +195,11 @@ public:
                           int indexCount, const uint16_t* indices, int primitiveCount,
                           int primitiveType) const;
 
-protected:
+  protected:
     GeometryChunk(const GeometryChunk& other);
     void KeepSideNormals() { sideNormals_.resize(vertexCount_); }
 
-private:
+  private:
     struct Item {
         std::vector<float> floats;
         std::vector<uint32_t> words;
@@ -220,7 +228,9 @@ private:
 
 // Vertex layouts a material asks for, by their items.
 struct PackedVertexPNTA {
-    static std::vector<int> Items() { return {kItemPosition, kItemNormal, kItemTexCoord0, kItemTangent}; }
+    static std::vector<int> Items() {
+        return {kItemPosition, kItemNormal, kItemTexCoord0, kItemTangent};
+    }
 };
 struct PackedVertexPNT {
     static std::vector<int> Items() { return {kItemPosition, kItemNormal, kItemTexCoord0}; }
@@ -235,9 +245,8 @@ struct GeometryChunkSingleStream {};
 // the float weights of its weight count (bit 3) or the packed weights, then the indices.
 std::vector<int> ChunkItemsFor(std::vector<int> layout, const ChunkHint& hint);
 
-template <typename Vertex, typename Stream>
-class GeometryChunkTemplate : public GeometryChunk {
-public:
+template <typename Vertex, typename Stream> class GeometryChunkTemplate : public GeometryChunk {
+  public:
     GeometryChunkTemplate(int vertices, int faces, int indices, int faceNormals, uint32_t flags,
                           const ChunkHint& hint)
         : GeometryChunk(vertices, faces, indices, faceNormals, flags, hint,
@@ -245,11 +254,10 @@ public:
 };
 
 // The same, with per-vertex normals kept beside the vertices.
-template <typename Vertex, typename Stream>
-class GeometryChunkNmlTemplate : public GeometryChunk {
-public:
-    GeometryChunkNmlTemplate(int vertices, int faces, int indices, int faceNormals,
-                             uint32_t flags, const ChunkHint& hint)
+template <typename Vertex, typename Stream> class GeometryChunkNmlTemplate : public GeometryChunk {
+  public:
+    GeometryChunkNmlTemplate(int vertices, int faces, int indices, int faceNormals, uint32_t flags,
+                             const ChunkHint& hint)
         : GeometryChunk(vertices, faces, indices, faceNormals, flags, hint,
                         ChunkItemsFor(Vertex::Items(), hint)) {
         KeepSideNormals();
@@ -258,11 +266,11 @@ public:
 
 // A vertex layout the display registers: items per stream, an item may name its source.
 class VertexType {
-public:
+  public:
     struct Item {
         int stream;
         int kind;
-        int source;  // 0: none
+        int source; // 0: none
         std::string name;
     };
 
@@ -274,10 +282,10 @@ public:
     void AddItem(int stream, int kind, int source, const std::string& name);
     const std::vector<Item>& GetItems() const { return items_; }
 
-private:
+  private:
     int id_;
     int streams_;
     std::vector<Item> items_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -43,8 +43,7 @@ bool ReadWord(const ConfigData& item, uint32_t& value) {
 }
 
 // Calls visit with every item called name of node, in order; stops at the first false.
-template <typename Visit>
-bool ForEach(const ConfigData& node, std::string_view name, Visit visit) {
+template <typename Visit> bool ForEach(const ConfigData& node, std::string_view name, Visit visit) {
     for (const auto& child : node.GetChildren()) {
         if (child->GetName().View() == name && !visit(*child)) return false;
     }
@@ -116,13 +115,17 @@ bool ReadTriangles(const ConfigData& node, size_t vertices, std::vector<uint16_t
     });
 }
 
-bool ReadChunk(const ConfigData& node, bool withNormals, bool withColours, bool withFaceNormals, ConfigChunk& c) {
+bool ReadChunk(const ConfigData& node, bool withNormals, bool withColours, bool withFaceNormals,
+               ConfigChunk& c) {
     if (!ReadMaterial(node.Get("material"), c.material)) return false;
     if (!Optional(node, "weightMode", c.weightMode, ReadWord) || c.weightMode > 4) return false;
-    if (!ReadList(node, "vertex", c.positions, ReadVector3) || c.positions.size() > 65536) return false;
+    if (!ReadList(node, "vertex", c.positions, ReadVector3) || c.positions.size() > 65536)
+        return false;
     const size_t v = c.positions.size();
     const auto perVertex = [v](size_t n) { return n == 0 || n == v; };
-    if (withNormals && (!ReadList(node, "normal", c.normals, ReadVector3) || !perVertex(c.normals.size()))) return false;
+    if (withNormals &&
+        (!ReadList(node, "normal", c.normals, ReadVector3) || !perVertex(c.normals.size())))
+        return false;
     for (size_t set = 0; set < GeometryConfigData::kMaxUvSets; ++set) {
         const std::string name = set == 0 ? "uv" : "uv" + std::to_string(set);
         std::vector<std::array<float, 2>> uvs;
@@ -130,15 +133,17 @@ bool ReadChunk(const ConfigData& node, bool withNormals, bool withColours, bool 
         if (uvs.empty()) break;
         c.uvSets.push_back(std::move(uvs));
     }
-    if (withColours && (!ReadList(node, "colour", c.colours, ReadWord) || !perVertex(c.colours.size()) ||
-                        !ReadList(node, "colour2", c.colours2, ReadWord) || !perVertex(c.colours2.size()))) {
+    if (withColours &&
+        (!ReadList(node, "colour", c.colours, ReadWord) || !perVertex(c.colours.size()) ||
+         !ReadList(node, "colour2", c.colours2, ReadWord) || !perVertex(c.colours2.size()))) {
         return false;
     }
     if (withFaceNormals && !ReadList(node, "faceNormal", c.faceNormals, ReadVector3)) return false;
     return ReadTriangles(node, v, c.indices);
 }
 
-bool ReadInfluence(const ConfigData& node, const std::vector<ConfigChunk>& chunks, ConfigInfluence& influence) {
+bool ReadInfluence(const ConfigData& node, const std::vector<ConfigChunk>& chunks,
+                   ConfigInfluence& influence) {
     influence.name = node.Get("name").AsPString();
     influence.parentName = node.Get("parent").AsPString();
     if (!Optional(node, "position", influence.position, ReadVector3) ||
@@ -148,10 +153,13 @@ bool ReadInfluence(const ConfigData& node, const std::vector<ConfigChunk>& chunk
     std::vector<float> f;
     return ForEach(node, "group", [&](const ConfigData& groupNode) {
         InfluenceGroup group;
-        if (!ReadWord(groupNode.Get("chunk"), group.chunkIndex) || group.chunkIndex >= chunks.size()) return false;
+        if (!ReadWord(groupNode.Get("chunk"), group.chunkIndex) ||
+            group.chunkIndex >= chunks.size())
+            return false;
         const float vertices = static_cast<float>(chunks[group.chunkIndex].positions.size());
         const bool ok = ForEach(groupNode, "entry", [&](const ConfigData& entry) {
-            if (!Numbers(entry, 5, f) || f[0] < 0 || f[0] >= vertices || f[0] != std::floor(f[0])) return false;
+            if (!Numbers(entry, 5, f) || f[0] < 0 || f[0] >= vertices || f[0] != std::floor(f[0]))
+                return false;
             group.entries.push_back({static_cast<uint32_t>(f[0]), f[1], {f[2], f[3], f[4]}});
             return true;
         });
@@ -166,11 +174,12 @@ bool ReadAttachment(const ConfigData& node, ConfigAttachment& attachment) {
            Optional(node, "position", attachment.position, ReadVector3);
 }
 
-}  // namespace
+} // namespace
 
 size_t GeometryConfigData::GetVertexTotal() const {
     size_t total = 0;
-    for (const ConfigChunk& chunk : chunks) total += chunk.positions.size();
+    for (const ConfigChunk& chunk : chunks)
+        total += chunk.positions.size();
     return total;
 }
 
@@ -183,13 +192,13 @@ bool GeometryConfigData::LoadConfigData(const ConfigData& root, bool withNormals
               Optional(root, "maxWeightsPerVertex", maxWeightsPerVertex, ReadWord) &&
               Optional(root, "maxBonesPerChunk", maxBonesPerChunk, ReadWord);
     ok = ok && ForEach(root, "chunk", [&](const ConfigData& node) {
-        chunks.emplace_back();
-        return ReadChunk(node, withNormals, withColours, withFaceNormals, chunks.back());
-    });
+             chunks.emplace_back();
+             return ReadChunk(node, withNormals, withColours, withFaceNormals, chunks.back());
+         });
     ok = ok && ForEach(root, "influence", [&](const ConfigData& node) {
-        influences.emplace_back();
-        return ReadInfluence(node, chunks, influences.back());
-    });
+             influences.emplace_back();
+             return ReadInfluence(node, chunks, influences.back());
+         });
     ok = ok && ReadList(root, "attachment", attachments, ReadAttachment);
     if (!ok) {
         *this = GeometryConfigData();
@@ -198,4 +207,4 @@ bool GeometryConfigData::LoadConfigData(const ConfigData& root, bool withNormals
     return ok;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -36,7 +36,7 @@ struct ConfigChunk {
     uint32_t weightMode = 0;
     std::vector<Vector3> positions;
     std::vector<Vector3> normals;
-    std::vector<std::vector<std::array<float, 2>>> uvSets;  // at most eight
+    std::vector<std::vector<std::array<float, 2>>> uvSets; // at most eight
     std::vector<uint32_t> colours;
     std::vector<uint32_t> colours2;
     std::vector<uint16_t> indices;
@@ -58,13 +58,13 @@ struct ConfigAttachment {
 };
 
 class GeometryConfigData {
-public:
+  public:
     static constexpr size_t kMaxUvSets = 8;
 
     // withNormals, withColours, withFaceNormals: read those lists (else they stay empty).
     // False, with nothing kept, when the tree breaks a rule of the layout.
-    bool LoadConfigData(const ConfigData& root, bool withNormals, bool withColours, bool withFaceNormals,
-                        const char* fileName);
+    bool LoadConfigData(const ConfigData& root, bool withNormals, bool withColours,
+                        bool withFaceNormals, const char* fileName);
 
     size_t GetVertexTotal() const;
     Vector3 position;
@@ -77,4 +77,4 @@ public:
     PString fileName;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

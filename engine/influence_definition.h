@@ -25,10 +25,10 @@ struct InfluenceGroup {
 
 struct InfluenceDefinition {
     PString name;
-    PString parentName;  // empty for a root
+    PString parentName; // empty for a root
     Vector3 bindPosition;
     Matrix3 bindRotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
     std::vector<InfluenceGroup> groups;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

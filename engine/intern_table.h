@@ -13,8 +13,7 @@
 
 namespace Kiv {
 
-template <class Node>
-class InternTable {
+template <class Node> class InternTable {
   public:
     static size_t Hash(std::string_view text) { return std::hash<std::string_view>()(text); }
 
@@ -37,8 +36,7 @@ class InternTable {
 
     // Keeps the nodes for which keep(node) is true and hands every other one to drop, then
     // sizes the table for what is left.
-    template <class Keep, class Drop>
-    void Filter(Keep keep, Drop drop) {
+    template <class Keep, class Drop> void Filter(Keep keep, Drop drop) {
         std::vector<Slot> old;
         old.swap(slots_);
         used_ = 0;
@@ -54,9 +52,11 @@ class InternTable {
         used_ = 0;
         if (kept == 0) return;
         size_t size = 1024;
-        while (size < 2 * kept) size *= 2;
+        while (size < 2 * kept)
+            size *= 2;
         slots_.assign(size, Slot{});
-        for (size_t i = 0; i < kept; ++i) Insert(old[i].node, old[i].hash);
+        for (size_t i = 0; i < kept; ++i)
+            Insert(old[i].node, old[i].hash);
     }
 
     size_t Count() const { return used_; }
@@ -71,7 +71,8 @@ class InternTable {
 
     void Place(Node* node, size_t hash) {
         size_t at = hash & Mask();
-        while (slots_[at].node) at = (at + 1) & Mask();
+        while (slots_[at].node)
+            at = (at + 1) & Mask();
         slots_[at] = Slot{hash, node};
     }
 

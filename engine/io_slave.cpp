@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t kPiece = 64 * 1024;
 
-}  // namespace
+} // namespace
 
 IOSlaveMemory::IOSlaveMemory(const void* data, size_t size)
     : data_(static_cast<const uint8_t*>(data)), writable_(nullptr), capacity_(0),
@@ -46,7 +46,9 @@ IOSlaveFile::IOSlaveFile(File& file) : file_(file) {
     readCursor_ = writeCursor_ = static_cast<uint64_t>(file.Tell());
 }
 
-IOSlaveFile::~IOSlaveFile() { Flush(); }
+IOSlaveFile::~IOSlaveFile() {
+    Flush();
+}
 
 bool IOSlaveFile::Flush() {
     if (!pending_.empty()) {
@@ -96,4 +98,4 @@ uint64_t IOSlaveFile::GetSize() {
     return static_cast<uint64_t>(file_.Size());
 }
 
-}  // namespace Kiv
+} // namespace Kiv

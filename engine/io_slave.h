@@ -16,7 +16,7 @@ namespace Kiv {
 class File;
 
 class IOSlave {
-public:
+  public:
     virtual ~IOSlave() = default;
     // Bytes at the read cursor, which advances; returns the bytes read (fewer at the end).
     virtual size_t Read(void* destination, size_t bytes) = 0;
@@ -31,13 +31,13 @@ public:
     uint64_t GetWriteCursor() const { return writeCursor_; }
     void SetWriteCursor(uint64_t position) { writeCursor_ = position; }
 
-protected:
+  protected:
     uint64_t readCursor_ = 0;
     uint64_t writeCursor_ = 0;
 };
 
 class IOSlaveMemory : public IOSlave {
-public:
+  public:
     // Read-only over size bytes.
     IOSlaveMemory(const void* data, size_t size);
     // Writable block of capacity bytes, of which the first length hold data.
@@ -47,7 +47,7 @@ public:
     size_t Write(const void* source, size_t bytes) override;
     uint64_t GetSize() override { return length_; }
 
-private:
+  private:
     const uint8_t* data_;
     uint8_t* writable_;
     size_t capacity_;
@@ -55,7 +55,7 @@ private:
 };
 
 class IOSlaveFile : public IOSlave {
-public:
+  public:
     // Over an open file (borrowed); both cursors start at its position.
     explicit IOSlaveFile(File& file);
     ~IOSlaveFile() override;
@@ -68,13 +68,13 @@ public:
     // Writes the pending bytes; false when any write so far failed.
     bool Flush();
 
-private:
+  private:
     File& file_;
-    std::vector<uint8_t> pending_;  // bytes for pendingStart_ onwards
+    std::vector<uint8_t> pending_; // bytes for pendingStart_ onwards
     uint64_t pendingStart_ = 0;
-    std::vector<uint8_t> cache_;  // file bytes from cacheStart_ onwards
+    std::vector<uint8_t> cache_; // file bytes from cacheStart_ onwards
     uint64_t cacheStart_ = 0;
     bool failed_ = false;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -26,4 +26,4 @@ bool KIRFPatchSize(File& file, int64_t sizeOffset) {
     return file.WriteAt(sizeOffset, size.data(), size.size()) == size.size();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -10,7 +10,7 @@ namespace Kiv {
 
 class File;
 
-inline constexpr uint32_t kKIRFTextureTag = 0x46544D4D;  // "MMTF"
+inline constexpr uint32_t kKIRFTextureTag = 0x46544D4D; // "MMTF"
 
 // Writes the header at the file's position; returns the offset of the size field, or -1
 // when it could not be written.
@@ -19,4 +19,4 @@ int64_t KIRFWriteHeader(File& file, uint32_t tag);
 // fit 32 bits.
 bool KIRFPatchSize(File& file, int64_t sizeOffset);
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -8,4 +8,4 @@ void LightTarget::CalculateLighting(uint32_t chunkCount, GeometryChunk* const*, 
     lastChunkCount_ = chunkCount;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -46,7 +46,7 @@ void WriteLine(const std::string& line) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void LogClient::OutputString(const char* format, ...) {
     if (!format) return;
@@ -87,4 +87,4 @@ void Log::Shutdown() {
     sinks.toStdout = false;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -13,7 +13,7 @@
 namespace Kiv {
 
 class LogClient {
-public:
+  public:
     explicit LogClient(const char* name) : name_(name ? name : "") {}
     const char* GetName() const { return name_.c_str(); }
     // Kept for callers; every level is written.
@@ -22,13 +22,13 @@ public:
     // One printf-style line; a line end is added when the text has none.
     void OutputString(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-private:
+  private:
     std::string name_;
     int level_ = 0;
 };
 
 class Log {
-public:
+  public:
     // Chooses the sinks; false (and no file sink) when the log file cannot be opened.
     static bool Init(const Options& options);
     // The client of that name, made on first use; never null, never freed.
@@ -37,4 +37,4 @@ public:
     static void Shutdown();
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -37,9 +37,8 @@ bool Material::IsEqual(const Material& other) const {
     return typeid(*this) == typeid(other) && BaseEqual(other);
 }
 
-GeometryChunk* Material::CreateGeometryChunk(int vertices, int faces, int indices,
-                                             int faceNormals, int geometryType,
-                                             const ChunkHint& hint) {
+GeometryChunk* Material::CreateGeometryChunk(int vertices, int faces, int indices, int faceNormals,
+                                             int geometryType, const ChunkHint& hint) {
     return new GeometryChunkTemplate<PackedVertexPNT, GeometryChunkSingleStream>(
         vertices, faces, indices, faceNormals, MakeGeometryChunkFlags(geometryType, hint), hint);
 }
@@ -66,14 +65,13 @@ void Material::CacheChunk(Display& display, Viewport* viewport, GeometryChunk* c
 }
 
 const Matrix4* Material::ViewTransformOf(const Viewport* viewport) {
-    return viewport && viewport->GetCamera() ? &viewport->GetCamera()->GetViewTransform()
-                                             : nullptr;
+    return viewport && viewport->GetCamera() ? &viewport->GetCamera()->GetViewTransform() : nullptr;
 }
 
 void Material::PrepareSinglePass(Display& display, Viewport* viewport, GeometryChunk* chunk,
                                  const LightList* lights, const Matrix4* model) {
-    SetLightingState(display, ViewTransformOf(viewport), chunk, chunk->GetVertexProgram(0),
-                     lights, model, chunk->GetOpacity() * opacityFactor, false);
+    SetLightingState(display, ViewTransformOf(viewport), chunk, chunk->GetVertexProgram(0), lights,
+                     model, chunk->GetOpacity() * opacityFactor, false);
     if (model) display.SetModelMatrix(*model);
 }
 
@@ -113,8 +111,8 @@ void Material::CacheAlphaHint() {
 void Material::SetLightingState(Display& display, const Matrix4*, GeometryChunk*,
                                 const VertexProgram*, const LightList*, const Matrix4*,
                                 float opacity, bool) {
-    display.Record("SetLightingState %g %g %g %g %g", opacity, specular.r, specular.g,
-                   specular.b, specular.a);
+    display.Record("SetLightingState %g %g %g %g %g", opacity, specular.r, specular.g, specular.b,
+                   specular.a);
 }
 
 void Material::SetTextureDefinition(int index, const PString& name, float amount) {
@@ -175,4 +173,4 @@ void Material::AddProperty(const PString& key, const PString& value) {
     properties_.emplace_back(key, value);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -41,7 +41,7 @@ enum MaterialResult : int {
 
 // The tie between an object and the plug-in that made it (one reference held).
 class PluginInstance {
-public:
+  public:
     PluginInstance() = default;
     virtual ~PluginInstance();
     PluginInstance(const PluginInstance&) = delete;
@@ -49,7 +49,7 @@ public:
     void Assign(PluginBase* plugin);
     PluginBase* GetPlugin() const { return plugin_; }
 
-private:
+  private:
     PluginBase* plugin_ = nullptr;
 };
 
@@ -61,10 +61,10 @@ struct DisplayMaterial {
 };
 
 class Material : public ReferenceCount, public PluginInstance {
-public:
+  public:
     enum Flags : uint32_t {
-        kCullNone = 1 << 0,        // cull mode 0 instead of 1
-        kNoBlendFactors = 1 << 1,  // the material's blend factors are not applied
+        kCullNone = 1 << 0,       // cull mode 0 instead of 1
+        kNoBlendFactors = 1 << 1, // the material's blend factors are not applied
     };
     struct TextureDefinition {
         PString name;
@@ -106,8 +106,8 @@ public:
                                  const LightList** lights, const Matrix4** models, int count);
     virtual void RenderPrimitives(Display& display, Viewport* viewport, GeometryChunk* chunk,
                                   const LightList* lights, const Matrix4* model, int indexCount,
-                                  const uint16_t* indices, int primitiveCount,
-                                  int primitiveType, int value);
+                                  const uint16_t* indices, int primitiveCount, int primitiveType,
+                                  int value);
     virtual int IsLoaded() const { return kMaterialOk; }
     // The engine's estimate: 1 when the material is not fully opaque, else 0.
     virtual void CacheAlphaHint();
@@ -146,7 +146,7 @@ public:
     // The viewport camera's view transform; null without a viewport or camera.
     static const Matrix4* ViewTransformOf(const Viewport* viewport);
 
-protected:
+  protected:
     // The lighting state and model matrix of a one-pass draw (opacity: the chunk's times
     // the material's).
     void PrepareSinglePass(Display& display, Viewport* viewport, GeometryChunk* chunk,
@@ -157,7 +157,7 @@ protected:
     // Whether the material's own settings equal other's (those InitInstance copies).
     bool BaseEqual(const Material& other) const;
 
-private:
+  private:
     MaterialManager* manager_;
     int priority_ = 0;
     int alphaHint_ = -1;
@@ -171,7 +171,7 @@ void ReplaceTexture(Texture*& slot, Texture* texture);
 // One base texture (index 0) and an optional texture-stage program, with the plug-in's
 // chunk, mask and blend caches (not owned).
 class OneTextureMaterial : public Material {
-public:
+  public:
     static constexpr const char* UNDECORATED_TYPE = "m.onetex";
     static constexpr const char* kPluginName = "onetex";
 
@@ -199,7 +199,7 @@ public:
     RenderingCache* GetChunkCache() const { return chunkCache_; }
     RenderingCache* GetMaskCache() const { return maskCache_; }
 
-protected:
+  protected:
     // Material::InitInstance, then the base texture and the stage program.
     void InitInstance(const OneTextureMaterial& other);
     bool OneTextureEqual(const OneTextureMaterial& other) const;
@@ -208,7 +208,7 @@ protected:
     // Replaces the base texture without touching its definition.
     void SetBaseTexture(Texture* texture);
 
-private:
+  private:
     RenderingCache* chunkCache_;
     RenderingCache* maskCache_;
     RenderingCache* blendCache_;
@@ -221,7 +221,7 @@ private:
 // A one-texture material with a reflection texture (index 9), its amount, the
 // texture-stage programs of its passes and the reflection matrix.
 class ReflectiveMaterial : public OneTextureMaterial {
-public:
+  public:
     static constexpr int kReflectionIndex = 9;
     static constexpr int kMaxStagePrograms = 4;
 
@@ -249,11 +249,11 @@ public:
     void SetSphericalTexureCoordinates(Display& display, GeometryChunk* chunk,
                                        const Matrix4* model) const;
 
-protected:
+  protected:
     void InitInstance(const ReflectiveMaterial& other);
     bool ReflectiveEqual(const ReflectiveMaterial& other) const;
 
-private:
+  private:
     Texture* reflectionTexture_ = nullptr;
     float reflectionAmount_ = 0;
     int programCount_ = 0;
@@ -263,7 +263,7 @@ private:
 
 // A material without textures.
 class NullMaterial : public Material {
-public:
+  public:
     static constexpr const char* kPluginName = "notex";
     using Material::Material;
     Material* Clone() const override;
@@ -271,4 +271,4 @@ public:
     PString GetTypeName() const override { return PString(kPluginName); }
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -16,7 +16,8 @@ constexpr const char* kTypePrefix = "m.";
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
-    for (char& c : lower) c = Ascii::ToLower(c);
+    for (char& c : lower)
+        c = Ascii::ToLower(c);
     return lower;
 }
 
@@ -27,7 +28,7 @@ PString PluginNameOf(const PString& type) {
     return PString(text);
 }
 
-}  // namespace
+} // namespace
 
 PString MaterialManager::TypeOfName(const PString& name) {
     std::string_view text = name.View();
@@ -69,4 +70,4 @@ Material* MaterialManager::CreateByType(const PString& type) {
     return material;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -15,7 +15,7 @@ class RenderKernel;
 class TextureManager;
 
 class MaterialManager {
-public:
+  public:
     enum Result : int { kOk = 0, kUnknownType = 1, kUnsupported = 3 };
     static constexpr const char* DecoratedTypeToken = ".m.";
 
@@ -36,9 +36,9 @@ public:
     RenderKernel* GetRenderKernel() const { return kernel_; }
     TextureManager* GetTextureManager() const { return textures_; }
 
-private:
+  private:
     RenderKernel* kernel_;
     TextureManager* textures_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -20,7 +20,7 @@ void ReleaseCache(RenderingCache*& cache) {
     cache = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 MaterialPlugin* MaterialPlugin::Find(const PString& name) {
     PluginBase* plugin = LookupPluginType(kMaterialFamilyUId, name);
@@ -52,13 +52,12 @@ void OneTextureMaterialPlugin::CreatePluginResources(RenderKernel* kernel) {
     FindOrAddCache<AlphaMaskCache>(kernel, AlphaMaskCache::AlphaMaskCacheID, maskCache_);
     FindOrAddCache<AlphaBlendCache>(kernel, AlphaBlendCache::AlphaBlendCacheID, blendCache_);
     if (!stageProgram_) {
-        stageProgram_ = kernel->GetDisplay()->CreateTextureStageProgram(0, kBaseColorArgs,
-                                                                        kBaseAlphaArgs);
+        stageProgram_ =
+            kernel->GetDisplay()->CreateTextureStageProgram(0, kBaseColorArgs, kBaseAlphaArgs);
     }
 }
 
-Material* OneTextureMaterialPlugin::CreateMaterial(MaterialManager* manager,
-                                                   RenderKernel* kernel) {
+Material* OneTextureMaterialPlugin::CreateMaterial(MaterialManager* manager, RenderKernel* kernel) {
     CreatePluginResources(kernel);
     auto* material = new OneTextureMaterial(manager, chunkCache_, maskCache_, blendCache_);
     material->SetStageProgram(stageProgram_);
@@ -66,4 +65,4 @@ Material* OneTextureMaterialPlugin::CreateMaterial(MaterialManager* manager,
     return material;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -22,7 +22,7 @@ class TextureStageProgram;
 inline constexpr UId kMaterialFamilyUId = *UId::Parse("6F1C2A94-3B57-4D08-8E21-9A4C7B5D0E36");
 
 class MaterialPlugin : public PluginBase {
-public:
+  public:
     explicit MaterialPlugin(const PString& name, const UId& typeUId = UId())
         : PluginBase(kMaterialFamilyUId, name), typeUId_(typeUId) {}
 
@@ -37,7 +37,7 @@ public:
     // The registered material plug-in of that name with one reference, or null.
     static MaterialPlugin* Find(const PString& name);
 
-private:
+  private:
     UId typeUId_;
 };
 
@@ -48,11 +48,12 @@ void FindOrAddCache(RenderKernel* kernel, const char* id, RenderingCache* (*make
 
 template <typename C>
 void FindOrAddCache(RenderKernel* kernel, const char* id, RenderingCache*& slot) {
-    FindOrAddCache(kernel, id, [] { return static_cast<RenderingCache*>(new C); }, slot);
+    FindOrAddCache(
+        kernel, id, [] { return static_cast<RenderingCache*>(new C); }, slot);
 }
 
 class OneTextureMaterialPlugin : public MaterialPlugin {
-public:
+  public:
     explicit OneTextureMaterialPlugin(const PString& name, const UId& typeUId = UId())
         : MaterialPlugin(name, typeUId) {}
 
@@ -66,14 +67,14 @@ public:
     RenderingCache* GetBlendCache() const { return blendCache_; }
     TextureStageProgram* GetBaseStageProgram() const { return stageProgram_; }
 
-protected:
+  protected:
     ~OneTextureMaterialPlugin() override;
 
-private:
+  private:
     RenderingCache* chunkCache_ = nullptr;
     RenderingCache* maskCache_ = nullptr;
     RenderingCache* blendCache_ = nullptr;
     TextureStageProgram* stageProgram_ = nullptr;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -18,7 +18,8 @@ Matrix4 Matrix4::operator*(const Matrix4& other) const {
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
             float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += At(row, k) * other.At(k, column);
+            for (int k = 0; k < 4; ++k)
+                sum += At(row, k) * other.At(k, column);
             result.At(row, column) = sum;
         }
     }
@@ -40,13 +41,16 @@ Matrix4 Matrix4::Inverse() const {
             if (std::fabs(work[row][column]) > std::fabs(work[pivot][column])) pivot = row;
         }
         if (std::fabs(work[pivot][column]) < 1e-12) return Matrix4();
-        for (int k = 0; k < 8; ++k) std::swap(work[column][k], work[pivot][k]);
+        for (int k = 0; k < 8; ++k)
+            std::swap(work[column][k], work[pivot][k]);
         const double scale = work[column][column];
-        for (int k = 0; k < 8; ++k) work[column][k] /= scale;
+        for (int k = 0; k < 8; ++k)
+            work[column][k] /= scale;
         for (int row = 0; row < 4; ++row) {
             if (row == column) continue;
             const double factor = work[row][column];
-            for (int k = 0; k < 8; ++k) work[row][k] -= factor * work[column][k];
+            for (int k = 0; k < 8; ++k)
+                work[row][k] -= factor * work[column][k];
         }
     }
     Matrix4 result;
@@ -61,7 +65,8 @@ Matrix4 Matrix4::Inverse() const {
 Matrix4 Matrix4::RotationTransposed() const {
     Matrix4 result;
     for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) result.At(row, column) = At(column, row);
+        for (int column = 0; column < 3; ++column)
+            result.At(row, column) = At(column, row);
     }
     return result;
 }
@@ -79,4 +84,4 @@ Vector3 Matrix4::TransformPoint(const Vector3& p) const {
     return {(d.x + At(3, 0)) / divisor, (d.y + At(3, 1)) / divisor, (d.z + At(3, 2)) / divisor};
 }
 
-}  // namespace Kiv
+} // namespace Kiv

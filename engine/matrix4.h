@@ -23,8 +23,8 @@ struct Vector4 {
 };
 
 class Matrix4 {
-public:
-    Matrix4() = default;  // identity
+  public:
+    Matrix4() = default; // identity
     explicit Matrix4(const std::array<float, 16>& values) : m_(values) {}
 
     float& At(int row, int column) { return m_[row * 4 + column]; }
@@ -46,8 +46,8 @@ public:
     // (p, 1) x M divided by its fourth component.
     Vector3 TransformPoint(const Vector3& p) const;
 
-private:
+  private:
     std::array<float, 16> m_{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -96,9 +96,10 @@ void MeshFileSupport::WritePaddedString(std::string& out, std::string_view text)
         return;
     }
     const size_t n = text.size() + 1;
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(n >> shift & 0xFF));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<char>(n >> shift & 0xFF));
     out.append(text);
     out.append(((n + 3) & ~size_t{3}) - text.size(), '\0');
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -1,8 +1,8 @@
 // The engine's support for the mesh files (".im", ".pm", ".lm"): MemoryFile, a bounded
-// little-endian reader over a whole file's bytes (held, or a read-only mapping), and the padded string every mesh file
-// uses for its texts (engine/README.md gives the form): u32 n = byte count + 1, the text,
-// a NUL, zero bytes up to the next multiple of 4 of n; n = 0 is the empty string. A read
-// past the end sets a sticky failure and yields zeros, so a reader checks once per group.
+// little-endian reader over a whole file's bytes (held, or a read-only mapping), and the padded
+// string every mesh file uses for its texts (engine/README.md gives the form): u32 n = byte count +
+// 1, the text, a NUL, zero bytes up to the next multiple of 4 of n; n = 0 is the empty string. A
+// read past the end sets a sticky failure and yields zeros, so a reader checks once per group.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@
 namespace Kiv {
 
 class MemoryFile {
-public:
+  public:
     // Takes the bytes as the open file's content; position 0.
     void Open(std::vector<uint8_t> bytes);
     void Open(FileBytes bytes);
@@ -46,7 +46,7 @@ public:
     size_t Remaining() const { return view_.size() - position_; }
     bool Failed() const { return failed_; }
 
-private:
+  private:
     FileBytes bytes_;
     std::span<const uint8_t> view_;
     size_t position_ = 0;
@@ -55,7 +55,7 @@ private:
 };
 
 class MeshFileSupport {
-public:
+  public:
     static constexpr uint32_t kMaxPaddedString = 65536;
 
     // The padded string at the file's position; the text ends at its first NUL. A length
@@ -65,4 +65,4 @@ public:
     static void WritePaddedString(std::string& out, std::string_view text);
 };
 
-}  // namespace Kiv
+} // namespace Kiv

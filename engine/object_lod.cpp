@@ -13,7 +13,8 @@ void ObjectLOD::Init(const std::vector<float>& distances, uint32_t calcPoint) {
 }
 
 float ObjectLOD::FindLOD(const Sphere& sphere, const Vector3& camera) {
-    const float dx = camera.x - sphere.centre.x, dy = camera.y - sphere.centre.y, dz = camera.z - sphere.centre.z;
+    const float dx = camera.x - sphere.centre.x, dy = camera.y - sphere.centre.y,
+                dz = camera.z - sphere.centre.z;
     float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (calcPoint_ == kNear) distance -= sphere.radius;
     if (calcPoint_ == kFar) distance += sphere.radius;
@@ -26,11 +27,14 @@ uint32_t ObjectLOD::FindLODIndex(float distance) {
     const uint32_t count = GetLevelCount();
     if (count == 0) return currentLevel_ = 0;
     uint32_t level = 0;
-    while (level + 1 < count && distances_[level + 1] <= distance) ++level;
+    while (level + 1 < count && distances_[level + 1] <= distance)
+        ++level;
     if (currentLevel_ >= count) currentLevel_ = count - 1;
-    while (currentLevel_ < level && distance >= distances_[currentLevel_ + 1] + offset_) ++currentLevel_;
-    while (currentLevel_ > level && distance < distances_[currentLevel_] - offset_) --currentLevel_;
+    while (currentLevel_ < level && distance >= distances_[currentLevel_ + 1] + offset_)
+        ++currentLevel_;
+    while (currentLevel_ > level && distance < distances_[currentLevel_] - offset_)
+        --currentLevel_;
     return currentLevel_;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

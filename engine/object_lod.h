@@ -17,7 +17,7 @@
 namespace Kiv {
 
 class ObjectLOD {
-public:
+  public:
     enum CalcPoint : uint32_t { kCenter = 0, kNear = 1, kFar = 2 };
 
     using Sphere = BoundingSphere;
@@ -40,7 +40,7 @@ public:
     uint32_t GetLevelCount() const { return static_cast<uint32_t>(distances_.size()); }
     uint32_t GetCalcPoint() const { return calcPoint_; }
 
-private:
+  private:
     std::vector<float> distances_;
     uint32_t calcPoint_ = kCenter;
     float offset_ = 0;
@@ -49,4 +49,4 @@ private:
     uint32_t currentLevel_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kBaseIndex = 0;
 
-}  // namespace
+} // namespace
 
 void ReplaceTexture(Texture*& slot, Texture* texture) {
     if (texture) texture->AddReference();
@@ -132,7 +132,8 @@ ReflectiveMaterial::ReflectiveMaterial(MaterialManager* manager, RenderingCache*
                                        TextureStageProgram* const* programs)
     : OneTextureMaterial(manager, chunkCache, nullptr, blendCache) {
     programCount_ = programs ? std::min(std::max(programCount, 0), kMaxStagePrograms) : 0;
-    for (int i = 0; i < programCount_; ++i) programs_[i] = programs[i];
+    for (int i = 0; i < programCount_; ++i)
+        programs_[i] = programs[i];
 }
 
 ReflectiveMaterial::~ReflectiveMaterial() {
@@ -203,4 +204,4 @@ bool NullMaterial::IsEqual(const Material& other) const {
     return Material::IsEqual(other);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -7,15 +7,18 @@ namespace Kiv {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-}  // namespace
+} // namespace
 
 void Options::ProcessRaw(const char* text) {
     std::string_view rest(text ? text : "");
     size_t position = 0;
     while (position < rest.size()) {
-        while (position < rest.size() && IsBlank(rest[position])) ++position;
+        while (position < rest.size() && IsBlank(rest[position]))
+            ++position;
         std::string word;
         bool quoted = false;
         for (; position < rest.size() && (quoted || !IsBlank(rest[position])); ++position) {
@@ -52,11 +55,13 @@ const Options::Option* Options::Find(const char* name) const {
     return nullptr;
 }
 
-bool Options::Has(const char* name) const { return Find(name) != nullptr; }
+bool Options::Has(const char* name) const {
+    return Find(name) != nullptr;
+}
 
 const char* Options::Get(const char* name) const {
     const Option* option = Find(name);
     return option ? option->value.c_str() : nullptr;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -11,14 +11,14 @@
 namespace Kiv {
 
 class Options {
-public:
+  public:
     void ProcessRaw(const char* text);
     // name with or without its leading "-".
     bool Has(const char* name) const;
     // The value after "="; "" for a flag without one; null when the option is absent.
     const char* Get(const char* name) const;
 
-private:
+  private:
     struct Option {
         std::string name;
         std::string value;
@@ -29,4 +29,4 @@ private:
     std::vector<Option> options_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -10,8 +10,7 @@ namespace Kiv {
 
 namespace {
 
-template <typename At>
-OrientedBox FitPoints(size_t count, At at) {
+template <typename At> OrientedBox FitPoints(size_t count, At at) {
     OrientedBox box;
     if (count == 0) return box;
     Vector3 low = at(0), high = at(0);
@@ -26,7 +25,7 @@ OrientedBox FitPoints(size_t count, At at) {
     return box;
 }
 
-}  // namespace
+} // namespace
 
 OrientedBox OrientedBox::Fit(std::span<const Vector3> points) {
     return FitPoints(points.size(), [&](size_t i) { return points[i]; });
@@ -34,7 +33,9 @@ OrientedBox OrientedBox::Fit(std::span<const Vector3> points) {
 
 OrientedBox OrientedBox::Fit(const float* xyz, size_t count) {
     if (!xyz) return OrientedBox();
-    return FitPoints(count, [&](size_t i) { return Vector3{xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]}; });
+    return FitPoints(count, [&](size_t i) {
+        return Vector3{xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]};
+    });
 }
 
 std::array<Vector3, 8> OrientedBox::Corners() const {
@@ -78,4 +79,4 @@ bool OrientedBox::IntersectsRay(const Vector3& point, const Vector3& direction) 
     return true;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -13,7 +13,7 @@ namespace Kiv {
 
 struct OrientedBox {
     Vector3 centre;
-    std::array<Vector3, 3> axes{};  // unit axes; zero in the zero box
+    std::array<Vector3, 3> axes{}; // unit axes; zero in the zero box
     Vector3 halfExtents;
 
     static OrientedBox Fit(std::span<const Vector3> points);
@@ -26,4 +26,4 @@ struct OrientedBox {
     bool IntersectsRay(const Vector3& point, const Vector3& direction) const;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

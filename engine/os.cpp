@@ -14,4 +14,4 @@ bool OS::Init() {
     return true;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -10,7 +10,7 @@
 namespace Kiv {
 
 class OS {
-public:
+  public:
     OS(const char* applicationName, const char* commandText);
 
     bool Init();
@@ -20,11 +20,11 @@ public:
     const char* GetApplicationName() const { return applicationName_.c_str(); }
     const char* GetCommandText() const { return commandText_.c_str(); }
 
-private:
+  private:
     std::string applicationName_;
     std::string commandText_;
     Options options_;
     bool initialised_ = false;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -54,4 +54,4 @@ void ParticleBone::DeleteTree(Particle* bone) {
     }
 }
 
-}  // namespace Kiv
+} // namespace Kiv

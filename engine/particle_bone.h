@@ -11,14 +11,14 @@
 namespace Kiv {
 
 class ParticleBone : public Particle {
-public:
+  public:
     static constexpr int kTypeId = 23;
 
     using Particle::Particle;
     int GetTypeId() const override { return kTypeId; }
 
     Vector3 position;
-    Vector4 orientation{0, 0, 0, 1};  // quaternion x, y, z, w
+    Vector4 orientation{0, 0, 0, 1}; // quaternion x, y, z, w
     Vector3 framePosition;
     Vector4 frameOrientation{0, 0, 0, 1};
     Vector3 boxMin;
@@ -36,4 +36,4 @@ public:
     static void DeleteTree(Particle* bone);
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -17,8 +17,8 @@ namespace {
 
 struct FenceState {
     std::mutex mutex;
-    std::string area;    // folded, as written
-    std::string folder;  // as given
+    std::string area;   // folded, as written
+    std::string folder; // as given
     bool standing = false;
 };
 
@@ -53,12 +53,11 @@ std::optional<std::string> Placed(const std::string& path) {
 // separator.
 bool IsBelowAsWritten(const std::string& path, const std::string& area) {
     if (area.empty() || path.size() <= area.size()) return false;
-    if (!Ascii::EqualsIgnoreCase(std::string_view(path).substr(0, area.size()), area))
-        return false;
+    if (!Ascii::EqualsIgnoreCase(std::string_view(path).substr(0, area.size()), area)) return false;
     return path[area.size()] == '/' || area == "/";
 }
 
-}  // namespace
+} // namespace
 
 bool LiesInside(std::string_view folder, std::string_view file) {
     if (folder.empty() || file.empty()) return false;
@@ -107,4 +106,4 @@ Fence::~Fence() {
     state.standing = false;
 }
 
-}  // namespace Kiv::PathFence
+} // namespace Kiv::PathFence

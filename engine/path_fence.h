@@ -29,7 +29,7 @@ bool Climbs(std::string_view name);
 bool Allows(std::string_view path);
 
 class Fence {
-public:
+  public:
     // Reads below area must lie inside folder while this stands.
     Fence(std::string_view area, std::string_view folder);
     ~Fence();
@@ -37,4 +37,4 @@ public:
     Fence& operator=(const Fence&) = delete;
 };
 
-}  // namespace Kiv::PathFence
+} // namespace Kiv::PathFence

@@ -19,7 +19,7 @@ namespace {
 
 struct Location {
     std::string name;
-    std::string target;  // folded
+    std::string target; // folded
 };
 
 struct LocationTable {
@@ -99,7 +99,7 @@ std::string ParentOf(const std::string& folded) {
     return slash == 0 ? "/" : folded.substr(0, slash);
 }
 
-}  // namespace
+} // namespace
 
 std::string Fold(std::string_view path) {
     std::string folded = FoldSeparators(path);
@@ -143,9 +143,10 @@ void SetLocation(std::string_view name, std::string_view target) {
     LocationTable& table = Locations();
     std::unique_lock lock(table.mutex);
     std::vector<Location>& locations = table.locations;
-    std::erase_if(locations, [&](const Location& l) { return Ascii::EqualsIgnoreCase(l.name, name); });
+    std::erase_if(locations,
+                  [&](const Location& l) { return Ascii::EqualsIgnoreCase(l.name, name); });
     if (name.empty() || target.empty()) return;
     locations.push_back({std::string(name), FoldSeparators(target)});
 }
 
-}  // namespace Kiv::PathPolicy
+} // namespace Kiv::PathPolicy

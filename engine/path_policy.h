@@ -30,4 +30,4 @@ std::string ResolveParent(std::string_view path);
 // target removes the location.
 void SetLocation(std::string_view name, std::string_view target);
 
-}  // namespace Kiv::PathPolicy
+} // namespace Kiv::PathPolicy

@@ -37,7 +37,7 @@ PluginRegistry& Registry() {
     return *registry;
 }
 
-}  // namespace
+} // namespace
 
 void PluginBase::ReleaseReference() {
     if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
@@ -90,4 +90,4 @@ bool PluginBase::UnregisterPlugin(const UId& family, const PString& name) {
     return true;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -17,7 +17,7 @@
 namespace Kiv {
 
 class PluginBase {
-public:
+  public:
     PluginBase(const UId& family, const PString& name) : family_(family), name_(name) {}
     PluginBase(const PluginBase&) = delete;
     PluginBase& operator=(const PluginBase&) = delete;
@@ -43,13 +43,13 @@ public:
     // none is registered.
     static bool UnregisterPlugin(const UId& family, const PString& name);
 
-protected:
+  protected:
     virtual ~PluginBase() = default;
 
-private:
+  private:
     std::atomic<int32_t> references_{1};
     UId family_;
     PString name_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

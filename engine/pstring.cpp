@@ -67,9 +67,11 @@ PStringNode* Intern(std::string_view text) {
     return node;
 }
 
-PString FromStd(const std::string& text) { return PString(text.data(), text.size()); }
+PString FromStd(const std::string& text) {
+    return PString(text.data(), text.size());
+}
 
-}  // namespace
+} // namespace
 
 PString::PString(const char* text) : node_(text ? Intern(text) : nullptr) {}
 
@@ -96,12 +98,22 @@ PString& PString::operator=(PString&& other) noexcept {
     return *this;
 }
 
-PString::~PString() { PStringCache::Destroy(node_); }
+PString::~PString() {
+    PStringCache::Destroy(node_);
+}
 
-const char* PString::Text() const { return node_ ? node_->Text() : nullptr; }
-const char* PString::c_str() const { return node_ ? node_->Text() : ""; }
-size_t PString::Length() const { return node_ ? node_->length : 0; }
-std::string_view PString::View() const { return node_ ? node_->View() : std::string_view(); }
+const char* PString::Text() const {
+    return node_ ? node_->Text() : nullptr;
+}
+const char* PString::c_str() const {
+    return node_ ? node_->Text() : "";
+}
+size_t PString::Length() const {
+    return node_ ? node_->length : 0;
+}
+std::string_view PString::View() const {
+    return node_ ? node_->View() : std::string_view();
+}
 
 PString PString::Setf(const char* format, ...) {
     va_list args;
@@ -125,13 +137,15 @@ PString PString::ConcatText(const PString& a, const char* text) {
 
 PString PString::ToLower() const {
     std::string text(View());
-    for (char& c : text) c = Ascii::ToLower(c);
+    for (char& c : text)
+        c = Ascii::ToLower(c);
     return FromStd(text);
 }
 
 PString PString::ToUpper() const {
     std::string text(View());
-    for (char& c : text) c = Ascii::ToUpper(c);
+    for (char& c : text)
+        c = Ascii::ToUpper(c);
     return FromStd(text);
 }
 
@@ -156,8 +170,12 @@ bool PString::EqualsIgnoreCase(const PString& other) const {
     return EqualsIgnoreCase(other.Text());
 }
 
-void PStringCache::Lock() { TheTable().mutex.lock(); }
-void PStringCache::Unlock() { TheTable().mutex.unlock(); }
+void PStringCache::Lock() {
+    TheTable().mutex.lock();
+}
+void PStringCache::Unlock() {
+    TheTable().mutex.unlock();
+}
 
 void PStringCache::Destroy(PStringNode* node) {
     if (node) node->references.fetch_sub(1, std::memory_order_acq_rel);
@@ -182,4 +200,4 @@ size_t PStringCache::Count() {
     return table.nodes.Count();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -16,10 +16,10 @@ namespace Kiv {
 struct PStringNode;
 
 class PString {
-public:
+  public:
     PString() = default;
-    PString(const char* text);                  // interns text; null or "" gives the null handle
-    PString(const char* text, size_t length);   // interns the first length bytes
+    PString(const char* text);                // interns text; null or "" gives the null handle
+    PString(const char* text, size_t length); // interns the first length bytes
     explicit PString(std::string_view text) : PString(text.data(), text.size()) {}
     PString(const PString& other);
     PString(PString&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
@@ -44,8 +44,8 @@ public:
 
     PString ToLower() const;
     PString ToUpper() const;
-    PString Ins(size_t position, const char* text) const;  // text inserted at position
-    PString Del(size_t position, size_t count) const;      // count bytes removed at position
+    PString Ins(size_t position, const char* text) const; // text inserted at position
+    PString Del(size_t position, size_t count) const;     // count bytes removed at position
 
     // Comparison with C text ignoring ASCII case; the null handle equals only null text.
     bool EqualsIgnoreCase(const char* text) const;
@@ -58,14 +58,14 @@ public:
 
     const void* Identity() const { return node_; }
 
-private:
+  private:
     explicit PString(PStringNode* adopted) : node_(adopted) {}
     PStringNode* node_ = nullptr;
 };
 
 // The process-wide intern table. Safe from any thread.
 class PStringCache {
-public:
+  public:
     static void Lock();
     static void Unlock();
     // Frees every node that no handle references; returns how many were freed.
@@ -76,10 +76,9 @@ public:
     static void Destroy(PStringNode* node);
 };
 
-}  // namespace Kiv
+} // namespace Kiv
 
-template <>
-struct std::hash<Kiv::PString> {
+template <> struct std::hash<Kiv::PString> {
     size_t operator()(const Kiv::PString& s) const noexcept {
         return std::hash<const void*>()(s.Identity());
     }

@@ -18,7 +18,7 @@ uint64_t Mix(uint64_t value) {
     return value ^ (value >> 31);
 }
 
-}  // namespace
+} // namespace
 
 void Rand::Seed(uint64_t seed) {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -51,12 +51,13 @@ uint64_t Rand::Draw() {
 
 int32_t Rand::NextInt(int32_t low, int32_t high) {
     if (low > high) std::swap(low, high);
-    uint64_t span = uint64_t(int64_t(high) - int64_t(low)) + 1;  // 1 to 2^32
-    uint64_t limit = UINT64_MAX - UINT64_MAX % span;  // draws at or above are rejected
+    uint64_t span = uint64_t(int64_t(high) - int64_t(low)) + 1; // 1 to 2^32
+    uint64_t limit = UINT64_MAX - UINT64_MAX % span;            // draws at or above are rejected
     std::lock_guard<std::mutex> guard(mutex_);
     uint64_t draw = Draw();
-    while (draw >= limit) draw = Draw();
+    while (draw >= limit)
+        draw = Draw();
     return static_cast<int32_t>(int64_t(low) + int64_t(draw % span));
 }
 
-}  // namespace Kiv
+} // namespace Kiv

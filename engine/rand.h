@@ -9,7 +9,7 @@
 namespace Kiv {
 
 class Rand {
-public:
+  public:
     Rand() { Seed(1); }
     void Randomise();
     void Seed(uint64_t seed);
@@ -18,7 +18,7 @@ public:
     // The next raw 64-bit draw.
     uint64_t Next();
 
-private:
+  private:
     // Next without the lock; the caller holds it.
     uint64_t Draw();
 
@@ -26,4 +26,4 @@ private:
     uint64_t state_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -39,4 +39,4 @@ bool RecursiveLock::IsLockedByCurrentThread() const {
     return depth_ > 0 && owner_ == std::this_thread::get_id();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -15,13 +15,13 @@
 namespace Kiv {
 
 class RecursiveLock : public SyncObject {
-public:
+  public:
     bool Lock(int64_t timeoutMs = kInfinite) override;
     bool Unlock() override;
     bool TryLock() { return Lock(0); }
     bool IsLockedByCurrentThread() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable released_;
     std::thread::id owner_;
@@ -32,4 +32,4 @@ class CriticalSection : public RecursiveLock {};
 
 class Mutex : public RecursiveLock {};
 
-}  // namespace Kiv
+} // namespace Kiv

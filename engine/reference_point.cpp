@@ -8,4 +8,4 @@ ReferencePoint::ReferencePoint(const PString& kind, const PString& subName, cons
     : Particle(subName.IsEmpty() ? kind : PString::Concat(PString::ConcatText(kind, "."), subName)),
       position(where), orientation(rotation), kind_(kind), subName_(subName) {}
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -10,9 +10,12 @@
 namespace Kiv {
 
 class ReferencePoint : public Particle {
-public:
-    ReferencePoint(const PString& kind, const PString& subName, const Vector3& where, const Vector4& rotation);
-    static std::pair<PString, PString> GetSubNames(const PString& name) { return AttachmentPoint::GetSubNames(name); }
+  public:
+    ReferencePoint(const PString& kind, const PString& subName, const Vector3& where,
+                   const Vector4& rotation);
+    static std::pair<PString, PString> GetSubNames(const PString& name) {
+        return AttachmentPoint::GetSubNames(name);
+    }
 
     const PString& GetKind() const { return kind_; }
     const PString& GetSubName() const { return subName_; }
@@ -20,9 +23,9 @@ public:
     Vector3 position;
     Vector4 orientation{0, 0, 0, 1};
 
-private:
+  private:
     PString kind_;
     PString subName_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

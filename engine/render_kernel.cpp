@@ -64,12 +64,11 @@ RenderKernel::Renderer Choose(const Options& options, const char*& name) {
     return RenderKernel::Renderer::kNone;
 }
 
-}  // namespace
+} // namespace
 
 RenderKernel::RenderKernel(SceneGraph* sceneGraph, float detail)
     : ownSceneGraph_(sceneGraph ? nullptr : std::make_unique<SceneGraph>()),
-      sceneGraph_(sceneGraph ? sceneGraph : ownSceneGraph_.get()),
-      detail_(detail) {}
+      sceneGraph_(sceneGraph ? sceneGraph : ownSceneGraph_.get()), detail_(detail) {}
 
 RenderKernel::~RenderKernel() = default;
 
@@ -95,4 +94,4 @@ std::string RenderKernel::GetFailure() {
     return failureSwitch.failure;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -26,7 +26,7 @@ namespace Kiv {
 class OS;
 
 class RenderKernel {
-public:
+  public:
     enum class Renderer { kNone, kNull, kOpenGL, kDirectX9 };
 
     // sceneGraph null: the kernel makes one of its own. detail is kept as given and not
@@ -52,7 +52,7 @@ public:
     static void SetFailure(const std::string& failure);
     static std::string GetFailure();
 
-private:
+  private:
     std::unique_ptr<SceneGraph> ownSceneGraph_;
     SceneGraph* sceneGraph_;
     float detail_;
@@ -63,4 +63,4 @@ private:
     RenderingCacheManager caches_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -18,7 +18,8 @@ void ChunkListCache::AddChunk(Display&, Viewport*, Material* material, GeometryC
 }
 
 RenderingCacheManager::~RenderingCacheManager() {
-    for (RenderingCache* cache : caches_) cache->ReleaseReference();
+    for (RenderingCache* cache : caches_)
+        cache->ReleaseReference();
 }
 
 void RenderingCacheManager::AddCache(RenderingCache* cache) {
@@ -36,4 +37,4 @@ RenderingCache* RenderingCacheManager::FindCache(const char* id) const {
     return nullptr;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

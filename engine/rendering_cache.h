@@ -19,7 +19,7 @@ class GeometryChunk;
 class Material;
 
 class RenderingCache : public ReferenceCount {
-public:
+  public:
     RenderingCache(const char* id, float priority) : id_(id), priority_(priority) {}
 
     const std::string& GetCacheId() const { return id_; }
@@ -37,14 +37,14 @@ public:
     virtual void AddChunk(Display&, Viewport*, Material*, GeometryChunk*, const LightList*,
                           const Matrix4*) {}
 
-private:
+  private:
     std::string id_;
     float priority_;
 };
 
 // The engine's list cache: chunks drawn in the order added, then forgotten.
 class ChunkListCache : public RenderingCache {
-public:
+  public:
     using RenderingCache::RenderingCache;
     void Reset() override { entries_.clear(); }
     void Render(Display& display, Viewport* viewport) override;
@@ -52,7 +52,7 @@ public:
     void AddChunk(Display& display, Viewport* viewport, Material* material, GeometryChunk* chunk,
                   const LightList* lights, const Matrix4* model) override;
 
-private:
+  private:
     struct Entry {
         Material* material;
         GeometryChunk* chunk;
@@ -63,7 +63,7 @@ private:
 };
 
 class AlphaBlendCache : public ChunkListCache {
-public:
+  public:
     static constexpr const char* AlphaBlendCacheID = "AlphaBlendCache";
     static constexpr float kPriority = 50.0f;
     AlphaBlendCache() : ChunkListCache(AlphaBlendCacheID, kPriority) {}
@@ -79,25 +79,25 @@ public:
 };
 
 class AlphaMaskCache : public ChunkListCache {
-public:
+  public:
     static constexpr const char* AlphaMaskCacheID = "AlphaMaskCache";
     AlphaMaskCache() : ChunkListCache(AlphaMaskCacheID, 20.0f) {}
 };
 
 class MaterialChunkCache : public ChunkListCache {
-public:
+  public:
     static constexpr const char* MaterialChunkCacheID = "MaterialChunkCache";
     MaterialChunkCache() : ChunkListCache(MaterialChunkCacheID, 10.0f) {}
 };
 
 class UnsortedAlphaBlendCache : public ChunkListCache {
-public:
+  public:
     static constexpr const char* UnsortedAlphaBlendCacheID = "UnsortedAlphaBlendCache";
     UnsortedAlphaBlendCache() : ChunkListCache(UnsortedAlphaBlendCacheID, 60.0f) {}
 };
 
 class RenderingCacheManager {
-public:
+  public:
     RenderingCacheManager() = default;
     ~RenderingCacheManager();
     RenderingCacheManager(const RenderingCacheManager&) = delete;
@@ -109,8 +109,8 @@ public:
     RenderingCache* FindCache(const char* id) const;
     const std::vector<RenderingCache*>& GetCaches() const { return caches_; }
 
-private:
+  private:
     std::vector<RenderingCache*> caches_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

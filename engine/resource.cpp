@@ -35,7 +35,8 @@ void Resource::DetachDatabase() {
 
 bool Resource::Lock() {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (state_ == LoadState::kNotLoaded) state_ = LoadSource() ? LoadState::kLoaded : LoadState::kFailed;
+    if (state_ == LoadState::kNotLoaded)
+        state_ = LoadSource() ? LoadState::kLoaded : LoadState::kFailed;
     if (state_ != LoadState::kLoaded) return false;
     ++locks_;
     return true;
@@ -58,15 +59,19 @@ Resource::LoadState Resource::GetLoadState() const {
 
 bool Resource::LoadAll() {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (state_ == LoadState::kNotLoaded) state_ = LoadSource() ? LoadState::kLoaded : LoadState::kFailed;
+    if (state_ == LoadState::kNotLoaded)
+        state_ = LoadSource() ? LoadState::kLoaded : LoadState::kFailed;
     return state_ == LoadState::kLoaded;
 }
 
 int Resource::IsAllLoaded() const {
     switch (GetLoadState()) {
-    case LoadState::kLoaded: return kAllLoaded;
-    case LoadState::kFailed: return kAllFailed;
-    default: return kAllPending;
+    case LoadState::kLoaded:
+        return kAllLoaded;
+    case LoadState::kFailed:
+        return kAllFailed;
+    default:
+        return kAllPending;
     }
 }
 
@@ -84,11 +89,17 @@ bool Resource::LoadSource() {
     return LoadComplete();
 }
 
-bool Resource::Load(const char*) { return false; }
+bool Resource::Load(const char*) {
+    return false;
+}
 
-bool Resource::LoadTxt(std::string_view) { return false; }
+bool Resource::LoadTxt(std::string_view) {
+    return false;
+}
 
-bool Resource::LoadComplete() { return true; }
+bool Resource::LoadComplete() {
+    return true;
+}
 
 bool Resource::ReadSource(const char* fileName, std::vector<uint8_t>& bytes) const {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -105,4 +116,4 @@ PString Resource::ConvertResourceName(std::string_view name) const {
     return PString(converted);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

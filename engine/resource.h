@@ -22,7 +22,7 @@ namespace Kiv {
 class ResourceDatabase;
 
 class Resource {
-public:
+  public:
     enum class Form { kBinary, kText };
     enum class LoadState { kNotLoaded, kLoaded, kFailed };
 
@@ -66,7 +66,7 @@ public:
     // of the database: "<folder>/<name>", or name alone when the resource has no folder.
     PString ConvertResourceName(std::string_view name) const;
 
-protected:
+  protected:
     virtual ~Resource();
 
     // The binary form: read the file of name through the database (ReadSource) and build
@@ -81,7 +81,7 @@ protected:
     // false when there is no database or no such file.
     bool ReadSource(const char* fileName, std::vector<uint8_t>& bytes) const;
 
-private:
+  private:
     friend class ResourceDatabase;
     void DetachDatabase();
     bool LoadSource();
@@ -97,4 +97,4 @@ private:
     int priority_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

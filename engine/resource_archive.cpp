@@ -30,7 +30,8 @@ MountTable& Mounts() {
 
 std::string LowerKey(std::string_view name) {
     std::string key(name);
-    for (char& c : key) c = Ascii::ToLower(c);
+    for (char& c : key)
+        c = Ascii::ToLower(c);
     return key;
 }
 
@@ -38,7 +39,7 @@ bool ReadAll(File& file, int64_t offset, std::vector<uint8_t>& bytes) {
     return file.ReadAt(offset, bytes.data(), bytes.size()) == bytes.size();
 }
 
-}  // namespace
+} // namespace
 
 std::string ResourceArchive::CanonicalName(std::string_view name) {
     std::string canonical;
@@ -56,8 +57,7 @@ std::string ResourceArchive::CanonicalName(std::string_view name) {
     return canonical;
 }
 
-std::shared_ptr<const ResourceArchive> ResourceArchive::Open(const char* path,
-                                                             std::string& error) {
+std::shared_ptr<const ResourceArchive> ResourceArchive::Open(const char* path, std::string& error) {
     auto archive = std::make_shared<ResourceArchive>();
     archive->path_ = path ? path : "";
     if (!archive->ReadIndex(error)) return nullptr;
@@ -145,8 +145,7 @@ bool ResourceArchive::Read(std::string_view name, std::vector<uint8_t>& bytes) c
     return false;
 }
 
-void ResourceArchive::Mount(std::string_view name,
-                            std::shared_ptr<const ResourceArchive> archive) {
+void ResourceArchive::Mount(std::string_view name, std::shared_ptr<const ResourceArchive> archive) {
     MountTable& table = Mounts();
     const std::lock_guard<std::mutex> hold(table.lock);
     if (archive) {
@@ -163,4 +162,4 @@ std::shared_ptr<const ResourceArchive> ResourceArchive::FindMounted(std::string_
     return found == table.archives.end() ? nullptr : found->second;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

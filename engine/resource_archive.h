@@ -19,7 +19,7 @@
 namespace Kiv {
 
 class ResourceArchive {
-public:
+  public:
     static constexpr uint32_t kVersion = 1;
     static constexpr uint32_t kMaxEntries = 65536;
     static constexpr uint32_t kMaxNameLength = 1024;
@@ -53,12 +53,12 @@ public:
     // is absolute, has an empty, "." or ".." component, or is empty.
     static std::string CanonicalName(std::string_view name);
 
-private:
+  private:
     bool ReadIndex(std::string& error);
 
     std::string path_;
     std::vector<Entry> entries_;
-    std::vector<std::string> keys_;  // CanonicalName of each entry, same order
+    std::vector<std::string> keys_; // CanonicalName of each entry, same order
 };
 
-}  // namespace Kiv
+} // namespace Kiv

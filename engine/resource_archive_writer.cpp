@@ -8,7 +8,8 @@ namespace Kiv {
 
 std::string ResourceArchiveWriter::Build() const {
     uint64_t offset = 12;
-    for (const auto& [name, bytes] : entries_) offset += 2 + name.size() + 16;
+    for (const auto& [name, bytes] : entries_)
+        offset += 2 + name.size() + 16;
     std::string out = "KARC";
     PutU32(out, 1);
     PutU32(out, static_cast<uint32_t>(entries_.size()));
@@ -19,7 +20,8 @@ std::string ResourceArchiveWriter::Build() const {
         PutU64(out, bytes.size());
         offset += bytes.size();
     }
-    for (const auto& entry : entries_) out += entry.second;
+    for (const auto& entry : entries_)
+        out += entry.second;
     return out;
 }
 
@@ -30,4 +32,4 @@ bool ResourceArchiveWriter::Write(const char* path) const {
     return file.Write(bytes.data(), 1, bytes.size()) == bytes.size();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -10,7 +10,7 @@
 namespace Kiv {
 
 class ResourceArchiveWriter {
-public:
+  public:
     void Add(std::string name, std::string bytes) {
         entries_.emplace_back(std::move(name), std::move(bytes));
     }
@@ -19,8 +19,8 @@ public:
     // Build written to path (created or replaced); false when it cannot be written.
     bool Write(const char* path) const;
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

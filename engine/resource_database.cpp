@@ -53,7 +53,7 @@ void SearchArchive(const ResourceArchive& archive, std::string_view pattern,
     }
 }
 
-}  // namespace
+} // namespace
 
 ResourceDatabase::ResourceDatabase(const PString& folderName) : folderName_(folderName) {}
 
@@ -64,7 +64,8 @@ ResourceDatabase::~ResourceDatabase() {
         const std::lock_guard<std::mutex> hold(lock_);
         held.swap(resources_);
     }
-    for (Resource* resource : held) resource->DetachDatabase();
+    for (Resource* resource : held)
+        resource->DetachDatabase();
 }
 
 bool ResourceDatabase::IsArchive() const {
@@ -125,7 +126,8 @@ bool ResourceDatabase::GetSearchHandle(const char* pattern, ResourceSearch& sear
     } else {
         File::Find find;
         if (!find.Open(LoosePath(pattern).c_str())) return false;
-        while (find.Next()) search.entries_.push_back({find.GetName(), find.IsFolder()});
+        while (find.Next())
+            search.entries_.push_back({find.GetName(), find.IsFolder()});
     }
     std::sort(search.entries_.begin(), search.entries_.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -172,4 +174,4 @@ void ResourceDatabase::Detach(Resource* resource) {
     resources_.erase(resource);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -28,7 +28,7 @@ class ResourceArchive;
 
 // The entries of one search, in byte order of their names; "." and ".." never appear.
 class ResourceSearch {
-public:
+  public:
     struct Entry {
         std::string name;
         bool isFolder = false;
@@ -38,14 +38,14 @@ public:
     const char* GetName() const { return entries_[next_ - 1].name.c_str(); }
     bool IsFolder() const { return entries_[next_ - 1].isFolder; }
 
-private:
+  private:
     friend class ResourceDatabase;
     std::vector<Entry> entries_;
     size_t next_ = 0;
 };
 
 class ResourceDatabase {
-public:
+  public:
     // Get flags. Without kGetCreate, Get hands out only a resource already cached.
     enum GetFlags : uint32_t { kGetCreate = 0x2 };
 
@@ -77,7 +77,7 @@ public:
     // that cannot be mapped is read).
     bool ReadFile(const char* name, FileBytes& bytes) const;
 
-private:
+  private:
     friend class Resource;
     void Attach(Resource* resource);
     void Detach(Resource* resource);
@@ -86,7 +86,7 @@ private:
 
     PString folderName_;
     mutable std::mutex lock_;
-    std::set<Resource*> resources_;  // every live resource made for this database
+    std::set<Resource*> resources_; // every live resource made for this database
 };
 
-}  // namespace Kiv
+} // namespace Kiv

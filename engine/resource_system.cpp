@@ -14,10 +14,11 @@ namespace {
 std::atomic<ResourceSystem*> g_current{nullptr};
 
 void ReleaseAll(const std::vector<Resource*>& resources) {
-    for (Resource* resource : resources) resource->Release();
+    for (Resource* resource : resources)
+        resource->Release();
 }
 
-}  // namespace
+} // namespace
 
 ResourceSystem::ResourceSystem() {
     ResourceSystem* none = nullptr;
@@ -28,19 +29,24 @@ ResourceSystem::~ResourceSystem() {
     ResourceSystem* self = this;
     g_current.compare_exchange_strong(self, nullptr);
     std::vector<Resource*> held;
-    for (const auto& [key, resource] : cache_) held.push_back(resource);
+    for (const auto& [key, resource] : cache_)
+        held.push_back(resource);
     cache_.clear();
     ReleaseAll(held);
 }
 
-ResourceSystem* ResourceSystem::Current() { return g_current.load(); }
+ResourceSystem* ResourceSystem::Current() {
+    return g_current.load();
+}
 
-void ResourceSystem::Init(const Options&) { initialised_ = true; }
+void ResourceSystem::Init(const Options&) {
+    initialised_ = true;
+}
 
-ResourceSystem::Key ResourceSystem::KeyOf(const ResourceDatabase* database,
-                                          std::string_view name) {
+ResourceSystem::Key ResourceSystem::KeyOf(const ResourceDatabase* database, std::string_view name) {
     std::string folded(name);
-    for (char& c : folded) c = c == '\\' ? '/' : Ascii::ToLower(c);
+    for (char& c : folded)
+        c = c == '\\' ? '/' : Ascii::ToLower(c);
     return {database, std::move(folded)};
 }
 
@@ -123,4 +129,4 @@ size_t ResourceSystem::GetCacheSize() const {
     return cache_.size();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -22,7 +22,7 @@ class Resource;
 class ResourceDatabase;
 
 class ResourceSystem {
-public:
+  public:
     // The first system made while none is current becomes the current one.
     ResourceSystem();
     ResourceSystem(const ResourceSystem&) = delete;
@@ -51,7 +51,7 @@ public:
     bool DumpUnusedResource(const ResourceDatabase* database, std::string_view name);
     size_t GetCacheSize() const;
 
-private:
+  private:
     using Key = std::pair<const ResourceDatabase*, std::string>;
     static Key KeyOf(const ResourceDatabase* database, std::string_view name);
 
@@ -60,4 +60,4 @@ private:
     std::map<Key, Resource*> cache_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

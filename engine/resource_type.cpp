@@ -16,7 +16,8 @@ bool EndsWithText(std::string_view name) {
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
-    for (char& c : lower) c = Ascii::ToLower(c);
+    for (char& c : lower)
+        c = Ascii::ToLower(c);
     return lower;
 }
 
@@ -29,7 +30,7 @@ bool Prefer(const PluginBase* candidate, const PluginBase* best, std::string_vie
     return candidate->GetName().View() < best->GetName().View();
 }
 
-}  // namespace
+} // namespace
 
 ResourceTypeBase::ResourceTypeBase(const PString& name, const UId& type, const UId& family)
     : PluginBase(family, name), type_(type) {
@@ -47,7 +48,8 @@ ResourceTypeBase* ResourceTypeBase::Find(const UId& family, std::string_view ext
     ResourceTypeBase* best = nullptr;
     for (PluginBase* plugin : PluginBase::ListPlugins(family)) {
         auto* type = dynamic_cast<ResourceTypeBase*>(plugin);
-        if (type && type->form_ == form && type->extension_ == wanted && Prefer(type, best, exact)) {
+        if (type && type->form_ == form && type->extension_ == wanted &&
+            Prefer(type, best, exact)) {
             if (best) best->ReleaseReference();
             best = type;
             continue;
@@ -57,4 +59,4 @@ ResourceTypeBase* ResourceTypeBase::Find(const UId& family, std::string_view ext
     return best;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -17,7 +17,7 @@
 namespace Kiv {
 
 class ResourceTypeBase : public PluginBase {
-public:
+  public:
     ResourceTypeBase(const PString& name, const UId& type, const UId& family);
 
     const UId& GetTypeUId() const { return type_; }
@@ -36,16 +36,15 @@ public:
     static ResourceTypeBase* Find(const UId& family, std::string_view extension,
                                   Resource::Form form);
 
-private:
+  private:
     UId type_;
     std::string extension_;
     Resource::Form form_;
 };
 
 // T is constructed with (name, database, form).
-template <typename T>
-class ResourceType final : public ResourceTypeBase {
-public:
+template <typename T> class ResourceType final : public ResourceTypeBase {
+  public:
     using ResourceTypeBase::ResourceTypeBase;
 
     Resource* Create(const PString& name, ResourceDatabase* database) override {
@@ -54,4 +53,4 @@ public:
     size_t GetObjectSize() const override { return sizeof(T); }
 };
 
-}  // namespace Kiv
+} // namespace Kiv

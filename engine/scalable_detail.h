@@ -8,25 +8,27 @@
 namespace Kiv {
 
 class ScalableDetail {
-public:
+  public:
     virtual ~ScalableDetail() = default;
 
     void Init(uint32_t faceTotal) { faceCount_ = faceTotal; }
     // Raises or lowers the detail towards target; the subclass decides where it stops.
     void SetDetail(uint32_t target) {
-        if (target > faceCount_) RaiseDetail(target);
-        else if (target < faceCount_) LowerDetail(target);
+        if (target > faceCount_)
+            RaiseDetail(target);
+        else if (target < faceCount_)
+            LowerDetail(target);
     }
     uint32_t GetCurrentFaceCount() const { return faceCount_; }
 
-protected:
+  protected:
     void SetCurrentFaceCount(uint32_t faces) { faceCount_ = faces; }
     void InitInstance(const ScalableDetail& source) { faceCount_ = source.faceCount_; }
     virtual void RaiseDetail(uint32_t target) = 0;
     virtual void LowerDetail(uint32_t target) = 0;
 
-private:
+  private:
     uint32_t faceCount_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

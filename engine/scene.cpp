@@ -10,7 +10,8 @@ namespace Kiv {
 
 Particle::~Particle() {
     if (parent_) parent_->RemoveChild(this);
-    for (Particle* child : children_) child->parent_ = nullptr;
+    for (Particle* child : children_)
+        child->parent_ = nullptr;
 }
 
 void Particle::AddChild(Particle* child) {
@@ -47,7 +48,8 @@ void Particle::Render(Display&, Viewport*, const Matrix4&) {}
 
 BoundingSphere Particle::GetBoundingSphere() const {
     const Vector3& h = boundingVolume_.halfExtents;
-    return {worldMatrix_.TransformPoint(boundingVolume_.centre), std::sqrt(h.x * h.x + h.y * h.y + h.z * h.z)};
+    return {worldMatrix_.TransformPoint(boundingVolume_.centre),
+            std::sqrt(h.x * h.x + h.y * h.y + h.z * h.z)};
 }
 
 ParallelLight::ParallelLight(const Vector3& lightPosition, const Matrix4& orientation,
@@ -63,4 +65,4 @@ void SceneGraph::RemoveScene(Particle* root) {
     scenes_.erase(std::remove(scenes_.begin(), scenes_.end(), root), scenes_.end());
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -22,11 +22,10 @@ struct BoundingSphere {
     float radius = 0;
 };
 
-template <typename T>
-using FastDynamicArray = std::vector<T>;
+template <typename T> using FastDynamicArray = std::vector<T>;
 
 class Particle {
-public:
+  public:
     explicit Particle(const PString& name = PString()) : name_(name) {}
     virtual ~Particle();
     Particle(const Particle&) = delete;
@@ -68,7 +67,7 @@ public:
     // by the world matrix.
     BoundingSphere GetBoundingSphere() const;
 
-private:
+  private:
     PString name_;
     uint32_t flags_ = 0;
     uint32_t lastCulledFrame_ = 0;
@@ -80,7 +79,7 @@ private:
 };
 
 class Camera : public Particle {
-public:
+  public:
     using Particle::Particle;
     const Matrix4& GetViewTransform() const { return viewTransform_; }
     void SetViewTransform(const Matrix4& view) { viewTransform_ = view; }
@@ -91,7 +90,7 @@ public:
     Particle* GetSceneRoot() const { return sceneRoot_; }
     void SetSceneRoot(Particle* root) { sceneRoot_ = root; }
 
-private:
+  private:
     Matrix4 viewTransform_;
     Vector3 position_;
     Matrix4 orientation_;
@@ -102,13 +101,13 @@ private:
 enum DLightTypes : int { kLightAmbient = 0, kLightSpot = 2, kLightParallel = 3 };
 
 class DisplayLight {
-public:
+  public:
     virtual ~DisplayLight() = default;
     int type = kLightParallel;
     Color ambient{0, 0, 0, 1};
     Color diffuse{0, 0, 0, 1};
     Color specular{0, 0, 0, 1};
-    float spotAngle = 0;  // degrees
+    float spotAngle = 0; // degrees
     float range = 0;
     Vector3 position;
     Vector3 direction{0, 0, 1};
@@ -120,33 +119,33 @@ public:
 using LightList = FastDynamicArray<DisplayLight*>;
 
 class ParallelLight : public Particle, public DisplayLight {
-public:
+  public:
     // The direction is the orientation's third row.
     ParallelLight(const Vector3& lightPosition, const Matrix4& orientation, float lightRange,
                   const Color& color, int lightType);
     const Color& GetColor() const { return color_; }
 
-private:
+  private:
     Color color_;
 };
 
 class SceneGraph {
-public:
+  public:
     void AddScene(Particle* root) { scenes_.push_back(root); }
     void RemoveScene(Particle* root);
     const std::vector<Particle*>& GetScenes() const { return scenes_; }
 
-private:
+  private:
     std::vector<Particle*> scenes_;
 };
 
 class Viewport {
-public:
+  public:
     explicit Viewport(Camera* camera = nullptr) : camera_(camera) {}
     Camera* GetCamera() const { return camera_; }
 
-private:
+  private:
     Camera* camera_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t kMaxSize = size_t(1) << 30;
 
-}  // namespace
+} // namespace
 
 SharedMemory::SharedMemory(const char* path, size_t size) : path_(path ? path : ""), size_(size) {}
 
@@ -29,8 +29,8 @@ bool SharedMemory::ProcessAttach() {
     bool ok = fstat(handle, &status) == 0 && S_ISREG(status.st_mode);
     bool grow = ok && static_cast<size_t>(status.st_size) < size_;
     if (grow) ok = ftruncate(handle, static_cast<off_t>(size_)) == 0;
-    void* mapped = ok ? mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0)
-                      : MAP_FAILED;
+    void* mapped =
+        ok ? mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0) : MAP_FAILED;
     close(handle);
     if (mapped == MAP_FAILED) return false;
     data_ = mapped;
@@ -43,4 +43,4 @@ void SharedMemory::ProcessDetach() {
     data_ = nullptr;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

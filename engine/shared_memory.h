@@ -9,7 +9,7 @@
 namespace Kiv {
 
 class SharedMemory {
-public:
+  public:
     // Sizes outside 1 byte to 1 GiB are refused at attach.
     SharedMemory(const char* path, size_t size);
     ~SharedMemory() { ProcessDetach(); }
@@ -26,11 +26,11 @@ public:
     size_t GetSize() const { return size_; }
     const char* GetPath() const { return path_.c_str(); }
 
-private:
+  private:
     std::string path_;
     size_t size_;
     void* data_ = nullptr;
     bool created_ = false;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -12,7 +12,7 @@ namespace Kiv {
 namespace {
 
 class AlternateSignalStack {
-public:
+  public:
     AlternateSignalStack() {
         const size_t guard = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         void* memory = mmap(nullptr, guard + kAlternateSignalStackSize, PROT_READ | PROT_WRITE,
@@ -43,16 +43,16 @@ public:
 
     bool Ok() const { return memory_ != nullptr; }
 
-private:
+  private:
     void* memory_ = nullptr;
     size_t size_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 bool EnsureAlternateSignalStack() {
     thread_local AlternateSignalStack stack;
     return stack.Ok();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

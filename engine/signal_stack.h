@@ -17,4 +17,4 @@ constexpr size_t kAlternateSignalStackSize = size_t{1} << 17;
 // keeps whatever signal stack it had).
 bool EnsureAlternateSignalStack();
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -5,7 +5,9 @@
 
 namespace Kiv {
 
-float StdMath::Length(const Vector3& v) { return Sqrt(Dot(v, v)); }
+float StdMath::Length(const Vector3& v) {
+    return Sqrt(Dot(v, v));
+}
 
 Vector3 StdMath::Normalise(const Vector3& v) {
     const float length = Length(v);
@@ -17,9 +19,13 @@ Vector3 Cross(const Vector3& a, const Vector3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Dot(const Vector3& a, const Vector3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
-Vector3 Sub(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3 Sub(const Vector3& a, const Vector3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
 Matrix3 QuaternionToMatrix3(const Vector4& q) {
     const float length = StdMath::Sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
@@ -57,4 +63,4 @@ Plane Plane::FromPoints(const Vector3& p0, const Vector3& p1, const Vector3& p2)
     return plane;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

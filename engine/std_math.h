@@ -17,7 +17,7 @@
 
 namespace Kiv {
 
-using Matrix3 = std::array<float, 9>;  // row-major
+using Matrix3 = std::array<float, 9>; // row-major
 
 namespace detail {
 
@@ -25,7 +25,8 @@ namespace detail {
 // 0.5, below every root, so they rise to it).
 constexpr double InverseSqrt(double x) {
     double y = 0.5;
-    for (int i = 0; i < 40; ++i) y = y * (1.5 - 0.5 * x * y * y);
+    for (int i = 0; i < 40; ++i)
+        y = y * (1.5 - 0.5 * x * y * y);
     return y;
 }
 
@@ -43,13 +44,14 @@ constexpr std::array<float, 256> MakeInverseSqrtTable() {
 
 inline constexpr std::array<float, 256> kInverseSqrtTable = MakeInverseSqrtTable();
 
-}  // namespace detail
+} // namespace detail
 
 class StdMath {
-public:
+  public:
     // 0 for zero, negative or NaN input.
     static float Sqrt(float value) {
-        if (!(value >= std::numeric_limits<float>::min())) return value > 0.0f ? SmallSqrt(value) : 0.0f;
+        if (!(value >= std::numeric_limits<float>::min()))
+            return value > 0.0f ? SmallSqrt(value) : 0.0f;
         if (value > std::numeric_limits<float>::max()) return value;
         uint32_t bits;
         std::memcpy(&bits, &value, 4);
@@ -58,7 +60,9 @@ public:
         const uint32_t scaleBits = static_cast<uint32_t>(127 - (exponent - odd) / 2) << 23;
         float scale;
         std::memcpy(&scale, &scaleBits, 4);
-        float inverse = detail::kInverseSqrtTable[static_cast<uint32_t>(odd) * 128 + (bits >> 16 & 127)] * scale;
+        float inverse =
+            detail::kInverseSqrtTable[static_cast<uint32_t>(odd) * 128 + (bits >> 16 & 127)] *
+            scale;
         inverse *= 1.5f - 0.5f * value * inverse * inverse;
         inverse *= 1.5f - 0.5f * value * inverse * inverse;
         return value * inverse;
@@ -67,7 +71,7 @@ public:
     static float Length(const Vector3& v);
     static Vector3 Normalise(const Vector3& v);
 
-private:
+  private:
     // Values below the smallest normal float, scaled up by 2^24 first.
     static float SmallSqrt(float value) { return Sqrt(value * 16777216.0f) / 4096.0f; }
 };
@@ -90,4 +94,4 @@ struct Plane {
     static Plane FromPoints(const Vector3& p0, const Vector3& p1, const Vector3& p2);
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -48,17 +48,20 @@ long AnsiString::FindIgnoreCase(const char* text, size_t start) const {
     std::string_view part(text);
     std::string_view whole(text_);
     for (size_t i = start; i <= whole.size() && part.size() <= whole.size() - i; ++i)
-        if (Ascii::EqualsIgnoreCase(whole.substr(i, part.size()), part)) return static_cast<long>(i);
+        if (Ascii::EqualsIgnoreCase(whole.substr(i, part.size()), part))
+            return static_cast<long>(i);
     return -1;
 }
 
 AnsiString& AnsiString::ToLower() {
-    for (char& c : text_) c = Ascii::ToLower(c);
+    for (char& c : text_)
+        c = Ascii::ToLower(c);
     return *this;
 }
 
 AnsiString& AnsiString::ToUpper() {
-    for (char& c : text_) c = Ascii::ToUpper(c);
+    for (char& c : text_)
+        c = Ascii::ToUpper(c);
     return *this;
 }
 
@@ -100,4 +103,4 @@ AnsiString& AnsiString::operator+=(char c) {
     return *this;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

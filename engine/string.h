@@ -12,7 +12,7 @@
 namespace Kiv {
 
 class String {
-public:
+  public:
     String() = default;
     String(const char* text) : text_(text ? text : "") {}
     String(const char* text, size_t length) : text_(text ? std::string(text, length) : "") {}
@@ -32,12 +32,12 @@ public:
     bool operator==(const char* other) const { return other && text_ == other; }
     bool operator<(const String& other) const { return text_ < other.text_; }
 
-protected:
+  protected:
     std::string text_;
 };
 
 class AnsiString : public String {
-public:
+  public:
     using String::String;
     AnsiString(const String& text) : String(text) {}
 
@@ -60,4 +60,4 @@ public:
     AnsiString& operator+=(char c);
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -7,7 +7,7 @@
 namespace Kiv {
 
 class SyncObject {
-public:
+  public:
     static constexpr int64_t kInfinite = -1;
 
     virtual ~SyncObject() = default;
@@ -18,7 +18,7 @@ public:
 };
 
 class SingleLock {
-public:
+  public:
     explicit SingleLock(SyncObject& object, bool lockNow = true) : object_(object) {
         if (lockNow) Lock();
     }
@@ -36,9 +36,9 @@ public:
     }
     bool IsLocked() const { return locked_; }
 
-private:
+  private:
     SyncObject& object_;
     bool locked_ = false;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

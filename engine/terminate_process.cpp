@@ -12,6 +12,8 @@ void TerminateProcess(int code) {
     _exit(code & 0xFF);
 }
 
-void TerminateProcessFromSignal(int code) { _exit(code & 0xFF); }
+void TerminateProcessFromSignal(int code) {
+    _exit(code & 0xFF);
+}
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -10,4 +10,4 @@ namespace Kiv {
 // For signal handlers: no flushing, only async-signal-safe calls.
 [[noreturn]] void TerminateProcessFromSignal(int code);
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -14,12 +14,12 @@ namespace {
 
 constexpr const char* kWhiteTextureName = "SharedTexture0";
 
-}  // namespace
+} // namespace
 
 Texture::Texture(Display* display, ResourceDatabase* database, const PString& name)
     : display_(display), database_(database), name_(name) {
-    if (!database_) state_ = display_ && display_->GetTextureSurfaceFailure() ? State::kFailed
-                                                                               : State::kLoaded;
+    if (!database_)
+        state_ = display_ && display_->GetTextureSurfaceFailure() ? State::kFailed : State::kLoaded;
 }
 
 Texture::~Texture() {
@@ -95,4 +95,4 @@ Texture* TextureManager::GetTexture(ResourceDatabase* database, const PString& n
     return new Texture(display_, database, name);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -20,7 +20,7 @@ class Resource;
 class ResourceDatabase;
 
 class Texture : public ReferenceCount {
-public:
+  public:
     enum class State { kUnloaded, kLoaded, kFailed };
     enum Kind { kPlain = 0, kCubeMap = 1 };
     static constexpr int kCubeFaces = 6;
@@ -58,7 +58,7 @@ public:
     // The uploads made, in order.
     const std::vector<Upload>& GetUploads() const { return uploads_; }
 
-private:
+  private:
     Display* display_;
     ResourceDatabase* database_;
     PString name_;
@@ -70,7 +70,7 @@ private:
 };
 
 class SharedTextureCollection {
-public:
+  public:
     explicit SharedTextureCollection(Display* display) : display_(display) {}
     ~SharedTextureCollection();
     SharedTextureCollection(const SharedTextureCollection&) = delete;
@@ -80,13 +80,13 @@ public:
     // when the display cannot make its surface.
     Texture* GetTexture(int index);
 
-private:
+  private:
     Display* display_;
     Texture* white_ = nullptr;
 };
 
 class TextureManager {
-public:
+  public:
     explicit TextureManager(Display* display) : display_(display), shared_(display) {}
     TextureManager(const TextureManager&) = delete;
     TextureManager& operator=(const TextureManager&) = delete;
@@ -96,9 +96,9 @@ public:
     Texture* GetTexture(ResourceDatabase* database, const PString& name);
     SharedTextureCollection& GetSharedTextures() { return shared_; }
 
-private:
+  private:
     Display* display_;
     SharedTextureCollection shared_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

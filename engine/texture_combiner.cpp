@@ -31,13 +31,14 @@ bool ParseRegisterLine(const std::string& line, CombinerRegister& out) {
         *channels[i] = std::strtof(cursor, &end);
         if (end == cursor) return false;
         cursor = end;
-        while (*cursor == ' ' || *cursor == '\t') ++cursor;
+        while (*cursor == ' ' || *cursor == '\t')
+            ++cursor;
         if (i < 3 && *cursor++ != ',') return false;
     }
     return *cursor == '\0';
 }
 
-}  // namespace
+} // namespace
 
 int TextureCombiner::GetRegisterIndex(const std::string& name) const {
     for (size_t i = 0; i < registers_.size(); ++i) {
@@ -68,7 +69,8 @@ void TextureCombiner::Unbind(Display& display) const {
 }
 
 TextureCombinerManager::~TextureCombinerManager() {
-    for (auto& [name, combiner] : combiners_) combiner->ReleaseReference();
+    for (auto& [name, combiner] : combiners_)
+        combiner->ReleaseReference();
 }
 
 void TextureCombinerManager::RegisterBuiltInPrograms(const PString& name, const char* text) {
@@ -114,4 +116,4 @@ int TextureCombinerManager::RequestProgram(Display* display, TextureCombiner** o
     return 0;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -22,7 +22,7 @@ struct CombinerRegister {
 };
 
 class TextureCombiner : public ReferenceCount {
-public:
+  public:
     TextureCombiner(const std::string& name, const std::vector<CombinerRegister>& registers)
         : name_(name), registers_(registers) {}
 
@@ -37,13 +37,13 @@ public:
     void Bind(Display& display) const;
     void Unbind(Display& display) const;
 
-private:
+  private:
     std::string name_;
     std::vector<CombinerRegister> registers_;
 };
 
 class TextureCombinerManager {
-public:
+  public:
     TextureCombinerManager() = default;
     ~TextureCombinerManager();
     TextureCombinerManager(const TextureCombinerManager&) = delete;
@@ -60,8 +60,8 @@ public:
     // header. One combiner object per name and manager.
     int RequestProgram(Display* display, TextureCombiner** out, const PString& name, int flags);
 
-private:
+  private:
     std::map<std::string, TextureCombiner*> combiners_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -11,13 +11,16 @@ namespace Kiv {
 namespace {
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
         text.remove_suffix(1);
     return text;
 }
 
-bool Is(std::string_view a, std::string_view b) { return Ascii::EqualsIgnoreCase(a, b); }
+bool Is(std::string_view a, std::string_view b) {
+    return Ascii::EqualsIgnoreCase(a, b);
+}
 
 // A decimal integer within [low, high], the whole value.
 bool ParseInt(std::string_view value, long low, long high, long& out) {
@@ -62,9 +65,11 @@ bool ParseTile(std::string_view value, int32_t& s, int32_t& t) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
-bool TextureDescription::UsesMipMaps() const { return mipFilter != "none"; }
+bool TextureDescription::UsesMipMaps() const {
+    return mipFilter != "none";
+}
 
 bool TextureDescription::Apply(std::string_view key, std::string_view value, std::string& error) {
     long number = 0;
@@ -125,8 +130,10 @@ bool TextureDescription::Parse(std::string_view text, std::string& error) {
                 error = where + "misplaced, empty or one too many image";
                 return false;
             }
-            if (primary) named.push_back({std::string(value), {}});
-            else named.back().alpha = std::string(value);
+            if (primary)
+                named.push_back({std::string(value), {}});
+            else
+                named.back().alpha = std::string(value);
             continue;
         }
         if (!Apply(key, value, error)) {
@@ -138,4 +145,4 @@ bool TextureDescription::Parse(std::string_view text, std::string& error) {
     return true;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -32,17 +32,17 @@ struct TextureDescription {
 
     struct Image {
         std::string primary;
-        std::string alpha;  // empty: none
+        std::string alpha; // empty: none
     };
 
     std::vector<Image> images;
-    int8_t alphaKind = kAlphaUndetermined;  // undetermined: derived from the images
-    int8_t compressionHint = -1;            // -1: no hint
+    int8_t alphaKind = kAlphaUndetermined; // undetermined: derived from the images
+    int8_t compressionHint = -1;           // -1: no hint
     int32_t anisotropy = 0;
     std::string autoMip;
     std::string magFilter = "linear";
     std::string minFilter = "linear";
-    std::string mipFilter = "linear";  // "none": the texture has no mip maps
+    std::string mipFilter = "linear"; // "none": the texture has no mip maps
     int32_t wrapS = kWrapRepeat;
     int32_t wrapT = kWrapRepeat;
     bool normalMap = false;
@@ -60,4 +60,4 @@ struct TextureDescription {
 
 using TextureOptionList = std::vector<std::pair<std::string, std::string>>;
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -23,7 +23,7 @@ bool SuitsFormat(const Bitmap& bitmap, int32_t format) {
                       : bitmap.GetFormat() != Bitmap::kFormatRaw;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t TextureResource::GetNumMipLevels() const {
     const TextureSize size = GetSize();
@@ -46,17 +46,23 @@ bool TextureResource::GetMipUnlock() {
     return true;
 }
 
-std::unique_ptr<Bitmap> TextureResource::GetMip(uint32_t, uint32_t) const { return nullptr; }
+std::unique_ptr<Bitmap> TextureResource::GetMip(uint32_t, uint32_t) const {
+    return nullptr;
+}
 
 uint64_t TextureResource::LevelByteCount(int32_t format, uint32_t width, uint32_t height) {
     const uint64_t blocks = uint64_t{(width + 3) / 4} * ((height + 3) / 4);
     switch (format) {
-        case kTextureBGRA:
-        case kTextureBGRX: return uint64_t{width} * height * 4;
-        case kTextureDXT1: return blocks * 8;
-        case kTextureDXT3:
-        case kTextureDXT5: return blocks * 16;
-        default: return 0;
+    case kTextureBGRA:
+    case kTextureBGRX:
+        return uint64_t{width} * height * 4;
+    case kTextureDXT1:
+        return blocks * 8;
+    case kTextureDXT3:
+    case kTextureDXT5:
+        return blocks * 16;
+    default:
+        return 0;
     }
 }
 
@@ -99,7 +105,8 @@ bool TextureResource::SaveToFile(const char* path, const Display* display) {
     bool saved = static_cast<bool>(file.Open(path, File::kOpenCreate | File::kOpenWrite));
     if (saved) {
         const int64_t sizeOffset = KIRFWriteHeader(file, kKIRFTextureTag);
-        saved = sizeOffset >= 0 && SaveLockedInternal(file, display) && KIRFPatchSize(file, sizeOffset);
+        saved =
+            sizeOffset >= 0 && SaveLockedInternal(file, display) && KIRFPatchSize(file, sizeOffset);
     }
     GetMipUnlock();
     file.Close();
@@ -109,4 +116,4 @@ bool TextureResource::SaveToFile(const char* path, const Display* display) {
     return saved;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

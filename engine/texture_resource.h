@@ -24,7 +24,7 @@ class Display;
 class File;
 
 class TextureResource : public Resource {
-public:
+  public:
     enum TextureFormat : int32_t {
         kTextureBGRA = 1,
         kTextureBGRX = 3,
@@ -74,7 +74,7 @@ public:
     // The byte count of a level of that size in a format; 0 for an unknown format.
     static uint64_t LevelByteCount(int32_t format, uint32_t width, uint32_t height);
 
-protected:
+  protected:
     ~TextureResource() override = default;
 
     TextureDescription description_;
@@ -83,4 +83,4 @@ protected:
     int32_t mipLocks_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

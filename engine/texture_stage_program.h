@@ -19,7 +19,7 @@ struct TexArg {
 };
 
 class TextureArgs {
-public:
+  public:
     TextureArgs(int32_t value, uint32_t count, ModeType mode, DTexFuncType function,
                 const std::array<TexArg, 4>& args)
         : value_(value), count_(count), mode_(mode), function_(function), args_(args) {}
@@ -31,7 +31,7 @@ public:
     const std::array<TexArg, 4>& GetArgs() const { return args_; }
     bool operator==(const TextureArgs&) const = default;
 
-private:
+  private:
     int32_t value_;
     uint32_t count_;
     ModeType mode_;
@@ -40,7 +40,7 @@ private:
 };
 
 class TextureStageProgram {
-public:
+  public:
     TextureStageProgram(int stage, const TextureArgs& color, const TextureArgs& alpha, int id)
         : stage_(stage), color_(color), alpha_(alpha), id_(id) {}
 
@@ -50,11 +50,11 @@ public:
     // The display's serial number of the program, shown in the call log.
     int GetId() const { return id_; }
 
-private:
+  private:
     int stage_;
     TextureArgs color_;
     TextureArgs alpha_;
     int id_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -60,7 +60,9 @@ void Thread::Cancel() {
     state_->gateChanged.notify_all();
 }
 
-bool Thread::IsCurrentThread() const { return thread_.get_id() == std::this_thread::get_id(); }
+bool Thread::IsCurrentThread() const {
+    return thread_.get_id() == std::this_thread::get_id();
+}
 
 void Thread::Terminate() {
     RequestStop();
@@ -73,11 +75,13 @@ uint32_t Thread::GetCurrentId() {
     return id;
 }
 
-int32_t Thread::GetProcessId() { return static_cast<int32_t>(getpid()); }
+int32_t Thread::GetProcessId() {
+    return static_cast<int32_t>(getpid());
+}
 
 bool Thread::IsProcessAlive(int32_t pid) {
     if (pid <= 0) return false;
     return kill(pid, 0) == 0 || errno == EPERM;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

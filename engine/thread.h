@@ -19,7 +19,7 @@
 namespace Kiv {
 
 class Thread {
-public:
+  public:
     using Entry = uint32_t (*)(void* argument);
 
     Thread(Entry entry, void* argument, bool startSuspended = false);
@@ -50,7 +50,7 @@ public:
     // False for pid <= 0; otherwise whether a process with that id exists.
     static bool IsProcessAlive(int32_t pid);
 
-private:
+  private:
     // Shared with the running thread, so an entry may delete its own Thread object.
     struct State {
         std::mutex gateMutex;
@@ -71,4 +71,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -13,7 +13,7 @@ std::chrono::steady_clock::time_point Origin() {
     return origin;
 }
 
-}  // namespace
+} // namespace
 
 int64_t Time::Ms() {
     auto elapsed = std::chrono::steady_clock::now() - Origin();
@@ -33,4 +33,4 @@ void Time::Delay(int64_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-}  // namespace Kiv
+} // namespace Kiv

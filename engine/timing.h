@@ -7,11 +7,11 @@
 namespace Kiv {
 
 class Time {
-public:
+  public:
     static int64_t Ms();
     static double GetSeconds();
     // Sleeps the calling thread; 0 or less only yields.
     static void Delay(int64_t ms);
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -13,7 +13,7 @@ namespace Kiv {
 Matrix4 RotationMatrix(const Vector4& rotation);
 
 class Transformation {
-public:
+  public:
     Transformation() = default;
     explicit Transformation(const Matrix4& matrix) : matrix_(matrix) {}
 
@@ -24,8 +24,8 @@ public:
     const Matrix4& GetMatrix() const { return matrix_; }
     Matrix4& GetMatrix() { return matrix_; }
 
-private:
+  private:
     Matrix4 matrix_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -20,17 +20,17 @@ struct TriangleFace {
 };
 
 class Geometry {
-public:
+  public:
     virtual ~Geometry() = default;
     void StoreMatrix(const Matrix4& matrix) { storedMatrix_ = matrix; }
     const Matrix4& GetStoredMatrix() const { return storedMatrix_; }
 
-private:
+  private:
     Matrix4 storedMatrix_;
 };
 
 class TriangleGeometry : public Geometry {
-public:
+  public:
     // Draws the chunks with their materials, lit when lighting is set.
     virtual void RenderTriangles(Display& display, Viewport* viewport, bool lighting) = 0;
     // Whether the drawable was left out of the given frame's cull.
@@ -46,4 +46,4 @@ public:
     virtual Material* GetFaceMaterial(const TriangleFace& face) const = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -12,7 +12,7 @@
 namespace Kiv {
 
 class UId {
-public:
+  public:
     constexpr UId() = default;
 
     // The identifier of GUID text; none for any other text (braces, missing or extra
@@ -24,7 +24,7 @@ public:
     // The 16 bytes in the order the text writes them.
     constexpr const std::array<uint8_t, 16>& Bytes() const { return bytes_; }
 
-private:
+  private:
     static constexpr int HexDigit(char c);
 
     std::array<uint8_t, 16> bytes_{};
@@ -58,4 +58,4 @@ constexpr std::optional<UId> UId::Parse(std::string_view text) {
     return id;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -15,12 +15,12 @@ BuiltInTexts& Texts() {
     return *texts;
 }
 
-}  // namespace
+} // namespace
 
 void VertexProgram::SetLocalConstant(Display& display, int index, const Vector4& value) {
     constants_[index] = value;
-    display.Record("VertexConstant %s %d %g %g %g %g", entry_.name.c_str(), index, value.x,
-                   value.y, value.z, value.w);
+    display.Record("VertexConstant %s %d %g %g %g %g", entry_.name.c_str(), index, value.x, value.y,
+                   value.z, value.w);
 }
 
 Vector4 VertexProgram::GetLocalConstant(int index) const {
@@ -29,7 +29,8 @@ Vector4 VertexProgram::GetLocalConstant(int index) const {
 }
 
 VertexProgramManager::~VertexProgramManager() {
-    for (auto& [name, program] : programs_) program->ReleaseReference();
+    for (auto& [name, program] : programs_)
+        program->ReleaseReference();
 }
 
 void VertexProgramManager::RegisterBuiltInPrograms(const PString& fileName, const char* text) {
@@ -86,4 +87,4 @@ int VertexProgramManager::RequestProgram(Display* display, VertexProgram** out, 
     return 2;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -24,7 +24,7 @@ struct VertexProgramEntry {
 };
 
 class VertexProgram : public ReferenceCount {
-public:
+  public:
     explicit VertexProgram(const VertexProgramEntry& entry) : entry_(entry) {}
 
     const std::string& GetName() const { return entry_.name; }
@@ -41,7 +41,7 @@ public:
     int GetFirstMatrixRegister() const { return firstMatrixRegister_; }
     int GetLastMatrixRegister() const { return lastMatrixRegister_; }
 
-private:
+  private:
     VertexProgramEntry entry_;
     std::map<int, Vector4> constants_;
     int firstMatrixRegister_ = -1;
@@ -49,7 +49,7 @@ private:
 };
 
 class VertexProgramManager {
-public:
+  public:
     VertexProgramManager() = default;
     ~VertexProgramManager();
     VertexProgramManager(const VertexProgramManager&) = delete;
@@ -65,11 +65,10 @@ public:
     // 0 and *out with one reference of the program; 1 no text under fileName, 2 no such
     // program in it. One program object per name and manager.
     int RequestProgram(Display* display, VertexProgram** out, int priority, int flags,
-                       const PString& name, const PString& fileName, int reserved1,
-                       int reserved2);
+                       const PString& name, const PString& fileName, int reserved1, int reserved2);
 
-private:
+  private:
     std::map<std::string, VertexProgram*> programs_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

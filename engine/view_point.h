@@ -11,7 +11,7 @@
 namespace Kiv {
 
 class ViewPoint {
-public:
+  public:
     ViewPoint(Camera* camera, uint32_t frameNumber) : camera_(camera), frameNumber_(frameNumber) {}
 
     Camera* GetCamera() const { return camera_; }
@@ -27,10 +27,10 @@ public:
     void AddParticle(Particle* particle) { particles_.push_back(particle); }
     const std::vector<Particle*>& GetParticles() const { return particles_; }
 
-private:
+  private:
     Camera* camera_;
     uint32_t frameNumber_;
     std::vector<Particle*> particles_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -8,7 +8,8 @@
 namespace Kiv {
 
 void WEvent::ReleaseAll() {
-    for (Waiter* waiter : waiters_) waiter->released = true;
+    for (Waiter* waiter : waiters_)
+        waiter->released = true;
     waiters_.clear();
     changed_.notify_all();
 }
@@ -76,4 +77,4 @@ size_t WEvent::WaitingCount() const {
     return waiters_.size();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

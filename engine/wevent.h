@@ -15,7 +15,7 @@
 namespace Kiv {
 
 class WEvent {
-public:
+  public:
     static constexpr int64_t kInfinite = -1;
 
     explicit WEvent(bool manualReset = false, bool initiallySet = false)
@@ -33,7 +33,7 @@ public:
     size_t WaitingCount() const;
     bool IsManualReset() const { return manualReset_; }
 
-private:
+  private:
     struct Waiter {
         bool released = false;
     };
@@ -44,7 +44,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool set_;
-    std::list<Waiter*> waiters_;  // oldest first
+    std::list<Waiter*> waiters_; // oldest first
 };
 
-}  // namespace Kiv
+} // namespace Kiv

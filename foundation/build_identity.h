@@ -10,4 +10,4 @@ namespace BuildIdentity {
 constexpr int32_t kVersion = 330;
 constexpr int32_t kBuildNumber = 49933;
 
-}  // namespace BuildIdentity
+} // namespace BuildIdentity

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> tokens = KodrinUtil::TokenizeBatchLine(text);
     KodrinUtil::IsEmptyBatchLine(text, tokens);
     size_t total = 0;
-    for (const std::string& token : tokens) total += token.size();
+    for (const std::string& token : tokens)
+        total += token.size();
     fuzz::Require(total <= text.size(), "arguments come from the line");
     return 0;
 }

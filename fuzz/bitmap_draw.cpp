@@ -16,7 +16,8 @@ class Input {
     uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
     int32_t Int() {
         uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) value |= uint32_t{Byte()} << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            value |= uint32_t{Byte()} << (8 * i);
         return static_cast<int32_t>(value);
     }
     Kiv::BitmapPoint Point() { return {Int(), Int()}; }
@@ -33,18 +34,34 @@ void Draw(Input& in, Kiv::Bitmap& target, const Kiv::Bitmap& other) {
     const uint8_t op = in.Byte();
     const Kiv::Bitmap& source = op & 0x80 ? target : other;
     switch (op & 7) {
-        case 0: target.BlendPixel(in.Point(), in.Colour()); break;
-        case 1: target.Box(in.Rect(), in.Colour(), in.Byte() & 7); break;
-        case 2: target.Line(in.Point(), in.Point(), in.Colour(), in.Byte() & 7); break;
-        case 3: target.Circle(in.Point(), in.Int(), in.Colour(), in.Byte() & 7); break;
-        case 4: target.Triangle(in.Point(), in.Point(), in.Point(), in.Colour(), in.Byte() & 7); break;
-        case 5: target.Image(source, in.Point(), in.Rect(), in.Byte() & 7); break;
-        case 6: target.Image(source, in.Rect(), in.Rect(), in.Byte() & 7, in.Rect()); break;
-        default: target.Clear(in.Colour()); break;
+    case 0:
+        target.BlendPixel(in.Point(), in.Colour());
+        break;
+    case 1:
+        target.Box(in.Rect(), in.Colour(), in.Byte() & 7);
+        break;
+    case 2:
+        target.Line(in.Point(), in.Point(), in.Colour(), in.Byte() & 7);
+        break;
+    case 3:
+        target.Circle(in.Point(), in.Int(), in.Colour(), in.Byte() & 7);
+        break;
+    case 4:
+        target.Triangle(in.Point(), in.Point(), in.Point(), in.Colour(), in.Byte() & 7);
+        break;
+    case 5:
+        target.Image(source, in.Point(), in.Rect(), in.Byte() & 7);
+        break;
+    case 6:
+        target.Image(source, in.Rect(), in.Rect(), in.Byte() & 7, in.Rect());
+        break;
+    default:
+        target.Clear(in.Colour());
+        break;
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);

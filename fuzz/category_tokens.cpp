@@ -3,8 +3,8 @@
 // the promises the operations make (inversion, the '#' tokens the builder adds, appending).
 #include <string>
 
-#include "fuzz_support.h"
 #include "foundation/categories/kind_category.h"
+#include "fuzz_support.h"
 #include "validation/darodi/category_tokens.h"
 
 namespace {
@@ -45,7 +45,7 @@ void CheckAppend(const std::string& token, const std::string& list) {
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::CollectInternedAtEnd collect;

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CDPArchive archive;
     if (archive.Open(scratch.c_str(), "fuzz.cdp").IsEmpty()) {
         const int32_t count = std::min(archive.CountAssets(), kMaxAssets);
-        for (int32_t i = 0; i < count; ++i) ExtractAsset(archive, i, out);
+        for (int32_t i = 0; i < count; ++i)
+            ExtractAsset(archive, i, out);
     }
     RequireNothingOutside(scratch);
     std::filesystem::remove_all(out);

@@ -55,8 +55,8 @@ void AddFile(ACSChunkRef& files, const FileEntry& file, int level) {
     }
     const ACSRawDataRef value =
         ACSRawDataRef::CopyBytes(static_cast<uint32_t>(stored.size()), stored.data());
-    folder->AddChild(name.c_str(), ACSChunkRef::Adopt(new TDBContainerTag())
-                                       ->CreateTag(ACSTagType::Blob, value));
+    folder->AddChild(name.c_str(),
+                     ACSChunkRef::Adopt(new TDBContainerTag())->CreateTag(ACSTagType::Blob, value));
 }
 
 fuzz::Bytes Load(const std::filesystem::path& path) {
@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (level >= 10) config.SetNamedTagString("compression", "");
     ACSChunkRef files = ACSChunkRef::Adopt(new TDBContainerTag());
     config->AddChild("files", files);
-    for (const FileEntry& entry : entries) AddFile(files, entry, level);
+    for (const FileEntry& entry : entries)
+        AddFile(files, entry, level);
     asset.SetChecksum();
 
     const std::filesystem::path& scratch = fuzz::ScratchFolder();

@@ -19,11 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto kind = [&](int i) { return kinds[(data[1] >> (2 * i)) & 3]; };
     std::string out;
     switch (data[0] % 5) {
-    case 0: out = DAROdi::FormatFindingText(format, {}); break;
-    case 1: out = DAROdi::FormatFindingText(format, {kind(0)}); break;
-    case 2: out = DAROdi::FormatFindingText(format, {kind(0), kind(1)}); break;
-    case 3: out = DAROdi::FormatFindingText(format, {kind(0), kind(1), kind(2)}); break;
-    default: out = DAROdi::FormatFindingText(format, {kind(0), kind(1), kind(2), kind(3)}); break;
+    case 0:
+        out = DAROdi::FormatFindingText(format, {});
+        break;
+    case 1:
+        out = DAROdi::FormatFindingText(format, {kind(0)});
+        break;
+    case 2:
+        out = DAROdi::FormatFindingText(format, {kind(0), kind(1)});
+        break;
+    case 3:
+        out = DAROdi::FormatFindingText(format, {kind(0), kind(1), kind(2)});
+        break;
+    default:
+        out = DAROdi::FormatFindingText(format, {kind(0), kind(1), kind(2), kind(3)});
+        break;
     }
     if (out.size() > DAROdi::kMaxFindingBytes) std::abort();
     return 0;

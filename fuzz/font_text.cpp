@@ -58,7 +58,7 @@ void DrawText(TTFont& font, std::string_view text, Kiv::Bitmap& target) {
     font.ReleaseDC();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;

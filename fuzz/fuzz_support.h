@@ -72,7 +72,8 @@ inline int64_t Walk(const ACSChunkRef& soup, int maxDepth = 600) {
         ++seen;
         uint32_t sum = 0;
         const uint8_t* data = child->GetData();
-        for (uint32_t b = 0; b < child->GetDataSize(); ++b) sum += data[b];
+        for (uint32_t b = 0; b < child->GetDataSize(); ++b)
+            sum += data[b];
         seen += sum == 0xFFFFFFFFu;
         seen += Walk(child, maxDepth - 1);
         soup->GetNamedChunkConst(name);

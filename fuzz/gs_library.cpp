@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         machine.InsertLinkEntry(std::move(entry));
     }
     const int result = library.Load(&machine, std::span<const uint8_t>(data, size));
-    fuzz::Require(result >= GS_LOAD_LINK_ERROR && result <= GS_LOAD_OK, "a load ends in 0, -1, -2 or -3");
+    fuzz::Require(result >= GS_LOAD_LINK_ERROR && result <= GS_LOAD_OK,
+                  "a load ends in 0, -1, -2 or -3");
     if (result == GS_LOAD_OK) fuzz::RunLibrary(library);
     return 0;
 }

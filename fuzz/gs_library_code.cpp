@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/streams/little_endian.h"
 #include "fuzz_support.h"
 #include "gs_script_calls.h"
 #include "script_compiler/gs_compile_log.h"
 #include "script_compiler/gs_compiler.h"
-#include "foundation/streams/little_endian.h"
 #include "script_compiler/gs_include_list.h"
 #include "script_runtime/gs_library.h"
 #include "script_runtime/gs_machine.h"
@@ -74,7 +74,7 @@ int LoadSelf(GSMachine& machine, GSLibrary& library, std::span<const uint8_t> im
 
 struct Compiled {
     std::vector<uint8_t> image;
-    std::vector<std::span<uint8_t>> code;  // the functions' code inside `image`
+    std::vector<std::span<uint8_t>> code; // the functions' code inside `image`
 };
 
 // Compiles the source and finds every function's code in the image.
@@ -82,16 +82,19 @@ Compiled Compile() {
     Compiled compiled;
     const std::filesystem::path& folder = fuzz::ScratchFolder();
     const std::string source = (folder / "code.gs").string();
-    fuzz::WriteFile(folder / "code.gs", reinterpret_cast<const uint8_t*>(kSource), std::strlen(kSource));
+    fuzz::WriteFile(folder / "code.gs", reinterpret_cast<const uint8_t*>(kSource),
+                    std::strlen(kSource));
     GSIncludeList::Clear();
     GSCompileLog log;
-    fuzz::Require(GSCompiler::CompileToFolder(source.c_str(), nullptr, {}, &log) == 0, "the source compiles");
+    fuzz::Require(GSCompiler::CompileToFolder(source.c_str(), nullptr, {}, &log) == 0,
+                  "the source compiles");
     std::ifstream in(folder / "code.gsl", std::ios::binary);
     compiled.image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     fuzz::Require(compiled.image.size() >= 20, "the compiled library was written");
     GSMachine machine;
     GSLibrary library;
-    fuzz::Require(LoadSelf(machine, library, compiled.image) == GS_LOAD_OK, "the compiled library loads");
+    fuzz::Require(LoadSelf(machine, library, compiled.image) == GS_LOAD_OK,
+                  "the compiled library loads");
     for (size_t i = 0; i < library.ClassCount(); ++i) {
         for (const GSFunction& function : library.ClassAt(i)->Functions()) {
             if (function.code.empty()) continue;
@@ -102,7 +105,7 @@ Compiled Compile() {
     return compiled;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Compiled compiled = Compile();

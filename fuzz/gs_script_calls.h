@@ -24,13 +24,15 @@ namespace fuzz {
 
 inline void CallFunctions(GSContext& context, GSClass& gsClass, GSObject& object) {
     for (const GSFunction& function : gsClass.Functions()) {
-        if (function.argumentSlots != 1 || !function.name || (function.flags & GS_FUNCTION_INITIALISER)) continue;
+        if (function.argumentSlots != 1 || !function.name ||
+            (function.flags & GS_FUNCTION_INITIALISER))
+            continue;
         GSSlot result{};
-        const bool called = GSRuntime::CallScriptFunction(&context, &gsClass, object.GetInstance(), function.name,
-                                                          &result, {});
+        const bool called = GSRuntime::CallScriptFunction(&context, &gsClass, object.GetInstance(),
+                                                          function.name, &result, {});
         if (called && GSResultKindOf(function.returnType) == GS_KIND_REFERENCE)
             GSReleaseReference(static_cast<GSSlot*>(result.p));
-        if (!object.GetInstance()) return;  // the code detached the object
+        if (!object.GetInstance()) return; // the code detached the object
     }
 }
 
@@ -41,7 +43,8 @@ inline void RunLibrary(GSLibrary& library) {
         GSClass* gsClass = library.ClassAt(i);
         GSObject* object = gsClass->IsA("GameObject") ? new GSGameObject() : new GSObject();
         if (object->Attach(gsClass, &context)) {
-            Require(GSScriptInstance::CastTo(gsClass, GSInstanceOf(object->GetInstance())) != nullptr,
+            Require(GSScriptInstance::CastTo(gsClass, GSInstanceOf(object->GetInstance())) !=
+                        nullptr,
                     "an instance is a view of its own class");
             CallFunctions(context, *gsClass, *object);
         }
@@ -50,4 +53,4 @@ inline void RunLibrary(GSLibrary& library) {
     }
 }
 
-}  // namespace fuzz
+} // namespace fuzz

@@ -12,13 +12,13 @@
 #include <cstring>
 #include <thread>
 
+#include "foundation/streams/buffer_stream.h"
+#include "fuzz_support.h"
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_client_environment.h"
 #include "link/kav/kav_client_start_options.h"
 #include "link/kav/kav_daemon_launch.h"
 #include "link/net/net_resolver.h"
-#include "foundation/streams/buffer_stream.h"
-#include "fuzz_support.h"
 
 namespace {
 
@@ -143,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         request.Stream().WriteInt32(7);
         request.Stream().Rewind();
         KAVClient::Transact(21, request.Stream(), reply.Stream());
-        for (int i = 0; i < 3; ++i) KAVClient::PumpMainThread();
+        for (int i = 0; i < 3; ++i)
+            KAVClient::PumpMainThread();
     }
     KAVClient::Shutdown();
     KAVStartSchedule::Reset();

@@ -21,8 +21,8 @@
 #include "engine/file.h"
 #include "engine/render_kernel.h"
 #include "engine/resource_database.h"
-#include "engine/view_point.h"
 #include "engine/resource_system.h"
+#include "engine/view_point.h"
 #include "fuzz_support.h"
 
 namespace fuzz {
@@ -52,7 +52,8 @@ inline void CheckLoadedMesh(const Kiv::KodrinIndexedMeshDefinition& definition) 
         const Kiv::GeometryChunk* chunk = definition.GetChunk(c);
         Require(chunk != nullptr, "every kept chunk exists");
         for (int i = 0; i < chunk->GetIndexCount(); ++i) {
-            Require(chunk->GetIndices()[i] < chunk->GetVertexCount(), "indices stay inside the chunk");
+            Require(chunk->GetIndices()[i] < chunk->GetVertexCount(),
+                    "indices stay inside the chunk");
         }
     }
     for (const Kiv::InfluenceDefinition& influence : definition.GetInfluences()) {
@@ -94,7 +95,8 @@ void LoadMeshBytes(const uint8_t* data, size_t size, const char* extension,
         std::ofstream out(world.folder + "/" + name, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    auto* resource = new T(Kiv::PString(name.c_str()), &world.database, Kiv::Resource::Form::kBinary);
+    auto* resource =
+        new T(Kiv::PString(name.c_str()), &world.database, Kiv::Resource::Form::kBinary);
     resource->SetRenderKernel(&world.kernel);
     if (resource->Lock()) {
         Require(resource->GetDefinition() != nullptr, "a loaded mesh has its definition");
@@ -108,4 +110,4 @@ void LoadMeshBytes(const uint8_t* data, size_t size, const char* extension,
     resource->Release();
 }
 
-}  // namespace fuzz
+} // namespace fuzz

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resource->SetRenderKernel(&world.kernel);
     {
         Kiv::KodrinIndexedMeshDefinition definition{Kiv::MeshLoaderSettings{}};
-        const int result = definition.LoadText(world.kernel.GetDisplay(), world.kernel.GetMaterialManager(), resource,
-                                               "m.imtxt", 7);
+        const int result = definition.LoadText(
+            world.kernel.GetDisplay(), world.kernel.GetMaterialManager(), resource, "m.imtxt", 7);
         if (result == Kiv::RES_OK) fuzz::CheckLoadedMesh(definition);
     }
     resource->Release();

@@ -13,14 +13,16 @@ void CheckLevels(const Kiv::KodrinIndexedMeshDefinition& definition) {
         fuzz::Require(level.chunks.size() == level.chunkCount, "chunk counts match the chunks");
         for (const Kiv::GeometryChunk* chunk : level.chunks) {
             for (int i = 0; i < chunk->GetIndexCount(); ++i) {
-                fuzz::Require(chunk->GetIndices()[i] < chunk->GetVertexCount(), "indices stay inside the chunk");
+                fuzz::Require(chunk->GetIndices()[i] < chunk->GetVertexCount(),
+                              "indices stay inside the chunk");
             }
         }
     }
     for (const Kiv::LODBone& bone : lod.GetBoneTable()) {
         for (size_t l = 0; l < bone.levelInfluences.size(); ++l) {
             for (const Kiv::InfluenceGroup& group : bone.levelInfluences[l].groups) {
-                fuzz::Require(group.chunkIndex < lod.GetLevels().at(l).chunkCount, "groups name kept chunks");
+                fuzz::Require(group.chunkIndex < lod.GetLevels().at(l).chunkCount,
+                              "groups name kept chunks");
             }
         }
     }
@@ -28,7 +30,7 @@ void CheckLevels(const Kiv::KodrinIndexedMeshDefinition& definition) {
     fuzz::Require(lod.Write(written) == 0, "a loaded LOD mesh writes");
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::LoadMeshBytes<Kiv::KodrinIndexedMeshLODResource>(data, size, "lm", CheckLevels);

@@ -36,7 +36,7 @@ void WritePart(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::CollectInternedAtEnd collect;
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resource->SetRenderKernel(&world.kernel);
     if (resource->Lock()) {
         const Kiv::KodrinIndexedMeshLODDefinition* lod = resource->GetLODDefinition();
-        fuzz::Require(lod != nullptr && !lod->GetDistances().empty(), "a loaded LOD mesh has a distance level");
+        fuzz::Require(lod != nullptr && !lod->GetDistances().empty(),
+                      "a loaded LOD mesh has a distance level");
         for (const Kiv::LODLevel& level : lod->GetLevels()) {
             fuzz::Require(level.chunks.size() == level.chunkCount, "chunk counts match the chunks");
         }

@@ -14,13 +14,13 @@ void CheckSteps(const Kiv::KodrinIndexedMeshDefinition& definition) {
             for (uint32_t i = 0; i < change.positionCount; ++i) {
                 const int32_t position = pm.GetPositions().at(change.firstPosition + i);
                 fuzz::Require(position >= 0 && position < pm.GetChunkIndexCount(chunkStep.chunk),
-                                  "positions lie inside their chunk");
+                              "positions lie inside their chunk");
             }
         }
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::LoadMeshBytes<Kiv::KodrinProgressiveMeshResource>(data, size, "pm", CheckSteps);

@@ -3,10 +3,10 @@
 // little-endian length and that many bytes, handled in order as delivered packets). A
 // direct client and a group listener are registered, so stored and group traffic reaches
 // them; every message handed over is read to its end.
+#include "fuzz_support.h"
 #include "link/net/tme_packet.h"
 #include "link/online/online_access_endpoint.h"
 #include "link/online/online_access_listeners.h"
-#include "fuzz_support.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ class ReadingListener : public OnlineGroupListener {
   private:
     static void Drain(TStream& rest) {
         int32_t value = 0;
-        while (rest.ReadInt32(value, 0)) {}
+        while (rest.ReadInt32(value, 0)) {
+        }
     }
 };
 

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const bool full = data[0] & 1;
     OnlineGroupMembers members;
-    for (const char* name : {"bob", "Ann", "carl"}) members.Add(Kiv::PString(name));
+    for (const char* name : {"bob", "Ann", "carl"})
+        members.Add(Kiv::PString(name));
     fuzz::InputStream input(data + 1, size - 1);
     TStream& stream = input.Stream();
     int32_t notified = 0;

@@ -23,7 +23,7 @@ void Require(bool condition, const char* what) {
     std::abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
@@ -37,10 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     for (const Kiv::ResourceArchive::Entry& entry : archive->GetEntries()) {
-        Require(entry.offset <= size && entry.size <= size - entry.offset, "entries lie inside the file");
+        Require(entry.offset <= size && entry.size <= size - entry.offset,
+                "entries lie inside the file");
         Require(archive->Find(entry.name) == &entry, "every entry is found by its name");
         std::vector<uint8_t> bytes;
-        Require(archive->Read(entry.name, bytes) && bytes.size() == entry.size, "every entry reads");
+        Require(archive->Read(entry.name, bytes) && bytes.size() == entry.size,
+                "every entry reads");
     }
     return 0;
 }

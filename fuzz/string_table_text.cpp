@@ -19,7 +19,8 @@ bool EntitiesOnly(std::string_view html) {
         const char c = html[at];
         if (c == '\r' || c == '\n' || c == '>') return false;
         if (c == '<' && html.substr(at, 4) != "<br>") return false;
-        if (c == '&' && html.substr(at, 5) != "&amp;" && html.substr(at, 4) != "&lt;" && html.substr(at, 4) != "&gt;")
+        if (c == '&' && html.substr(at, 5) != "&amp;" && html.substr(at, 4) != "&lt;" &&
+            html.substr(at, 4) != "&gt;")
             return false;
         if (c == '<') at += 3;
     }
@@ -34,14 +35,17 @@ void Check(const uint8_t* data, size_t size) {
     size_t total = 0;
     for (size_t at = end, i = 0; at != std::string_view::npos && i < parameters.size(); ++i) {
         const size_t next = input.find('\0', at + 1);
-        const std::string_view piece = input.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+        const std::string_view piece =
+            input.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
         parameters[i] = Kiv::PString(piece);
         total += parameters[i].Length();
         at = next;
     }
     const std::string expanded = ExpandStringTableText(text, parameters);
-    fuzz::Require(expanded.size() <= text.size() + total * (text.size() / 2 + 1), "expansion is bounded");
-    fuzz::Require(expanded.size() <= text.size() || total > 0, "empty parameters only shrink the text");
+    fuzz::Require(expanded.size() <= text.size() + total * (text.size() / 2 + 1),
+                  "expansion is bounded");
+    fuzz::Require(expanded.size() <= text.size() || total > 0,
+                  "empty parameters only shrink the text");
 
     HTMLBuffer buffer;
     buffer.AppendEscaped(expanded);
@@ -50,7 +54,7 @@ void Check(const uint8_t* data, size_t size) {
     fuzz::Require(buffer.IsEmpty() == expanded.empty(), "escaping some text clears the empty flag");
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::CollectInternedAtEnd collect;

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     bool sound = description.images.size() <= Kiv::TextureDescription::kMaxImages;
-    for (const auto& image : description.images) sound = sound && !image.primary.empty();
+    for (const auto& image : description.images)
+        sound = sound && !image.primary.empty();
     if (!sound) {
         std::fprintf(stderr, "fuzz: the description breaks its own bounds\n");
         std::abort();

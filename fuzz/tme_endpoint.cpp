@@ -2,8 +2,8 @@
 // length byte and that many bytes, handed in order to an endpoint on a detached peer with
 // a tick after each; delivered messages are read to the end.
 #include "link/net/tme_endpoint.h"
-#include "link/net/udp_socket.h"
 #include "fuzz_support.h"
+#include "link/net/udp_socket.h"
 
 namespace {
 

@@ -42,7 +42,7 @@ class FuzzFactory : public WorldItemFactory {
     }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzFactory library(FuzzItem::kLibrary);

@@ -13,15 +13,13 @@ namespace {
 constexpr uint32_t kMaxPort = 65535;
 constexpr std::string_view kDelimiters = ":/@";
 
-template <size_t N>
-void CopyBounded(char (&field)[N], std::string_view text) {
+template <size_t N> void CopyBounded(char (&field)[N], std::string_view text) {
     const size_t length = std::min(text.size(), N - 1);
     std::memcpy(field, text.data(), length);
     field[length] = '\0';
 }
 
-template <size_t N>
-std::string_view FieldText(const char (&field)[N]) {
+template <size_t N> std::string_view FieldText(const char (&field)[N]) {
     return std::string_view(field, strnlen(field, N));
 }
 
@@ -51,7 +49,7 @@ void TakeUserInfo(std::string_view& text, size_t delimiter, UrlRecord& record) {
     text.remove_prefix(at + 1);
 }
 
-}  // namespace
+} // namespace
 
 bool UrlRecord::Parse(const char* text, UrlRecord& record) {
     record.Clear();
@@ -99,7 +97,9 @@ Kiv::PString UrlRecord::ToString(const UrlRecord& record) {
     return Kiv::PString(std::string_view(text));
 }
 
-bool UrlRecord::IsValid() const { return scheme[0] != '\0' && host[0] != '\0'; }
+bool UrlRecord::IsValid() const {
+    return scheme[0] != '\0' && host[0] != '\0';
+}
 
 void UrlRecord::Clear() {
     std::memset(scheme, 0, sizeof scheme);

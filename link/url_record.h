@@ -13,9 +13,9 @@ struct UrlRecord {
     char userName[64];
     char password[64];
     char host[128];
-    int32_t port;  // 0: none
+    int32_t port; // 0: none
     char path[256];
-    char query[512];  // with its leading "?"
+    char query[512]; // with its leading "?"
 
     UrlRecord() { Clear(); }
 

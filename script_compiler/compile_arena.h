@@ -16,7 +16,7 @@ class GSCompileLog;
 class GSSymbolTable;
 
 class CompileArena {
-public:
+  public:
     static constexpr size_t kNodesPerChunk = 256;
     static constexpr size_t kTextChunkBytes = 2048;
 
@@ -43,10 +43,10 @@ public:
     int32_t warningCount = 0;
     GSCompileLog* log = nullptr;
 
-private:
+  private:
     std::vector<std::unique_ptr<GSCNode[]>> nodeChunks_;
     size_t nodesUsed_ = kNodesPerChunk;
     std::vector<std::unique_ptr<char[]>> textChunks_;
     size_t textUsed_ = kTextChunkBytes;
-    std::vector<std::unique_ptr<char[]>> largeTexts_;  // texts longer than a chunk
+    std::vector<std::unique_ptr<char[]>> largeTexts_; // texts longer than a chunk
 };

@@ -39,7 +39,8 @@ class Walk {
 
 // An ended walk closes the scopes it opened, so the next source starts at its own level.
 bool Abandon(GSAnalyseState& state, int32_t level) {
-    while (state.table->Level() > level) state.table->CloseScope();
+    while (state.table->Level() > level)
+        state.table->CloseScope();
     return false;
 }
 
@@ -57,7 +58,7 @@ bool PushChildren(Walk& walk, GSCNode* node) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool GSCompiler::AnalyseTree(GSAnalyseState& state, GSCNode* first, CompileArena& arena) {
     state.arena = &arena;
@@ -89,66 +90,73 @@ bool GSCompiler::AnalyseTree(GSAnalyseState& state, GSCNode* first, CompileArena
 
 bool GSCompiler::PreVisit(GSAnalyseState& state, GSCNode* node) {
     switch (node->category) {
-        case GS_DECLARATION:
-            if (node->kind == GS_DECL_CLASS) return DeclareClass(state, node);
-            if (node->kind == GS_DECL_FUNCTION || node->kind == GS_DECL_PROTOTYPE)
-                return DeclareFunction(state, node);
-            if (node->kind == GS_DECL_VARIABLES) return DeclareVariables(state, node);
-            return true;
-        case GS_STATEMENT:
-            if (node->kind != GS_STMT_BLOCK || (node->flags & GS_FLAG_BODY)) return true;
-            if (state.table->OpenScope()) return true;
-            // A deeper block would share its parent's level and free the parent's locals.
-            state.abort = true;
-            return GSCheck::Fail(state, node, "Stack overflow; code nested too deep.");
-        case GS_EXPRESSION:
-            return true;
-        default:
-            return GSCheck::Fail(state, node, "Internal compiler error.");
+    case GS_DECLARATION:
+        if (node->kind == GS_DECL_CLASS) return DeclareClass(state, node);
+        if (node->kind == GS_DECL_FUNCTION || node->kind == GS_DECL_PROTOTYPE)
+            return DeclareFunction(state, node);
+        if (node->kind == GS_DECL_VARIABLES) return DeclareVariables(state, node);
+        return true;
+    case GS_STATEMENT:
+        if (node->kind != GS_STMT_BLOCK || (node->flags & GS_FLAG_BODY)) return true;
+        if (state.table->OpenScope()) return true;
+        // A deeper block would share its parent's level and free the parent's locals.
+        state.abort = true;
+        return GSCheck::Fail(state, node, "Stack overflow; code nested too deep.");
+    case GS_EXPRESSION:
+        return true;
+    default:
+        return GSCheck::Fail(state, node, "Internal compiler error.");
     }
 }
 
 bool GSCompiler::PostVisit(GSAnalyseState& state, GSCNode* node) {
     switch (node->category) {
-        case GS_DECLARATION:
-            switch (node->kind) {
-                case GS_DECL_FUNCTION:
-                    state.function = nullptr;
-                    state.table->currentFunction = nullptr;
-                    return true;
-                case GS_DECL_CLASS:
-                    state.currentClass = nullptr;
-                    return true;
-                case GS_DECL_DECLARATOR: return CheckDeclarator(state, node);
-                case GS_DECL_TYPE:
-                    node->valueType = node->sub;
-                    node->className = node->child[0] ? node->child[0]->value.text : nullptr;
-                    return true;
-                default: return true;
-            }
-        case GS_STATEMENT:
-            return CheckStatement(state, node);
-        case GS_EXPRESSION:
-            switch (node->kind) {
-                case GS_EXPR_CONSTANT:
-                    node->valueType = GSCheck::TypeOfConstant(node->sub);
-                    return true;
-                case GS_EXPR_IDENTIFIER: return CheckIdentifier(state, node);
-                case GS_EXPR_CALL: return CheckCall(state, node);
-                case GS_EXPR_ME: return CheckMe(state, node);
-                case GS_EXPR_OPERATOR: return CheckOperator(state, node);
-                case GS_EXPR_NULL:
-                    node->valueType = GS_TYPE_NULL;
-                    return true;
-                case GS_EXPR_SEQUENCE: {
-                    const GSCNode* last = GSLastOf(node->child[0]);
-                    node->valueType = last->valueType;
-                    node->className = last->className;
-                    return true;
-                }
-                default: return true;
-            }
+    case GS_DECLARATION:
+        switch (node->kind) {
+        case GS_DECL_FUNCTION:
+            state.function = nullptr;
+            state.table->currentFunction = nullptr;
+            return true;
+        case GS_DECL_CLASS:
+            state.currentClass = nullptr;
+            return true;
+        case GS_DECL_DECLARATOR:
+            return CheckDeclarator(state, node);
+        case GS_DECL_TYPE:
+            node->valueType = node->sub;
+            node->className = node->child[0] ? node->child[0]->value.text : nullptr;
+            return true;
         default:
-            return GSCheck::Fail(state, node, "Internal compiler error.");
+            return true;
+        }
+    case GS_STATEMENT:
+        return CheckStatement(state, node);
+    case GS_EXPRESSION:
+        switch (node->kind) {
+        case GS_EXPR_CONSTANT:
+            node->valueType = GSCheck::TypeOfConstant(node->sub);
+            return true;
+        case GS_EXPR_IDENTIFIER:
+            return CheckIdentifier(state, node);
+        case GS_EXPR_CALL:
+            return CheckCall(state, node);
+        case GS_EXPR_ME:
+            return CheckMe(state, node);
+        case GS_EXPR_OPERATOR:
+            return CheckOperator(state, node);
+        case GS_EXPR_NULL:
+            node->valueType = GS_TYPE_NULL;
+            return true;
+        case GS_EXPR_SEQUENCE: {
+            const GSCNode* last = GSLastOf(node->child[0]);
+            node->valueType = last->valueType;
+            node->className = last->className;
+            return true;
+        }
+        default:
+            return true;
+        }
+    default:
+        return GSCheck::Fail(state, node, "Internal compiler error.");
     }
 }

@@ -26,11 +26,14 @@ int32_t Conversions(GSAnalyseState& state, const char* key, GSCNode* arguments) 
     int32_t conversions = 0;
     const char* cursor = GSCompiler::FirstParameterType(key, type, sizeof type);
     GSCNode* argument = arguments;
-    for (; cursor && argument; cursor = GSCompiler::NextParameterType(cursor, type, sizeof type), argument = argument->next) {
+    for (; cursor && argument; cursor = GSCompiler::NextParameterType(cursor, type, sizeof type),
+                               argument = argument->next) {
         const int32_t code = GSCompiler::TypeCodeOfName(type);
         const char* className = ParameterClass(code, type);
         bool needed = false;
-        if (!GSCompiler::CanConvert(state, code, className, argument->valueType, argument->className, needed)) return -1;
+        if (!GSCompiler::CanConvert(state, code, className, argument->valueType,
+                                    argument->className, needed))
+            return -1;
         conversions += needed ? 1 : 0;
     }
     return cursor || argument ? -1 : conversions;
@@ -42,11 +45,13 @@ bool ConvertArguments(GSAnalyseState& state, GSCNode* call, const char* key) {
     const char* cursor = GSCompiler::FirstParameterType(key, type, sizeof type);
     GSCNode** link = &call->child[1];
     for (; cursor || *link; link = &(*link)->next) {
-        if (!cursor || !*link) return GSCheck::Fail(state, call, "Error in expression, line %d.", call->line);
+        if (!cursor || !*link)
+            return GSCheck::Fail(state, call, "Error in expression, line %d.", call->line);
         const int32_t code = GSCompiler::TypeCodeOfName(type);
         const char* className = ParameterClass(code, type);
         bool needed = false;
-        if (!GSCompiler::CanConvert(state, code, className, (*link)->valueType, (*link)->className, needed))
+        if (!GSCompiler::CanConvert(state, code, className, (*link)->valueType, (*link)->className,
+                                    needed))
             return GSCheck::Fail(state, call, "Error in expression, line %d.", call->line);
         if (needed && !GSCompiler::InsertCast(state, link, code, className))
             return GSCheck::Fail(state, call, "Internal compiler error.");
@@ -67,12 +72,14 @@ void TakeFunction(GSCNode* call, GSClassSymbol* inClass, GSFunctionSymbol* funct
 
 // Whether an earlier candidate overrides candidate: the same key, declared in a class that
 // derives from candidate's class.
-bool Overridden(GSFunctionSymbol* const* earlier, int32_t count, const GSFunctionSymbol* candidate) {
+bool Overridden(GSFunctionSymbol* const* earlier, int32_t count,
+                const GSFunctionSymbol* candidate) {
     for (int32_t i = 0; i < count; ++i) {
         if (std::strcmp(earlier[i]->name, candidate->name) != 0) continue;
         auto* owner = static_cast<GSClassSymbol*>(earlier[i]->owner);
         GSAncestor ancestor{};
-        if (owner && candidate->owner && owner->FindAncestor(candidate->owner->name, ancestor)) return true;
+        if (owner && candidate->owner && owner->FindAncestor(candidate->owner->name, ancestor))
+            return true;
     }
     return false;
 }
@@ -89,17 +96,21 @@ int32_t DropOverridden(GSFunctionSymbol** candidates, int32_t found) {
 
 bool CheckInherited(GSAnalyseState& state, GSCNode* call, bool memberCall) {
     if (memberCall)
-        return GSCheck::Fail(state, call, "'inherited' can only be used on current function, line %d.", call->line);
+        return GSCheck::Fail(
+            state, call, "'inherited' can only be used on current function, line %d.", call->line);
     GSFunctionSymbol* function = state.function;
     if (!function || !state.currentClass)
-        return GSCheck::Fail(state, call, "internal compiler error while parsing 'inherited', line %d.", call->line);
+        return GSCheck::Fail(
+            state, call, "internal compiler error while parsing 'inherited', line %d.", call->line);
     if (function->flags & (GS_FLAG_NATIVE | GS_FLAG_THREAD))
-        return GSCheck::Fail(state, call, "'inherited' can not be used on native or thread function, line %d.", call->line);
+        return GSCheck::Fail(state, call,
+                             "'inherited' can not be used on native or thread function, line %d.",
+                             call->line);
     TakeFunction(call, state.currentClass, function);
     return ConvertArguments(state, call, function->name);
 }
 
-}  // namespace
+} // namespace
 
 bool GSCompiler::CheckCall(GSAnalyseState& state, GSCNode* node) {
     GSCNode* callee = node->child[0];
@@ -118,10 +129,11 @@ bool GSCompiler::CheckCall(GSAnalyseState& state, GSCNode* node) {
     if (std::strcmp(name, "inherited") == 0) return CheckInherited(state, node, memberCall);
 
     int32_t argumentCount = 0;
-    for (const GSCNode* argument = node->child[1]; argument; argument = argument->next) ++argumentCount;
+    for (const GSCNode* argument = node->child[1]; argument; argument = argument->next)
+        ++argumentCount;
     GSFunctionSymbol* candidates[kMaxCandidates];
-    const int32_t found =
-        DropOverridden(candidates, inClass->FindFunctions(name, candidates, kMaxCandidates, argumentCount, true));
+    const int32_t found = DropOverridden(
+        candidates, inClass->FindFunctions(name, candidates, kMaxCandidates, argumentCount, true));
     GSFunctionSymbol* best = nullptr;
     int32_t fewest = -1;
     int32_t exact = 0;
@@ -136,15 +148,19 @@ bool GSCompiler::CheckCall(GSAnalyseState& state, GSCNode* node) {
     }
     if (!best) {
         if (memberCall)
-            return GSCheck::Fail(state, node, "function %s not declared in class %s or derivative, line %d.", name,
-                                 inClass->name, node->line);
+            return GSCheck::Fail(state, node,
+                                 "function %s not declared in class %s or derivative, line %d.",
+                                 name, inClass->name, node->line);
         return GSCheck::Fail(state, node, "function %s not declared, line %d.", name, node->line);
     }
     bool passed = true;
-    if (exact > 1) passed = GSCheck::Fail(state, node, "function call %s is ambiguous, line %d.", name, node->line);
+    if (exact > 1)
+        passed =
+            GSCheck::Fail(state, node, "function call %s is ambiguous, line %d.", name, node->line);
     TakeFunction(node, inClass, best);
     if (memberCall && !(best->flags & GS_FLAG_PUBLIC) && best->owner != state.currentClass)
-        passed = GSCheck::Fail(state, node, "function %s not public in object %s, line %d.", name, inClass->name, node->line);
+        passed = GSCheck::Fail(state, node, "function %s not public in object %s, line %d.", name,
+                               inClass->name, node->line);
     if (fewest > 0) passed = ConvertArguments(state, node, best->name) && passed;
     return passed;
 }

@@ -14,11 +14,14 @@ void MakeDefineConstant(GSCNode* node, const GSSymbol& symbol) {
     GSCheck::MakeConstant(node, constantType, symbol.value);
 }
 
-bool IsStaticClass(const GSSymbol* symbol) { return symbol && (symbol->flags & GS_FLAG_STATIC); }
+bool IsStaticClass(const GSSymbol* symbol) {
+    return symbol && (symbol->flags & GS_FLAG_STATIC);
+}
 
 // The left operand of "." names a class rather than an object.
 bool IsClassName(const GSCNode* node) {
-    return node->category == GS_EXPRESSION && node->kind == GS_EXPR_IDENTIFIER && (node->flags & GS_FLAG_STATIC);
+    return node->category == GS_EXPRESSION && node->kind == GS_EXPR_IDENTIFIER &&
+           (node->flags & GS_FLAG_STATIC);
 }
 
 bool IsLeftOfMember(const GSCNode* node) {
@@ -27,7 +30,7 @@ bool IsLeftOfMember(const GSCNode* node) {
            parent->sub == GS_OP_MEMBER && parent->child[0] == node;
 }
 
-}  // namespace
+} // namespace
 
 bool GSCompiler::CheckIdentifier(GSAnalyseState& state, GSCNode* node) {
     const char* name = node->value.text;
@@ -47,7 +50,8 @@ bool GSCompiler::CheckIdentifier(GSAnalyseState& state, GSCNode* node) {
         node->flags |= GS_FLAG_LVALUE;
         if (symbol->level > 0) node->flags |= GS_FLAG_LOCAL;
         int32_t slot = -1;
-        if (state.currentClass && state.currentClass->GetSlot(*symbol, slot)) node->slot = static_cast<int16_t>(slot);
+        if (state.currentClass && state.currentClass->GetSlot(*symbol, slot))
+            node->slot = static_cast<int16_t>(slot);
         return true;
     }
     if (symbol->kind == GS_SYMBOL_CLASS) {
@@ -72,16 +76,19 @@ bool GSCompiler::CheckMemberAccess(GSAnalyseState& state, GSCNode* node) {
     GSCNode* left = node->child[0];
     GSCNode* member = node->child[1];
     if (!GSCheck::IsReference(left->valueType))
-        return GSCheck::Fail(state, node, ". operator cannot be used on a non-reference type, line %d.", node->line);
+        return GSCheck::Fail(
+            state, node, ". operator cannot be used on a non-reference type, line %d.", node->line);
     if (!left->className)
-        return GSCheck::Fail(state, node, "unknown object class for '.' operator, line %d.", node->line);
+        return GSCheck::Fail(state, node, "unknown object class for '.' operator, line %d.",
+                             node->line);
     GSClassSymbol* objectClass = GSCheck::FindClass(state, left->className);
     if (!objectClass) return GSCheck::Fail(state, node, "Internal compiler error");
     const bool staticAccess = IsClassName(left) && !IsStaticClass(objectClass);
     GSSymbol* symbol = state.table->Find(member->value.text, objectClass, false, true);
     if (!symbol) {
         if (staticAccess)
-            return GSCheck::Fail(state, node, "%s is not a static class or variable within this class, line %d.",
+            return GSCheck::Fail(state, node,
+                                 "%s is not a static class or variable within this class, line %d.",
                                  objectClass->name, node->line);
         if (!GSCheck::IsCalledPart(node))
             return GSCheck::Fail(state, node, "member %s does not exist in object %s, line %d.",
@@ -91,17 +98,19 @@ bool GSCompiler::CheckMemberAccess(GSAnalyseState& state, GSCNode* node) {
         return true;
     }
     if (!(symbol->flags & GS_FLAG_PUBLIC) && symbol->owner != state.currentClass)
-        return GSCheck::Fail(state, node, "member %s not public in object %s, line %d.", member->value.text,
-                             objectClass->name, node->line);
+        return GSCheck::Fail(state, node, "member %s not public in object %s, line %d.",
+                             member->value.text, objectClass->name, node->line);
     if (symbol->kind == GS_SYMBOL_VARIABLE && (symbol->flags & GS_FLAG_DEFINE)) {
         MakeDefineConstant(node, *symbol);
         return true;
     }
     if (staticAccess)
-        return GSCheck::Fail(state, node, "%s is not a static class or variable within this class, line %d.",
+        return GSCheck::Fail(state, node,
+                             "%s is not a static class or variable within this class, line %d.",
                              objectClass->name, node->line);
     node->valueType = symbol->typeCode;
-    if (symbol->kind == GS_SYMBOL_VARIABLE) node->className = static_cast<GSVariableSymbol*>(symbol)->className;
+    if (symbol->kind == GS_SYMBOL_VARIABLE)
+        node->className = static_cast<GSVariableSymbol*>(symbol)->className;
     node->flags |= (symbol->flags & GSCheck::kSpecifierBits) | GS_FLAG_LVALUE;
     int32_t slot = -1;
     if (objectClass->GetSlot(*symbol, slot)) member->slot = static_cast<int16_t>(slot);

@@ -25,20 +25,26 @@ std::string TypeText(int32_t type, const char* className) {
     return GSTypeName(type);
 }
 
-bool IsArrayType(int32_t type) { return type >= GS_TYPE_ARRAY && type < GS_TYPE_NONE; }
+bool IsArrayType(int32_t type) {
+    return type >= GS_TYPE_ARRAY && type < GS_TYPE_NONE;
+}
 
 bool IsOperator(const GSCNode* node, int32_t op) {
     return node->category == GS_EXPRESSION && node->kind == GS_EXPR_OPERATOR && node->sub == op;
 }
 
 bool HasReferenceElements(int32_t arrayType) {
-    return arrayType == GS_TYPE_STRING + GS_TYPE_ARRAY || arrayType == GS_TYPE_OBJECT + GS_TYPE_ARRAY;
+    return arrayType == GS_TYPE_STRING + GS_TYPE_ARRAY ||
+           arrayType == GS_TYPE_OBJECT + GS_TYPE_ARRAY;
 }
 
-bool IsValueArray(int32_t type) { return type > GS_TYPE_ARRAY && type < GS_TYPE_NONE; }
+bool IsValueArray(int32_t type) {
+    return type > GS_TYPE_ARRAY && type < GS_TYPE_NONE;
+}
 
 bool IsReference(int32_t type) {
-    return type == GS_TYPE_STRING || type == GS_TYPE_OBJECT || IsArrayType(type) || type == GS_TYPE_NULL;
+    return type == GS_TYPE_STRING || type == GS_TYPE_OBJECT || IsArrayType(type) ||
+           type == GS_TYPE_NULL;
 }
 
 bool IsCalledPart(const GSCNode* node) {
@@ -50,11 +56,13 @@ bool IsCalledPart(const GSCNode* node) {
 GSClassSymbol* FindClass(GSAnalyseState& state, const char* name) {
     if (!name) return nullptr;
     GSSymbol* symbol = state.table->Find(name, nullptr, false, false);
-    return symbol && symbol->kind == GS_SYMBOL_CLASS ? static_cast<GSClassSymbol*>(symbol) : nullptr;
+    return symbol && symbol->kind == GS_SYMBOL_CLASS ? static_cast<GSClassSymbol*>(symbol)
+                                                     : nullptr;
 }
 
 void MakeConstant(GSCNode* node, int32_t constantType, GSCValue value) {
-    for (GSCNode*& child : node->child) child = nullptr;
+    for (GSCNode*& child : node->child)
+        child = nullptr;
     node->kind = GS_EXPR_CONSTANT;
     node->sub = constantType;
     node->value = value;
@@ -65,22 +73,32 @@ void MakeConstant(GSCNode* node, int32_t constantType, GSCValue value) {
 
 int32_t TypeOfConstant(int32_t constantType) {
     switch (constantType) {
-        case GS_CONST_BOOL: return GS_TYPE_BOOL;
-        case GS_CONST_INT: return GS_TYPE_INT;
-        case GS_CONST_FLOAT: return GS_TYPE_FLOAT;
-        case GS_CONST_STRING: return GS_TYPE_STRING;
-        default: return GS_TYPE_NONE;
+    case GS_CONST_BOOL:
+        return GS_TYPE_BOOL;
+    case GS_CONST_INT:
+        return GS_TYPE_INT;
+    case GS_CONST_FLOAT:
+        return GS_TYPE_FLOAT;
+    case GS_CONST_STRING:
+        return GS_TYPE_STRING;
+    default:
+        return GS_TYPE_NONE;
     }
 }
 
 int32_t ConstantOfType(int32_t type) {
     switch (type) {
-        case GS_TYPE_BOOL: return GS_CONST_BOOL;
-        case GS_TYPE_INT: return GS_CONST_INT;
-        case GS_TYPE_FLOAT: return GS_CONST_FLOAT;
-        case GS_TYPE_STRING: return GS_CONST_STRING;
-        default: return -1;
+    case GS_TYPE_BOOL:
+        return GS_CONST_BOOL;
+    case GS_TYPE_INT:
+        return GS_CONST_INT;
+    case GS_TYPE_FLOAT:
+        return GS_CONST_FLOAT;
+    case GS_TYPE_STRING:
+        return GS_CONST_STRING;
+    default:
+        return -1;
     }
 }
 
-}  // namespace GSCheck
+} // namespace GSCheck

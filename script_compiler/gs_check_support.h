@@ -22,9 +22,9 @@ bool Fail(GSAnalyseState& state, const GSCNode* node, const char* format, ...)
 // "int", "string[]" ...; a class type by its class name, an array of a class with "[]".
 std::string TypeText(int32_t type, const char* className);
 
-bool IsArrayType(int32_t type);    // void[] to object[]
-bool IsValueArray(int32_t type);   // bool[] to object[]
-bool IsReference(int32_t type);    // string, object, an array or null
+bool IsArrayType(int32_t type);  // void[] to object[]
+bool IsValueArray(int32_t type); // bool[] to object[]
+bool IsReference(int32_t type);  // string, object, an array or null
 
 // An operator node of that code.
 bool IsOperator(const GSCNode* node, int32_t op);
@@ -40,4 +40,4 @@ void MakeConstant(GSCNode* node, int32_t constantType, GSCValue value);
 int32_t TypeOfConstant(int32_t constantType);
 int32_t ConstantOfType(int32_t type);
 
-}  // namespace GSCheck
+} // namespace GSCheck

@@ -11,7 +11,8 @@ void GSLineTable::AddLineEntry(uint32_t offset) {
     if (count > 0 && pairs[count - 1].line == line) return;
     // A full table grows to twice its pairs (in whole steps), so a function of n lines
     // copies its table O(log n) times, not n / kStep times.
-    const auto doubled = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{count} * 2, UINT32_MAX - 1));
+    const auto doubled =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{count} * 2, UINT32_MAX - 1));
     if (count >= pairs.Capacity() && !pairs.Reserve(doubled)) {
         failed = true;
         return;
@@ -20,7 +21,9 @@ void GSLineTable::AddLineEntry(uint32_t offset) {
 }
 
 // Most functions have no object-typed slot, so that buffer is made at the first one.
-GSCodeEmitter::GSCodeEmitter() { code.Init(kCodeIncrement); }
+GSCodeEmitter::GSCodeEmitter() {
+    code.Init(kCodeIncrement);
+}
 
 void GSCodeEmitter::Begin(GSOpcode opcode) {
     if (lineHook) lineHook->AddLineEntry(Offset());
@@ -34,7 +37,9 @@ void GSCodeEmitter::AppendUInt16(uint16_t value) {
     code.AppendBytes(bytes, 2);
 }
 
-void GSCodeEmitter::EmitOp(GSOpcode opcode) { Begin(opcode); }
+void GSCodeEmitter::EmitOp(GSOpcode opcode) {
+    Begin(opcode);
+}
 
 void GSCodeEmitter::EmitOpInt(GSOpcode opcode, int32_t value) {
     Begin(opcode);
@@ -59,7 +64,9 @@ void GSCodeEmitter::EmitOpShort2(GSOpcode opcode, uint16_t first, uint16_t secon
     AppendUInt16(second);
 }
 
-void GSCodeEmitter::TrackStackDepth(GSOpcode opcode) { AdjustDepth(GetGSOpcodeInfo(opcode).StackEffect()); }
+void GSCodeEmitter::TrackStackDepth(GSOpcode opcode) {
+    AdjustDepth(GetGSOpcodeInfo(opcode).StackEffect());
+}
 
 void GSCodeEmitter::AdjustDepth(int32_t delta) {
     depth += delta;
@@ -68,7 +75,8 @@ void GSCodeEmitter::AdjustDepth(int32_t delta) {
 
 void GSCodeEmitter::EmitHole(uint32_t bytes) {
     static constexpr uint8_t kZeros[64] = {};
-    for (; bytes > sizeof kZeros; bytes -= sizeof kZeros) code.AppendBytes(kZeros, sizeof kZeros);
+    for (; bytes > sizeof kZeros; bytes -= sizeof kZeros)
+        code.AppendBytes(kZeros, sizeof kZeros);
     code.AppendBytes(kZeros, bytes);
 }
 
@@ -89,7 +97,8 @@ void GSCodeEmitter::PatchUInt16(uint32_t at, uint16_t value) {
 }
 
 void GSCodeEmitter::AddObjectSlot(int32_t slot) {
-    if (objectSlots.Capacity() == 0 && !(objectSlots.Flags() & Utils::AlignedByteBuffer::kAllocFailed))
+    if (objectSlots.Capacity() == 0 &&
+        !(objectSlots.Flags() & Utils::AlignedByteBuffer::kAllocFailed))
         objectSlots.Init(kSlotIncrement);
     objectSlots.AppendUInt32(static_cast<uint32_t>(slot));
     ++objectSlotCount;
@@ -97,5 +106,6 @@ void GSCodeEmitter::AddObjectSlot(int32_t slot) {
 
 GSCClass::~GSCClass() {
     Utils::IDoubleLinkListNode* position = functions.Begin();
-    while (Utils::IDoubleLinkListNode* node = functions.PopNode(position)) delete static_cast<GSCFunction*>(node);
+    while (Utils::IDoubleLinkListNode* node = functions.PopNode(position))
+        delete static_cast<GSCFunction*>(node);
 }

@@ -34,7 +34,7 @@ class GSLineTable {
     Utils::Array<LineDebugInfo, kStep> pairs;
     uint32_t count = 0;
     int32_t currentLine = 0;
-    bool failed = false;  // a pair could not be stored
+    bool failed = false; // a pair could not be stored
 };
 
 class GSCodeEmitter {
@@ -67,12 +67,12 @@ class GSCodeEmitter {
     void AddObjectSlot(int32_t slot);
 
     Utils::AlignedByteBuffer code;
-    GSLineTable* lineHook = nullptr;  // null: no line table (the member initialiser)
+    GSLineTable* lineHook = nullptr; // null: no line table (the member initialiser)
     int32_t depth = 0;
     int32_t maxDepth = 0;
-    int32_t temporaryCount = 0;  // the initialiser's; a function's lives in its symbol
+    int32_t temporaryCount = 0; // the initialiser's; a function's lives in its symbol
     uint32_t objectSlotCount = 0;
-    Utils::AlignedByteBuffer objectSlots;  // u32 slot numbers (no storage before the first)
+    Utils::AlignedByteBuffer objectSlots; // u32 slot numbers (no storage before the first)
 
   private:
     void Begin(GSOpcode opcode);
@@ -95,6 +95,6 @@ class GSCClass : public Utils::IDoubleLinkListNode {
     ~GSCClass() override;
 
     GSClassSymbol* symbol;
-    Utils::DoubleLinkList functions;  // of GSCFunction, in the order they were made
-    GSCodeEmitter initialiser;        // its object-typed slots are the member slots
+    Utils::DoubleLinkList functions; // of GSCFunction, in the order they were made
+    GSCodeEmitter initialiser;       // its object-typed slots are the member slots
 };

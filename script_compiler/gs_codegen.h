@@ -24,16 +24,16 @@ struct GSCodeLabel {
 };
 
 struct GSJumpFixup {
-    uint32_t operand;  // offset of the jump's 4-byte target
+    uint32_t operand; // offset of the jump's 4-byte target
     int32_t label;
-    const char* text;  // "Break", "Continue" or "no matching label"
+    const char* text; // "Break", "Continue" or "no matching label"
     int32_t line;
 };
 
 // A switch being generated: its case entries in ascending value order and its default.
 struct GSSwitchRecord {
     const GSCNode* statement;
-    std::vector<std::pair<int32_t, uint32_t>> cases;  // value, code offset
+    std::vector<std::pair<int32_t, uint32_t>> cases; // value, code offset
     bool hasDefault = false;
     uint32_t defaultOffset = 0;
 };
@@ -42,7 +42,7 @@ struct GSSwitchRecord {
 struct GSWaitRecord {
     const GSCNode* statement;
     int32_t breakLabel;
-    std::vector<uint16_t> names;  // major, minor per label
+    std::vector<uint16_t> names; // major, minor per label
     std::vector<uint32_t> offsets;
 };
 

@@ -15,9 +15,11 @@ constexpr size_t kMessageChars = 256;
 
 // A variable of reference type whose slot the runtime releases: string, object, any array
 // but void[].
-bool SlotHoldsReference(int32_t type) { return GSCheck::IsReference(type) && type != GS_TYPE_ARRAY && type != GS_TYPE_NULL; }
+bool SlotHoldsReference(int32_t type) {
+    return GSCheck::IsReference(type) && type != GS_TYPE_ARRAY && type != GS_TYPE_NULL;
+}
 
-}  // namespace
+} // namespace
 
 bool GSCompiler::GenerateCode(GSCompileContext& context) {
     GSCodeGenerator generator(context);
@@ -27,7 +29,8 @@ bool GSCompiler::GenerateCode(GSCompileContext& context) {
 bool GSCodeGenerator::GenerateCode() {
     if (!context_.arena.root || context_.arena.errorCount != 0) return false;
     for (GSCNode* item = context_.arena.root; item; item = item->next)
-        if (item->category == GS_DECLARATION && item->kind == GS_DECL_CLASS && !GenerateClass(item)) return false;
+        if (item->category == GS_DECLARATION && item->kind == GS_DECL_CLASS && !GenerateClass(item))
+            return false;
     return true;
 }
 
@@ -59,7 +62,8 @@ bool GSCodeGenerator::GenerateFunction(GSCNode* node) {
     const bool native = symbol->flags & GS_FLAG_NATIVE;
     const bool body = node->kind == GS_DECL_FUNCTION;
     if (!body && !native) {
-        if (symbol->flags & GS_SYMBOL_PROTOTYPE) return Fail("Function %s not implemented", symbol->name);
+        if (symbol->flags & GS_SYMBOL_PROTOTYPE)
+            return Fail("Function %s not implemented", symbol->name);
         return true;
     }
     if (body && native) return Fail("Native function %s has been implemented", symbol->name);
@@ -115,18 +119,20 @@ bool GSCodeGenerator::GenerateList(GSCNode* first) {
 
 bool GSCodeGenerator::GenerateNode(GSCNode* node) {
     switch (node->category) {
-        case GS_STATEMENT: return GenerateStatement(node);
-        case GS_EXPRESSION: {
-            const int32_t before = Out().depth;
-            if (!GenerateExpression(node)) return false;
-            if (!(node->flags & GS_FLAG_DISCARD) || Out().depth <= before) return true;
-            Out().EmitOp(GSCheck::IsReference(node->valueType) ? OP_PopObject : OP_Pop);
-            return true;
-        }
-        case GS_DECLARATION:
-            if (node->kind == GS_DECL_VARIABLES) return GenerateVariables(node);
-            return true;
-        default: return Fail("Internal compiler error.");
+    case GS_STATEMENT:
+        return GenerateStatement(node);
+    case GS_EXPRESSION: {
+        const int32_t before = Out().depth;
+        if (!GenerateExpression(node)) return false;
+        if (!(node->flags & GS_FLAG_DISCARD) || Out().depth <= before) return true;
+        Out().EmitOp(GSCheck::IsReference(node->valueType) ? OP_PopObject : OP_Pop);
+        return true;
+    }
+    case GS_DECLARATION:
+        if (node->kind == GS_DECL_VARIABLES) return GenerateVariables(node);
+        return true;
+    default:
+        return Fail("Internal compiler error.");
     }
 }
 
@@ -162,7 +168,8 @@ bool GSCodeGenerator::ResolveJumps() {
             Out().PatchInt32(fixup.operand, static_cast<int32_t>(label.offset));
             continue;
         }
-        GSCompiler::ReportError(context_.arena, true, false, fixup.line, "%s, line %d", fixup.text, fixup.line);
+        GSCompiler::ReportError(context_.arena, true, false, fixup.line, "%s, line %d", fixup.text,
+                                fixup.line);
         passed = false;
     }
     return passed;
@@ -174,7 +181,8 @@ void GSCodeGenerator::ClearFunctionState() {
     labelNames_.clear();
     breakLabels_.clear();
     continueLabels_.clear();
-    for (bool& used : temporaries_) used = false;
+    for (bool& used : temporaries_)
+        used = false;
 }
 
 int32_t GSCodeGenerator::AllocTemporary() {
@@ -182,7 +190,8 @@ int32_t GSCodeGenerator::AllocTemporary() {
         if (temporaries_[index]) continue;
         temporaries_[index] = true;
         if (!function_) {
-            if (class_->initialiser.temporaryCount < index + 1) class_->initialiser.temporaryCount = index + 1;
+            if (class_->initialiser.temporaryCount < index + 1)
+                class_->initialiser.temporaryCount = index + 1;
             return 1 + index;
         }
         GSFunctionSymbol& symbol = *function_->symbol;
@@ -193,7 +202,8 @@ int32_t GSCodeGenerator::AllocTemporary() {
 }
 
 void GSCodeGenerator::FreeTemporary(int32_t slot) {
-    const int32_t first = function_ ? function_->symbol->argumentCount + function_->symbol->localCount : 1;
+    const int32_t first =
+        function_ ? function_->symbol->argumentCount + function_->symbol->localCount : 1;
     const int32_t index = slot - first;
     if (index >= 0 && index < kTemporaries) temporaries_[index] = false;
 }

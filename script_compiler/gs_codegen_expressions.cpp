@@ -12,24 +12,32 @@ namespace {
 
 using GSCheck::IsOperator;
 
-bool IsObjectOrArray(int32_t type) { return type == GS_TYPE_OBJECT || GSCheck::IsArrayType(type); }
+bool IsObjectOrArray(int32_t type) {
+    return type == GS_TYPE_OBJECT || GSCheck::IsArrayType(type);
+}
 
-}  // namespace
+} // namespace
 
 bool GSCodeGenerator::GenerateExpression(GSCNode* node) {
     switch (node->kind) {
-        case GS_EXPR_CONSTANT: return GenerateConstant(node);
-        case GS_EXPR_IDENTIFIER: return GenerateIdentifier(node);
-        case GS_EXPR_ME:
-            Out().EmitOpShort(OP_LocalLoadObject, 0);
-            return true;
-        case GS_EXPR_NULL:
-            Out().EmitOp(OP_PushZero);
-            return true;
-        case GS_EXPR_CALL: return GenerateCall(node);
-        case GS_EXPR_OPERATOR: return GenerateOperator(node);
-        case GS_EXPR_SEQUENCE: return GenerateSequence(node);
-        default: return Fail("Internal compiler error.");
+    case GS_EXPR_CONSTANT:
+        return GenerateConstant(node);
+    case GS_EXPR_IDENTIFIER:
+        return GenerateIdentifier(node);
+    case GS_EXPR_ME:
+        Out().EmitOpShort(OP_LocalLoadObject, 0);
+        return true;
+    case GS_EXPR_NULL:
+        Out().EmitOp(OP_PushZero);
+        return true;
+    case GS_EXPR_CALL:
+        return GenerateCall(node);
+    case GS_EXPR_OPERATOR:
+        return GenerateOperator(node);
+    case GS_EXPR_SEQUENCE:
+        return GenerateSequence(node);
+    default:
+        return Fail("Internal compiler error.");
     }
 }
 
@@ -42,27 +50,28 @@ bool GSCodeGenerator::GenerateSequence(GSCNode* node) {
 
 bool GSCodeGenerator::GenerateConstant(const GSCNode* node) {
     switch (node->sub) {
-        case GS_CONST_BOOL:
-            if (node->value.integer != 0 && node->value.integer != 1) return Fail("Compiler error GEC");
-            [[fallthrough]];
-        case GS_CONST_INT:
-            if (node->value.integer == 0)
-                Out().EmitOp(OP_PushZero);
-            else if (node->value.integer == 1)
-                Out().EmitOp(OP_PushOne);
-            else
-                Out().EmitOpInt(OP_PushInt, node->value.integer);
-            return true;
-        case GS_CONST_FLOAT:
-            Out().EmitFloat(node->value.real);
-            return true;
-        case GS_CONST_STRING: {
-            const int32_t index = GSCompiler::InternLibraryString(node->value.text, context_);
-            if (index < 0) return Fail("Internal compiler error.");
-            Out().EmitOpShort(OP_StringConst, static_cast<uint16_t>(index));
-            return true;
-        }
-        default: return Fail("Compiler error GEC");
+    case GS_CONST_BOOL:
+        if (node->value.integer != 0 && node->value.integer != 1) return Fail("Compiler error GEC");
+        [[fallthrough]];
+    case GS_CONST_INT:
+        if (node->value.integer == 0)
+            Out().EmitOp(OP_PushZero);
+        else if (node->value.integer == 1)
+            Out().EmitOp(OP_PushOne);
+        else
+            Out().EmitOpInt(OP_PushInt, node->value.integer);
+        return true;
+    case GS_CONST_FLOAT:
+        Out().EmitFloat(node->value.real);
+        return true;
+    case GS_CONST_STRING: {
+        const int32_t index = GSCompiler::InternLibraryString(node->value.text, context_);
+        if (index < 0) return Fail("Internal compiler error.");
+        Out().EmitOpShort(OP_StringConst, static_cast<uint16_t>(index));
+        return true;
+    }
+    default:
+        return Fail("Compiler error GEC");
     }
 }
 
@@ -91,7 +100,8 @@ bool GSCodeGenerator::GenerateCall(GSCNode* node) {
     }
     if (!GenerateList(node->child[1])) return false;
     const int16_t k = static_cast<int16_t>(1 - node->argumentSlots);
-    const bool inherited = callee->kind == GS_EXPR_IDENTIFIER && std::string_view(callee->value.text) == "inherited";
+    const bool inherited =
+        callee->kind == GS_EXPR_IDENTIFIER && std::string_view(callee->value.text) == "inherited";
     if (inherited) {
         Out().EmitOpShort(OP_CallInherited, static_cast<uint16_t>(k));
     } else {
@@ -106,52 +116,64 @@ bool GSCodeGenerator::GenerateCall(GSCNode* node) {
 
 bool GSCodeGenerator::GenerateOperator(GSCNode* node) {
     switch (node->sub) {
-        case GS_OP_PLUS:
-        case GS_OP_NEGATE:
-        case GS_OP_NOT:
-        case GS_OP_COMPLEMENT: return GenerateUnary(node);
-        case GS_OP_MUL:
-        case GS_OP_DIV:
-        case GS_OP_MOD:
-        case GS_OP_SUB:
-        case GS_OP_ADD:
-        case GS_OP_SHL:
-        case GS_OP_SHR:
-        case GS_OP_BIT_AND:
-        case GS_OP_BIT_XOR:
-        case GS_OP_BIT_OR: return GenerateArithmetic(node);
-        case GS_OP_LT:
-        case GS_OP_GT:
-        case GS_OP_LTE:
-        case GS_OP_GTE:
-        case GS_OP_EQ:
-        case GS_OP_NEQ: return GenerateComparison(node);
-        case GS_OP_AND:
-        case GS_OP_OR: return GenerateLogical(node);
-        case GS_OP_MEMBER: return GenerateMember(node);
-        case GS_OP_INDEX: return GenerateIndex(node);
-        case GS_OP_RANGE: return GenerateRange(node);
-        case GS_OP_CAST:
-            return EmitConversion(node->child[1]->valueType, node->child[1]->className, node->child[0]);
-        case GS_OP_ASSIGN: return GenerateAssignment(node);
-        case GS_OP_PRE_INC:
-        case GS_OP_PRE_DEC:
-        case GS_OP_POST_INC:
-        case GS_OP_POST_DEC: return GenerateIncrement(node);
-        case GS_OP_COPY: return GenerateCopy(node);
-        case GS_OP_NEW: return GenerateNew(node);
-        case GS_OP_SIZE:
-            if (!GenerateExpression(node->child[0])) return false;
-            Out().EmitOp(node->child[0]->valueType == GS_TYPE_STRING ? OP_StringLength : OP_ArraySize);
-            return true;
-        case GS_OP_ISCLASS: {
-            if (!GenerateExpression(node->child[0])) return false;
-            const int32_t reference = ClassReference(node->child[1]->value.text);
-            if (reference < 0) return Fail("Internal compiler error.");
-            Out().EmitOpShort(OP_ObjectIsA, static_cast<uint16_t>(reference));
-            return true;
-        }
-        default: return Fail("Internal compiler error.");
+    case GS_OP_PLUS:
+    case GS_OP_NEGATE:
+    case GS_OP_NOT:
+    case GS_OP_COMPLEMENT:
+        return GenerateUnary(node);
+    case GS_OP_MUL:
+    case GS_OP_DIV:
+    case GS_OP_MOD:
+    case GS_OP_SUB:
+    case GS_OP_ADD:
+    case GS_OP_SHL:
+    case GS_OP_SHR:
+    case GS_OP_BIT_AND:
+    case GS_OP_BIT_XOR:
+    case GS_OP_BIT_OR:
+        return GenerateArithmetic(node);
+    case GS_OP_LT:
+    case GS_OP_GT:
+    case GS_OP_LTE:
+    case GS_OP_GTE:
+    case GS_OP_EQ:
+    case GS_OP_NEQ:
+        return GenerateComparison(node);
+    case GS_OP_AND:
+    case GS_OP_OR:
+        return GenerateLogical(node);
+    case GS_OP_MEMBER:
+        return GenerateMember(node);
+    case GS_OP_INDEX:
+        return GenerateIndex(node);
+    case GS_OP_RANGE:
+        return GenerateRange(node);
+    case GS_OP_CAST:
+        return EmitConversion(node->child[1]->valueType, node->child[1]->className, node->child[0]);
+    case GS_OP_ASSIGN:
+        return GenerateAssignment(node);
+    case GS_OP_PRE_INC:
+    case GS_OP_PRE_DEC:
+    case GS_OP_POST_INC:
+    case GS_OP_POST_DEC:
+        return GenerateIncrement(node);
+    case GS_OP_COPY:
+        return GenerateCopy(node);
+    case GS_OP_NEW:
+        return GenerateNew(node);
+    case GS_OP_SIZE:
+        if (!GenerateExpression(node->child[0])) return false;
+        Out().EmitOp(node->child[0]->valueType == GS_TYPE_STRING ? OP_StringLength : OP_ArraySize);
+        return true;
+    case GS_OP_ISCLASS: {
+        if (!GenerateExpression(node->child[0])) return false;
+        const int32_t reference = ClassReference(node->child[1]->value.text);
+        if (reference < 0) return Fail("Internal compiler error.");
+        Out().EmitOpShort(OP_ObjectIsA, static_cast<uint16_t>(reference));
+        return true;
+    }
+    default:
+        return Fail("Internal compiler error.");
     }
 }
 
@@ -159,18 +181,24 @@ bool GSCodeGenerator::GenerateUnary(GSCNode* node) {
     const int32_t type = node->child[0]->valueType;
     if (!GenerateExpression(node->child[0])) return false;
     switch (node->sub) {
-        case GS_OP_PLUS: return true;
-        case GS_OP_NEGATE:
-            if (type == GS_TYPE_INT) Out().EmitOp(OP_IntNeg);
-            else if (type == GS_TYPE_FLOAT) Out().EmitOp(OP_FloatNeg);
-            else return Fail("Compiler error GEOUM");
-            return true;
-        case GS_OP_COMPLEMENT:
-            Out().EmitOp(OP_IntComplement);
-            return true;
-        default:
-            Out().EmitOp(type == GS_TYPE_FLOAT ? OP_FloatNot : GSCheck::IsReference(type) ? OP_ObjectIsNull : OP_IntNot);
-            return true;
+    case GS_OP_PLUS:
+        return true;
+    case GS_OP_NEGATE:
+        if (type == GS_TYPE_INT)
+            Out().EmitOp(OP_IntNeg);
+        else if (type == GS_TYPE_FLOAT)
+            Out().EmitOp(OP_FloatNeg);
+        else
+            return Fail("Compiler error GEOUM");
+        return true;
+    case GS_OP_COMPLEMENT:
+        Out().EmitOp(OP_IntComplement);
+        return true;
+    default:
+        Out().EmitOp(type == GS_TYPE_FLOAT        ? OP_FloatNot
+                     : GSCheck::IsReference(type) ? OP_ObjectIsNull
+                                                  : OP_IntNot);
+        return true;
     }
 }
 
@@ -184,11 +212,19 @@ bool GSCodeGenerator::GenerateConverted(GSCNode* operand, int32_t type) {
     }
     if (type != GS_TYPE_STRING) return true;
     switch (from) {
-        case GS_TYPE_BOOL: Out().EmitOp(OP_BoolToString); return true;
-        case GS_TYPE_INT: Out().EmitOp(OP_IntToString); return true;
-        case GS_TYPE_FLOAT: Out().EmitOp(OP_FloatToString); return true;
-        case GS_TYPE_NULL: return true;
-        default: return Fail("Compiler error GECTS");
+    case GS_TYPE_BOOL:
+        Out().EmitOp(OP_BoolToString);
+        return true;
+    case GS_TYPE_INT:
+        Out().EmitOp(OP_IntToString);
+        return true;
+    case GS_TYPE_FLOAT:
+        Out().EmitOp(OP_FloatToString);
+        return true;
+    case GS_TYPE_NULL:
+        return true;
+    default:
+        return Fail("Compiler error GECTS");
     }
 }
 
@@ -197,21 +233,41 @@ bool GSCodeGenerator::GenerateArithmetic(GSCNode* node) {
     const bool widen = node->sub == GS_OP_ADD || node->sub == GS_OP_MUL || node->sub == GS_OP_DIV ||
                        node->sub == GS_OP_MOD || node->sub == GS_OP_SUB;
     const int32_t operandType = widen ? type : GS_TYPE_INT;
-    if (!GenerateConverted(node->child[0], operandType) || !GenerateConverted(node->child[1], operandType)) return false;
+    if (!GenerateConverted(node->child[0], operandType) ||
+        !GenerateConverted(node->child[1], operandType))
+        return false;
     const bool real = type == GS_TYPE_FLOAT;
     switch (node->sub) {
-        case GS_OP_MUL: Out().EmitOp(real ? OP_FloatMul : OP_IntMul); break;
-        case GS_OP_DIV: Out().EmitOp(real ? OP_FloatDiv : OP_IntDiv); break;
-        case GS_OP_MOD: Out().EmitOp(real ? OP_FloatMod : OP_IntMod); break;
-        case GS_OP_SUB: Out().EmitOp(real ? OP_FloatSub : OP_IntSub); break;
-        case GS_OP_ADD:
-            Out().EmitOp(type == GS_TYPE_STRING ? OP_StringConcat : real ? OP_FloatAdd : OP_IntAdd);
-            break;
-        case GS_OP_SHL: Out().EmitOp(OP_IntShiftLeft); break;
-        case GS_OP_SHR: Out().EmitOp(OP_IntShiftRight); break;
-        case GS_OP_BIT_AND: Out().EmitOp(OP_IntAnd); break;
-        case GS_OP_BIT_XOR: Out().EmitOp(OP_IntXor); break;
-        default: Out().EmitOp(OP_IntOr); break;
+    case GS_OP_MUL:
+        Out().EmitOp(real ? OP_FloatMul : OP_IntMul);
+        break;
+    case GS_OP_DIV:
+        Out().EmitOp(real ? OP_FloatDiv : OP_IntDiv);
+        break;
+    case GS_OP_MOD:
+        Out().EmitOp(real ? OP_FloatMod : OP_IntMod);
+        break;
+    case GS_OP_SUB:
+        Out().EmitOp(real ? OP_FloatSub : OP_IntSub);
+        break;
+    case GS_OP_ADD:
+        Out().EmitOp(type == GS_TYPE_STRING ? OP_StringConcat : real ? OP_FloatAdd : OP_IntAdd);
+        break;
+    case GS_OP_SHL:
+        Out().EmitOp(OP_IntShiftLeft);
+        break;
+    case GS_OP_SHR:
+        Out().EmitOp(OP_IntShiftRight);
+        break;
+    case GS_OP_BIT_AND:
+        Out().EmitOp(OP_IntAnd);
+        break;
+    case GS_OP_BIT_XOR:
+        Out().EmitOp(OP_IntXor);
+        break;
+    default:
+        Out().EmitOp(OP_IntOr);
+        break;
     }
     return true;
 }
@@ -231,20 +287,35 @@ bool GSCodeGenerator::GenerateComparison(GSCNode* node) {
         common = left;
         compare = OP_ObjectCompare;
     }
-    const int32_t operandType = compare == OP_ObjectCompare || compare == OP_IntCompare ? GS_TYPE_NONE : common;
+    const int32_t operandType =
+        compare == OP_ObjectCompare || compare == OP_IntCompare ? GS_TYPE_NONE : common;
     if (operandType == GS_TYPE_NONE) {
-        if (!GenerateExpression(node->child[0]) || !GenerateExpression(node->child[1])) return false;
-    } else if (!GenerateConverted(node->child[0], operandType) || !GenerateConverted(node->child[1], operandType)) {
+        if (!GenerateExpression(node->child[0]) || !GenerateExpression(node->child[1]))
+            return false;
+    } else if (!GenerateConverted(node->child[0], operandType) ||
+               !GenerateConverted(node->child[1], operandType)) {
         return false;
     }
     Out().EmitOp(compare);
     switch (node->sub) {
-        case GS_OP_LT: Out().EmitOp(OP_IsNegative); break;
-        case GS_OP_GT: Out().EmitOp(OP_IsPositive); break;
-        case GS_OP_LTE: Out().EmitOp(OP_IsNotPositive); break;
-        case GS_OP_GTE: Out().EmitOp(OP_IsNotNegative); break;
-        case GS_OP_EQ: Out().EmitOp(OP_IntNot); break;
-        default: Out().EmitOp(OP_IntToBool); break;
+    case GS_OP_LT:
+        Out().EmitOp(OP_IsNegative);
+        break;
+    case GS_OP_GT:
+        Out().EmitOp(OP_IsPositive);
+        break;
+    case GS_OP_LTE:
+        Out().EmitOp(OP_IsNotPositive);
+        break;
+    case GS_OP_GTE:
+        Out().EmitOp(OP_IsNotNegative);
+        break;
+    case GS_OP_EQ:
+        Out().EmitOp(OP_IntNot);
+        break;
+    default:
+        Out().EmitOp(OP_IntToBool);
+        break;
     }
     return true;
 }
@@ -265,14 +336,17 @@ bool GSCodeGenerator::GenerateLogical(GSCNode* node) {
 bool GSCodeGenerator::GenerateMember(GSCNode* node) {
     if (!GenerateExpression(node->child[0])) return false;
     const bool reference = GSCheck::IsReference(node->valueType);
-    Out().EmitOpShort(reference ? OP_MemberLoadObject : OP_MemberLoad, static_cast<uint16_t>(node->child[1]->slot));
+    Out().EmitOpShort(reference ? OP_MemberLoadObject : OP_MemberLoad,
+                      static_cast<uint16_t>(node->child[1]->slot));
     return true;
 }
 
 bool GSCodeGenerator::GenerateIndex(GSCNode* node) {
     if (!GenerateExpression(node->child[0]) || !GenerateExpression(node->child[1])) return false;
     const int32_t type = node->child[0]->valueType;
-    Out().EmitOp(type == GS_TYPE_STRING ? OP_StringCharAt : GSCheck::HasReferenceElements(type) ? OP_ArrayLoadObject : OP_ArrayLoad);
+    Out().EmitOp(type == GS_TYPE_STRING                ? OP_StringCharAt
+                 : GSCheck::HasReferenceElements(type) ? OP_ArrayLoadObject
+                                                       : OP_ArrayLoad);
     return true;
 }
 
@@ -283,9 +357,11 @@ bool GSCodeGenerator::GenerateBound(GSCNode* bound) {
 }
 
 bool GSCodeGenerator::GenerateRange(GSCNode* node) {
-    if (!GenerateExpression(node->child[0]) || !GenerateBound(node->child[2]) || !GenerateBound(node->child[1]))
+    if (!GenerateExpression(node->child[0]) || !GenerateBound(node->child[2]) ||
+        !GenerateBound(node->child[1]))
         return false;
-    Out().EmitOp(node->child[0]->valueType == GS_TYPE_STRING ? OP_StringRange : OP_ArrayRangeObject);
+    Out().EmitOp(node->child[0]->valueType == GS_TYPE_STRING ? OP_StringRange
+                                                             : OP_ArrayRangeObject);
     return true;
 }
 

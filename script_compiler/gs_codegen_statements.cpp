@@ -23,7 +23,7 @@ int32_t CountLabels(const GSCNode* statement, int32_t kind) {
     return count;
 }
 
-}  // namespace
+} // namespace
 
 int32_t GSCodeGenerator::BreakLabel(const GSCNode* statement) {
     const auto [it, added] = breakLabels_.try_emplace(statement, 0);
@@ -39,30 +39,41 @@ int32_t GSCodeGenerator::ContinueLabel(const GSCNode* statement) {
 
 bool GSCodeGenerator::GenerateStatement(GSCNode* node) {
     switch (node->kind) {
-        case GS_STMT_RETURN: return GenerateReturn(node);
-        case GS_STMT_BLOCK: return GenerateList(node->child[0]);
-        case GS_STMT_IF: return GenerateIf(node);
-        case GS_STMT_WHILE: return GenerateWhile(node);
-        case GS_STMT_FOR: return GenerateFor(node);
-        case GS_STMT_BREAK:
-            EmitJumpTo(OP_Jump, BreakLabel(node->jumpTarget), "Break", node->line);
-            return true;
-        case GS_STMT_CONTINUE:
-            EmitJumpTo(OP_Jump, ContinueLabel(node->jumpTarget), "Continue", node->line);
-            return true;
-        case GS_STMT_GOTO:
-            EmitJumpTo(OP_Jump, LabelByName(node->child[0]->value.text), "no matching label", node->line);
-            return true;
-        case GS_STMT_LABEL: {
-            const char* name = node->child[0]->value.text;
-            return PlaceLabel(LabelByName(name)) || FailAt(node->line, "label %s placed twice", name);
-        }
-        case GS_STMT_SWITCH: return GenerateSwitch(node);
-        case GS_STMT_CASE:
-        case GS_STMT_DEFAULT: return RecordCase(node);
-        case GS_STMT_WAIT: return GenerateWait(node);
-        case GS_STMT_ON: return GenerateOn(node);
-        default: return Fail("Internal compiler error.");
+    case GS_STMT_RETURN:
+        return GenerateReturn(node);
+    case GS_STMT_BLOCK:
+        return GenerateList(node->child[0]);
+    case GS_STMT_IF:
+        return GenerateIf(node);
+    case GS_STMT_WHILE:
+        return GenerateWhile(node);
+    case GS_STMT_FOR:
+        return GenerateFor(node);
+    case GS_STMT_BREAK:
+        EmitJumpTo(OP_Jump, BreakLabel(node->jumpTarget), "Break", node->line);
+        return true;
+    case GS_STMT_CONTINUE:
+        EmitJumpTo(OP_Jump, ContinueLabel(node->jumpTarget), "Continue", node->line);
+        return true;
+    case GS_STMT_GOTO:
+        EmitJumpTo(OP_Jump, LabelByName(node->child[0]->value.text), "no matching label",
+                   node->line);
+        return true;
+    case GS_STMT_LABEL: {
+        const char* name = node->child[0]->value.text;
+        return PlaceLabel(LabelByName(name)) || FailAt(node->line, "label %s placed twice", name);
+    }
+    case GS_STMT_SWITCH:
+        return GenerateSwitch(node);
+    case GS_STMT_CASE:
+    case GS_STMT_DEFAULT:
+        return RecordCase(node);
+    case GS_STMT_WAIT:
+        return GenerateWait(node);
+    case GS_STMT_ON:
+        return GenerateOn(node);
+    default:
+        return Fail("Internal compiler error.");
     }
 }
 
@@ -140,15 +151,19 @@ bool GSCodeGenerator::GenerateSwitch(GSCNode* node) {
     const uint32_t end = Out().Offset();
     for (size_t i = 0; i < record.cases.size(); ++i) {
         Out().PatchInt32(table + 4 * static_cast<uint32_t>(i), record.cases[i].first);
-        Out().PatchInt32(table + 4 * static_cast<uint32_t>(count + i), static_cast<int32_t>(record.cases[i].second));
+        Out().PatchInt32(table + 4 * static_cast<uint32_t>(count + i),
+                         static_cast<int32_t>(record.cases[i].second));
     }
-    Out().PatchInt32(table + 8 * static_cast<uint32_t>(count), static_cast<int32_t>(record.hasDefault ? record.defaultOffset : end));
+    Out().PatchInt32(table + 8 * static_cast<uint32_t>(count),
+                     static_cast<int32_t>(record.hasDefault ? record.defaultOffset : end));
     return PlaceLabel(breakLabel);
 }
 
 bool GSCodeGenerator::RecordCase(GSCNode* node) {
-    const auto found = std::find_if(switches_.rbegin(), switches_.rend(),
-                                    [node](const GSSwitchRecord* record) { return record->statement == node->jumpTarget; });
+    const auto found =
+        std::find_if(switches_.rbegin(), switches_.rend(), [node](const GSSwitchRecord* record) {
+            return record->statement == node->jumpTarget;
+        });
     if (found == switches_.rend()) return Fail("Internal compiler error.");
     GSSwitchRecord& record = **found;
     const uint32_t offset = Out().Offset();
@@ -158,8 +173,9 @@ bool GSCodeGenerator::RecordCase(GSCNode* node) {
         return true;
     }
     const int32_t value = node->child[0]->value.integer;
-    auto at = std::lower_bound(record.cases.begin(), record.cases.end(), value,
-                               [](const std::pair<int32_t, uint32_t>& entry, int32_t v) { return entry.first < v; });
+    auto at = std::lower_bound(
+        record.cases.begin(), record.cases.end(), value,
+        [](const std::pair<int32_t, uint32_t>& entry, int32_t v) { return entry.first < v; });
     if (at != record.cases.end() && at->first == value)
         return FailAt(node->line, "case has duplicate value, line %d", node->line);
     record.cases.insert(at, {value, offset});
@@ -178,10 +194,13 @@ bool GSCodeGenerator::GenerateWait(GSCNode* node) {
     const bool generated = GenerateList(node->child[0]);
     waits_.pop_back();
     if (!generated) return false;
-    if (record.offsets.size() != static_cast<size_t>(count)) return Fail("Internal compiler error.");
-    for (size_t i = 0; i < record.names.size(); ++i) Out().PatchUInt16(table + 2 * static_cast<uint32_t>(i), record.names[i]);
+    if (record.offsets.size() != static_cast<size_t>(count))
+        return Fail("Internal compiler error.");
+    for (size_t i = 0; i < record.names.size(); ++i)
+        Out().PatchUInt16(table + 2 * static_cast<uint32_t>(i), record.names[i]);
     for (size_t i = 0; i < record.offsets.size(); ++i)
-        Out().PatchInt32(table + 4 * static_cast<uint32_t>(count + i), static_cast<int32_t>(record.offsets[i]));
+        Out().PatchInt32(table + 4 * static_cast<uint32_t>(count + i),
+                         static_cast<int32_t>(record.offsets[i]));
     return PlaceLabel(breakLabel);
 }
 
@@ -189,8 +208,10 @@ bool GSCodeGenerator::GenerateOn(GSCNode* node) {
     const int32_t major = GSCompiler::InternLibraryString(node->child[0]->value.text, context_);
     const int32_t minor = GSCompiler::InternLibraryString(node->child[1]->value.text, context_);
     if (major < 0 || minor < 0) return Fail("Internal compiler error.");
-    const auto found = std::find_if(waits_.rbegin(), waits_.rend(),
-                                    [node](const GSWaitRecord* record) { return record->statement == node->jumpTarget; });
+    const auto found =
+        std::find_if(waits_.rbegin(), waits_.rend(), [node](const GSWaitRecord* record) {
+            return record->statement == node->jumpTarget;
+        });
     if (node->jumpTarget && found != waits_.rend()) {
         GSWaitRecord& record = **found;
         if (!record.offsets.empty()) EmitJumpTo(OP_Jump, record.breakLabel, "Break", node->line);
@@ -215,7 +236,8 @@ bool GSCodeGenerator::GenerateOn(GSCNode* node) {
 
 bool GSCodeGenerator::StoreMessage(GSCNode* variable) {
     const bool access = variable->category == GS_EXPRESSION && variable->kind == GS_EXPR_OPERATOR &&
-                        (variable->sub == GS_OP_MEMBER || variable->sub == GS_OP_INDEX || variable->sub == GS_OP_RANGE);
+                        (variable->sub == GS_OP_MEMBER || variable->sub == GS_OP_INDEX ||
+                         variable->sub == GS_OP_RANGE);
     if (access) {
         const int32_t temporary = AllocTemporary();
         if (temporary < 0) return Fail("Internal compiler error.");

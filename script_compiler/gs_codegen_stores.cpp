@@ -15,47 +15,59 @@ using GSCheck::IsOperator;
 bool IsSharedString(const GSCNode* value) {
     if (value->valueType != GS_TYPE_STRING || value->category != GS_EXPRESSION) return false;
     if (value->kind == GS_EXPR_IDENTIFIER || value->kind == GS_EXPR_CALL) return true;
-    return IsOperator(value, GS_OP_MEMBER) || IsOperator(value, GS_OP_INDEX) || IsOperator(value, GS_OP_CAST);
+    return IsOperator(value, GS_OP_MEMBER) || IsOperator(value, GS_OP_INDEX) ||
+           IsOperator(value, GS_OP_CAST);
 }
 
-}  // namespace
+} // namespace
 
 bool GSCodeGenerator::EmitConversion(int32_t type, const char* className, GSCNode* value) {
     if (!GenerateExpression(value)) return false;
     const int32_t from = value->valueType;
     if (GSCompiler::SameType(type, className, from, value->className)) return true;
     switch (type) {
-        case GS_TYPE_STRING:
-            switch (from) {
-                case GS_TYPE_BOOL: Out().EmitOp(OP_BoolToString); return true;
-                case GS_TYPE_INT: Out().EmitOp(OP_IntToString); return true;
-                case GS_TYPE_FLOAT: Out().EmitOp(OP_FloatToString); return true;
-                case GS_TYPE_NULL: return true;
-                default: return Fail("Compiler error GECTS");
-            }
-        case GS_TYPE_FLOAT:
-            if (from == GS_TYPE_BOOL || from == GS_TYPE_INT) Out().EmitOp(OP_IntToFloat);
+    case GS_TYPE_STRING:
+        switch (from) {
+        case GS_TYPE_BOOL:
+            Out().EmitOp(OP_BoolToString);
             return true;
         case GS_TYPE_INT:
-        case GS_TYPE_BOOL:
-            if (from == GS_TYPE_FLOAT) Out().EmitOp(OP_FloatToInt);
+            Out().EmitOp(OP_IntToString);
             return true;
-        case GS_TYPE_OBJECT: {
-            if (from != GS_TYPE_OBJECT || !className) return true;
-            const int32_t reference = ClassReference(className);
-            if (reference < 0) return Fail("Internal compiler error.");
-            Out().EmitOpShort(OP_ObjectCast, static_cast<uint16_t>(reference));
+        case GS_TYPE_FLOAT:
+            Out().EmitOp(OP_FloatToString);
             return true;
+        case GS_TYPE_NULL:
+            return true;
+        default:
+            return Fail("Compiler error GECTS");
         }
-        default: return true;
+    case GS_TYPE_FLOAT:
+        if (from == GS_TYPE_BOOL || from == GS_TYPE_INT) Out().EmitOp(OP_IntToFloat);
+        return true;
+    case GS_TYPE_INT:
+    case GS_TYPE_BOOL:
+        if (from == GS_TYPE_FLOAT) Out().EmitOp(OP_FloatToInt);
+        return true;
+    case GS_TYPE_OBJECT: {
+        if (from != GS_TYPE_OBJECT || !className) return true;
+        const int32_t reference = ClassReference(className);
+        if (reference < 0) return Fail("Internal compiler error.");
+        Out().EmitOpShort(OP_ObjectCast, static_cast<uint16_t>(reference));
+        return true;
+    }
+    default:
+        return true;
     }
 }
 
 bool GSCodeGenerator::GenerateTargetParts(GSCNode* target) {
     if (IsOperator(target, GS_OP_MEMBER)) return GenerateExpression(target->child[0]);
-    if (IsOperator(target, GS_OP_INDEX)) return GenerateExpression(target->child[0]) && GenerateExpression(target->child[1]);
+    if (IsOperator(target, GS_OP_INDEX))
+        return GenerateExpression(target->child[0]) && GenerateExpression(target->child[1]);
     if (IsOperator(target, GS_OP_RANGE))
-        return GenerateExpression(target->child[0]) && GenerateBound(target->child[2]) && GenerateBound(target->child[1]);
+        return GenerateExpression(target->child[0]) && GenerateBound(target->child[2]) &&
+               GenerateBound(target->child[1]);
     return true;
 }
 
@@ -70,9 +82,12 @@ bool GSCodeGenerator::EmitStore(const GSCNode* target, bool keep) {
     }
     if (IsOperator(target, GS_OP_INDEX)) {
         const int32_t arrayType = target->child[0]->valueType;
-        if (arrayType == GS_TYPE_STRING) Out().EmitOp(keep ? OP_StringSetCharKeep : OP_StringSetChar);
-        else if (GSCheck::HasReferenceElements(arrayType)) Out().EmitOp(keep ? OP_ArrayStoreObjectKeep : OP_ArrayStoreObject);
-        else Out().EmitOp(keep ? OP_ArrayStoreKeep : OP_ArrayStore);
+        if (arrayType == GS_TYPE_STRING)
+            Out().EmitOp(keep ? OP_StringSetCharKeep : OP_StringSetChar);
+        else if (GSCheck::HasReferenceElements(arrayType))
+            Out().EmitOp(keep ? OP_ArrayStoreObjectKeep : OP_ArrayStoreObject);
+        else
+            Out().EmitOp(keep ? OP_ArrayStoreKeep : OP_ArrayStore);
         return true;
     }
     if (IsOperator(target, GS_OP_RANGE)) {
@@ -86,9 +101,11 @@ bool GSCodeGenerator::EmitStore(const GSCNode* target, bool keep) {
     const uint16_t slot = static_cast<uint16_t>(target->slot);
     GSOpcode opcode;
     if (target->flags & GS_FLAG_LOCAL)
-        opcode = reference ? (keep ? OP_LocalStoreObjectKeep : OP_LocalStoreObject) : (keep ? OP_LocalStoreKeep : OP_LocalStore);
+        opcode = reference ? (keep ? OP_LocalStoreObjectKeep : OP_LocalStoreObject)
+                           : (keep ? OP_LocalStoreKeep : OP_LocalStore);
     else
-        opcode = reference ? (keep ? OP_SelfStoreObjectKeep : OP_SelfStoreObject) : (keep ? OP_SelfStoreKeep : OP_SelfStore);
+        opcode = reference ? (keep ? OP_SelfStoreObjectKeep : OP_SelfStoreObject)
+                           : (keep ? OP_SelfStoreKeep : OP_SelfStore);
     Out().EmitOpShort(opcode, slot);
     return true;
 }
@@ -111,7 +128,8 @@ void GSCodeGenerator::EmitLoadForStep(const GSCNode* target) {
         Out().EmitOpShort(OP_MemberLoad, static_cast<uint16_t>(target->child[1]->slot));
     } else if (IsOperator(target, GS_OP_INDEX)) {
         Out().EmitOp(OP_DupPair);
-        Out().EmitOp(target->child[0]->valueType == GS_TYPE_STRING ? OP_StringCharAt : OP_ArrayLoad);
+        Out().EmitOp(target->child[0]->valueType == GS_TYPE_STRING ? OP_StringCharAt
+                                                                   : OP_ArrayLoad);
     } else {
         const uint16_t slot = static_cast<uint16_t>(target->slot);
         Out().EmitOpShort((target->flags & GS_FLAG_LOCAL) ? OP_LocalLoad : OP_SelfLoad, slot);

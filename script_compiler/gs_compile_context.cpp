@@ -9,7 +9,8 @@ GSCompileContext::~GSCompileContext() {
 
 void GSCompileContext::DeleteClasses() {
     Utils::IDoubleLinkListNode* position = classes.Begin();
-    while (Utils::IDoubleLinkListNode* node = classes.PopNode(position)) delete static_cast<GSCClass*>(node);
+    while (Utils::IDoubleLinkListNode* node = classes.PopNode(position))
+        delete static_cast<GSCClass*>(node);
 }
 
 void GSCompileContext::Reset() {

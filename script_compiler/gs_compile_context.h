@@ -28,8 +28,8 @@ class GSCompileContext {
 
     GSSymbolTable table;
     CompileArena arena;
-    Utils::DoubleLinkList classes;  // of GSCClass, in the order code generation made them
-    GSLibraryStrings strings;       // library texts and their string indices
+    Utils::DoubleLinkList classes; // of GSCClass, in the order code generation made them
+    GSLibraryStrings strings;      // library texts and their string indices
     int32_t nextStringIndex = 0;
     int32_t nextDependency = 0;
 };

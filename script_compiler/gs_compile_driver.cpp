@@ -28,7 +28,8 @@ constexpr uint32_t kImageCapacity = 1024;
 constexpr size_t kScratchChars = 2048;
 
 // A formatted driver message (cut to the scratch size) appended to the log, if any.
-void AppendMessage(GSCompileLog* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendMessage(GSCompileLog* log, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 void AppendMessage(GSCompileLog* log, const char* format, ...) {
     if (!log) return;
     char text[kScratchChars];
@@ -115,7 +116,8 @@ int CompileIncludes(GSCompileContext& context, CompileArena& arena) {
         if (context.table.FindDependency(GSCompiler::WithoutFolder(written))) continue;
         const char* archive = nullptr;
         if (GSCompiler::FindSource(written, archive).IsEmpty()) {
-            GSCompiler::ReportError(arena, true, false, item->line, "Could not read file %s.", written);
+            GSCompiler::ReportError(arena, true, false, item->line, "Could not read file %s.",
+                                    written);
             ++errors;
             continue;
         }
@@ -142,9 +144,10 @@ bool DeclareDependency(GSCompileContext& context, CompileArena& arena, const std
     return true;
 }
 
-}  // namespace
+} // namespace
 
-int GSCompiler::CompileFile(GSCompileContext& context, const char* name, CompileArena& arena, bool top) {
+int GSCompiler::CompileFile(GSCompileContext& context, const char* name, CompileArena& arena,
+                            bool top) {
     const int loaded = LoadAndParse(name, arena);
     if (loaded != 0) return loaded;
     const std::string dependencyName = WithoutFolder(arena.fileName);
@@ -198,9 +201,14 @@ int GSCompiler::CompileToFolder(const char* source, const char* output,
     }
     const std::string path = OutputPath(output ? output : source, unit);
     switch (WriteImage(image, path.c_str())) {
-        case WriteResult::kWritten: return 0;
-        case WriteResult::kNotOpened: AppendMessage(log, "Unable to open output file.\n"); return 1;
-        case WriteResult::kNotWritten: AppendMessage(log, "Unable to write output file.\n"); return 1;
+    case WriteResult::kWritten:
+        return 0;
+    case WriteResult::kNotOpened:
+        AppendMessage(log, "Unable to open output file.\n");
+        return 1;
+    case WriteResult::kNotWritten:
+        AppendMessage(log, "Unable to write output file.\n");
+        return 1;
     }
     return 1;
 }
@@ -217,9 +225,14 @@ int GSCompiler::CompileToPath(GSCompileLog* log, const char* source, const char*
     }
     if (!output) return 0;
     switch (WriteImage(image, output)) {
-        case WriteResult::kWritten: return 0;
-        case WriteResult::kNotOpened: AppendMessage(log, "Unable to open output file: '%s'.\n", output); return 1;
-        case WriteResult::kNotWritten: AppendMessage(log, "Unable to write output file: '%s'.\n", output); return 1;
+    case WriteResult::kWritten:
+        return 0;
+    case WriteResult::kNotOpened:
+        AppendMessage(log, "Unable to open output file: '%s'.\n", output);
+        return 1;
+    case WriteResult::kNotWritten:
+        AppendMessage(log, "Unable to write output file: '%s'.\n", output);
+        return 1;
     }
     return 1;
 }

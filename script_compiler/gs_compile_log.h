@@ -11,7 +11,7 @@
 #include "foundation/utils/queue.h"
 
 class GSCompileLog {
-public:
+  public:
     // A text longer than this is cut to it (one frame chunk less its terminator).
     static constexpr uint32_t kChunkBytes = 4096;
     static constexpr uint32_t kQueueIncrement = 128;
@@ -30,7 +30,7 @@ public:
     // The same into a string; false when the log is empty.
     bool Take(std::string& message);
 
-private:
+  private:
     Utils::FrameMemory texts_;
     Utils::Queue<char*, 1> queue_{kQueueIncrement};
 };

@@ -17,25 +17,35 @@ constexpr size_t kLineChars = 2048;
 
 char Unescaped(char c) {
     switch (c) {
-        case 'n': return '\n';
-        case 't': return '\t';
-        case 'v': return '\v';
-        case 'r': return '\r';
-        case 'f': return '\f';
-        case 'b': return '\b';
-        case 'a': return '\a';
-        case '0': return '\0';
-        default: return c;
+    case 'n':
+        return '\n';
+    case 't':
+        return '\t';
+    case 'v':
+        return '\v';
+    case 'r':
+        return '\r';
+    case 'f':
+        return '\f';
+    case 'b':
+        return '\b';
+    case 'a':
+        return '\a';
+    case '0':
+        return '\0';
+    default:
+        return c;
     }
 }
 
-}  // namespace
+} // namespace
 
 void GSCompiler::UnquoteLiteral(char* destination, const char* text, bool decode) {
     char token[kLiteralChars];
     std::snprintf(token, sizeof token, "%s", text);
     size_t length = std::strlen(token);
-    if (length != 0 && (token[length - 1] == '"' || token[length - 1] == '\'')) token[--length] = '\0';
+    if (length != 0 && (token[length - 1] == '"' || token[length - 1] == '\''))
+        token[--length] = '\0';
     const char* p = token;
     if (*p == 'L') ++p;
     destination[0] = '\0';
@@ -91,7 +101,7 @@ void Report(CompileArena& arena, bool error, bool warning, const char* fileName,
     arena.log->Append(composed);
 }
 
-}  // namespace
+} // namespace
 
 void GSCompiler::ReportError(CompileArena& arena, bool error, bool warning, int line,
                              const char* format, ...) {

@@ -28,9 +28,9 @@ class AlignedByteBuffer;
 
 // The state of one semantic walk (shared by the nested walks over declarators).
 struct GSAnalyseState {
-    bool abort = false;    // a failure after which the walk stops at once
-    bool include = false;  // the source is an include: declarations outside bodies only
-    bool skip = false;     // the node just visited asks that its children not be walked
+    bool abort = false;   // a failure after which the walk stops at once
+    bool include = false; // the source is an include: declarations outside bodies only
+    bool skip = false;    // the node just visited asks that its children not be walked
     GSFunctionSymbol* function = nullptr;
     GSClassSymbol* currentClass = nullptr;
     CompileArena* arena = nullptr;
@@ -38,7 +38,7 @@ struct GSAnalyseState {
 };
 
 class GSCompiler {
-public:
+  public:
     static constexpr int kLiteralChars = 2048;
     // The longest function key or linkage name, with its NUL; the checks refuse a longer
     // one, so generation finds every function under the key it was declared by.
@@ -94,7 +94,8 @@ public:
 
     // ReportError with the file name given instead of the arena's.
     static void ReportErrorAt(CompileArena& arena, bool error, bool warning, const char* fileName,
-                              int line, const char* format, ...) __attribute__((format(printf, 6, 7)));
+                              int line, const char* format, ...)
+        __attribute__((format(printf, 6, 7)));
 
     // Signatures. A function's key is "::Name(types)" with its parameter types' names
     // (a class by its name, an array of a class by its name and "[]"); its linkage name is
@@ -104,7 +105,8 @@ public:
     static bool BuildSignature(const char* className, const GSCNode* function, char* destination,
                                size_t capacity, bool withReturn, bool classNames);
     // The name of a type node's type as a signature writes it.
-    static void TypeNodeName(const GSCNode* type, bool className, char* destination, size_t capacity);
+    static void TypeNodeName(const GSCNode* type, bool className, char* destination,
+                             size_t capacity);
     // The part of a key between "::" and "(" (cut to capacity - 1 characters).
     static void PlainFunctionName(char* destination, size_t capacity, const char* key);
     // The key's parameter type names one at a time: the first (or the one after cursor) goes
@@ -145,7 +147,8 @@ public:
     static bool CanConvert(GSAnalyseState& state, int32_t targetType, const char* targetClass,
                            int32_t sourceType, const char* sourceClass, bool& needed);
     // Wraps *link (an argument) in a cast node to the type; false when no node can be had.
-    static bool InsertCast(GSAnalyseState& state, GSCNode** link, int32_t type, const char* className);
+    static bool InsertCast(GSAnalyseState& state, GSCNode** link, int32_t type,
+                           const char* className);
     // Turn an operator node with constant operands into a constant; false when it stays.
     static bool FoldBinary(GSCNode* node);
     static bool FoldUnary(GSCNode* node);
@@ -158,8 +161,8 @@ public:
     // The ".gsl" image of the generated classes (gs_library_writer.cpp), written into output
     // (its length is then the image's length); sourceName is the name the image carries. False
     // when a class cannot be written or a buffer could not grow; log may be null.
-    static bool WriteLibrary(Utils::AlignedByteBuffer& output, GSCompileContext& context, GSCompileLog* log,
-                             const char* sourceName);
+    static bool WriteLibrary(Utils::AlignedByteBuffer& output, GSCompileContext& context,
+                             GSCompileLog* log, const char* sourceName);
     // The string index of text in the library string table, added under the next free index
     // when it is not there; -1 when it cannot be stored.
     static int32_t InternLibraryString(const char* text, GSCompileContext& context);

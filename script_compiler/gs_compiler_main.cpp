@@ -33,12 +33,25 @@ struct CompilerOptions {
 void ReadOption(const char* argument, CompilerOptions& options) {
     const char* value = argument + 2;
     switch (argument[1]) {
-        case 's': options.silent = true; break;
-        case 'b': options.logToFile = true; options.logFile = value; break;
-        case 'p': options.outputGiven = true; options.output = value; break;
-        case 'i': options.includes.emplace_back(value); break;
-        case 'd': options.manual = true; break;
-        default: break;
+    case 's':
+        options.silent = true;
+        break;
+    case 'b':
+        options.logToFile = true;
+        options.logFile = value;
+        break;
+    case 'p':
+        options.outputGiven = true;
+        options.output = value;
+        break;
+    case 'i':
+        options.includes.emplace_back(value);
+        break;
+    case 'd':
+        options.manual = true;
+        break;
+    default:
+        break;
     }
 }
 
@@ -47,8 +60,10 @@ CompilerOptions ReadCommandLine(int argc, char** argv) {
     CompilerOptions options;
     for (int i = 1; i < argc && !options.manual; ++i) {
         const char* argument = argv[i] ? argv[i] : "";
-        if (argument[0] != '-') options.source = argument;
-        else ReadOption(argument, options);
+        if (argument[0] != '-')
+            options.source = argument;
+        else
+            ReadOption(argument, options);
     }
     return options;
 }
@@ -85,7 +100,7 @@ void FlushLog(GSCompileLog& log, const CompilerOptions& options) {
     if (file) std::fclose(file);
 }
 
-}  // namespace
+} // namespace
 
 int GSCompiler::Main(int argc, char** argv) {
     const CompilerOptions options = ReadCommandLine(argc, argv);

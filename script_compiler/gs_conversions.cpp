@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr uint32_t Bit(int32_t type) { return 1u << type; }
+constexpr uint32_t Bit(int32_t type) {
+    return 1u << type;
+}
 
 constexpr uint32_t kNumbers = Bit(GS_TYPE_BOOL) | Bit(GS_TYPE_INT) | Bit(GS_TYPE_FLOAT);
 constexpr uint32_t kNull = Bit(GS_TYPE_NULL);
@@ -19,13 +21,18 @@ bool Accepts(int32_t target, int32_t source) {
     if (source < 0 || source > GS_TYPE_NULL) return false;
     const uint32_t s = Bit(source);
     switch (target) {
-        case GS_TYPE_BOOL:
-        case GS_TYPE_INT:
-        case GS_TYPE_FLOAT: return s & kNumbers;
-        case GS_TYPE_STRING: return s & (kNumbers | Bit(GS_TYPE_STRING) | kNull);
-        case GS_TYPE_OBJECT: return s & (Bit(GS_TYPE_OBJECT) | kNull);
-        case GS_TYPE_NULL: return source == GS_TYPE_STRING || source == GS_TYPE_OBJECT || GSCheck::IsArrayType(source);
-        default: return GSCheck::IsValueArray(target) && (source == target || source == GS_TYPE_NULL);
+    case GS_TYPE_BOOL:
+    case GS_TYPE_INT:
+    case GS_TYPE_FLOAT:
+        return s & kNumbers;
+    case GS_TYPE_STRING:
+        return s & (kNumbers | Bit(GS_TYPE_STRING) | kNull);
+    case GS_TYPE_OBJECT:
+        return s & (Bit(GS_TYPE_OBJECT) | kNull);
+    case GS_TYPE_NULL:
+        return source == GS_TYPE_STRING || source == GS_TYPE_OBJECT || GSCheck::IsArrayType(source);
+    default:
+        return GSCheck::IsValueArray(target) && (source == target || source == GS_TYPE_NULL);
     }
 }
 
@@ -39,7 +46,7 @@ bool Derives(GSAnalyseState& state, const char* derived, const char* base) {
     return symbol && symbol->FindAncestor(base, entry);
 }
 
-}  // namespace
+} // namespace
 
 bool GSCompiler::CheckAssignable(GSAnalyseState& state, GSCNode* target, GSCNode* source) {
     const int32_t targetType = target->valueType;
@@ -47,34 +54,41 @@ bool GSCompiler::CheckAssignable(GSAnalyseState& state, GSCNode* target, GSCNode
     if (!Accepts(targetType, sourceType))
         return GSCheck::Fail(state, source, "cannot cast from %s to %s, line %d.",
                              GSCheck::TypeText(sourceType, source->className).c_str(),
-                             GSCheck::TypeText(targetType, target->className).c_str(), source->line);
-    if (targetType != GS_TYPE_OBJECT || sourceType != GS_TYPE_OBJECT || !target->className || !source->className)
+                             GSCheck::TypeText(targetType, target->className).c_str(),
+                             source->line);
+    if (targetType != GS_TYPE_OBJECT || sourceType != GS_TYPE_OBJECT || !target->className ||
+        !source->className)
         return true;
     GSClassSymbol* sourceClass = GSCheck::FindClass(state, source->className);
-    if (!sourceClass) return GSCheck::Fail(state, source, "class %s not defined, line %d.", source->className, source->line);
+    if (!sourceClass)
+        return GSCheck::Fail(state, source, "class %s not defined, line %d.", source->className,
+                             source->line);
     GSAncestor entry{};
     if (!sourceClass->FindAncestor(target->className, entry))
-        return GSCheck::Fail(state, source, "cannot cast from object<%s> to object<%s>, line %d.", source->className,
-                             target->className, source->line);
+        return GSCheck::Fail(state, source, "cannot cast from object<%s> to object<%s>, line %d.",
+                             source->className, target->className, source->line);
     return true;
 }
 
-bool GSCompiler::CanConvert(GSAnalyseState& state, int32_t targetType, const char* targetClass, int32_t sourceType,
-                            const char* sourceClass, bool& needed) {
+bool GSCompiler::CanConvert(GSAnalyseState& state, int32_t targetType, const char* targetClass,
+                            int32_t sourceType, const char* sourceClass, bool& needed) {
     targetClass = ClassOrNone(targetClass);
     sourceClass = ClassOrNone(sourceClass);
     needed = false;
     if (!Accepts(targetType, sourceType)) return false;
-    if (targetType == GS_TYPE_OBJECT && sourceType == GS_TYPE_OBJECT && targetClass && sourceClass &&
-        !Derives(state, sourceClass, targetClass) && !Derives(state, targetClass, sourceClass))
+    if (targetType == GS_TYPE_OBJECT && sourceType == GS_TYPE_OBJECT && targetClass &&
+        sourceClass && !Derives(state, sourceClass, targetClass) &&
+        !Derives(state, targetClass, sourceClass))
         return false;
-    const bool sameClass = (!targetClass && !sourceClass) ||
-                           (targetClass && sourceClass && std::strcmp(targetClass, sourceClass) == 0);
+    const bool sameClass =
+        (!targetClass && !sourceClass) ||
+        (targetClass && sourceClass && std::strcmp(targetClass, sourceClass) == 0);
     needed = targetType != sourceType || !sameClass;
     return true;
 }
 
-bool GSCompiler::InsertCast(GSAnalyseState& state, GSCNode** link, int32_t type, const char* className) {
+bool GSCompiler::InsertCast(GSAnalyseState& state, GSCNode** link, int32_t type,
+                            const char* className) {
     GSCNode* argument = *link;
     CompileArena& arena = *state.arena;
     GSCNode* cast = NewNode(arena, GS_EXPRESSION, GS_EXPR_OPERATOR, argument->line, GS_OP_CAST);

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 const char* ClassNameOf(const GSCNode* type) {
     if (type->sub != GS_TYPE_OBJECT && type->sub != GS_TYPE_OBJECT + GS_TYPE_ARRAY) return nullptr;
     return type->child[0] ? type->child[0]->value.text : nullptr;
@@ -34,8 +33,8 @@ bool OverridesFinal(GSAnalyseState& state, const GSSymbol* existing) {
 // Enters a new function symbol, or completes the prototype of the same key; null (after
 // the message, with the walk aborted where the rules say so) when neither is possible.
 // `existing` is the class's own member of that key, or null when it has none.
-GSFunctionSymbol* EnterFunction(GSAnalyseState& state, GSCNode* node, const char* key, GSSymbol* existing,
-                                uint32_t specifiers, bool& passed) {
+GSFunctionSymbol* EnterFunction(GSAnalyseState& state, GSCNode* node, const char* key,
+                                GSSymbol* existing, uint32_t specifiers, bool& passed) {
     GSSymbolTable& table = *state.table;
     if (!existing) {
         GSFunctionSymbol* function = table.NewFunction(key);
@@ -47,7 +46,8 @@ GSFunctionSymbol* EnterFunction(GSAnalyseState& state, GSCNode* node, const char
         if (table.Add(state.currentClass, function, true, true)) return function;
         table.FreeSymbol(function);
     }
-    if (!existing || existing->kind != GS_SYMBOL_FUNCTION || !(existing->flags & GS_SYMBOL_PROTOTYPE)) {
+    if (!existing || existing->kind != GS_SYMBOL_FUNCTION ||
+        !(existing->flags & GS_SYMBOL_PROTOTYPE)) {
         state.abort = true;
         GSCheck::Fail(state, node, "Function %s already declared, line %d.", key, node->line);
         return nullptr;
@@ -56,13 +56,15 @@ GSFunctionSymbol* EnterFunction(GSAnalyseState& state, GSCNode* node, const char
     prototype->flags &= ~GS_SYMBOL_PROTOTYPE;
     prototype->argumentCount = 1;
     const GSCNode* type = node->child[0];
-    if (!GSCompiler::SameType(prototype->typeCode, prototype->returnClassName, type->sub, ClassNameOf(type))) {
+    if (!GSCompiler::SameType(prototype->typeCode, prototype->returnClassName, type->sub,
+                              ClassNameOf(type))) {
         state.abort = true;
         GSCheck::Fail(state, node, "Function differs only by return type, line %d.", node->line);
         return nullptr;
     }
     if ((prototype->flags & GSCheck::kSpecifierBits) != specifiers)
-        passed = GSCheck::Fail(state, node, "Function specifiers differ from prototype, line %d.", node->line);
+        passed = GSCheck::Fail(state, node, "Function specifiers differ from prototype, line %d.",
+                               node->line);
     table.currentFunction = prototype;
     return prototype;
 }
@@ -73,11 +75,13 @@ void LinkageFromKey(const char* className, const GSCNode* node, const char* key,
                     size_t capacity) {
     char typeName[GSCompiler::kLiteralChars];
     GSCompiler::TypeNodeName(node->child[0], true, typeName, sizeof typeName);
-    const int written = std::snprintf(destination, capacity, "$%s@%s%s", typeName, className ? className : "", key);
+    const int written =
+        std::snprintf(destination, capacity, "$%s@%s%s", typeName, className ? className : "", key);
     if (written < 0 || static_cast<size_t>(written) >= capacity) destination[0] = '\0';
 }
 
-bool DeclareParameters(GSAnalyseState& state, GSCNode* node, GSFunctionSymbol* function, bool bodyChecked) {
+bool DeclareParameters(GSAnalyseState& state, GSCNode* node, GSFunctionSymbol* function,
+                       bool bodyChecked) {
     bool passed = true;
     for (GSCNode* parameter = node->child[2]; parameter; parameter = parameter->next) {
         GSCNode* name = parameter->child[1];
@@ -91,24 +95,27 @@ bool DeclareParameters(GSAnalyseState& state, GSCNode* node, GSFunctionSymbol* f
         variable->index = slot;
         if (!state.table->Add(state.currentClass, variable, false)) {
             state.table->FreeSymbol(variable);
-            passed = GSCheck::Fail(state, name, "Variable %s already declared in this scope, line %d.",
-                                   name->value.text, name->line);
+            passed =
+                GSCheck::Fail(state, name, "Variable %s already declared in this scope, line %d.",
+                              name->value.text, name->line);
         }
     }
     return passed;
 }
 
-}  // namespace
+} // namespace
 
 bool GSCompiler::DeclareClass(GSAnalyseState& state, GSCNode* node) {
     const char* name = node->child[0]->value.text;
     if (node->flags & (GS_FLAG_PUBLIC | GS_FLAG_NATIVE | GS_FLAG_THREAD | GS_FLAG_DEFINE)) {
         state.abort = true;
-        return GSCheck::Fail(state, node, "Class has illegal declaration specifiers, line %d.", node->line);
+        return GSCheck::Fail(state, node, "Class has illegal declaration specifiers, line %d.",
+                             node->line);
     }
     if (state.table->FindGlobal(name)) {
         state.abort = true;
-        return GSCheck::Fail(state, node, "Class %s has already been declared, line %d.", name, node->line);
+        return GSCheck::Fail(state, node, "Class %s has already been declared, line %d.", name,
+                             node->line);
     }
     GSClassSymbol* symbol = state.table->NewClass(name);
     if (symbol) symbol->flags = node->flags & GSCheck::kSpecifierBits;
@@ -132,7 +139,8 @@ bool GSCompiler::DeclareFunction(GSAnalyseState& state, GSCNode* node) {
     const uint32_t specifiers = node->flags & GSCheck::kSpecifierBits;
     if ((specifiers & (GS_FLAG_STATIC | GS_FLAG_GAME | GS_FLAG_DEFINE | GS_FLAG_SECURED)) ||
         ((specifiers & GS_FLAG_NATIVE) && (specifiers & GS_FLAG_THREAD)))
-        passed = GSCheck::Fail(state, node, "Function has illegal declaration specifiers, line %d.", node->line);
+        passed = GSCheck::Fail(state, node, "Function has illegal declaration specifiers, line %d.",
+                               node->line);
     passed = CheckClassOfType(state, node->child[0]) && passed;
     for (const GSCNode* parameter = node->child[2]; parameter; parameter = parameter->next)
         passed = CheckClassOfType(state, parameter->child[0]) && passed;
@@ -157,7 +165,8 @@ bool GSCompiler::DeclareFunction(GSAnalyseState& state, GSCNode* node) {
     if (specifiers & GS_FLAG_THREAD) {
         state.currentClass->flags |= GS_FLAG_GAME;
         if (function->typeCode != GS_TYPE_VOID)
-            passed = GSCheck::Fail(state, node, "thread function must return void, line %d.", node->line);
+            passed = GSCheck::Fail(state, node, "thread function must return void, line %d.",
+                                   node->line);
     }
     char linkage[kSignatureChars];
     LinkageFromKey(state.currentClass->name, node, key, linkage, sizeof linkage);
@@ -185,9 +194,11 @@ bool GSCompiler::DeclareVariables(GSAnalyseState& state, GSCNode* node) {
     const uint32_t specifiers = node->flags & GSCheck::kSpecifierBits;
     const bool member = node->flags & GS_FLAG_MEMBER;
     if (member && (specifiers & ~(GS_FLAG_PUBLIC | GS_FLAG_DEFINE)))
-        passed = GSCheck::Fail(state, node, "member declaration has invalid specifiers, line %d.", node->line);
+        passed = GSCheck::Fail(state, node, "member declaration has invalid specifiers, line %d.",
+                               node->line);
     if (!member && specifiers)
-        passed = GSCheck::Fail(state, node, "variable declaration has illegal specifiers, line %d.", node->line);
+        passed = GSCheck::Fail(state, node, "variable declaration has illegal specifiers, line %d.",
+                               node->line);
     if (!state.currentClass) {
         state.abort = true;
         return GSCheck::Fail(state, node, "Internal compiler error.");
@@ -207,8 +218,9 @@ bool GSCompiler::DeclareVariables(GSAnalyseState& state, GSCNode* node) {
         if (function) variable->index = function->argumentCount + function->localCount;
         if (!state.table->Add(state.currentClass, variable, member && !define)) {
             state.table->FreeSymbol(variable);
-            passed = GSCheck::Fail(state, name, "Variable %s already declared in this scope, line %d.",
-                                   name->value.text, name->line);
+            passed =
+                GSCheck::Fail(state, name, "Variable %s already declared in this scope, line %d.",
+                              name->value.text, name->line);
             continue;
         }
         if (function) ++function->localCount;
@@ -237,7 +249,8 @@ bool GSCompiler::CheckDeclarator(GSAnalyseState& state, GSCNode* node) {
     const bool passed = !initial || CheckAssignable(state, name, initial);
     if (!define) return passed;
     if (!initial || initial->kind != GS_EXPR_CONSTANT || initial->category != GS_EXPRESSION)
-        return GSCheck::Fail(state, node, "define variable must have a const assignment, line %d.", node->line);
+        return GSCheck::Fail(state, node, "define variable must have a const assignment, line %d.",
+                             node->line);
     GSSymbol* symbol = state.table->Find(name->value.text, state.currentClass, false, true);
     if (!symbol || symbol->kind != GS_SYMBOL_VARIABLE) return passed;
     if (symbol->typeCode != GS_TYPE_STRING)

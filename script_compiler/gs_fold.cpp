@@ -23,7 +23,9 @@ GSCValue FloatValue(float v) {
     return value;
 }
 
-bool IsComparison(int32_t op) { return op >= GS_OP_LT && op <= GS_OP_NEQ; }
+bool IsComparison(int32_t op) {
+    return op >= GS_OP_LT && op <= GS_OP_NEQ;
+}
 
 // Raw 32-bit truth of a constant: a text is a non-null pointer.
 bool RawTrue(const GSCNode* node) {
@@ -37,12 +39,18 @@ float AsFloat(const GSCNode* node) {
 
 bool Compare(int32_t op, auto a, auto b) {
     switch (op) {
-        case GS_OP_LT: return a < b;
-        case GS_OP_GT: return a > b;
-        case GS_OP_LTE: return a <= b;
-        case GS_OP_GTE: return a >= b;
-        case GS_OP_EQ: return a == b;
-        default: return a != b;  // true when unordered
+    case GS_OP_LT:
+        return a < b;
+    case GS_OP_GT:
+        return a > b;
+    case GS_OP_LTE:
+        return a <= b;
+    case GS_OP_GTE:
+        return a >= b;
+    case GS_OP_EQ:
+        return a == b;
+    default:
+        return a != b; // true when unordered
     }
 }
 
@@ -51,45 +59,74 @@ bool FoldInt(int32_t op, int32_t a, int32_t b, int32_t& result) {
     const uint32_t ua = static_cast<uint32_t>(a);
     const uint32_t ub = static_cast<uint32_t>(b);
     switch (op) {
-        case GS_OP_MUL: result = static_cast<int32_t>(ua * ub); return true;
-        case GS_OP_ADD: result = static_cast<int32_t>(ua + ub); return true;
-        case GS_OP_SUB: result = static_cast<int32_t>(ua - ub); return true;
-        case GS_OP_DIV:
-            if (b == 0) return false;
-            result = (a == INT_MIN && b == -1) ? INT_MIN : a / b;
-            return true;
-        case GS_OP_MOD:
-            if (b == 0) return false;
-            result = (a == INT_MIN && b == -1) ? 0 : a % b;
-            return true;
-        case GS_OP_SHL: result = static_cast<int32_t>(ua << (ub & 31)); return true;
-        case GS_OP_SHR: result = a >> (ub & 31); return true;
-        case GS_OP_BIT_AND: result = static_cast<int32_t>(ua & ub); return true;
-        case GS_OP_BIT_XOR: result = static_cast<int32_t>(ua ^ ub); return true;
-        case GS_OP_BIT_OR: result = static_cast<int32_t>(ua | ub); return true;
-        default: return false;
+    case GS_OP_MUL:
+        result = static_cast<int32_t>(ua * ub);
+        return true;
+    case GS_OP_ADD:
+        result = static_cast<int32_t>(ua + ub);
+        return true;
+    case GS_OP_SUB:
+        result = static_cast<int32_t>(ua - ub);
+        return true;
+    case GS_OP_DIV:
+        if (b == 0) return false;
+        result = (a == INT_MIN && b == -1) ? INT_MIN : a / b;
+        return true;
+    case GS_OP_MOD:
+        if (b == 0) return false;
+        result = (a == INT_MIN && b == -1) ? 0 : a % b;
+        return true;
+    case GS_OP_SHL:
+        result = static_cast<int32_t>(ua << (ub & 31));
+        return true;
+    case GS_OP_SHR:
+        result = a >> (ub & 31);
+        return true;
+    case GS_OP_BIT_AND:
+        result = static_cast<int32_t>(ua & ub);
+        return true;
+    case GS_OP_BIT_XOR:
+        result = static_cast<int32_t>(ua ^ ub);
+        return true;
+    case GS_OP_BIT_OR:
+        result = static_cast<int32_t>(ua | ub);
+        return true;
+    default:
+        return false;
     }
 }
 
 bool FoldFloat(int32_t op, float a, float b, float& result) {
     switch (op) {
-        case GS_OP_MUL: result = a * b; return true;
-        case GS_OP_DIV: result = a / b; return true;
-        case GS_OP_MOD: result = std::fmod(a, b); return true;
-        case GS_OP_ADD: result = a + b; return true;
-        case GS_OP_SUB: result = a - b; return true;
-        default: return false;
+    case GS_OP_MUL:
+        result = a * b;
+        return true;
+    case GS_OP_DIV:
+        result = a / b;
+        return true;
+    case GS_OP_MOD:
+        result = std::fmod(a, b);
+        return true;
+    case GS_OP_ADD:
+        result = a + b;
+        return true;
+    case GS_OP_SUB:
+        result = a - b;
+        return true;
+    default:
+        return false;
     }
 }
 
-}  // namespace
+} // namespace
 
 bool GSCompiler::FoldBinary(GSCNode* node) {
     const GSCNode* left = node->child[0];
     const GSCNode* right = node->child[1];
     const int32_t op = node->sub;
     if (op == GS_OP_AND || op == GS_OP_OR) {
-        const bool truth = op == GS_OP_AND ? RawTrue(left) && RawTrue(right) : RawTrue(left) || RawTrue(right);
+        const bool truth =
+            op == GS_OP_AND ? RawTrue(left) && RawTrue(right) : RawTrue(left) || RawTrue(right);
         GSCheck::MakeConstant(node, GS_CONST_BOOL, IntValue(truth ? 1 : 0));
         return true;
     }
@@ -123,25 +160,29 @@ bool GSCompiler::FoldUnary(GSCNode* node) {
     const bool real = operand->sub == GS_CONST_FLOAT;
     if (operand->sub == GS_CONST_STRING) return false;
     switch (node->sub) {
-        case GS_OP_PLUS:
-            GSCheck::MakeConstant(node, operand->sub, operand->value);
-            return true;
-        case GS_OP_NEGATE:
-            if (real)
-                GSCheck::MakeConstant(node, GS_CONST_FLOAT, FloatValue(-operand->value.real));
-            else
-                GSCheck::MakeConstant(node, operand->sub,
-                                      IntValue(static_cast<int32_t>(0u - static_cast<uint32_t>(operand->value.integer))));
-            return true;
-        case GS_OP_COMPLEMENT:
-            if (real) return false;
-            GSCheck::MakeConstant(node, GS_CONST_INT, IntValue(static_cast<int32_t>(~static_cast<uint32_t>(operand->value.integer))));
-            return true;
-        case GS_OP_NOT: {
-            const bool zero = real ? operand->value.real == 0.0f : operand->value.integer == 0;
-            GSCheck::MakeConstant(node, GS_CONST_BOOL, IntValue(zero ? 1 : 0));
-            return true;
-        }
-        default: return false;
+    case GS_OP_PLUS:
+        GSCheck::MakeConstant(node, operand->sub, operand->value);
+        return true;
+    case GS_OP_NEGATE:
+        if (real)
+            GSCheck::MakeConstant(node, GS_CONST_FLOAT, FloatValue(-operand->value.real));
+        else
+            GSCheck::MakeConstant(
+                node, operand->sub,
+                IntValue(static_cast<int32_t>(0u - static_cast<uint32_t>(operand->value.integer))));
+        return true;
+    case GS_OP_COMPLEMENT:
+        if (real) return false;
+        GSCheck::MakeConstant(
+            node, GS_CONST_INT,
+            IntValue(static_cast<int32_t>(~static_cast<uint32_t>(operand->value.integer))));
+        return true;
+    case GS_OP_NOT: {
+        const bool zero = real ? operand->value.real == 0.0f : operand->value.integer == 0;
+        GSCheck::MakeConstant(node, GS_CONST_BOOL, IntValue(zero ? 1 : 0));
+        return true;
+    }
+    default:
+        return false;
     }
 }

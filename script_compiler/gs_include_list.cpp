@@ -17,7 +17,7 @@ struct OwningList {
     Utils::PtrList list;
 };
 
-}  // namespace
+} // namespace
 
 Utils::PtrList& GSIncludeList::Entries() {
     static OwningList entries;

@@ -20,14 +20,14 @@ struct GSIncludePath {
                   bool confinedToFolder = false)
         : path(folder), archive(archiveName), confined(confinedToFolder) {}
     Kiv::File::Path path;
-    Kiv::PString archive;  // empty: the plain file system
+    Kiv::PString archive; // empty: the plain file system
     bool confined = false;
     // Whether the entry may give the candidate, the entry's path joined with name.
     bool Admits(const char* name, const Kiv::File::Path& candidate) const;
 };
 
 class GSIncludeList {
-public:
+  public:
     // Deletes every entry and empties the list.
     static void Clear();
     // Adds a copy of the entry at the back or the front; false when memory runs out.
@@ -44,6 +44,6 @@ public:
         return *static_cast<const GSIncludePath*>(node->value);
     }
 
-private:
+  private:
     static Utils::PtrList& Entries();
 };

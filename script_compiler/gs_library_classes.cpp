@@ -11,16 +11,22 @@
 
 namespace {
 
-constexpr uint32_t kClassFlags = 0x14C;     // static, final, game, secured
-constexpr uint32_t kFunctionFlags = 0x3B;   // public, native, final, thread, initialiser
+constexpr uint32_t kClassFlags = 0x14C;   // static, final, game, secured
+constexpr uint32_t kFunctionFlags = 0x3B; // public, native, final, thread, initialiser
 constexpr uint32_t kInitialiserFlag = 0x20;
 constexpr uint32_t kAllocFailed = Utils::AlignedByteBuffer::kAllocFailed;
 
-uint32_t SignExtended16(int32_t value) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(value))); }
+uint32_t SignExtended16(int32_t value) {
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(value)));
+}
 
-uint32_t Word(int32_t value) { return static_cast<uint32_t>(value); }
+uint32_t Word(int32_t value) {
+    return static_cast<uint32_t>(value);
+}
 
-const GSAncestor& AncestorAt(const Utils::PtrList::Node* node) { return *static_cast<const GSAncestor*>(node->value); }
+const GSAncestor& AncestorAt(const Utils::PtrList::Node* node) {
+    return *static_cast<const GSAncestor*>(node->value);
+}
 
 // The frame words of a function chunk, fields 7 to 13.
 void WriteFrame(Utils::AlignedByteBuffer& out, int32_t p, int32_t a, int32_t b, int32_t d) {
@@ -44,7 +50,7 @@ bool Failed(const GSCodeEmitter& emitter) {
     return (emitter.code.Flags() & kAllocFailed) || (emitter.objectSlots.Flags() & kAllocFailed);
 }
 
-}  // namespace
+} // namespace
 
 uint32_t GSLibraryWriter::ClassRef(const char* name) {
     const GSSymbol* symbol = name ? context_.table.FindGlobal(name) : nullptr;
@@ -56,19 +62,22 @@ bool GSLibraryWriter::WriteClassSection(Utils::AlignedByteBuffer& out) {
     const uint32_t start = BeginChunk(out, 6);
     out.AppendUInt32(context_.classes.Count());
     size_t index = 0;
-    for (auto* node = context_.classes.Begin(); node != context_.classes.End(); node = node->Next(), ++index)
+    for (auto* node = context_.classes.Begin(); node != context_.classes.End();
+         node = node->Next(), ++index)
         if (!WriteClass(out, *static_cast<GSCClass*>(node), tables_[index])) return false;
     EndChunk(out, start);
     return true;
 }
 
-bool GSLibraryWriter::WriteClass(Utils::AlignedByteBuffer& out, GSCClass& record, const GSMethodTable& table) {
+bool GSLibraryWriter::WriteClass(Utils::AlignedByteBuffer& out, GSCClass& record,
+                                 const GSMethodTable& table) {
     GSClassSymbol& symbol = *record.symbol;
     const uint32_t start = BeginChunk(out, 7);
     if (!WriteString(out, symbol.name)) return false;
     out.AppendUInt32(symbol.flags & kClassFlags);
     out.AppendUInt32(symbol.Ancestors().Count());
-    for (const auto* node = symbol.Ancestors().Begin(); node != symbol.Ancestors().End(); node = node->next) {
+    for (const auto* node = symbol.Ancestors().Begin(); node != symbol.Ancestors().End();
+         node = node->next) {
         const GSAncestor& ancestor = AncestorAt(node);
         out.AppendUInt32(Word(ancestor.symbol->referenceNumber));
         out.AppendUInt32(Word(ancestor.variableOffset));
@@ -102,7 +111,8 @@ bool GSLibraryWriter::WriteFunction(Utils::AlignedByteBuffer& out, GSCFunction& 
     out.AppendUInt32(owner ? SignExtended16(owner->functionBase + symbol.index) : 0xFFFFFFFF);
     // Code whose operand depth does not come back to 0 would unbalance the runtime's stack.
     if (function.depth != 0 || Failed(function) || function.lines.failed) return false;
-    WriteFrame(out, symbol.argumentCount, symbol.localCount, symbol.temporaryCount, function.maxDepth);
+    WriteFrame(out, symbol.argumentCount, symbol.localCount, symbol.temporaryCount,
+               function.maxDepth);
     out.AppendUInt32(function.objectSlotCount);
     out.AppendBytes(function.objectSlots.Data(), function.objectSlots.Length());
     WriteCode(out, function);
@@ -171,7 +181,8 @@ void GSLibraryWriter::WriteLayoutSection(Utils::AlignedByteBuffer& out, GSCClass
     const uint32_t start = BeginChunk(out, 12);
     out.AppendUInt32(Word(symbol.variableBase + symbol.ownVariableCount + 3));
     out.AppendUInt32(2 * symbol.Ancestors().Count() + 1);
-    for (const auto* node = symbol.Ancestors().Begin(); node != symbol.Ancestors().End(); node = node->next) {
+    for (const auto* node = symbol.Ancestors().Begin(); node != symbol.Ancestors().End();
+         node = node->next) {
         const GSAncestor& ancestor = AncestorAt(node);
         out.AppendUInt32(0);
         out.AppendUInt32(Word(ancestor.variableOffset));

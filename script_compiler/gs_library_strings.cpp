@@ -10,7 +10,7 @@ namespace {
 
 constexpr size_t kFirstSlots = 1024;
 
-}  // namespace
+} // namespace
 
 // FNV-1a over the bytes.
 uint32_t GSLibraryStrings::HashOf(const char* text) {
@@ -25,15 +25,20 @@ size_t GSLibraryStrings::Locate(const char* text, uint32_t hash) const {
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
         if (slot.entry < 0) return at;
-        if (slot.hash == hash && std::strcmp(entries_[static_cast<size_t>(slot.entry)].key, text) == 0) return at;
+        if (slot.hash == hash &&
+            std::strcmp(entries_[static_cast<size_t>(slot.entry)].key, text) == 0)
+            return at;
     }
 }
 
-void GSLibraryStrings::Grow() { Rehash(slots_.empty() ? kFirstSlots : slots_.size() * 2); }
+void GSLibraryStrings::Grow() {
+    Rehash(slots_.empty() ? kFirstSlots : slots_.size() * 2);
+}
 
 void GSLibraryStrings::Reserve(size_t texts) {
     size_t count = slots_.empty() ? kFirstSlots : slots_.size();
-    while (count < texts * 2 + 2) count *= 2;
+    while (count < texts * 2 + 2)
+        count *= 2;
     if (count != slots_.size()) Rehash(count);
     entries_.reserve(texts);
 }
@@ -45,7 +50,8 @@ void GSLibraryStrings::Rehash(size_t count) {
     for (const Slot& slot : old) {
         if (slot.entry < 0) continue;
         size_t at = slot.hash & mask;
-        while (slots_[at].entry >= 0) at = (at + 1) & mask;
+        while (slots_[at].entry >= 0)
+            at = (at + 1) & mask;
         slots_[at] = slot;
     }
 }
@@ -89,7 +95,8 @@ uint64_t KeyAt(const char* text, size_t offset) {
 
 size_t CommonPrefix(const char* a, const char* b) {
     size_t n = 0;
-    while (a[n] != '\0' && a[n] == b[n]) ++n;
+    while (a[n] != '\0' && a[n] == b[n])
+        ++n;
     return n;
 }
 
@@ -98,8 +105,10 @@ size_t CommonPrefix(const char* a, const char* b) {
 void SortBucket(Keyed* begin, Keyed* end) {
     if (end - begin < 2) return;
     size_t shared = std::strlen(begin->entry.key);
-    for (const Keyed* at = begin + 1; at != end; ++at) shared = std::min(shared, CommonPrefix(begin->entry.key, at->entry.key));
-    for (Keyed* at = begin; at != end; ++at) at->key = KeyAt(at->entry.key, shared);
+    for (const Keyed* at = begin + 1; at != end; ++at)
+        shared = std::min(shared, CommonPrefix(begin->entry.key, at->entry.key));
+    for (Keyed* at = begin; at != end; ++at)
+        at->key = KeyAt(at->entry.key, shared);
     std::sort(begin, end, [shared](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;
         if ((a.key & 0xFF) == 0) return false;
@@ -107,7 +116,7 @@ void SortBucket(Keyed* begin, Keyed* end) {
     });
 }
 
-}  // namespace
+} // namespace
 
 // The texts are dealt to their buckets in one counting pass; each bucket, a 61st of them,
 // is then sorted alone.
@@ -118,14 +127,18 @@ std::vector<GSLibraryStrings::Entry> GSLibraryStrings::InSectionOrder() const {
         buckets[i] = Utils::StringMap::Hash(entries_[i].key) % kBuckets;
         ++starts[buckets[i] + 1];
     }
-    for (uint32_t b = 0; b < kBuckets; ++b) starts[b + 1] += starts[b];
+    for (uint32_t b = 0; b < kBuckets; ++b)
+        starts[b + 1] += starts[b];
     std::vector<Keyed> keyed(entries_.size());
     std::vector<size_t> next(starts.begin(), starts.end() - 1);
-    for (size_t i = 0; i < entries_.size(); ++i) keyed[next[buckets[i]]++] = Keyed{0, entries_[i]};
-    for (uint32_t b = 0; b < kBuckets; ++b) SortBucket(keyed.data() + starts[b], keyed.data() + starts[b + 1]);
+    for (size_t i = 0; i < entries_.size(); ++i)
+        keyed[next[buckets[i]]++] = Keyed{0, entries_[i]};
+    for (uint32_t b = 0; b < kBuckets; ++b)
+        SortBucket(keyed.data() + starts[b], keyed.data() + starts[b + 1]);
     std::vector<Entry> ordered;
     ordered.reserve(keyed.size());
-    for (const Keyed& k : keyed) ordered.push_back(k.entry);
+    for (const Keyed& k : keyed)
+        ordered.push_back(k.entry);
     return ordered;
 }
 

@@ -39,7 +39,7 @@ class GSLibraryStrings {
   private:
     struct Slot {
         uint32_t hash;
-        int32_t entry;  // position in entries_, -1 when the slot is empty
+        int32_t entry; // position in entries_, -1 when the slot is empty
     };
     static uint32_t HashOf(const char* text);
     // The slot holding `text`, else the empty slot where it would go.
@@ -49,12 +49,13 @@ class GSLibraryStrings {
     // Rehashes into `count` slots (a power of two, more than twice the texts).
     void Rehash(size_t count);
 
-    std::vector<Slot> slots_;  // a power of two in size
+    std::vector<Slot> slots_; // a power of two in size
     std::vector<Entry> entries_;
     size_t textBytes_ = 0;
 };
 
-template <class Copy> int32_t GSLibraryStrings::FindOrInsert(const char* text, int32_t index, Copy copy) {
+template <class Copy>
+int32_t GSLibraryStrings::FindOrInsert(const char* text, int32_t index, Copy copy) {
     if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
     const uint32_t hash = HashOf(text);
     Slot& slot = slots_[Locate(text, hash)];

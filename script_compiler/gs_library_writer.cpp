@@ -14,12 +14,14 @@ namespace {
 constexpr uint32_t kAllocFailed = Utils::AlignedByteBuffer::kAllocFailed;
 
 // A slot or method index as the image keeps it: 16 bits, sign-extended.
-uint32_t SignExtended16(int32_t value) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(value))); }
+uint32_t SignExtended16(int32_t value) {
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(value)));
+}
 
-}  // namespace
+} // namespace
 
-bool GSCompiler::WriteLibrary(Utils::AlignedByteBuffer& output, GSCompileContext& context, GSCompileLog* log,
-                              const char* sourceName) {
+bool GSCompiler::WriteLibrary(Utils::AlignedByteBuffer& output, GSCompileContext& context,
+                              GSCompileLog* log, const char* sourceName) {
     GSLibraryWriter writer(context, log);
     return writer.WriteLibrary(output, sourceName);
 }
@@ -27,10 +29,11 @@ bool GSCompiler::WriteLibrary(Utils::AlignedByteBuffer& output, GSCompileContext
 int32_t GSCompiler::InternLibraryString(const char* text, GSCompileContext& context) {
     if (!text) return -1;
     bool entered = false;
-    const int32_t index = context.strings.FindOrInsert(text, context.nextStringIndex, [&](const char* copied) {
-        entered = true;
-        return context.table.CopyName(copied);
-    });
+    const int32_t index =
+        context.strings.FindOrInsert(text, context.nextStringIndex, [&](const char* copied) {
+            entered = true;
+            return context.table.CopyName(copied);
+        });
     if (entered && index >= 0) ++context.nextStringIndex;
     return index;
 }
@@ -47,8 +50,11 @@ bool GSLibraryWriter::WriteLibrary(Utils::AlignedByteBuffer& output, const char*
     const int32_t functions = context_.table.functionReferenceCount;
     if (!WriteClassSection(sections)) return false;
     // Sections 4 and 5 are final: section 6 may refer only to what they hold.
-    assert(classes == context_.table.classReferenceCount && functions == context_.table.functionReferenceCount);
-    if (classes != context_.table.classReferenceCount || functions != context_.table.functionReferenceCount) return false;
+    assert(classes == context_.table.classReferenceCount &&
+           functions == context_.table.functionReferenceCount);
+    if (classes != context_.table.classReferenceCount ||
+        functions != context_.table.functionReferenceCount)
+        return false;
     output.Reset();
     WriteHeader(output, sourceName);
     WriteDependencySection(output);
@@ -84,7 +90,8 @@ void GSLibraryWriter::WriteDependencySection(Utils::AlignedByteBuffer& out) {
     Utils::HashTable::Iterator it;
     for (bool more = context_.table.Globals().Begin(it); more; more = it.Next()) {
         const auto* symbol = static_cast<const GSSymbol*>(it.Current());
-        if (symbol->kind != GS_SYMBOL_DEPENDENCY || symbol->index < 0 || static_cast<uint32_t>(symbol->index) >= count)
+        if (symbol->kind != GS_SYMBOL_DEPENDENCY || symbol->index < 0 ||
+            static_cast<uint32_t>(symbol->index) >= count)
             continue;
         const auto* dependency = static_cast<const GSDependentSymbol*>(symbol);
         const uint32_t at = entries + 8 * static_cast<uint32_t>(symbol->index);
@@ -105,7 +112,8 @@ void GSLibraryWriter::WriteStringSection(Utils::AlignedByteBuffer& out) {
         const uint32_t strings = out.Length();
         for (const GSLibraryStrings::Entry& entry : context_.strings.InSectionOrder()) {
             if (entry.index < 0 || static_cast<uint32_t>(entry.index) >= count) continue;
-            PatchWord(out, offsets + 4 * static_cast<uint32_t>(entry.index), out.Length() - strings);
+            PatchWord(out, offsets + 4 * static_cast<uint32_t>(entry.index),
+                      out.Length() - strings);
             out.AppendBytes(entry.key, std::strlen(entry.key) + 1);
         }
         PadToWord(out, 0);
@@ -126,8 +134,10 @@ bool GSLibraryWriter::WriteClassRefSection(Utils::AlignedByteBuffer& out) {
     Utils::HashTable::Iterator it;
     for (bool more = context_.table.Globals().Begin(it); more; more = it.Next()) {
         const auto* symbol = static_cast<const GSSymbol*>(it.Current());
-        if (symbol->kind == GS_SYMBOL_CLASS && symbol->referenceNumber >= 0 && symbol->referenceNumber < count)
-            classes[static_cast<size_t>(symbol->referenceNumber)] = static_cast<const GSClassSymbol*>(symbol);
+        if (symbol->kind == GS_SYMBOL_CLASS && symbol->referenceNumber >= 0 &&
+            symbol->referenceNumber < count)
+            classes[static_cast<size_t>(symbol->referenceNumber)] =
+                static_cast<const GSClassSymbol*>(symbol);
     }
     const uint32_t start = BeginChunk(out, 4);
     out.AppendUInt32(static_cast<uint32_t>(count));

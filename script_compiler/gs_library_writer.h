@@ -56,14 +56,15 @@ inline void PatchWord(Utils::AlignedByteBuffer& out, uint32_t at, uint32_t value
 
 // `pad` bytes up to the next 4-byte position of the buffer.
 inline void PadToWord(Utils::AlignedByteBuffer& out, uint8_t pad) {
-    while (out.Length() % 4 != 0 && !(out.Flags() & Utils::AlignedByteBuffer::kAllocFailed)) out.AppendBytes(&pad, 1);
+    while (out.Length() % 4 != 0 && !(out.Flags() & Utils::AlignedByteBuffer::kAllocFailed))
+        out.AppendBytes(&pad, 1);
 }
 
 class GSLibraryWriter {
   public:
     static constexpr uint32_t kMagic = 0xF762575D;
-    static constexpr uint32_t kVersionBits = 0x3F828F5C;  // 1.02f
-    static constexpr uint32_t kLineTableMarker = 0x6462676C;  // "lgbd"
+    static constexpr uint32_t kVersionBits = 0x3F828F5C;     // 1.02f
+    static constexpr uint32_t kLineTableMarker = 0x6462676C; // "lgbd"
     static constexpr uint32_t kSectionIncrement = 512;
 
     GSLibraryWriter(GSCompileContext& context, GSCompileLog* log) : context_(context), log_(log) {}
@@ -75,7 +76,8 @@ class GSLibraryWriter {
     // order, each overriding every earlier entry with the same key. False (with "Wrong return
     // type on function: ", the mangled name and "\n" logged) when an override changes the
     // return type.
-    static bool BuildMethodTable(GSClassSymbol* target, GSClassSymbol* adding, GSMethodTable& table, GSCompileLog* log);
+    static bool BuildMethodTable(GSClassSymbol* target, GSClassSymbol* adding, GSMethodTable& table,
+                                 GSCompileLog* log);
 
   private:
     bool NumberReferences();
@@ -103,5 +105,5 @@ class GSLibraryWriter {
 
     GSCompileContext& context_;
     GSCompileLog* log_;
-    std::vector<GSMethodTable> tables_;  // one per class record, in list order
+    std::vector<GSMethodTable> tables_; // one per class record, in list order
 };

@@ -27,7 +27,7 @@ int32_t SaturatedValue(const char* digits, int base) {
     return static_cast<int32_t>(value);
 }
 
-}  // namespace
+} // namespace
 
 int32_t GSDecimalValue(const char* text) {
     return SaturatedValue(text, 10);

@@ -1396,7 +1396,7 @@ text usually says what to change:
 
 static_assert(sizeof kManual - 1 == kGSCompilerManualLength, "the manual's length is fixed");
 
-}  // namespace
+} // namespace
 
 std::string_view GSCompilerManual() {
     return {kManual, sizeof kManual - 1};

@@ -32,7 +32,8 @@ class NameSlots {
         for (size_t at = hash & mask; slots_[at].position != 0; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
             GSFunctionSymbolExt& entry = table_[slot.position - 1];
-            if (slot.hash == hash && std::strcmp(entry.function->name, name) == 0 && !visit(entry)) return false;
+            if (slot.hash == hash && std::strcmp(entry.function->name, name) == 0 && !visit(entry))
+                return false;
         }
         return true;
     }
@@ -53,13 +54,14 @@ class NameSlots {
   private:
     struct Slot {
         uint32_t hash;
-        uint32_t position;  // the entry's position plus one; 0 for an empty slot
+        uint32_t position; // the entry's position plus one; 0 for an empty slot
     };
 
     void Place(const Slot& slot) {
         const size_t mask = slots_.size() - 1;
         size_t at = slot.hash & mask;
-        while (slots_[at].position != 0) at = (at + 1) & mask;
+        while (slots_[at].position != 0)
+            at = (at + 1) & mask;
         slots_[at] = slot;
     }
 
@@ -71,12 +73,13 @@ class NameSlots {
     }
 
     GSMethodTable& table_;
-    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    std::vector<Slot> slots_; // a power of two in size, at most half full
     size_t count_ = 0;
 };
 
 // `indexed` says a later class may still override the entry, so it must be found by name.
-bool Override(GSMethodTable& table, NameSlots& names, const GSFunctionSymbolExt& entry, bool indexed, GSCompileLog* log) {
+bool Override(GSMethodTable& table, NameSlots& names, const GSFunctionSymbolExt& entry,
+              bool indexed, GSCompileLog* log) {
     const char* name = entry.function->name;
     const uint32_t hash = NameSlots::Hash(name);
     const bool replaced = names.ForEachNamed(name, hash, [&](GSFunctionSymbolExt& existing) {
@@ -97,11 +100,13 @@ bool Override(GSMethodTable& table, NameSlots& names, const GSFunctionSymbolExt&
     return true;
 }
 
-bool AddEntries(GSClassSymbol* target, GSClassSymbol* adding, GSMethodTable& table, NameSlots& names,
-                GSCompileLog* log) {
-    for (const auto* node = adding->Ancestors().Begin(); node != adding->Ancestors().End(); node = node->next) {
+bool AddEntries(GSClassSymbol* target, GSClassSymbol* adding, GSMethodTable& table,
+                NameSlots& names, GSCompileLog* log) {
+    for (const auto* node = adding->Ancestors().Begin(); node != adding->Ancestors().End();
+         node = node->next) {
         const auto& ancestor = *static_cast<const GSAncestor*>(node->value);
-        if (ancestor.direct && !AddEntries(target, ancestor.symbol, table, names, log)) return false;
+        if (ancestor.direct && !AddEntries(target, ancestor.symbol, table, names, log))
+            return false;
     }
     int32_t offset = 0;
     if (adding != target) {
@@ -131,30 +136,36 @@ std::vector<const GSSymbol*> MembersNamingClasses(const GSClassSymbol& symbol) {
     return naming;
 }
 
-}  // namespace
+} // namespace
 
-bool GSLibraryWriter::BuildMethodTable(GSClassSymbol* target, GSClassSymbol* adding, GSMethodTable& table,
-                                       GSCompileLog* log) {
+bool GSLibraryWriter::BuildMethodTable(GSClassSymbol* target, GSClassSymbol* adding,
+                                       GSMethodTable& table, GSCompileLog* log) {
     NameSlots names(table);
-    for (size_t slot = 0; slot < table.size(); ++slot) names.Add(NameSlots::Hash(table[slot].function->name), slot);
+    for (size_t slot = 0; slot < table.size(); ++slot)
+        names.Add(NameSlots::Hash(table[slot].function->name), slot);
     return AddEntries(target, adding, table, names, log);
 }
 
 bool GSLibraryWriter::NumberReferences() {
     GSSymbolTable& symbols = context_.table;
     tables_.clear();
-    for (auto* node = context_.classes.Begin(); node != context_.classes.End(); node = node->Next()) {
+    for (auto* node = context_.classes.Begin(); node != context_.classes.End();
+         node = node->Next()) {
         GSCClass& record = *static_cast<GSCClass*>(node);
         GSClassSymbol* symbol = record.symbol;
         symbols.NumberReference(symbol);
         tables_.emplace_back();
         if (!BuildMethodTable(symbol, symbol, tables_.back(), log_)) return false;
-        for (const GSFunctionSymbolExt& entry : tables_.back()) symbols.NumberReference(entry.function);
-        for (const auto* a = symbol->Ancestors().Begin(); a != symbol->Ancestors().End(); a = a->next)
+        for (const GSFunctionSymbolExt& entry : tables_.back())
+            symbols.NumberReference(entry.function);
+        for (const auto* a = symbol->Ancestors().Begin(); a != symbol->Ancestors().End();
+             a = a->next)
             symbols.NumberReference(static_cast<const GSAncestor*>(a->value)->symbol);
         for (const GSSymbol* member : MembersNamingClasses(*symbol)) {
-            const char* className = member->kind == GS_SYMBOL_VARIABLE ? static_cast<const GSVariableSymbol*>(member)->className
-                                                                      : static_cast<const GSFunctionSymbol*>(member)->returnClassName;
+            const char* className =
+                member->kind == GS_SYMBOL_VARIABLE
+                    ? static_cast<const GSVariableSymbol*>(member)->className
+                    : static_cast<const GSFunctionSymbol*>(member)->returnClassName;
             if (GSSymbol* named = symbols.FindGlobal(className))
                 if (named->kind == GS_SYMBOL_CLASS) symbols.NumberReference(named);
         }

@@ -6,17 +6,17 @@
 namespace {
 
 constexpr std::array<const char*, 14> kTypeNames = {
-    "void", "bool", "int", "float", "string", "object", "void[]",
-    "bool[]", "int[]", "float[]", "string[]", "object[]", "", "null",
+    "void",   "bool",  "int",     "float",    "string",   "object", "void[]",
+    "bool[]", "int[]", "float[]", "string[]", "object[]", "",       "null",
 };
 
 constexpr std::array<const char*, 35> kOperatorNames = {
-    "--", "++", ".", "+", "-", "!", "~", "--", "++", "[,]", "[]", "()", "*", "/", "%", "+", "-",
-    "<<", ">>", "<", ">", "<=", ">=", "==", "!=", "&", "^", "|", "and", "or", "=", "size",
-    "isclass", "copy", "new",
+    "--", "++", ".", "+", "-",   "!",  "~",  "--",   "++",      "[,]",  "[]",  "()",
+    "*",  "/",  "%", "+", "-",   "<<", ">>", "<",    ">",       "<=",   ">=",  "==",
+    "!=", "&",  "^", "|", "and", "or", "=",  "size", "isclass", "copy", "new",
 };
 
-}  // namespace
+} // namespace
 
 const char* GSTypeName(int32_t code) {
     if (code < 0 || code >= static_cast<int32_t>(kTypeNames.size())) return "illegal type";
@@ -29,6 +29,7 @@ const char* GSOperatorName(int32_t code) {
 }
 
 GSCNode* GSLastOf(GSCNode* node) {
-    while (node && node->next) node = node->next;
+    while (node && node->next)
+        node = node->next;
     return node;
 }

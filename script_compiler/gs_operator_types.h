@@ -13,4 +13,4 @@ bool IsBinary(int32_t op);
 int32_t UnaryResult(int32_t op, int32_t operand);
 int32_t BinaryResult(int32_t op, int32_t left, int32_t right);
 
-}  // namespace GSOperatorTypes
+} // namespace GSOperatorTypes

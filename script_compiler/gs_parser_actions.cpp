@@ -5,11 +5,11 @@
 #include <cctype>
 #include <string>
 
+#include "gs_parser.hpp"
 #include "script_compiler/compile_arena.h"
 #include "script_compiler/gs_compiler.h"
 #include "script_compiler/gs_literals.h"
 #include "script_compiler/gs_scanner.h"
-#include "gs_parser.hpp"
 
 namespace {
 
@@ -46,7 +46,7 @@ GSCNode* Constant(int32_t type) {
     return Node(GS_EXPRESSION, GS_EXPR_CONSTANT, type);
 }
 
-}  // namespace
+} // namespace
 
 int GSParserLex() {
     try {
@@ -115,7 +115,8 @@ GSCNode* GSSequence(GSNodeList list) {
 }
 
 GSCNode* GSDiscardAll(GSCNode* chain) {
-    for (GSCNode* node = chain; node; node = node->next) node->flags |= GS_FLAG_DISCARD;
+    for (GSCNode* node = chain; node; node = node->next)
+        node->flags |= GS_FLAG_DISCARD;
     return chain;
 }
 
@@ -174,28 +175,28 @@ GSCNode* GSConstant(int token) {
     const char* text = TokenText();
     GSCNode* node;
     switch (token) {
-        case CONSTANT_HEX:
-            node = Constant(GS_CONST_INT);
-            node->value.integer = GSHexValue(text);
-            break;
-        case CONSTANT_INT:
-            node = Constant(GS_CONST_INT);
-            node->value.integer = GSDecimalValue(text);
-            break;
-        case CONSTANT_CHAR:
-            node = Constant(GS_CONST_INT);
-            node->value.integer = GSCharValue(text);
-            break;
-        case CONSTANT_FLOAT:
-            node = Constant(GS_CONST_FLOAT);
-            node->value.real = GSFloatValue(text);
-            break;
-        default: {
-            char content[GSCompiler::kLiteralChars];
-            GSCompiler::UnquoteLiteral(content, text, true);
-            node = Constant(GS_CONST_STRING);
-            node->value.text = Arena().CopyText(content);
-        }
+    case CONSTANT_HEX:
+        node = Constant(GS_CONST_INT);
+        node->value.integer = GSHexValue(text);
+        break;
+    case CONSTANT_INT:
+        node = Constant(GS_CONST_INT);
+        node->value.integer = GSDecimalValue(text);
+        break;
+    case CONSTANT_CHAR:
+        node = Constant(GS_CONST_INT);
+        node->value.integer = GSCharValue(text);
+        break;
+    case CONSTANT_FLOAT:
+        node = Constant(GS_CONST_FLOAT);
+        node->value.real = GSFloatValue(text);
+        break;
+    default: {
+        char content[GSCompiler::kLiteralChars];
+        GSCompiler::UnquoteLiteral(content, text, true);
+        node = Constant(GS_CONST_STRING);
+        node->value.text = Arena().CopyText(content);
+    }
     }
     return node;
 }
@@ -209,7 +210,8 @@ GSCNode* GSBoolConstant(int32_t value) {
 GSCNode* GSIncludeName() {
     char content[GSCompiler::kLiteralChars];
     GSCompiler::UnquoteLiteral(content, TokenText(), false);
-    for (char* p = content; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    for (char* p = content; *p; ++p)
+        *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
     GSCNode* node = Node(GS_DECLARATION, GS_DECL_NAME, -1);
     node->value.text = Arena().CopyText(content);
     return node;

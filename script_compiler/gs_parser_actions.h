@@ -53,8 +53,7 @@ GSCNode* GSSequence(GSNodeList list);
 GSCNode* GSDiscardAll(GSCNode* chain);
 
 GSCNode* GSClass(uint32_t flags, GSCNode* name, GSCNode* parents, GSCNode* members);
-GSCNode* GSFunction(int32_t kind, GSCNode* type, GSCNode* name, GSCNode* parameters,
-                    GSCNode* body);
+GSCNode* GSFunction(int32_t kind, GSCNode* type, GSCNode* name, GSCNode* parameters, GSCNode* body);
 GSCNode* GSFor(GSCNode* initial, GSCNode* condition, GSCNode* body, GSCNode* step);
 // A label, case, default or on node followed by its statement.
 GSCNode* GSLabel(GSCNode* label, GSCNode* statement);

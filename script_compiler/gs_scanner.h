@@ -12,17 +12,17 @@
 #endif
 
 class GSScannerError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class GSScanner : public yyFlexLexer {
-public:
+  public:
     static constexpr int kBufferBytes = 16384;
 
     using yyFlexLexer::yyFlexLexer;
     int yylex() override;
 
-protected:
+  protected:
     void LexerError(const char* message) override;
 };

@@ -16,8 +16,8 @@ struct SpecifierWord {
 
 // In the order the words are written.
 constexpr SpecifierWord kSpecifierWords[] = {
-    {GS_FLAG_PUBLIC, "public "}, {GS_FLAG_NATIVE, "native "}, {GS_FLAG_STATIC, "static "},
-    {GS_FLAG_FINAL, "final "},   {GS_FLAG_THREAD, "thread "}, {0x20, "constructor "},
+    {GS_FLAG_PUBLIC, "public "}, {GS_FLAG_NATIVE, "native "},   {GS_FLAG_STATIC, "static "},
+    {GS_FLAG_FINAL, "final "},   {GS_FLAG_THREAD, "thread "},   {0x20, "constructor "},
     {GS_FLAG_GAME, "game "},     {GS_FLAG_SECURED, "secured "}, {GS_FLAG_DEFINE, "define "},
 };
 
@@ -27,9 +27,10 @@ const char* ClassOfType(const GSCNode* type) {
     return type->child[0] ? type->child[0]->value.text : nullptr;
 }
 
-}  // namespace
+} // namespace
 
-void GSCompiler::TypeNodeName(const GSCNode* type, bool className, char* destination, size_t capacity) {
+void GSCompiler::TypeNodeName(const GSCNode* type, bool className, char* destination,
+                              size_t capacity) {
     const char* name = className ? ClassOfType(type) : nullptr;
     if (name && type->sub == GS_TYPE_OBJECT + GS_TYPE_ARRAY)
         std::snprintf(destination, capacity, "%s[]", name);
@@ -103,7 +104,8 @@ std::string GSCompiler::FlagsText(uint32_t flags) {
 }
 
 bool GSCompiler::SameType(int32_t type1, const char* class1, int32_t type2, const char* class2) {
-    if ((type1 == GS_TYPE_NULL && type2 == GS_TYPE_OBJECT) || (type1 == GS_TYPE_OBJECT && type2 == GS_TYPE_NULL))
+    if ((type1 == GS_TYPE_NULL && type2 == GS_TYPE_OBJECT) ||
+        (type1 == GS_TYPE_OBJECT && type2 == GS_TYPE_NULL))
         return true;
     if (type1 != type2) return false;
     if (type1 != GS_TYPE_OBJECT) return true;

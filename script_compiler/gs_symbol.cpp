@@ -38,19 +38,22 @@ void DumpTyped(GSCompileLog& log, const GSSymbol& symbol, const char* className)
     const std::string words = GSCompiler::FlagsText(symbol.flags);
     if (className)
         log.Append(Format("%d:%d:%s<%s> %s %s", symbol.index, symbol.level,
-                          GSTypeName(symbol.typeCode), className, symbol.name, words.c_str()).c_str());
+                          GSTypeName(symbol.typeCode), className, symbol.name, words.c_str())
+                       .c_str());
     else
-        log.Append(Format("%d:%d:%s %s %s", symbol.index, symbol.level,
-                          GSTypeName(symbol.typeCode), symbol.name, words.c_str()).c_str());
+        log.Append(Format("%d:%d:%s %s %s", symbol.index, symbol.level, GSTypeName(symbol.typeCode),
+                          symbol.name, words.c_str())
+                       .c_str());
 }
 
-}  // namespace
+} // namespace
 
 uint32_t GSSymbol::Hash() const {
     uint32_t h = 0;
     for (const char* p = name; *p; ++p) {
         char c = *p;
-        if (kind == GS_SYMBOL_DEPENDENCY) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (kind == GS_SYMBOL_DEPENDENCY)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         h = h * 3 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
     }
     return h;
@@ -58,9 +61,10 @@ uint32_t GSSymbol::Hash() const {
 
 int32_t GSSymbol::Compare(const Utils::IHashNode& node) const {
     const auto& other = static_cast<const GSSymbol&>(node);
-    const bool bothDependencies = kind == GS_SYMBOL_DEPENDENCY && other.kind == GS_SYMBOL_DEPENDENCY;
-    const int32_t byName = bothDependencies ? CompareCaseBlind(name, other.name)
-                                            : std::strcmp(name, other.name);
+    const bool bothDependencies =
+        kind == GS_SYMBOL_DEPENDENCY && other.kind == GS_SYMBOL_DEPENDENCY;
+    const int32_t byName =
+        bothDependencies ? CompareCaseBlind(name, other.name) : std::strcmp(name, other.name);
     if (byName != 0 || level == -1 || other.level == -1) return byName;
     if (level == other.level) return 0;
     return level > other.level ? -1 : 1;
@@ -70,16 +74,22 @@ void GSDependentSymbol::Dump(GSCompileLog& log) const {
     log.Append(Format("\nDependent \"%s\", crc 0x%X, filename crc 0x%X\n", name, id1, id2).c_str());
 }
 
-void GSVariableSymbol::Dump(GSCompileLog& log) const { DumpTyped(log, *this, className); }
+void GSVariableSymbol::Dump(GSCompileLog& log) const {
+    DumpTyped(log, *this, className);
+}
 
-void GSFunctionSymbol::Dump(GSCompileLog& log) const { DumpTyped(log, *this, returnClassName); }
+void GSFunctionSymbol::Dump(GSCompileLog& log) const {
+    DumpTyped(log, *this, returnClassName);
+}
 
 GSClassSymbol::GSClassSymbol(const char* className) : GSSymbol(GS_SYMBOL_CLASS, className) {
     typeCode = GS_TYPE_OBJECT;
     members_.Init(kMemberBuckets, true);
 }
 
-GSClassSymbol::~GSClassSymbol() { Clear(); }
+GSClassSymbol::~GSClassSymbol() {
+    Clear();
+}
 
 void GSClassSymbol::Dump(GSCompileLog& log) const {
     const std::string rule(40, '=');
@@ -124,7 +134,7 @@ uint32_t NameHash(const char* name) {
     return hash;
 }
 
-}  // namespace
+} // namespace
 
 GSSymbol* const* GSClassSymbol::NameBucket(const char* memberName) const {
     if (nameBuckets_.empty()) return nullptr;
@@ -133,7 +143,8 @@ GSSymbol* const* GSClassSymbol::NameBucket(const char* memberName) const {
 
 void GSClassSymbol::IndexMember(GSSymbol* symbol) {
     if (namedCount_ >= nameBuckets_.size()) {
-        std::vector<GSSymbol*> buckets(nameBuckets_.empty() ? 16 : nameBuckets_.size() * 2, nullptr);
+        std::vector<GSSymbol*> buckets(nameBuckets_.empty() ? 16 : nameBuckets_.size() * 2,
+                                       nullptr);
         for (GSSymbol* chain : nameBuckets_) {
             while (chain) {
                 GSSymbol* next = chain->nameLink;
@@ -165,8 +176,10 @@ void GSClassSymbol::UnindexMember(GSSymbol* symbol) {
 
 void GSClassSymbol::ListOwn(GSSymbol* symbol) {
     if (symbol->level != 0) return;
-    if (symbol->kind == GS_SYMBOL_FUNCTION) ownFunctions_.push_back(static_cast<GSFunctionSymbol*>(symbol));
-    if (symbol->kind == GS_SYMBOL_VARIABLE) ownVariables_.push_back(static_cast<GSVariableSymbol*>(symbol));
+    if (symbol->kind == GS_SYMBOL_FUNCTION)
+        ownFunctions_.push_back(static_cast<GSFunctionSymbol*>(symbol));
+    if (symbol->kind == GS_SYMBOL_VARIABLE)
+        ownVariables_.push_back(static_cast<GSVariableSymbol*>(symbol));
 }
 
 // Level-0 members leave only when the whole table goes, so the search is short in practice.
@@ -188,12 +201,15 @@ GSSymbol* GSClassSymbol::FindOwn(const char* memberName, bool membersOnly) {
     GSSymbol* const* bucket = NameBucket(memberName);
     for (GSSymbol* symbol = bucket ? *bucket : nullptr; symbol; symbol = symbol->nameLink) {
         if (std::strcmp(symbol->name, memberName) != 0) continue;
-        if (membersOnly ? symbol->level == 0 : !found || symbol->level > found->level) found = symbol;
+        if (membersOnly ? symbol->level == 0 : !found || symbol->level > found->level)
+            found = symbol;
     }
     return found;
 }
 
-GSSymbolTable* GSClassSymbol::Table() const { return static_cast<GSSymbolTable*>(owner); }
+GSSymbolTable* GSClassSymbol::Table() const {
+    return static_cast<GSSymbolTable*>(owner);
+}
 
 // The member the table's Compare finds equal to the symbol: the same name, and the same
 // level unless either level is -1.
@@ -247,7 +263,8 @@ void GSClassSymbol::ReportParentError(int32_t line, const char* format, const ch
     if (!table || !table->arena) return;
     const char* file = dependency ? dependency->name : table->arena->fileName;
     if (second)
-        GSCompiler::ReportErrorAt(*table->arena, true, false, file, line, format, first, second, line);
+        GSCompiler::ReportErrorAt(*table->arena, true, false, file, line, format, first, second,
+                                  line);
     else
         GSCompiler::ReportErrorAt(*table->arena, true, false, file, line, format, first, line);
 }
@@ -255,16 +272,19 @@ void GSClassSymbol::ReportParentError(int32_t line, const char* format, const ch
 bool GSClassSymbol::ResolveParent(const GSPendingParent& pending) {
     GSSymbol* found = FindMember(pending.name, true, false);
     if (!found || found->kind != GS_SYMBOL_CLASS) {
-        ReportParentError(pending.line, "Class %s has not been declared, line %d.", pending.name, nullptr);
+        ReportParentError(pending.line, "Class %s has not been declared, line %d.", pending.name,
+                          nullptr);
         return false;
     }
     auto* parent = static_cast<GSClassSymbol*>(found);
     if (parent->flags & GS_FLAG_STATIC) {
-        ReportParentError(pending.line, "Cannot extend static class %s, line %d.", pending.name, nullptr);
+        ReportParentError(pending.line, "Cannot extend static class %s, line %d.", pending.name,
+                          nullptr);
         return false;
     }
     if (parent->flags & GS_FLAG_FINAL) {
-        ReportParentError(pending.line, "Cannot extend final class %s, line %d.", pending.name, nullptr);
+        ReportParentError(pending.line, "Cannot extend final class %s, line %d.", pending.name,
+                          nullptr);
         return false;
     }
     const char* repeated = nullptr;
@@ -314,7 +334,8 @@ bool GSClassSymbol::AddAncestor(GSClassSymbol* parent, bool direct, int32_t vari
         variableBase += parent->variableBase + parent->ownVariableCount;
         functionBase += parent->functionBase + parent->ownFunctionCount;
     }
-    auto* entry = Kiv::Alloc::New<GSAncestor>(GSAncestor{parent, variableOffset, functionOffset, direct});
+    auto* entry =
+        Kiv::Alloc::New<GSAncestor>(GSAncestor{parent, variableOffset, functionOffset, direct});
     if (!ancestors_.PushBack(entry)) {
         Kiv::Alloc::Delete(entry);
         repeated = parent->name;
@@ -328,7 +349,8 @@ bool GSClassSymbol::AddAncestor(GSClassSymbol* parent, bool direct, int32_t vari
                 table->NumberReference(member);
         }
     }
-    for (const auto* node = parent->ancestors_.Begin(); node != parent->ancestors_.End(); node = node->next) {
+    for (const auto* node = parent->ancestors_.Begin(); node != parent->ancestors_.End();
+         node = node->next) {
         const auto* inherited = static_cast<const GSAncestor*>(node->value);
         if (!inherited->direct) continue;
         if (!AddAncestor(inherited->symbol, false, inherited->variableOffset + variableOffset,
@@ -388,12 +410,15 @@ int32_t GSClassSymbol::FindOwnFunctions(const char* plainName, GSFunctionSymbol*
 }
 
 int32_t GSClassSymbol::FindFunctions(const char* plainName, GSFunctionSymbol** result,
-                                     int32_t capacity, int32_t argumentCount, bool searchAncestors) {
+                                     int32_t capacity, int32_t argumentCount,
+                                     bool searchAncestors) {
     int32_t count = FindOwnFunctions(plainName, result, capacity, argumentCount);
     if (count != 0 || !searchAncestors) return count;
-    for (const auto* node = ancestors_.Begin(); node != ancestors_.End() && count < capacity; node = node->next) {
+    for (const auto* node = ancestors_.Begin(); node != ancestors_.End() && count < capacity;
+         node = node->next) {
         GSClassSymbol* ancestor = static_cast<const GSAncestor*>(node->value)->symbol;
-        count += ancestor->FindFunctions(plainName, result + count, capacity - count, argumentCount, false);
+        count += ancestor->FindFunctions(plainName, result + count, capacity - count, argumentCount,
+                                         false);
     }
     return count;
 }

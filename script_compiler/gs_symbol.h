@@ -31,8 +31,8 @@ enum GSSymbolKind : int32_t {
 };
 
 // Symbol flags beside the declaration specifiers of GSNodeFlag.
-constexpr uint32_t GS_SYMBOL_PROTOTYPE = 1u << 25;  // declared only by a prototype so far
-constexpr uint32_t GS_SYMBOL_LOCAL = 1u << 31;      // a parameter or local in a class's table
+constexpr uint32_t GS_SYMBOL_PROTOTYPE = 1u << 25; // declared only by a prototype so far
+constexpr uint32_t GS_SYMBOL_LOCAL = 1u << 31;     // a parameter or local in a class's table
 
 class GSSymbol : public Utils::IHashNode {
   public:
@@ -60,7 +60,7 @@ class GSSymbol : public Utils::IHashNode {
     int32_t kind;
     GSSymbol* scopeLink = nullptr;
     GSSymbol* owner = nullptr;
-    GSSymbol* nameLink = nullptr;  // the next symbol of a class's name-index bucket
+    GSSymbol* nameLink = nullptr; // the next symbol of a class's name-index bucket
 };
 
 class GSDependentSymbol : public GSSymbol {
@@ -74,10 +74,11 @@ class GSDependentSymbol : public GSSymbol {
 
 class GSVariableSymbol : public GSSymbol {
   public:
-    explicit GSVariableSymbol(const char* variableName) : GSSymbol(GS_SYMBOL_VARIABLE, variableName) {}
+    explicit GSVariableSymbol(const char* variableName)
+        : GSSymbol(GS_SYMBOL_VARIABLE, variableName) {}
     void Dump(GSCompileLog& log) const override;
 
-    const char* className = nullptr;  // for object and object-array types
+    const char* className = nullptr; // for object and object-array types
 };
 
 // Its name is its key "::Name(types)"; the linkage name adds the return type and class.
@@ -87,7 +88,7 @@ class GSFunctionSymbol : public GSSymbol {
     void Dump(GSCompileLog& log) const override;
 
     const char* linkageName = nullptr;
-    int32_t argumentCount = 1;  // slots: "me" and one per parameter
+    int32_t argumentCount = 1; // slots: "me" and one per parameter
     int32_t localCount = 0;
     int32_t temporaryCount = 0;
     const char* returnClassName = nullptr;
@@ -170,8 +171,7 @@ class GSClassSymbol : public GSSymbol {
                      int32_t functionOffset, const char*& repeated);
     bool HasAncestor(const GSClassSymbol* symbol) const;
     bool ResolveParent(const GSPendingParent& pending);
-    void ReportParentError(int32_t line, const char* format, const char* first,
-                           const char* second);
+    void ReportParentError(int32_t line, const char* format, const char* first, const char* second);
     int32_t FindOwnFunctions(const char* plainName, GSFunctionSymbol** result, int32_t capacity,
                              int32_t argumentCount);
     // The member table's symbols by name (of one name, one per level): a lookup by name
@@ -184,8 +184,8 @@ class GSClassSymbol : public GSSymbol {
     void ListOwn(GSSymbol* symbol);
     void UnlistOwn(const GSSymbol* symbol);
 
-    Utils::PtrList ancestors_;       // of GSAncestor
-    Utils::PtrList pendingParents_;  // of GSPendingParent
+    Utils::PtrList ancestors_;      // of GSAncestor
+    Utils::PtrList pendingParents_; // of GSPendingParent
     Utils::HashTable members_;
     // The name index: buckets (a power of two in number, at most one symbol per bucket on
     // average) chained through the symbols' nameLink, so entering a name allocates nothing.
@@ -203,9 +203,11 @@ template <class S> void GSClassSymbol::SortInMemberOrder(std::vector<S*>& symbol
     };
     std::vector<Placed> placed;
     placed.reserve(symbols.size());
-    for (S* symbol : symbols) placed.push_back({symbol->Hash() % kMemberBuckets, symbol});
+    for (S* symbol : symbols)
+        placed.push_back({symbol->Hash() % kMemberBuckets, symbol});
     std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
         return a.bucket != b.bucket ? a.bucket < b.bucket : a.symbol->Compare(*b.symbol) < 0;
     });
-    for (size_t i = 0; i < placed.size(); ++i) symbols[i] = placed[i].symbol;
+    for (size_t i = 0; i < placed.size(); ++i)
+        symbols[i] = placed[i].symbol;
 }

@@ -11,15 +11,19 @@ namespace {
 
 // Classes, few and large, have blocks of their own, so the many variables and functions do
 // not each take a class's room.
-constexpr uint32_t kSymbolBlockBytes =
-    static_cast<uint32_t>(std::max({sizeof(GSDependentSymbol), sizeof(GSVariableSymbol), sizeof(GSFunctionSymbol)}));
+constexpr uint32_t kSymbolBlockBytes = static_cast<uint32_t>(
+    std::max({sizeof(GSDependentSymbol), sizeof(GSVariableSymbol), sizeof(GSFunctionSymbol)}));
 constexpr uint32_t kClassBlockBytes = static_cast<uint32_t>(sizeof(GSClassSymbol));
 
-}  // namespace
+} // namespace
 
-GSSymbolTable::GSSymbolTable() : GSSymbol(0, "") { ResetGlobalScope(); }
+GSSymbolTable::GSSymbolTable() : GSSymbol(0, "") {
+    ResetGlobalScope();
+}
 
-GSSymbolTable::~GSSymbolTable() { Clear(); }
+GSSymbolTable::~GSSymbolTable() {
+    Clear();
+}
 
 void GSSymbolTable::Dump(GSCompileLog& log) const {
     log.Append("Symbol Table");
@@ -34,7 +38,8 @@ void GSSymbolTable::Clear() {
     for (int32_t level = kMaxLevel; level >= 0; --level)
         for (GSSymbol* symbol = levelHeads_[level]; symbol; symbol = symbol->scopeLink)
             if (symbol->kind == GS_SYMBOL_CLASS) symbol->Clear();
-    for (int32_t level = kMaxLevel; level >= 0; --level) ReleaseLevel(level);
+    for (int32_t level = kMaxLevel; level >= 0; --level)
+        ReleaseLevel(level);
     level_ = 0;
     currentFunction = nullptr;
     currentDependency = nullptr;
@@ -96,7 +101,9 @@ GSClassSymbol* GSSymbolTable::NewClass(const char* symbolName) {
     return symbol;
 }
 
-const char* GSSymbolTable::CopyName(const char* text) { return text ? names_.StrDup(text) : nullptr; }
+const char* GSSymbolTable::CopyName(const char* text) {
+    return text ? names_.StrDup(text) : nullptr;
+}
 
 void GSSymbolTable::FreeSymbol(GSSymbol* symbol) {
     if (!symbol) return;
@@ -115,7 +122,8 @@ bool GSSymbolTable::Add(GSClassSymbol* inClass, GSSymbol* symbol, bool assignInd
     }
     symbol->scopeLink = levelHeads_[level_];
     levelHeads_[level_] = symbol;
-    if (symbol->kind == GS_SYMBOL_FUNCTION) currentFunction = static_cast<GSFunctionSymbol*>(symbol);
+    if (symbol->kind == GS_SYMBOL_FUNCTION)
+        currentFunction = static_cast<GSFunctionSymbol*>(symbol);
     return true;
 }
 
@@ -173,6 +181,6 @@ bool GSSymbolTable::OpenScope() {
 }
 
 void GSSymbolTable::CloseScope() {
-    if (level_ == 0) return;  // level 0 holds the classes and members of the whole compile
+    if (level_ == 0) return; // level 0 holds the classes and members of the whole compile
     ReleaseLevel(level_--);
 }

@@ -51,7 +51,8 @@ class GSSymbolTable : public GSSymbol {
 
     // In a class (its members, ancestors, then with searchOuter the global scope) or in the
     // global scope only. A symbol found is numbered.
-    GSSymbol* Find(const char* symbolName, GSClassSymbol* inClass, bool searchOuter, bool membersOnly);
+    GSSymbol* Find(const char* symbolName, GSClassSymbol* inClass, bool searchOuter,
+                   bool membersOnly);
     // The global scope at every level, not numbered.
     GSSymbol* FindGlobal(const char* symbolName);
     GSDependentSymbol* FindDependency(const char* fileName);
@@ -69,7 +70,7 @@ class GSSymbolTable : public GSSymbol {
 
     GSFunctionSymbol* currentFunction = nullptr;
     GSDependentSymbol* currentDependency = nullptr;
-    CompileArena* arena = nullptr;  // where messages go
+    CompileArena* arena = nullptr; // where messages go
     int32_t classReferenceCount = 0;
     int32_t functionReferenceCount = 0;
 
@@ -78,8 +79,8 @@ class GSSymbolTable : public GSSymbol {
     void ReleaseLevel(int32_t level);
     void DestroySymbol(GSSymbol* symbol);
 
-    Utils::BlockMemory blocks_;       // dependencies, variables and functions
-    Utils::BlockMemory classBlocks_;  // classes
+    Utils::BlockMemory blocks_;      // dependencies, variables and functions
+    Utils::BlockMemory classBlocks_; // classes
     Utils::FrameMemory names_;
     int32_t level_ = 0;
     GSSymbol* levelHeads_[kMaxLevel + 1] = {};

@@ -23,7 +23,7 @@ GSScanner* currentScanner = nullptr;
 
 // Makes the arena and scanner current for one parse, and clears them however it ends.
 class CurrentParse {
-public:
+  public:
     CurrentParse(CompileArena& arena, GSScanner& scanner) {
         currentArena = &arena;
         currentScanner = &scanner;
@@ -38,7 +38,8 @@ public:
 
 std::string LowerCase(const char* text) {
     std::string lower(text);
-    for (char& c : lower) c = Kiv::Ascii::ToLower(c);
+    for (char& c : lower)
+        c = Kiv::Ascii::ToLower(c);
     return lower;
 }
 
@@ -47,7 +48,7 @@ const char* DecryptFailure(const ScriptFile& script) {
     return script.IsScrambled() ? "it holds no text" : "its content is damaged";
 }
 
-}  // namespace
+} // namespace
 
 Kiv::File::Path GSCompiler::FindSource(const char* name, const char*& archive) {
     archive = nullptr;
@@ -100,8 +101,10 @@ int GSCompiler::LoadAndParse(const char* name, CompileArena& arena) {
     ScriptFile script;
     if (path.IsEmpty() || !script.Load(archive, path)) {
         // Outside an archive the source is named as it was given, as a missing include is.
-        if (archive) Message(arena, "Could not read file %s %s.", archive, arena.fileName);
-        else Message(arena, "Could not read file %s.", name);
+        if (archive)
+            Message(arena, "Could not read file %s %s.", archive, arena.fileName);
+        else
+            Message(arena, "Could not read file %s.", name);
         ++arena.errorCount;
         return 1;
     }

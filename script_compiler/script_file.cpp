@@ -27,7 +27,7 @@ uint32_t ReadWord(const uint8_t* bytes) {
     return static_cast<uint32_t>(LoadLittleEndian(bytes, 4));
 }
 
-}  // namespace
+} // namespace
 
 void ScriptFile::SetPreamble(const Kiv::PString& text) {
     Preamble() = text;
@@ -54,7 +54,8 @@ void ScriptFile::Clear() {
 }
 
 bool ScriptFile::Exists(const char* archive, const Kiv::File::Path& path) {
-    if (archive && *archive) return Kiv::ResourceDatabase(Kiv::PString(archive)).Exists(path.c_str());
+    if (archive && *archive)
+        return Kiv::ResourceDatabase(Kiv::PString(archive)).Exists(path.c_str());
     return Kiv::File::Exists(path.c_str()).IsOk();
 }
 
@@ -71,7 +72,7 @@ bool ScriptFile::Load(const char* archive, const Kiv::File::Path& path) {
 bool ScriptFile::Save(const char* archive, const Kiv::File::Path& path) {
     targetPath_ = path;
     archive_ = archive;
-    if (InArchive()) return false;  // archives are read-only
+    if (InArchive()) return false; // archives are read-only
     if (path.IsExt("gse")) return SaveEncrypted();
     if (path.IsExt("gs")) return SavePlain();
     return false;
@@ -100,7 +101,8 @@ void ScriptFile::TakeText(const uint8_t* text, size_t length) {
 
 bool ScriptFile::ReadSource(size_t limit, std::vector<uint8_t>& bytes, bool& whole) const {
     if (InArchive()) {
-        if (!Kiv::ResourceDatabase(Kiv::PString(archive_)).ReadFile(sourcePath_.c_str(), bytes)) return false;
+        if (!Kiv::ResourceDatabase(Kiv::PString(archive_)).ReadFile(sourcePath_.c_str(), bytes))
+            return false;
         whole = bytes.size() <= limit;
         if (!whole) bytes.resize(limit);
         return true;
@@ -131,7 +133,8 @@ bool ScriptFile::LoadEncrypted() {
     formatWord_ = bytes.size() >= 4 ? ReadWord(bytes.data()) : 0xFFFFFFFFu;
     if (bytes.size() < kHeaderBytes) return false;
     const uint32_t length = ReadWord(bytes.data() + 8);
-    if (length == 0 || length > kMaxPayloadLength || bytes.size() - kHeaderBytes < length) return false;
+    if (length == 0 || length > kMaxPayloadLength || bytes.size() - kHeaderBytes < length)
+        return false;
     data_.assign(bytes.begin() + kHeaderBytes, bytes.begin() + kHeaderBytes + length);
     scrambled_ = true;
     return true;
@@ -159,7 +162,7 @@ bool ScriptFile::Decrypt() {
         return false;
     }
     if (plain == 0) {
-        Scramble();  // the data stays as it was loaded
+        Scramble(); // the data stays as it was loaded
         return false;
     }
     std::vector<uint8_t> text;
@@ -175,7 +178,8 @@ bool ScriptFile::Decrypt() {
 }
 
 void ScriptFile::Scramble() {
-    for (size_t i = 0; i < data_.size(); ++i) data_[i] ^= kScriptScrambleTable[i % 32];
+    for (size_t i = 0; i < data_.size(); ++i)
+        data_[i] ^= kScriptScrambleTable[i % 32];
 }
 
 // The target is a file the user named: a link to it stays a link, a FIFO is written to,

@@ -16,7 +16,7 @@
 #include "engine/pstring.h"
 
 class ScriptFile {
-public:
+  public:
     static constexpr uint32_t kMaxPlainLength = 0x4000000;
     static constexpr uint32_t kMaxPayloadLength = 0x2000000;
     static constexpr uint32_t kHeaderBytes = 16;
@@ -66,7 +66,7 @@ public:
     const Kiv::File::Path& GetSourcePath() const { return sourcePath_; }
     const char* GetArchive() const { return archive_; }
 
-private:
+  private:
     bool LoadPlain();
     bool LoadEncrypted();
     // The source's first limit bytes (inside the archive when one is named); whole tells

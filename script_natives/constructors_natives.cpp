@@ -28,7 +28,7 @@ const GSPlainNative kConstructorsNatives[] = {
     {"$Image@ConstructorsBase::NewImage()", NewImage},
 };
 
-}  // namespace
+} // namespace
 
 void RegisterConstructorsBaseNatives(GSMachine& machine) {
     GSRegisterPlainNatives(machine, "ConstructorsBase", kConstructorsNatives);

@@ -35,11 +35,13 @@ bool WriteText(const Kiv::File::Path& path, const std::string& text) {
 
 } // namespace
 
-GSLibrary* CompileScriptSource(const Kiv::PString& archive, const Kiv::File::Path& folder, GSCompileLog& log) {
+GSLibrary* CompileScriptSource(const Kiv::PString& archive, const Kiv::File::Path& folder,
+                               GSCompileLog& log) {
     const Kiv::File::Path cache = CacheFolder();
     GSIncludeList::PushFront(GSIncludePath(cache, Kiv::PString()));
     GSIncludeList::PushBack(GSIncludePath(folder, archive));
-    GSIncludeList::PushFront(GSIncludePath(KAVUserData::GetLocationFolder(Kiv::PString("scripts")), Kiv::PString()));
+    GSIncludeList::PushFront(
+        GSIncludePath(KAVUserData::GetLocationFolder(Kiv::PString("scripts")), Kiv::PString()));
     const Kiv::File::Path library = InCache(kLibraryName);
     const int errors = GSCompiler::CompileToPath(&log, kSourceName, library.c_str());
     GSIncludeList::Clear();

@@ -20,7 +20,8 @@ class KodrinBaseSpec;
 // Compiles "temp_object.gs" of the cache folder, the folder (in the archive, when named)
 // included after it, into "temp_object.gsl", registers and loads it; the library, or null
 // on a compile error or a failed load. The compiler's include list is left empty.
-GSLibrary* CompileScriptSource(const Kiv::PString& archive, const Kiv::File::Path& folder, GSCompileLog& log);
+GSLibrary* CompileScriptSource(const Kiv::PString& archive, const Kiv::File::Path& folder,
+                               GSCompileLog& log);
 // The class "CustomObject" of the text compiled for the spec's asset, or null (no user-data
 // folder, a file that cannot be written, a compile error). The asset's own script library
 // is registered first, so the compiled library links against it.

@@ -13,9 +13,13 @@ std::string CustomScriptTemplate(std::string_view className, std::string_view sc
     const std::string base = className.empty() ? std::string("GameObject") : std::string(className);
     return "include \"Kodrin.gs\"\n"
            "\n"
-           "include \"" + file + "\"\n"
+           "include \"" +
+           file +
+           "\"\n"
            "\n"
-           "class CustomObject isclass " + base + "\n"
+           "class CustomObject isclass " +
+           base +
+           "\n"
            "{\n"
            "  public void Init(Asset self)\n"
            "  {\n"

@@ -37,12 +37,14 @@ DelayedInitManager::~DelayedInitManager() {
 }
 
 void DelayedInitManager::RunPendingInit() {
-    while (DelayedInitClient* client = PendingAt(0)) client->RunDelayedInit(*this);
+    while (DelayedInitClient* client = PendingAt(0))
+        client->RunDelayedInit(*this);
 }
 
 int32_t DelayedInitManager::PendingCount() const {
     int32_t count = 0;
-    for (const Block& block : blocks_) count += block.count;
+    for (const Block& block : blocks_)
+        count += block.count;
     return count;
 }
 

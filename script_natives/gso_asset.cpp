@@ -23,7 +23,7 @@ std::map<KUID, KUID>& Resolutions() {
     return resolutions;
 }
 
-}  // namespace
+} // namespace
 
 GSOAsset* GSOAsset::Find(GSContext* context, const KUID& kuid) {
     for (GSOAsset* object : Objects()) {
@@ -66,7 +66,9 @@ GSOAsset::~GSOAsset() {
     if (spec_) NativeSpecs().ReleaseUse(spec_);
 }
 
-void GSOAsset::ForgetResolutions() { Resolutions().clear(); }
+void GSOAsset::ForgetResolutions() {
+    Resolutions().clear();
+}
 
 KodrinBaseSpec* GSOAsset::GetSpec() {
     if (!spec_) spec_ = NativeSpecs().GetKodrinBaseSpec(kuid_);
@@ -82,4 +84,6 @@ const KAVAssetInfo& GSOAsset::Record() {
     return record_;
 }
 
-void PushAssetObject(GSStack* stack, GSOAsset* asset) { stack->PushObjectNoRef(asset, ScriptClasses().asset); }
+void PushAssetObject(GSStack* stack, GSOAsset* asset) {
+    stack->PushObjectNoRef(asset, ScriptClasses().asset);
+}

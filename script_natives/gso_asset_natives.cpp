@@ -55,7 +55,9 @@ int32_t Hundredths(float build) {
     return static_cast<int32_t>(scaled);
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 // A file name from a script stays inside the asset's folder: not absolute, no ".." step.
 bool StaysInsideFolder(std::string_view name) {
@@ -63,7 +65,8 @@ bool StaysInsideFolder(std::string_view name) {
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = start;
-        while (end < name.size() && !IsSeparator(name[end])) ++end;
+        while (end < name.size() && !IsSeparator(name[end]))
+            ++end;
         if (name.substr(start, end - start) == "..") return false;
         start = end + 1;
     }
@@ -72,28 +75,34 @@ bool StaysInsideFolder(std::string_view name) {
 
 // "Asset.FindKUID> unable to find ..." with the table's tag names, raised; always false.
 bool RaiseMissingEntry(const Kiv::PString& name, const ACSChunkRef& table) {
-    std::string text = "Asset.FindKUID> unable to find '" + std::string(name.View()) + "' in kuid-table\n" +
-                       "Available kuids are: ";
+    std::string text = "Asset.FindKUID> unable to find '" + std::string(name.View()) +
+                       "' in kuid-table\n" + "Available kuids are: ";
     for (int32_t i = 0; i < table.CountTags(); ++i)
         text += "\"" + std::string(table.GetIndexedTagName(i).View()) + "\" ";
     return RaiseScriptError(text.c_str());
 }
 
-}  // namespace
+} // namespace
 
 void RegisterAssetNatives(GSMachine& machine) {
     RegisterMemberNatives<GSOAsset>(machine, "Asset", kAssetNatives);
 }
 
-void GSOAsset::GetKUID(GSStack* stack) { PushKUIDObject(stack, kuid_, Context()); }
+void GSOAsset::GetKUID(GSStack* stack) {
+    PushKUIDObject(stack, kuid_, Context());
+}
 
-void GSOAsset::GetLocalisedName(GSStack* stack) { stack->PushString(Record().name.View(), Context()); }
+void GSOAsset::GetLocalisedName(GSStack* stack) {
+    stack->PushString(Record().name.View(), Context());
+}
 
 void GSOAsset::GetLocalisedDescription(GSStack* stack) {
     stack->PushString(KAVAssetRequests::GetAssetDescription(kuid_).View(), Context());
 }
 
-void GSOAsset::GetCreatorName(GSStack* stack) { stack->PushString(Record().creatorName.View(), Context()); }
+void GSOAsset::GetCreatorName(GSStack* stack) {
+    stack->PushString(Record().creatorName.View(), Context());
+}
 
 bool GSOAsset::TableEntry(GSStack* stack, KUID& out, bool& noSpec) {
     Kiv::PString name;
@@ -102,7 +111,8 @@ bool GSOAsset::TableEntry(GSStack* stack, KUID& out, bool& noSpec) {
     KodrinBaseSpec* spec = GetSpec();
     noSpec = spec == nullptr;
     if (noSpec) return false;
-    const ACSChunkRef table = NativeSpecs().GetConfig(spec).GetNamedSoup(Kiv::PString("kuid-table"));
+    const ACSChunkRef table =
+        NativeSpecs().GetConfig(spec).GetNamedSoup(Kiv::PString("kuid-table"));
     NativeSpecs().ReleaseUse(spec);
     out = table.GetNamedTagAsKUID(name, KUID::Null());
     return !out.IsNull() || RaiseMissingEntry(name, table);
@@ -128,7 +138,8 @@ void GSOAsset::FindAsset(GSStack* stack) {
 
 void GSOAsset::GetStringTable(GSStack* stack) {
     KodrinBaseSpec* spec = GetSpec();
-    stack->PushObjectNoRef(spec ? GSOStringTable::Construct(Context(), spec) : nullptr, ScriptClasses().stringTable);
+    stack->PushObjectNoRef(spec ? GSOStringTable::Construct(Context(), spec) : nullptr,
+                           ScriptClasses().stringTable);
     if (spec) NativeSpecs().ReleaseUse(spec);
 }
 
@@ -140,7 +151,8 @@ void GSOAsset::GetConfigSoup(GSStack* stack) {
 void GSOAsset::GetDependencyList(GSStack* stack) {
     KUIDList dependencies;
     KAVAssetRequests::GetDependencyListOf(kuid_, dependencies);
-    stack->PushObjectNoRef(GSOKUIDList::ConstructLocked(Context(), dependencies), ScriptClasses().kuidList);
+    stack->PushObjectNoRef(GSOKUIDList::ConstructLocked(Context(), dependencies),
+                           ScriptClasses().kuidList);
 }
 
 void GSOAsset::SupportsKodrinBuildVersion(GSStack* stack) {
@@ -160,7 +172,8 @@ void GSOAsset::LoadImage(GSStack* stack) {
     Kiv::File::Path path;
     if (!handle.FetchDetails(location, path)) return void(stack->PushReference(nullptr, nullptr));
     path.AddPath(name.c_str());
-    stack->PushObjectNoRef(GSOImage::CreateFromFile(Context(), location.c_str(), path.c_str()), ScriptClasses().image);
+    stack->PushObjectNoRef(GSOImage::CreateFromFile(Context(), location.c_str(), path.c_str()),
+                           ScriptClasses().image);
 }
 
 void GSOAsset::IsLocallyModified(GSStack* stack) {
@@ -182,8 +195,14 @@ void GSOAsset::SetIsFavorite(GSStack* stack) {
     recordLoaded_ = false;
 }
 
-void GSOAsset::GetParent(GSStack* stack) { PushAssetObject(stack, Create(Context(), Record().parentKUID)); }
+void GSOAsset::GetParent(GSStack* stack) {
+    PushAssetObject(stack, Create(Context(), Record().parentKUID));
+}
 
-void GSOAsset::GetCategoryEra(GSStack* stack) { stack->PushString(Record().eraCategory.View(), Context()); }
+void GSOAsset::GetCategoryEra(GSStack* stack) {
+    stack->PushString(Record().eraCategory.View(), Context());
+}
 
-void GSOAsset::GetCategoryRegion(GSStack* stack) { stack->PushString(Record().regionCategory.View(), Context()); }
+void GSOAsset::GetCategoryRegion(GSStack* stack) {
+    stack->PushString(Record().regionCategory.View(), Context());
+}

@@ -35,7 +35,7 @@ const GSPlainNative kHTMLBufferStaticNatives[] = {
     {"$HTMLBuffer@HTMLBufferStatic::Construct()", ConstructBuffer},
 };
 
-}  // namespace
+} // namespace
 
 void RegisterHTMLBufferNatives(GSMachine& machine) {
     RegisterMemberNatives<GSOHTMLBuffer>(machine, "HTMLBuffer", kHTMLBufferNatives);
@@ -49,11 +49,17 @@ GSOHTMLBuffer* GSOHTMLBuffer::Construct(GSContext* context) {
     return nullptr;
 }
 
-void GSOHTMLBuffer::Clear(GSStack*) { HTMLBuffer::Clear(); }
+void GSOHTMLBuffer::Clear(GSStack*) {
+    HTMLBuffer::Clear();
+}
 
-void GSOHTMLBuffer::IsEmpty(GSStack* stack) { stack->PushInt(HTMLBuffer::IsEmpty() ? 1 : 0); }
+void GSOHTMLBuffer::IsEmpty(GSStack* stack) {
+    stack->PushInt(HTMLBuffer::IsEmpty() ? 1 : 0);
+}
 
-void GSOHTMLBuffer::AsString(GSStack* stack) { stack->PushString(GetText().View(), InnermostContext(stack)); }
+void GSOHTMLBuffer::AsString(GSStack* stack) {
+    stack->PushString(GetText().View(), InnermostContext(stack));
+}
 
 void GSOHTMLBuffer::Print(GSStack* stack) {
     Kiv::String text;

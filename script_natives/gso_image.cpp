@@ -43,7 +43,7 @@ uint8_t PackComponent(float component) {
     return static_cast<uint8_t>(static_cast<uint32_t>(clamped * 255.0 + 0.5) & 0xFF);
 }
 
-}  // namespace
+} // namespace
 
 void RegisterImageNatives(GSMachine& machine) {
     RegisterMemberNatives<GSOImage>(machine, "Image", kImageNatives);
@@ -83,7 +83,9 @@ void GSOImage::ReplaceBitmap(int32_t width, int32_t height) {
     ++changeCount_;
 }
 
-void GSOImage::Clear(GSStack* stack) { ReplaceBitmap(ArgumentValue(stack, 1).i, ArgumentValue(stack, 2).i); }
+void GSOImage::Clear(GSStack* stack) {
+    ReplaceBitmap(ArgumentValue(stack, 1).i, ArgumentValue(stack, 2).i);
+}
 
 void GSOImage::Resize(GSStack* stack) {
     const int32_t width = ArgumentValue(stack, 1).i, height = ArgumentValue(stack, 2).i;
@@ -92,30 +94,35 @@ void GSOImage::Resize(GSStack* stack) {
     const int32_t oldHeight = bitmap_ ? static_cast<int32_t>(bitmap_->GetHeight()) : 0;
     if (width == oldWidth && height == oldHeight) return;
     if (width <= 0 || height <= 0 || !bitmap_) return ReplaceBitmap(width, height);
-    std::unique_ptr<Kiv::Bitmap> resized =
-        Kiv::Bitmap::Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), Kiv::Bitmap::kFormatBGRA);
+    std::unique_ptr<Kiv::Bitmap> resized = Kiv::Bitmap::Create(
+        static_cast<uint32_t>(width), static_cast<uint32_t>(height), Kiv::Bitmap::kFormatBGRA);
     if (!resized) return;
     const Kiv::BitmapRect whole{0, 0, width, height};
     if (scale)
-        resized->Image(*bitmap_, whole, Kiv::BitmapRect{0, 0, oldWidth, oldHeight}, Kiv::Bitmap::kDrawReplace, whole);
+        resized->Image(*bitmap_, whole, Kiv::BitmapRect{0, 0, oldWidth, oldHeight},
+                       Kiv::Bitmap::kDrawReplace, whole);
     else
         resized->Image(*bitmap_, Kiv::BitmapPoint{0, 0}, whole, Kiv::Bitmap::kDrawReplace);
     bitmap_ = std::move(resized);
     ++changeCount_;
 }
 
-void GSOImage::GetWidth(GSStack* stack) { stack->PushInt(bitmap_ ? static_cast<int32_t>(bitmap_->GetWidth()) : 0); }
+void GSOImage::GetWidth(GSStack* stack) {
+    stack->PushInt(bitmap_ ? static_cast<int32_t>(bitmap_->GetWidth()) : 0);
+}
 
-void GSOImage::GetHeight(GSStack* stack) { stack->PushInt(bitmap_ ? static_cast<int32_t>(bitmap_->GetHeight()) : 0); }
+void GSOImage::GetHeight(GSStack* stack) {
+    stack->PushInt(bitmap_ ? static_cast<int32_t>(bitmap_->GetHeight()) : 0);
+}
 
 void GSOImage::SetLineColor(GSStack* stack) {
-    lineColor_ = PackColor(ArgumentValue(stack, 1).f, ArgumentValue(stack, 2).f, ArgumentValue(stack, 3).f,
-                           ArgumentValue(stack, 4).f);
+    lineColor_ = PackColor(ArgumentValue(stack, 1).f, ArgumentValue(stack, 2).f,
+                           ArgumentValue(stack, 3).f, ArgumentValue(stack, 4).f);
 }
 
 void GSOImage::SetFillColor(GSStack* stack) {
-    fillColor_ = PackColor(ArgumentValue(stack, 1).f, ArgumentValue(stack, 2).f, ArgumentValue(stack, 3).f,
-                           ArgumentValue(stack, 4).f);
+    fillColor_ = PackColor(ArgumentValue(stack, 1).f, ArgumentValue(stack, 2).f,
+                           ArgumentValue(stack, 3).f, ArgumentValue(stack, 4).f);
 }
 
 void GSOImage::ExportImage(GSStack* stack) {

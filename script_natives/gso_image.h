@@ -68,7 +68,8 @@ class GSOImage : public GSObject {
     // The unscaled copy of the source rectangle to the corner (x, y), blended; width and
     // height are the target's and matter only for the self-copy rule (a copy of an image
     // onto itself happens only between rectangles of one size).
-    void CopyImage(const GSOImage& source, int64_t x, int64_t y, int64_t width, int64_t height, const CopyRect& from);
+    void CopyImage(const GSOImage& source, int64_t x, int64_t y, int64_t width, int64_t height,
+                   const CopyRect& from);
     static Kiv::BitmapColor Colour(const PackedColor& packed);
 
     std::unique_ptr<Kiv::Bitmap> bitmap_;

@@ -9,15 +9,20 @@
 
 namespace {
 
-int32_t IntArgument(GSStack* stack, int index) { return ArgumentValue(stack, index).i; }
+int32_t IntArgument(GSStack* stack, int index) {
+    return ArgumentValue(stack, index).i;
+}
 
 // A coordinate moved into [-1, side + 1]: beyond those it lies outside the bitmap, as
 // before, so edges keep their visibility.
-int64_t Near(int64_t value, uint32_t side) { return std::clamp<int64_t>(value, -1, int64_t{side} + 1); }
+int64_t Near(int64_t value, uint32_t side) {
+    return std::clamp<int64_t>(value, -1, int64_t{side} + 1);
+}
 
 // The rectangle from corner (x1, y1) to (x2, y2), with an edge beyond the bitmap brought
 // near it; a non-positive size stays non-positive.
-Kiv::BitmapRect RectFromCorners(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Kiv::Bitmap& bitmap) {
+Kiv::BitmapRect RectFromCorners(int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                                const Kiv::Bitmap& bitmap) {
     if (x2 <= x1 || y2 <= y1) return Kiv::BitmapRect{0, 0, 0, 0};
     const int64_t left = Near(x1, bitmap.GetWidth()), top = Near(y1, bitmap.GetHeight());
     return Kiv::BitmapRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
@@ -29,7 +34,7 @@ int32_t Saturated(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-}  // namespace
+} // namespace
 
 void GSOImage::DrawPoint(GSStack* stack) {
     if (!bitmap_) return;
@@ -40,7 +45,8 @@ void GSOImage::DrawPoint(GSStack* stack) {
 void GSOImage::DrawRect(GSStack* stack) {
     if (!bitmap_) return;
     const Kiv::BitmapRect rect =
-        RectFromCorners(IntArgument(stack, 1), IntArgument(stack, 2), IntArgument(stack, 3), IntArgument(stack, 4), *bitmap_);
+        RectFromCorners(IntArgument(stack, 1), IntArgument(stack, 2), IntArgument(stack, 3),
+                        IntArgument(stack, 4), *bitmap_);
     bitmap_->Box(rect, Colour(fillColor_), Kiv::Bitmap::kDrawFill);
     bitmap_->Box(rect, Colour(lineColor_), Kiv::Bitmap::kDrawReplace);
     ++changeCount_;
@@ -48,8 +54,9 @@ void GSOImage::DrawRect(GSStack* stack) {
 
 void GSOImage::DrawLine(GSStack* stack) {
     if (!bitmap_) return;
-    bitmap_->Line({IntArgument(stack, 1), IntArgument(stack, 2)}, {IntArgument(stack, 3), IntArgument(stack, 4)},
-                  Colour(lineColor_), Kiv::Bitmap::kDrawOutline);
+    bitmap_->Line({IntArgument(stack, 1), IntArgument(stack, 2)},
+                  {IntArgument(stack, 3), IntArgument(stack, 4)}, Colour(lineColor_),
+                  Kiv::Bitmap::kDrawOutline);
     ++changeCount_;
 }
 
@@ -77,7 +84,8 @@ void GSOImage::DrawImageAt(GSStack* stack) {
     GSOImage* source;
     if (!CheckObjectArgument(stack, 3, source) || !bitmap_ || !source->bitmap_) return;
     const int64_t width = source->bitmap_->GetWidth(), height = source->bitmap_->GetHeight();
-    CopyImage(*source, IntArgument(stack, 1), IntArgument(stack, 2), width, height, CopyRect{0, 0, width, height});
+    CopyImage(*source, IntArgument(stack, 1), IntArgument(stack, 2), width, height,
+              CopyRect{0, 0, width, height});
 }
 
 void GSOImage::DrawImageInRect(GSStack* stack) {
@@ -99,16 +107,16 @@ void GSOImage::DrawImagePart(GSStack* stack) {
 
 // The source rectangle is clipped to the source first and the corner moved with it, so
 // the engine gets int rectangles whatever the script gave.
-void GSOImage::CopyImage(const GSOImage& source, int64_t x, int64_t y, int64_t width, int64_t height,
-                         const CopyRect& from) {
+void GSOImage::CopyImage(const GSOImage& source, int64_t x, int64_t y, int64_t width,
+                         int64_t height, const CopyRect& from) {
     if (&source == this && (width != from.width || height != from.height)) return;
     const int64_t left = std::max<int64_t>(from.x, 0), top = std::max<int64_t>(from.y, 0);
     const int64_t right = std::min<int64_t>(from.x + from.width, source.bitmap_->GetWidth());
     const int64_t bottom = std::min<int64_t>(from.y + from.height, source.bitmap_->GetHeight());
     if (from.width > 0 && from.height > 0 && left < right && top < bottom)
         bitmap_->Image(*source.bitmap_, {Saturated(x + left - from.x), Saturated(y + top - from.y)},
-                       {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
-                        static_cast<int32_t>(bottom - top)},
+                       {static_cast<int32_t>(left), static_cast<int32_t>(top),
+                        static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top)},
                        Kiv::Bitmap::kDrawBlendCopy);
     ++changeCount_;
 }

@@ -15,7 +15,7 @@ TTFont* FontOf(const Kiv::PString& face, int32_t size) {
     return FontCache::Instance().GetFont(0, 0, 0, 0, 0, 0, size, Kiv::PString(), face);
 }
 
-}  // namespace
+} // namespace
 
 void GSOImage::SetTextFont(GSStack* stack) {
     Kiv::PString face;
@@ -41,16 +41,16 @@ void GSOImage::DrawText(GSStack* stack) {
     int64_t pen = ArgumentValue(stack, 1).i;
     for (size_t at = 0; at < bytes.size();) {
         size_t length = 0;
-        const uint32_t codePoint =
-            DecodeUtf8Char(reinterpret_cast<const uint8_t*>(bytes.data()) + at, bytes.size() - at, &length);
+        const uint32_t codePoint = DecodeUtf8Char(
+            reinterpret_cast<const uint8_t*>(bytes.data()) + at, bytes.size() - at, &length);
         if (length == 0) break;
         at += length;
         GlyphPlacement glyph;
         if (!font->GetGlyph(codePoint, glyph)) continue;
         const int64_t x = pen + glyph.a;
         if (x >= INT32_MIN && x <= INT32_MAX)
-            TTFont::DrawGlyph(font, *bitmap_, glyph.u, glyph.v, lineColor_.data(), glyph.width, glyph.height,
-                              static_cast<int32_t>(x), y);
+            TTFont::DrawGlyph(font, *bitmap_, glyph.u, glyph.v, lineColor_.data(), glyph.width,
+                              glyph.height, static_cast<int32_t>(x), y);
         pen += int64_t{glyph.a} + glyph.b + glyph.c;
     }
     font->ReleaseDC();

@@ -35,7 +35,7 @@ const MemberNative<GSOKUID> kKUIDNatives[] = {
     {"$KUID@KUID::GetBaseKUID()", &GSOKUID::GetBaseKUID},
 };
 
-}  // namespace
+} // namespace
 
 void RegisterKUIDNatives(GSMachine& machine) {
     RegisterMemberNatives<GSOKUID>(machine, "KUID", kKUIDNatives);
@@ -64,7 +64,9 @@ GSOKUID::~GSOKUID() {
     if (found != Cache().end() && found->second == this) Cache().erase(found);
 }
 
-size_t GSOKUID::CachedCount() { return Cache().size(); }
+size_t GSOKUID::CachedCount() {
+    return Cache().size();
+}
 
 KUID GSOKUID::BaseKUID(const KUID& kuid) {
     const uint32_t top = static_cast<uint32_t>(kuid.userId) >> 25;
@@ -80,10 +82,18 @@ void GSOKUID::GetName(GSStack* stack) {
     stack->PushString(KAVAssetRequests::GetAssetName(Value()).View(), Context());
 }
 
-void GSOKUID::GetHTMLString(GSStack* stack) { stack->PushString(ToTag().View(), Context()); }
+void GSOKUID::GetHTMLString(GSStack* stack) {
+    stack->PushString(ToTag().View(), Context());
+}
 
-void GSOKUID::GetLogString(GSStack* stack) { stack->PushString(ToTag().View(), Context()); }
+void GSOKUID::GetLogString(GSStack* stack) {
+    stack->PushString(ToTag().View(), Context());
+}
 
-void GSOKUID::GetBaseString(GSStack* stack) { stack->PushString(ToShortTag().View(), Context()); }
+void GSOKUID::GetBaseString(GSStack* stack) {
+    stack->PushString(ToShortTag().View(), Context());
+}
 
-void GSOKUID::GetBaseKUID(GSStack* stack) { PushKUIDObject(stack, BaseKUID(Value()), Context()); }
+void GSOKUID::GetBaseKUID(GSStack* stack) {
+    PushKUIDObject(stack, BaseKUID(Value()), Context());
+}

@@ -24,7 +24,7 @@ const MemberNative<GSOKUIDList> kKUIDListNatives[] = {
     {"$bool@KUIDList::IsLocked()", &GSOKUIDList::IsLocked},
 };
 
-}  // namespace
+} // namespace
 
 void RegisterKUIDListNatives(GSMachine& machine) {
     RegisterMemberNatives<GSOKUIDList>(machine, "KUIDList", kKUIDListNatives);
@@ -36,15 +36,21 @@ GSOKUIDList* GSOKUIDList::Attached(GSOKUIDList* object, GSContext* context) {
     return nullptr;
 }
 
-GSOKUIDList* GSOKUIDList::Construct(GSContext* context) { return Attached(new GSOKUIDList(List(), false), context); }
+GSOKUIDList* GSOKUIDList::Construct(GSContext* context) {
+    return Attached(new GSOKUIDList(List(), false), context);
+}
 
 GSOKUIDList* GSOKUIDList::ConstructLocked(GSContext* context, const List& list) {
     return Attached(new GSOKUIDList(list, true), context);
 }
 
-bool GSOKUIDList::Unlocked(const char* text) const { return !locked_ || RaiseScriptError(text); }
+bool GSOKUIDList::Unlocked(const char* text) const {
+    return !locked_ || RaiseScriptError(text);
+}
 
-void GSOKUIDList::CountKUIDs(GSStack* stack) { stack->PushInt(list_.Count()); }
+void GSOKUIDList::CountKUIDs(GSStack* stack) {
+    stack->PushInt(list_.Count());
+}
 
 void GSOKUIDList::AddKUID(GSStack* stack) {
     GSOKUID* kuid;
@@ -84,4 +90,6 @@ void GSOKUIDList::Clear(GSStack*) {
     if (Unlocked("KUIDList.Clear> list is locked")) list_.Clear();
 }
 
-void GSOKUIDList::IsLocked(GSStack* stack) { stack->PushInt(locked_ ? 1 : 0); }
+void GSOKUIDList::IsLocked(GSStack* stack) {
+    stack->PushInt(locked_ ? 1 : 0);
+}

@@ -32,7 +32,8 @@ GSOLibrary* GSOLibrary::Create(GSOLibrarySpec& spec, KodrinScriptContext* contex
 GSOLibrary::GSOLibrary(GSOLibrarySpec& spec, KodrinScriptContext* context)
     : ScriptableObject(context), specUse_(&spec), spec_(&spec) {
     const Kiv::PString& plugin = spec.GetNativePluginName();
-    if (!plugin.IsEmpty()) plugin_ = LoadNativePlugin(context ? context->ZRIContext() : nullptr, plugin.View());
+    if (!plugin.IsEmpty())
+        plugin_ = LoadNativePlugin(context ? context->ZRIContext() : nullptr, plugin.View());
 }
 
 GSOLibrary::~GSOLibrary() {
@@ -43,11 +44,17 @@ GSOLibrary::~GSOLibrary() {
     SetPendingProperties(ACSChunkRef());
 }
 
-SpecRef GSOLibrary::GetSpec() { return SpecRef(spec_); }
+SpecRef GSOLibrary::GetSpec() {
+    return SpecRef(spec_);
+}
 
-KUID GSOLibrary::GetKUID() { return spec_->GetKUID(); }
+KUID GSOLibrary::GetKUID() {
+    return spec_->GetKUID();
+}
 
-KUID GSOLibrary::IssuerKUID() const { return spec_->GetKUID(); }
+KUID GSOLibrary::IssuerKUID() const {
+    return spec_->GetKUID();
+}
 
 void GSOLibrary::EnsureInitialised() {
     if (initialised_) return;
@@ -73,7 +80,8 @@ ACSChunkRef GSOLibrary::GetProperties() {
         GSReleaseReference(reference);
         if (soup) return properties;
     }
-    LogMessage("GSOLibrary::GetProperties> could not retrieve properties for %s", spec_->GetKUID().ToTag().c_str());
+    LogMessage("GSOLibrary::GetProperties> could not retrieve properties for %s",
+               spec_->GetKUID().ToTag().c_str());
     return ACSChunkRef();
 }
 
@@ -81,7 +89,8 @@ void GSOLibrary::WriteState(TStream& stream) {
     const ACSChunkRef properties = GetProperties();
     if (properties.IsNull() || properties.CountTags() == 0) return;
     if (!ACSChunk::FitsWalkBound(properties)) {
-        LogMessage("GSOLibrary::WriteState> the properties of %s are too large to keep", spec_->GetKUID().ToTag().c_str());
+        LogMessage("GSOLibrary::WriteState> the properties of %s are too large to keep",
+                   spec_->GetKUID().ToTag().c_str());
         return;
     }
     stream.WriteInt32(0);

@@ -23,7 +23,7 @@ class GSOLibrary : public ScriptableObject,
                    public NuMessageRecipient,
                    public SecurityTokenIssuer {
   public:
-    static constexpr int32_t kTypeCode = 0x67736C62;  // 'gslb'
+    static constexpr int32_t kTypeCode = 0x67736C62; // 'gslb'
 
     // A new library of the spec for the context, queued for its delayed initialisation;
     // its plug-in is loaded when the spec names one (a failed load leaves none).
@@ -73,7 +73,8 @@ class GSOLibrary : public ScriptableObject,
   private:
     GSOLibrary(GSOLibrarySpec& spec, KodrinScriptContext* context);
     // Pushes Validate (issuer, this library's KUID, token, right of argument 3).
-    void PushValidation(GSStack* stack, const GSOSecurityToken& token, const SecurityTokenIssuer* issuer);
+    void PushValidation(GSStack* stack, const GSOSecurityToken& token,
+                        const SecurityTokenIssuer* issuer);
 
     SpecRef specUse_;
     GSOLibrarySpec* spec_;

@@ -22,10 +22,13 @@ namespace {
 
 const MemberNative<GSOLibrary> kLibraryNatives[] = {
     {"$OnlineAccess@Library::GetOnlineAccess()", &GSOLibrary::GetOnlineAccess},
-    {"$string@Library::LibraryCallNative(string,string[],GSObject[])", &GSOLibrary::LibraryCallNative},
+    {"$string@Library::LibraryCallNative(string,string[],GSObject[])",
+     &GSOLibrary::LibraryCallNative},
     {"$SecurityToken@Library::IssueSecurityToken(KUID,string[])", &GSOLibrary::IssueSecurityToken},
-    {"$SecurityToken@Library::IssueSecurityToken(SecurityToken,KUID,string[])", &GSOLibrary::ReIssueSecurityToken},
-    {"$SecurityToken@Library::MergeSecurityTokens(SecurityToken[])", &GSOLibrary::MergeSecurityTokens},
+    {"$SecurityToken@Library::IssueSecurityToken(SecurityToken,KUID,string[])",
+     &GSOLibrary::ReIssueSecurityToken},
+    {"$SecurityToken@Library::MergeSecurityTokens(SecurityToken[])",
+     &GSOLibrary::MergeSecurityTokens},
     {"$bool@Library::Validate(SecurityToken,Library,string)", &GSOLibrary::ValidateForLibrary},
     {"$bool@Library::Validate(SecurityToken,KUID,string)", &GSOLibrary::ValidateForKUID},
     {"$void@Library::AddSystemMenuIcon(Asset,string,string)", &GSOLibrary::AddSystemMenuIcon},
@@ -51,7 +54,9 @@ std::vector<std::string> TextsOf(const GSArray* array, std::vector<bool>& presen
     return texts;
 }
 
-void PushToken(GSStack* stack, GSOSecurityToken* token) { stack->PushObjectNoRef(token, ScriptClasses().securityToken); }
+void PushToken(GSStack* stack, GSOSecurityToken* token) {
+    stack->PushObjectNoRef(token, ScriptClasses().securityToken);
+}
 
 } // namespace
 
@@ -60,10 +65,13 @@ void RegisterLibraryNatives(GSMachine& machine) {
     GSOLibrarySpec::SetInstanceMaker(&MakeLibrary);
 }
 
-void PushLibraryObject(GSStack* stack, GSOLibrary* library) { stack->PushObject(library, ScriptClasses().library); }
+void PushLibraryObject(GSStack* stack, GSOLibrary* library) {
+    stack->PushObject(library, ScriptClasses().library);
+}
 
 void GSOLibrary::GetOnlineAccess(GSStack* stack) {
-    stack->PushObjectNoRef(GSOOnlineAccess::GetScriptObjectForKey(GetKUID(), Context()), ScriptClasses().onlineAccess);
+    stack->PushObjectNoRef(GSOOnlineAccess::GetScriptObjectForKey(GetKUID(), Context()),
+                           ScriptClasses().onlineAccess);
 }
 
 void GSOLibrary::LibraryCallNative(GSStack* stack) {
@@ -76,16 +84,19 @@ void GSOLibrary::LibraryCallNative(GSStack* stack) {
         return;
     }
     std::vector<bool> present;
-    const std::vector<std::string> texts = TextsOf(NativeObjectAs<GSArray>(ArgumentReference(stack, 2)), present);
+    const std::vector<std::string> texts =
+        TextsOf(NativeObjectAs<GSArray>(ArgumentReference(stack, 2)), present);
     std::vector<const char*> arguments;
-    for (size_t i = 0; i < texts.size(); ++i) arguments.push_back(present[i] ? texts[i].c_str() : nullptr);
+    for (size_t i = 0; i < texts.size(); ++i)
+        arguments.push_back(present[i] ? texts[i].c_str() : nullptr);
     stack->PushString(CallNativePlugin(plugin_, name.c_str(), arguments), Context());
 }
 
 void GSOLibrary::IssueSecurityToken(GSStack* stack) {
     GSOKUID* kuid = nullptr;
     GSArray* rights = nullptr;
-    if (!CheckObjectArgument(stack, 1, kuid, false) || !CheckObjectArgument(stack, 2, rights)) return;
+    if (!CheckObjectArgument(stack, 1, kuid, false) || !CheckObjectArgument(stack, 2, rights))
+        return;
     PushToken(stack, GSOSecurityToken::Issue(kuid->Value(), Context(), this, rights));
 }
 
@@ -105,7 +116,8 @@ void GSOLibrary::MergeSecurityTokens(GSStack* stack) {
     PushToken(stack, GSOSecurityToken::Merge(*this, tokens));
 }
 
-void GSOLibrary::PushValidation(GSStack* stack, const GSOSecurityToken& token, const SecurityTokenIssuer* issuer) {
+void GSOLibrary::PushValidation(GSStack* stack, const GSOSecurityToken& token,
+                                const SecurityTokenIssuer* issuer) {
     Kiv::PString right;
     if (!CheckStringArgument(stack, 3, true, right)) return;
     stack->PushInt(GSOSecurityToken::Validate(token, issuer, GetKUID(), right) ? 1 : 0);
@@ -123,7 +135,8 @@ void GSOLibrary::ValidateForLibrary(GSStack* stack) {
 void GSOLibrary::ValidateForKUID(GSStack* stack) {
     GSOSecurityToken* token = nullptr;
     GSOKUID* kuid = nullptr;
-    if (!CheckObjectArgument(stack, 1, token) || !CheckObjectArgument(stack, 2, kuid, false)) return;
+    if (!CheckObjectArgument(stack, 1, token) || !CheckObjectArgument(stack, 2, kuid, false))
+        return;
     KodrinScriptContext* context = GetScriptContext();
     PushValidation(stack, *token, context ? context->GetScriptLibrary(kuid->Value()) : nullptr);
 }
@@ -150,5 +163,6 @@ void GSOLibrary::RemoveSystemMenuIcon(GSStack*) {
 }
 
 void GSOLibrary::ShowSystemMenuIconMenu(GSStack* stack) {
-    if (KodrinScriptContext* context = GetScriptContext()) context->ShowSystemMenuIconMenu(this, stack);
+    if (KodrinScriptContext* context = GetScriptContext())
+        context->ShowSystemMenuIconMenu(this, stack);
 }

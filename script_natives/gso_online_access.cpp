@@ -74,7 +74,9 @@ OnlineAccessClientEndpoint& GSOOnlineAccess::Endpoint() {
     return ChosenEndpoint() ? *ChosenEndpoint() : OnlineAccessClientEndpoint::Get();
 }
 
-void GSOOnlineAccess::UseEndpoint(OnlineAccessClientEndpoint* endpoint) { ChosenEndpoint() = endpoint; }
+void GSOOnlineAccess::UseEndpoint(OnlineAccessClientEndpoint* endpoint) {
+    ChosenEndpoint() = endpoint;
+}
 
 ACSChunkRef& GSOOnlineAccess::OfflineInbox() {
     static ACSChunkRef inbox;
@@ -121,7 +123,8 @@ GSOOnlineAccess* GSOOnlineAccess::Construct(GSContext* context, const KUID& owne
 
 GSOOnlineAccess::~GSOOnlineAccess() {
     LeaveEndpoint();
-    for (OnlineAccessVersionedMessage* message : queue_) delete message;
+    for (OnlineAccessVersionedMessage* message : queue_)
+        delete message;
     std::erase(Objects(), this);
 }
 
@@ -168,18 +171,25 @@ void GSOOnlineAccess::Receive(const OnlineAccessMessage& message) {
     received_ = true;
 }
 
-void GSOOnlineAccess::Connect(GSStack*) { OnlineAccess::Connect(this); }
+void GSOOnlineAccess::Connect(GSStack*) {
+    OnlineAccess::Connect(this);
+}
 
-void GSOOnlineAccess::GetStatus(GSStack* stack) { stack->PushInt(lastStatus_); }
+void GSOOnlineAccess::GetStatus(GSStack* stack) {
+    stack->PushInt(lastStatus_);
+}
 
-void GSOOnlineAccess::Disconnect(GSStack*) { LeaveEndpoint(); }
+void GSOOnlineAccess::Disconnect(GSStack*) {
+    LeaveEndpoint();
+}
 
 void GSOOnlineAccess::GetUsername(GSStack* stack) {
     stack->PushString(KAVSettingsRequests::GetOnlineProfile().View(), Context());
 }
 
 bool GSOOnlineAccess::KeyAndSoup(GSStack* stack, Kiv::PString& key, GSOSoup*& soup) {
-    if (!CheckStringArgument(stack, 1, false, key) || !CheckObjectArgument(stack, 2, soup)) return false;
+    if (!CheckStringArgument(stack, 1, false, key) || !CheckObjectArgument(stack, 2, soup))
+        return false;
     key = key.ToLower();
     return true;
 }
@@ -210,9 +220,13 @@ void GSOOnlineAccess::SetLocalData(GSStack* stack) {
     stack->PushInt(kDone);
 }
 
-void GSOOnlineAccess::GetProfileData(GSStack* stack) { stack->PushInt(kProfileDataAbsent); }
+void GSOOnlineAccess::GetProfileData(GSStack* stack) {
+    stack->PushInt(kProfileDataAbsent);
+}
 
-void GSOOnlineAccess::SetProfileData(GSStack* stack) { stack->PushInt(kProfileDataRefused); }
+void GSOOnlineAccess::SetProfileData(GSStack* stack) {
+    stack->PushInt(kProfileDataRefused);
+}
 
 void GSOOnlineAccess::PostMessage(GSStack* stack) {
     if (OverSendLimit()) {
@@ -226,7 +240,8 @@ void GSOOnlineAccess::PostMessage(GSStack* stack) {
         stack->PushInt(kRefused);
         return;
     }
-    const int32_t result = Endpoint().PostMessage(kuid, Kiv::String(user.View()), soup->Chunk(), ownerModified_ ? 1 : 0);
+    const int32_t result = Endpoint().PostMessage(kuid, Kiv::String(user.View()), soup->Chunk(),
+                                                  ownerModified_ ? 1 : 0);
     CountSend();
     stack->PushInt(result);
 }
@@ -251,7 +266,8 @@ void GSOOnlineAccess::CollectMessage(GSStack* stack) {
 }
 
 void GSOOnlineAccess::CreateGroup(GSStack* stack) {
-    GSOOnlineGroup* group = GSOOnlineGroup::Construct(this, Kiv::PString(), ArgumentValue(stack, 1).i);
+    GSOOnlineGroup* group =
+        GSOOnlineGroup::Construct(this, Kiv::PString(), ArgumentValue(stack, 1).i);
     stack->PushObjectNoRef(group, ScriptClasses().onlineGroup);
 }
 

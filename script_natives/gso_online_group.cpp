@@ -46,7 +46,8 @@ void RegisterOnlineGroupNatives(GSMachine& machine) {
 GSOOnlineGroup::GSOOnlineGroup(GSOOnlineAccess* owner, const Kiv::PString& name, int32_t parameter)
     : owner_(owner), name_(name), parameter_(parameter) {}
 
-GSOOnlineGroup* GSOOnlineGroup::Construct(GSOOnlineAccess* owner, const Kiv::PString& name, int32_t parameter) {
+GSOOnlineGroup* GSOOnlineGroup::Construct(GSOOnlineAccess* owner, const Kiv::PString& name,
+                                          int32_t parameter) {
     if (!ScriptClasses().onlineGroup) return nullptr;
     GSContext* context = owner->Context();
     auto* group = new GSOOnlineGroup(owner, name, parameter);
@@ -63,7 +64,8 @@ GSOOnlineGroup* GSOOnlineGroup::Construct(GSOOnlineAccess* owner, const Kiv::PSt
 
 GSOOnlineGroup::~GSOOnlineGroup() {
     GroupClosed();
-    for (OnlineGroupMessage* message : queue_) delete message;
+    for (OnlineGroupMessage* message : queue_)
+        delete message;
 }
 
 void GSOOnlineGroup::ConnectGroup() {
@@ -94,7 +96,9 @@ void GSOOnlineGroup::Update(float timeStep) {
     Post("OnlineGroup", "ReceiveMessage");
 }
 
-bool GSOOnlineGroup::AcceptCreated() { return status_ == kConnecting && name_.IsEmpty(); }
+bool GSOOnlineGroup::AcceptCreated() {
+    return status_ == kConnecting && name_.IsEmpty();
+}
 
 void GSOOnlineGroup::GroupOpened(const Kiv::PString& group, TStream& rest) {
     name_ = group;
@@ -102,7 +106,9 @@ void GSOOnlineGroup::GroupOpened(const Kiv::PString& group, TStream& rest) {
     ReadMembers(rest, true);
 }
 
-void GSOOnlineGroup::MemberUpdate(TStream& rest) { ReadMembers(rest, false); }
+void GSOOnlineGroup::MemberUpdate(TStream& rest) {
+    ReadMembers(rest, false);
+}
 
 void GSOOnlineGroup::ReadMembers(TStream& packet, bool full) {
     const auto notify = [this](OnlineGroupMembers::Change change, const Kiv::PString& name) {
@@ -128,16 +134,22 @@ void GSOOnlineGroup::ClientRemoved(OnlineAccessClientBase* client) {
     if (owner_ && client == static_cast<OnlineAccessClientBase*>(owner_)) GroupClosed();
 }
 
-bool GSOOnlineGroup::IsThisGroup(const Kiv::PString& group) { return name_ == group; }
+bool GSOOnlineGroup::IsThisGroup(const Kiv::PString& group) {
+    return name_ == group;
+}
 
 void GSOOnlineGroup::GroupMessage(const OnlineGroupMessage& message) {
     queue_.PushBack(new OnlineGroupMessage(message));
     received_ = true;
 }
 
-void GSOOnlineGroup::Connect(GSStack*) { ConnectGroup(); }
+void GSOOnlineGroup::Connect(GSStack*) {
+    ConnectGroup();
+}
 
-void GSOOnlineGroup::GetStatus(GSStack* stack) { stack->PushInt(status_); }
+void GSOOnlineGroup::GetStatus(GSStack* stack) {
+    stack->PushInt(status_);
+}
 
 void GSOOnlineGroup::Disconnect(GSStack*) {
     if (!owner_) return;
@@ -161,7 +173,9 @@ void GSOOnlineGroup::RemoveUser(GSStack* stack) {
     if (members_.Remove(user)) GSOOnlineAccess::Endpoint().SendGroupUser(name_, kRemoveUser, user);
 }
 
-void GSOOnlineGroup::CountUsers(GSStack* stack) { stack->PushInt(members_.Count()); }
+void GSOOnlineGroup::CountUsers(GSStack* stack) {
+    stack->PushInt(members_.Count());
+}
 
 void GSOOnlineGroup::GetIndexedUser(GSStack* stack) {
     stack->PushString(members_.NameAt(ArgumentValue(stack, 1).i).View(), Context());
@@ -173,7 +187,9 @@ void GSOOnlineGroup::FindUser(GSStack* stack) {
     stack->PushInt(members_.Find(user));
 }
 
-void GSOOnlineGroup::GetUserStatus(GSStack* stack) { stack->PushInt(members_.StatusAt(ArgumentValue(stack, 1).i)); }
+void GSOOnlineGroup::GetUserStatus(GSStack* stack) {
+    stack->PushInt(members_.StatusAt(ArgumentValue(stack, 1).i));
+}
 
 void GSOOnlineGroup::PostMessage(GSStack* stack) {
     if (!owner_) {
@@ -190,7 +206,8 @@ void GSOOnlineGroup::PostMessage(GSStack* stack) {
         stack->PushInt(GSOOnlineAccess::kRefused);
         return;
     }
-    const int32_t result = GSOOnlineAccess::Endpoint().PostGroupMessage(owner_->kuid, Kiv::String(name_.View()), soup->Chunk());
+    const int32_t result = GSOOnlineAccess::Endpoint().PostGroupMessage(
+        owner_->kuid, Kiv::String(name_.View()), soup->Chunk());
     owner_->CountSend();
     stack->PushInt(result);
 }
@@ -200,7 +217,8 @@ void GSOOnlineGroup::CollectMessage(GSStack* stack) {
     GSOSoup* soup;
     if (!CheckObjectArgument(stack, 1, sender) || !CheckObjectArgument(stack, 2, soup)) return;
     int32_t result = GSOOnlineAccess::kNothing;
-    if (!owner_ || GSOOnlineAccess::Endpoint().GetStatus() != OnlineAccessClientEndpoint::kLoggedIn) {
+    if (!owner_ ||
+        GSOOnlineAccess::Endpoint().GetStatus() != OnlineAccessClientEndpoint::kLoggedIn) {
         result = GSOOnlineAccess::kNotLoggedIn;
     } else if (!queue_.IsEmpty()) {
         auto first = queue_.Begin();
@@ -216,11 +234,13 @@ void GSOOnlineGroup::CollectMessage(GSStack* stack) {
 
 void GSOOnlineGroup::SetModeFlags(GSStack* stack) {
     if (!owner_) return;
-    GSOOnlineAccess::Endpoint().SendSetModeFlags(name_, ArgumentValue(stack, 1).i, ArgumentValue(stack, 2).i);
+    GSOOnlineAccess::Endpoint().SendSetModeFlags(name_, ArgumentValue(stack, 1).i,
+                                                 ArgumentValue(stack, 2).i);
 }
 
 void GSOOnlineGroup::SetUserModeFlags(GSStack* stack) {
     Kiv::PString user;
     if (!owner_ || !CheckStringArgument(stack, 1, false, user)) return;
-    GSOOnlineAccess::Endpoint().SendSetUserModeFlags(name_, user, ArgumentValue(stack, 2).i, ArgumentValue(stack, 3).i);
+    GSOOnlineAccess::Endpoint().SendSetUserModeFlags(name_, user, ArgumentValue(stack, 2).i,
+                                                     ArgumentValue(stack, 3).i);
 }

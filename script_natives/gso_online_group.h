@@ -24,7 +24,8 @@ class GSOOnlineGroup : public GSGameObject, public OnlineGroupListener {
     // A group of owner named name (empty: one the service is asked to create), attached in
     // the owner's context, on its router and already asking the service; null when the
     // class is unknown.
-    static GSOOnlineGroup* Construct(GSOOnlineAccess* owner, const Kiv::PString& name, int32_t parameter);
+    static GSOOnlineGroup* Construct(GSOOnlineAccess* owner, const Kiv::PString& name,
+                                     int32_t parameter);
     ~GSOOnlineGroup() override;
 
     void Update(float timeStep) override;

@@ -29,10 +29,11 @@ GSSlot* ElementOf(const GSArray* array, int32_t index) {
 
 // Adds every grant of `from` into `into`: missing KUIDs take a copy, present ones the union.
 void MergeGrants(GSOSecurityToken::Grants& into, const GSOSecurityToken::Grants& from) {
-    for (const auto& [kuid, rights] : from) into[kuid].insert(rights.begin(), rights.end());
+    for (const auto& [kuid, rights] : from)
+        into[kuid].insert(rights.begin(), rights.end());
 }
 
-}  // namespace
+} // namespace
 
 void RegisterSecurityTokenNatives(GSMachine& machine) {
     RegisterMemberNatives<GSOSecurityToken>(machine, "SecurityToken", kSecurityTokenNatives);
@@ -48,7 +49,8 @@ GSOSecurityToken* GSOSecurityToken::Construct(GSContext* context, const GSOSecur
     return Attached(new GSOSecurityToken(source.grants_), context);
 }
 
-GSOSecurityToken* GSOSecurityToken::Issue(const KUID& kuid, GSContext* context, const SecurityTokenIssuer* issuer,
+GSOSecurityToken* GSOSecurityToken::Issue(const KUID& kuid, GSContext* context,
+                                          const SecurityTokenIssuer* issuer,
                                           const GSArray* rights) {
     if (!issuer) return nullptr;
     IssuerGrants grants;
@@ -65,7 +67,8 @@ GSOSecurityToken::Rights GSOSecurityToken::RightsOf(const GSArray* array) {
     return rights;
 }
 
-GSOSecurityToken* GSOSecurityToken::Merge(const SecurityTokenIssuer& library, const GSArray* tokens) {
+GSOSecurityToken* GSOSecurityToken::Merge(const SecurityTokenIssuer& library,
+                                          const GSArray* tokens) {
     GSOSecurityToken* result = nullptr;
     for (int32_t i = 0; tokens && i < tokens->Count(); ++i) {
         const auto* token = NativeObjectAs<GSOSecurityToken>(ElementOf(tokens, i));
@@ -75,7 +78,8 @@ GSOSecurityToken* GSOSecurityToken::Merge(const SecurityTokenIssuer& library, co
             if (!result) return nullptr;
             continue;
         }
-        for (const auto& [issuer, grants] : token->grants_) MergeGrants(result->grants_[issuer], grants);
+        for (const auto& [issuer, grants] : token->grants_)
+            MergeGrants(result->grants_[issuer], grants);
     }
     return result;
 }
@@ -85,7 +89,8 @@ GSOSecurityToken* GSOSecurityToken::Merge(const SecurityTokenIssuer& library, co
 // stops after the issuer that granted it. An issuer that re-issues may only narrow its grant
 // to its own asset to the rights asked for; a library with "duplicate-token" re-issues with
 // an empty set of rights.
-GSOSecurityToken* GSOSecurityToken::ReIssueToken(const GSOSecurityToken& token, const SecurityTokenIssuer& library,
+GSOSecurityToken* GSOSecurityToken::ReIssueToken(const GSOSecurityToken& token,
+                                                 const SecurityTokenIssuer& library,
                                                  const KUID& kuid, const GSArray* rights) {
     const Rights requested = RightsOf(rights);
     if (requested.empty()) return nullptr;
@@ -99,7 +104,8 @@ GSOSecurityToken* GSOSecurityToken::ReIssueToken(const GSOSecurityToken& token, 
         if (mayDuplicate) break;
     }
     if (!issuedByLibrary && !mayDuplicate) {
-        LogMessage("GSOSecurityToken::ReIssueToken> Unauthorised attempt made to re-issue security token (%s)",
+        LogMessage("GSOSecurityToken::ReIssueToken> Unauthorised attempt made to re-issue security "
+                   "token (%s)",
                    own.ToTag().c_str());
         return nullptr;
     }
@@ -118,8 +124,8 @@ GSOSecurityToken* GSOSecurityToken::ReIssueToken(const GSOSecurityToken& token, 
     return result;
 }
 
-bool GSOSecurityToken::Validate(const GSOSecurityToken& token, const SecurityTokenIssuer* issuer, const KUID& kuid,
-                                const Kiv::PString& right) {
+bool GSOSecurityToken::Validate(const GSOSecurityToken& token, const SecurityTokenIssuer* issuer,
+                                const KUID& kuid, const Kiv::PString& right) {
     if (!issuer) return false;
     const auto grants = token.grants_.find(issuer->IssuerSerial());
     if (grants == token.grants_.end()) return false;

@@ -38,9 +38,11 @@ const MemberNative<GSOSoup> kSoupNatives[] = {
     {"$void@Soup::Log()", &GSOSoup::Log},
 };
 
-}  // namespace
+} // namespace
 
-void RegisterSoupNatives(GSMachine& machine) { RegisterMemberNatives<GSOSoup>(machine, "Soup", kSoupNatives); }
+void RegisterSoupNatives(GSMachine& machine) {
+    RegisterMemberNatives<GSOSoup>(machine, "Soup", kSoupNatives);
+}
 
 GSOSoup* GSOSoup::Attached(GSOSoup* object, GSContext* context) {
     if (object->Attach(ScriptClasses().soup, context)) return object;
@@ -48,13 +50,17 @@ GSOSoup* GSOSoup::Attached(GSOSoup* object, GSContext* context) {
     return nullptr;
 }
 
-GSOSoup* GSOSoup::Construct(GSContext* context) { return Attached(new GSOSoup(ACSChunkRef(), false), context); }
+GSOSoup* GSOSoup::Construct(GSContext* context) {
+    return Attached(new GSOSoup(ACSChunkRef(), false), context);
+}
 
 GSOSoup* GSOSoup::CreateForSoup(GSContext* context, const ACSChunkRef& soup) {
     return Attached(new GSOSoup(soup, true), context);
 }
 
-bool GSOSoup::Unlocked(const char* text) const { return !locked_ || RaiseScriptError(text); }
+bool GSOSoup::Unlocked(const char* text) const {
+    return !locked_ || RaiseScriptError(text);
+}
 
 bool GSOSoup::TagName(GSStack* stack, Kiv::PString& name) {
     if (!CheckStringArgument(stack, 1, false, name)) return false;
@@ -62,7 +68,9 @@ bool GSOSoup::TagName(GSStack* stack, Kiv::PString& name) {
     return true;
 }
 
-void GSOSoup::CountTags(GSStack* stack) { stack->PushInt(soup_.CountTags()); }
+void GSOSoup::CountTags(GSStack* stack) {
+    stack->PushInt(soup_.CountTags());
+}
 
 void GSOSoup::GetNamedTag(GSStack* stack) {
     Kiv::PString name;
@@ -72,7 +80,8 @@ void GSOSoup::GetNamedTag(GSStack* stack) {
 void GSOSoup::GetNamedSoup(GSStack* stack) {
     Kiv::PString name;
     if (!TagName(stack, name)) return;
-    stack->PushObjectNoRef(CreateForSoup(Context(), soup_.GetNamedSoup(name)), ScriptClasses().soup);
+    stack->PushObjectNoRef(CreateForSoup(Context(), soup_.GetNamedSoup(name)),
+                           ScriptClasses().soup);
 }
 
 void GSOSoup::GetIndexedTagName(GSStack* stack) {
@@ -110,7 +119,8 @@ void GSOSoup::GetNamedTagAsInt(GSStack* stack) {
 
 void GSOSoup::GetNamedTagAsIntOr(GSStack* stack) {
     Kiv::PString name;
-    if (TagName(stack, name)) stack->PushInt(soup_.GetNamedTagAsInt(name, ArgumentValue(stack, 2).i));
+    if (TagName(stack, name))
+        stack->PushInt(soup_.GetNamedTagAsInt(name, ArgumentValue(stack, 2).i));
 }
 
 void GSOSoup::GetNamedTagAsFloat(GSStack* stack) {
@@ -120,24 +130,29 @@ void GSOSoup::GetNamedTagAsFloat(GSStack* stack) {
 
 void GSOSoup::GetNamedTagAsFloatOr(GSStack* stack) {
     Kiv::PString name;
-    if (TagName(stack, name)) stack->PushFloat(soup_.GetNamedTagAsFloat(name, ArgumentValue(stack, 2).f));
+    if (TagName(stack, name))
+        stack->PushFloat(soup_.GetNamedTagAsFloat(name, ArgumentValue(stack, 2).f));
 }
 
 void GSOSoup::SetNamedTagString(GSStack* stack) {
     Kiv::PString name;
     Kiv::PString value;
-    if (!Unlocked(kSetLocked) || !TagName(stack, name) || !CheckStringArgument(stack, 2, true, value)) return;
+    if (!Unlocked(kSetLocked) || !TagName(stack, name) ||
+        !CheckStringArgument(stack, 2, true, value))
+        return;
     soup_.SetNamedTagString(name, value.c_str());
 }
 
 void GSOSoup::SetNamedTagFloat(GSStack* stack) {
     Kiv::PString name;
-    if (Unlocked(kSetLocked) && TagName(stack, name)) soup_.SetNamedTagFloat(name, ArgumentValue(stack, 2).f);
+    if (Unlocked(kSetLocked) && TagName(stack, name))
+        soup_.SetNamedTagFloat(name, ArgumentValue(stack, 2).f);
 }
 
 void GSOSoup::SetNamedTagInt(GSStack* stack) {
     Kiv::PString name;
-    if (Unlocked(kSetLocked) && TagName(stack, name)) soup_.SetNamedTagInt(name, ArgumentValue(stack, 2).i);
+    if (Unlocked(kSetLocked) && TagName(stack, name))
+        soup_.SetNamedTagInt(name, ArgumentValue(stack, 2).i);
 }
 
 void GSOSoup::SetNamedTagKUID(GSStack* stack) {
@@ -157,7 +172,8 @@ bool GSOSoup::Storable(const GSOSoup& sub, const char* lockedText, const char* h
 void GSOSoup::SetNamedSoup(GSStack* stack) {
     Kiv::PString name;
     GSOSoup* sub;
-    if (!Unlocked(kSetLocked) || !TagName(stack, name) || !CheckObjectArgument(stack, 2, sub)) return;
+    if (!Unlocked(kSetLocked) || !TagName(stack, name) || !CheckObjectArgument(stack, 2, sub))
+        return;
     if (Storable(*sub, "Soup.SetNamedTag> sub-soup parameter is locked",
                  "Soup.SetNamedTag> sub-soup parameter holds the parent soup"))
         soup_.SetNamedSoup(name, sub->soup_);
@@ -165,7 +181,8 @@ void GSOSoup::SetNamedSoup(GSStack* stack) {
 
 void GSOSoup::RemoveNamedTag(GSStack* stack) {
     Kiv::PString name;
-    if (Unlocked("Soup.RemoveNamedTag> parent soup is locked") && TagName(stack, name)) soup_.RemoveNamedTag(name);
+    if (Unlocked("Soup.RemoveNamedTag> parent soup is locked") && TagName(stack, name))
+        soup_.RemoveNamedTag(name);
 }
 
 // CopyFrom makes the copy before it replaces the own soup, so a soup copied onto itself
@@ -181,14 +198,20 @@ void GSOSoup::Clear(GSStack*) {
     if (Unlocked("Soup.Clear> parent soup is locked")) soup_.Release();
 }
 
-void GSOSoup::IsLocked(GSStack* stack) { stack->PushInt(locked_ ? 1 : 0); }
+void GSOSoup::IsLocked(GSStack* stack) {
+    stack->PushInt(locked_ ? 1 : 0);
+}
 
 void GSOSoup::AddUniqueNamedSoup(GSStack* stack) {
     GSOSoup* sub;
-    if (!Unlocked("Soup.AddUniqueNamedSoup> parent soup is locked") || !CheckObjectArgument(stack, 1, sub)) return;
+    if (!Unlocked("Soup.AddUniqueNamedSoup> parent soup is locked") ||
+        !CheckObjectArgument(stack, 1, sub))
+        return;
     if (Storable(*sub, "Soup.AddUniqueNamedSoup> sub-soup parameter is locked",
                  "Soup.AddUniqueNamedSoup> sub-soup parameter holds the parent soup"))
         soup_.SetNamedSoup(soup_.GetUniqueTagName(), sub->soup_);
 }
 
-void GSOSoup::Log(GSStack*) { soup_.Log(); }
+void GSOSoup::Log(GSStack*) {
+    soup_.Log();
+}

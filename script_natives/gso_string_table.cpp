@@ -20,7 +20,7 @@ const MemberNative<GSOStringTable> kStringTableNatives[] = {
     {"$string@StringTable::GetString(string)", &GSOStringTable::GetString},
 };
 
-}  // namespace
+} // namespace
 
 void RegisterStringTableNatives(GSMachine& machine) {
     RegisterMemberNatives<GSOStringTable>(machine, "StringTable", kStringTableNatives);
@@ -47,11 +47,14 @@ GSOStringTable::~GSOStringTable() {
 // The interface text loads on first use, under the resource lock; a language text that is
 // missing or empty reads as "english".
 void GSOStringTable::GetLanguage(GSStack* stack) {
-    const Kiv::PString text = InterfaceTextDB::Instance().GetString(Kiv::PString("$main_language"), false);
+    const Kiv::PString text =
+        InterfaceTextDB::Instance().GetString(Kiv::PString("$main_language"), false);
     stack->PushString(text.IsEmpty() ? "english" : text.View(), Context());
 }
 
-void GSOStringTable::ClearParams(GSStack*) { parameters_ = StringTableParameters(); }
+void GSOStringTable::ClearParams(GSStack*) {
+    parameters_ = StringTableParameters();
+}
 
 void GSOStringTable::SetParam(GSStack* stack) {
     Kiv::PString value;
@@ -59,7 +62,8 @@ void GSOStringTable::SetParam(GSStack* stack) {
     const int32_t index = ArgumentValue(stack, 1).i;
     if (index < 0 || index > 9) {
         char text[80];
-        std::snprintf(text, sizeof text, "StringTable.SetParam> index (%d) out of range (0..9)", index);
+        std::snprintf(text, sizeof text, "StringTable.SetParam> index (%d) out of range (0..9)",
+                      index);
         RaiseScriptError(text);
         return;
     }
@@ -74,7 +78,8 @@ void GSOStringTable::GetString(GSStack* stack) {
         return;
     }
     key = key.ToLower();
-    const Kiv::PString text = table_.HasTag(key) ? Kiv::PString(table_.GetNamedTag(key).View())
-                                                 : InterfaceTextDB::Instance().GetScenarioString(key);
+    const Kiv::PString text = table_.HasTag(key)
+                                  ? Kiv::PString(table_.GetNamedTag(key).View())
+                                  : InterfaceTextDB::Instance().GetScenarioString(key);
     stack->PushString(ExpandStringTableText(text.View(), parameters_), Context());
 }

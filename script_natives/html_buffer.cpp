@@ -38,7 +38,8 @@ void HTMLBuffer::AppendEscaped(std::string_view text) {
 Kiv::PString HTMLBuffer::GetText() const {
     if (length_ == 0) return Kiv::PString();
     const void* nul = std::memchr(storage_.data(), 0, length_);
-    const size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - storage_.data()) : length_;
+    const size_t n =
+        nul ? static_cast<size_t>(static_cast<const char*>(nul) - storage_.data()) : length_;
     return Kiv::PString(storage_.data(), n);
 }
 

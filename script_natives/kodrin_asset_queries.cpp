@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t kCategoryList = 1;  // the "category-list" text condition
+constexpr int32_t kCategoryList = 1; // the "category-list" text condition
 
 // The type number of the truth-value condition with this key name.
 int32_t ConditionType(std::string_view name) {
@@ -40,11 +40,13 @@ class Filter {
         return *this;
     }
     Filter& IsNot(const char* name) {
-        KAVFilterElementGroup::OpenSubgroup(*group_, std::make_unique<KAVFilterElementBool>(ConditionType(name)));
+        KAVFilterElementGroup::OpenSubgroup(
+            *group_, std::make_unique<KAVFilterElementBool>(ConditionType(name)));
         return *this;
     }
     Filter& InCategories(const Kiv::String& text) {
-        group_->Append(std::make_unique<KAVFilterElementString>(kCategoryList, Kiv::PString(text.c_str())));
+        group_->Append(
+            std::make_unique<KAVFilterElementString>(kCategoryList, Kiv::PString(text.c_str())));
         return *this;
     }
     const KAVFilterElementGroup* Group() const { return group_.get(); }
@@ -56,8 +58,12 @@ class Filter {
 // The filter of both asset lists: local, listed and compatible assets of the categories.
 Filter AssetListFilter(const Kiv::String& categories, bool withoutFaulty) {
     Filter filter;
-    filter.Is("local").Is("locally-available").Is("locally-enabled").Is("listing-privilege").IsNot("obsolete").Is(
-        "compatible");
+    filter.Is("local")
+        .Is("locally-available")
+        .Is("locally-enabled")
+        .Is("listing-privilege")
+        .IsNot("obsolete")
+        .Is("compatible");
     if (withoutFaulty) filter.IsNot("faulty");
     filter.InCategories(categories);
     return filter;
@@ -69,9 +75,10 @@ KUIDList Query(const KAVFilterElementGroup* filter) {
     return kuids;
 }
 
-}  // namespace
+} // namespace
 
-void KodrinScriptContext::PushAssetArray(GSStack* stack, const KAVFilterElementGroup* filter, const char* warnKind) {
+void KodrinScriptContext::PushAssetArray(GSStack* stack, const KAVFilterElementGroup* filter,
+                                         const char* warnKind) {
     const KUIDList kuids = Query(filter);
     if (warnKind && kuids.Count() == 0)
         LogMessage("World.GetAssetList> warning: found zero assets of type '%s'", warnKind);
@@ -79,7 +86,8 @@ void KodrinScriptContext::PushAssetArray(GSStack* stack, const KAVFilterElementG
     int32_t index = 0;
     for (const KUID& kuid : kuids) {
         GSOAsset* asset = GSOAsset::Create(this, kuid);
-        if (asset && asset->GetInstance()) array->SetObject(index++, asset->GetInstance(), false, ScriptClasses().asset);
+        if (asset && asset->GetInstance())
+            array->SetObject(index++, asset->GetInstance(), false, ScriptClasses().asset);
     }
     stack->PushReference(array->GetReference(), nullptr);
 }
@@ -95,10 +103,13 @@ void KodrinScriptContext::GetAssetList(GSStack* stack) {
 
 void KodrinScriptContext::GetAssetListWithTokens(GSStack* stack) {
     Kiv::PString kind, tokens;
-    if (!CheckStringArgument(stack, 1, false, kind) || !CheckStringArgument(stack, 2, false, tokens)) return;
+    if (!CheckStringArgument(stack, 1, false, kind) ||
+        !CheckStringArgument(stack, 2, false, tokens))
+        return;
     kind = kind.ToLower();
     const Kiv::String base = LookupKindCategory(kind, Kiv::PString());
-    const Kiv::String categories = DAROdi::BuildCategoryTokenList(base.c_str(), tokens.ToUpper().c_str());
+    const Kiv::String categories =
+        DAROdi::BuildCategoryTokenList(base.c_str(), tokens.ToUpper().c_str());
     const Filter filter = AssetListFilter(categories, false);
     PushAssetArray(stack, categories.IsEmpty() ? nullptr : filter.Group(), kind.c_str());
 }
@@ -109,12 +120,16 @@ void KodrinScriptContext::SearchAssets(GSStack* stack) {
     const bool localOnly = ArgumentValue(stack, 2).i != 0;
     Filter filter;
     if (localOnly) filter.Is("local").Is("locally-available").Is("locally-enabled");
-    filter.Is("listing-privilege").IsNot("obsolete").Is("compatible").InCategories(Kiv::String(text.ToUpper()));
+    filter.Is("listing-privilege")
+        .IsNot("obsolete")
+        .Is("compatible")
+        .InCategories(Kiv::String(text.ToUpper()));
     auto* array = new GSArray(this, GSArray::kReferences);
     int32_t index = 0;
     for (const KUID& kuid : Query(filter.Group())) {
         GSOKUID* object = GSOKUID::Create(kuid, this);
-        if (object && object->GetInstance()) array->SetObject(index++, object->GetInstance(), false, ScriptClasses().kuid);
+        if (object && object->GetInstance())
+            array->SetObject(index++, object->GetInstance(), false, ScriptClasses().kuid);
     }
     stack->PushReference(array->GetReference(), nullptr);
 }

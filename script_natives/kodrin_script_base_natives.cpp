@@ -26,15 +26,17 @@ const ContextNative kKodrinScriptBaseNatives[] = {
     {"$Library@KodrinScriptBase::GetLibrary(KUID)", &KodrinScriptContext::GetLibrary},
     {"$Asset@KodrinScriptBase::FindAsset(KUID)", &KodrinScriptContext::FindAsset},
     {"$Asset[]@KodrinScriptBase::GetAssetList(string)", &KodrinScriptContext::GetAssetList},
-    {"$Asset[]@KodrinScriptBase::GetAssetList(string,string)", &KodrinScriptContext::GetAssetListWithTokens},
+    {"$Asset[]@KodrinScriptBase::GetAssetList(string,string)",
+     &KodrinScriptContext::GetAssetListWithTokens},
     {"$KUID[]@KodrinScriptBase::SearchAssets(string,bool)", &KodrinScriptContext::SearchAssets},
     {"$Asset[]@KodrinScriptBase::FindUpdatedAssets()", &KodrinScriptContext::FindUpdatedAssets},
-    {"$Soup@KodrinScriptBase::KodrinSystemCall(string,Soup)", &KodrinScriptContext::KodrinSystemCall},
+    {"$Soup@KodrinScriptBase::KodrinSystemCall(string,Soup)",
+     &KodrinScriptContext::KodrinSystemCall},
     {"$bool@KodrinScriptBase::OpenURL(string)", &KodrinScriptContext::OpenURLNative},
     {"$void@KodrinScriptBase::Log(string)", &KodrinScriptContext::Log},
 };
 
-}  // namespace
+} // namespace
 
 void RegisterKodrinScriptBaseNatives(GSMachine& machine) {
     const Kiv::PString name("KodrinScriptBase");
@@ -43,7 +45,9 @@ void RegisterKodrinScriptBaseNatives(GSMachine& machine) {
             name, Kiv::PString(native.signature), native.member));
 }
 
-void KodrinScriptContext::GetSeconds(GSStack* stack) { stack->PushFloat(GetJobClock()); }
+void KodrinScriptContext::GetSeconds(GSStack* stack) {
+    stack->PushFloat(GetJobClock());
+}
 
 void KodrinScriptContext::GetLibrary(GSStack* stack) {
     GSOKUID* kuid = nullptr;

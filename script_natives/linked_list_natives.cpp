@@ -38,10 +38,12 @@ const GSClass* LinkedDataView(const GSScriptInstance* instance, int32_t& offset)
 }
 
 // Slot `slot` of the view at `offset`, when it lies in the instance and holds that kind.
-const GSSlot* SlotOfKind(GSScriptInstance* instance, int32_t offset, int32_t slot, GSSlotKind kind) {
+const GSSlot* SlotOfKind(GSScriptInstance* instance, int32_t offset, int32_t slot,
+                         GSSlotKind kind) {
     const std::vector<GSSlotKind>& kinds = instance->Class()->SlotKinds();
     const int64_t at = int64_t{offset} + slot;
-    if (slot < 0 || at < 0 || static_cast<size_t>(at) >= kinds.size() || kinds[static_cast<size_t>(at)] != kind)
+    if (slot < 0 || at < 0 || static_cast<size_t>(at) >= kinds.size() ||
+        kinds[static_cast<size_t>(at)] != kind)
         return nullptr;
     return instance->Slots() + at;
 }
@@ -49,7 +51,8 @@ const GSSlot* SlotOfKind(GSScriptInstance* instance, int32_t offset, int32_t slo
 // The class's three lowest member slots, in slot order (the member table is not).
 std::vector<int32_t> FirstMemberSlots(const GSClass& gsClass) {
     std::vector<int32_t> slots;
-    for (const GSMember& member : gsClass.Members()) slots.push_back(member.slot);
+    for (const GSMember& member : gsClass.Members())
+        slots.push_back(member.slot);
     std::sort(slots.begin(), slots.end());
     slots.resize(3);
     return slots;
@@ -66,7 +69,8 @@ LinkedItem ReadItem(GSSlot* reference) {
         const GSString* text = NativeObjectAs<GSString>(static_cast<GSSlot*>(key->p));
         if (text) item.key = text->View();
     }
-    if (const GSSlot* value = SlotOfKind(instance, offset, slots[1], GS_KIND_VALUE)) item.value = value->i;
+    if (const GSSlot* value = SlotOfKind(instance, offset, slots[1], GS_KIND_VALUE))
+        item.value = value->i;
     if (const GSSlot* object = SlotOfKind(instance, offset, slots[2], GS_KIND_REFERENCE))
         item.object = static_cast<GSSlot*>(object->p);
     return item;
@@ -77,7 +81,8 @@ int CompareKeys(std::string_view a, std::string_view b) {
 }
 
 bool SameItem(const LinkedItem& a, const LinkedItem& b) {
-    return CompareKeys(a.key, b.key) == 0 && a.value == b.value && GSWholeObject(a.object) == GSWholeObject(b.object);
+    return CompareKeys(a.key, b.key) == 0 && a.value == b.value &&
+           GSWholeObject(a.object) == GSWholeObject(b.object);
 }
 
 GSSlot* Element(const GSArray& array, int32_t index) {
@@ -104,7 +109,9 @@ void SortInternal(GSContext*, GSStack* stack) {
     for (int32_t i = 0; i < size; ++i) {
         int32_t least = i;
         for (int32_t j = i + 1; j < size; ++j)
-            if (CompareKeys(ReadItem(Element(*array, j)).key, ReadItem(Element(*array, least)).key) < 0) least = j;
+            if (CompareKeys(ReadItem(Element(*array, j)).key,
+                            ReadItem(Element(*array, least)).key) < 0)
+                least = j;
         if (least > i) Swap(*array, i, least);
     }
 }
@@ -128,7 +135,7 @@ const GSPlainNative kLinkedListNatives[] = {
     {"$void@LinkedList::AddInternal(LinkedData[],LinkedData,bool)", AddInternal},
 };
 
-}  // namespace
+} // namespace
 
 void RegisterLinkedListNatives(GSMachine& machine) {
     GSRegisterPlainNatives(machine, "LinkedList", kLinkedListNatives);

@@ -37,7 +37,8 @@ bool CheckStringArgument(GSStack* stack, int index, bool allowEmpty, Kiv::PStrin
     out = Kiv::PString();
     const GSString* string = NativeObjectAs<GSString>(ArgumentReference(stack, index));
     if (!string) return allowEmpty || RaiseArgumentError("null string at parameter %d", index);
-    if (string->View().empty()) return allowEmpty || RaiseArgumentError("empty string at parameter %d", index);
+    if (string->View().empty())
+        return allowEmpty || RaiseArgumentError("empty string at parameter %d", index);
     out = Kiv::PString(string->View());
     return true;
 }

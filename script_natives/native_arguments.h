@@ -35,9 +35,11 @@ template <class T> T* NativeObjectAs(GSSlot* reference) {
     GSObjectReference* object = instance ? instance->NativeObject() : nullptr;
     if (!object) return nullptr;
     if constexpr (std::is_same_v<T, GSArray>) {
-        return object->ReferenceKind() == GS_REFERENCE_ARRAY ? static_cast<GSArray*>(object) : nullptr;
+        return object->ReferenceKind() == GS_REFERENCE_ARRAY ? static_cast<GSArray*>(object)
+                                                             : nullptr;
     } else if constexpr (std::is_same_v<T, GSString>) {
-        return object->ReferenceKind() == GS_REFERENCE_STRING ? static_cast<GSString*>(object) : nullptr;
+        return object->ReferenceKind() == GS_REFERENCE_STRING ? static_cast<GSString*>(object)
+                                                              : nullptr;
     } else {
         return dynamic_cast<T*>(object);
     }

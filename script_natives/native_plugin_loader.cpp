@@ -11,7 +11,8 @@ namespace {
 
 // The plug-in's answer to a call, as text; every reference handed over is released.
 std::string TakeText(ZRIObject* result) {
-    const char* text = ZRIGetObjectClass(result) == ZRI_CLASS_STRING ? ZRIGetStringText(result) : nullptr;
+    const char* text =
+        ZRIGetObjectClass(result) == ZRI_CLASS_STRING ? ZRIGetStringText(result) : nullptr;
     std::string taken = text ? text : "";
     ZRIRelease(result);
     return taken;
@@ -54,7 +55,8 @@ ZRIObject* LoadNativePlugin(ZRIObject* context, std::string_view name) {
     void* module = dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* error = dlerror();
-        GSLog("LoadNativePlugin> could not load '%s': %s", path.c_str(), error ? error : "unknown error");
+        GSLog("LoadNativePlugin> could not load '%s': %s", path.c_str(),
+              error ? error : "unknown error");
         return nullptr;
     }
     auto entry = reinterpret_cast<ZRIEntryPointFunction>(dlsym(module, "ZRIEntryPoint"));
@@ -68,7 +70,8 @@ ZRIObject* LoadNativePlugin(ZRIObject* context, std::string_view name) {
     return plugin;
 }
 
-std::string CallNativePlugin(ZRIObject* plugin, const char* name, const std::vector<const char*>& texts) {
+std::string CallNativePlugin(ZRIObject* plugin, const char* name,
+                             const std::vector<const char*>& texts) {
     ZRIObject* arguments = ZRIAllocArray(static_cast<int32_t>(texts.size()));
     for (size_t i = 0; i < texts.size(); ++i) {
         ZRIObject* element = ZRIAllocString(texts[i]);

@@ -22,4 +22,5 @@ Kiv::File::Path GetNativePluginFolder();
 ZRIObject* LoadNativePlugin(ZRIObject* context, std::string_view name);
 // Calls the named function of a plug-in with the texts as an array of string objects (a
 // null text gives a null string); the text of a string result, else "".
-std::string CallNativePlugin(ZRIObject* plugin, const char* name, const std::vector<const char*>& texts);
+std::string CallNativePlugin(ZRIObject* plugin, const char* name,
+                             const std::vector<const char*>& texts);

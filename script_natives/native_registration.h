@@ -18,8 +18,10 @@ template <class T> struct MemberNative {
 };
 
 template <class T>
-void RegisterMemberNatives(GSMachine& machine, const char* className, std::span<const MemberNative<T>> natives) {
+void RegisterMemberNatives(GSMachine& machine, const char* className,
+                           std::span<const MemberNative<T>> natives) {
     const Kiv::PString name(className);
     for (const MemberNative<T>& native : natives)
-        machine.RegisterNative(new GSCPPNativeFunction<T>(name, Kiv::PString(native.signature), native.member));
+        machine.RegisterNative(
+            new GSCPPNativeFunction<T>(name, Kiv::PString(native.signature), native.member));
 }

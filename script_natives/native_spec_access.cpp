@@ -20,11 +20,13 @@ class ManagerSpecs : public NativeSpecAccess {
 
 NativeSpecAccess* g_access = nullptr;
 
-}  // namespace
+} // namespace
 
 NativeSpecAccess& NativeSpecs() {
     static ManagerSpecs manager;
     return g_access ? *g_access : manager;
 }
 
-void SetNativeSpecs(NativeSpecAccess* access) { g_access = access; }
+void SetNativeSpecs(NativeSpecAccess* access) {
+    g_access = access;
+}

@@ -54,7 +54,8 @@ bool OnlineGroupMembers::Apply(const Kiv::PString& name, uint8_t status, const N
     return true;
 }
 
-std::vector<OnlineGroupMembers::Member>::iterator OnlineGroupMembers::FindIgnoringCase(const Kiv::PString& name) {
+std::vector<OnlineGroupMembers::Member>::iterator
+OnlineGroupMembers::FindIgnoringCase(const Kiv::PString& name) {
     return std::find_if(members_.begin(), members_.end(),
                         [&](const Member& member) { return member.name.EqualsIgnoreCase(name); });
 }
@@ -83,4 +84,6 @@ Kiv::PString OnlineGroupMembers::NameAt(int32_t index) const {
     return InRange(index) ? members_[index].name : Kiv::PString();
 }
 
-int32_t OnlineGroupMembers::StatusAt(int32_t index) const { return InRange(index) ? members_[index].status : 0; }
+int32_t OnlineGroupMembers::StatusAt(int32_t index) const {
+    return InRange(index) ? members_[index].status : 0;
+}

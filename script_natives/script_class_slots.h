@@ -7,7 +7,7 @@
 class GSClass;
 
 struct ScriptClassSlots {
-    GSClass* gameObject = nullptr;  // checked, never read here
+    GSClass* gameObject = nullptr; // checked, never read here
     GSClass* kuid = nullptr;
     GSClass* soup = nullptr;
     GSClass* htmlBuffer = nullptr;
@@ -19,7 +19,7 @@ struct ScriptClassSlots {
     GSClass* image = nullptr;
     GSClass* library = nullptr;
     GSClass* securityToken = nullptr;
-    GSClass* constructorsBase = nullptr;  // checked, never read here
+    GSClass* constructorsBase = nullptr; // checked, never read here
 };
 
 ScriptClassSlots& ScriptClasses();

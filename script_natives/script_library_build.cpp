@@ -26,12 +26,13 @@ int Compile(const fs::path& source, const fs::path& libraries, std::vector<std::
     const fs::path output = libraries / source.filename().replace_extension(".gsl");
     GSCompileLog log;
     const int errors = GSCompiler::CompileToFolder(source.c_str(), output.c_str(), {}, &log);
-    for (std::string line; log.Take(line);) messages.push_back(line);
+    for (std::string line; log.Take(line);)
+        messages.push_back(line);
     GSIncludeList::Clear();
     return errors;
 }
 
-}  // namespace
+} // namespace
 
 int BuildScriptLibraries(const std::string& sourceFolder, const std::string& installFolder,
                          std::vector<std::string>& messages) {
@@ -54,6 +55,7 @@ int BuildScriptLibraries(const std::string& sourceFolder, const std::string& ins
         }
     }
     if (errors != 0) return errors;
-    for (const fs::path& source : sources) errors += Compile(scripts / source.filename(), libraries, messages);
+    for (const fs::path& source : sources)
+        errors += Compile(scripts / source.filename(), libraries, messages);
     return errors;
 }

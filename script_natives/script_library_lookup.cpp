@@ -22,8 +22,10 @@ GSOLibrary* FindInList(WorldList& list, const GSOLibrarySpec& spec) {
 void Drop(WorldList& list, GSOLibrary* library) {
     list.RemoveItem(library);
     if (GSRouter* router = library->GetRouter()) router->RemoveNode(library);
-    if (GSSlot* instance = library->GetInstance()) GSReleaseReference(instance);
-    else delete library;
+    if (GSSlot* instance = library->GetInstance())
+        GSReleaseReference(instance);
+    else
+        delete library;
 }
 
 } // namespace
@@ -34,7 +36,8 @@ GSOLibrary* GetLibraryOfSpec(KodrinScriptContext& context, const KUID& kuid, GSO
         return found;
     }
     if (spec.UsesParentContext()) {
-        if (KodrinScriptContext* parent = context.GetParentContext()) return parent->GetScriptLibrary(kuid);
+        if (KodrinScriptContext* parent = context.GetParentContext())
+            return parent->GetScriptLibrary(kuid);
     }
     if (context.ListLocked()) {
         LogMessage("KodrinScriptContext::GetScriptLibrary> attempted while list is locked");
@@ -50,7 +53,8 @@ GSOLibrary* GetLibraryOfSpec(KodrinScriptContext& context, const KUID& kuid, GSO
     context.OnLibraryAdded(library);
     library->EnsureInitialised();
     if (!library->HasFailed()) return library;
-    LogMessage("KodrinScriptContext::GetScriptLibrary> script failure on Library %s", kuid.ToTag().c_str());
+    LogMessage("KodrinScriptContext::GetScriptLibrary> script failure on Library %s",
+               kuid.ToTag().c_str());
     Drop(context.Libraries(), library);
     return nullptr;
 }

@@ -10,7 +10,7 @@ class ScriptSystemSeam : public ValidationScriptSystemSeam {
     bool InitScriptSystem() override { return ::InitScriptSystem(); }
 };
 
-}  // namespace
+} // namespace
 
 ValidationScriptSystemSeam& GetScriptSystemSeam() {
     static ScriptSystemSeam seam;

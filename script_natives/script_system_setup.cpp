@@ -37,22 +37,24 @@ void RegisterAllNatives(GSMachine& machine) {
 }
 
 bool FindNativeClasses(GSMachine& machine) {
-    return FindKUIDScriptClass(machine) && FindSoupScriptClass(machine) && FindHTMLBufferScriptClass(machine) &&
-           FindKUIDListScriptClass(machine) && FindStringTableScriptClass(machine) &&
-           FindAssetScriptClass(machine) && FindOnlineAccessScriptClass(machine) &&
-           FindOnlineGroupScriptClass(machine) && FindImageScriptClass(machine) &&
-           FindLibraryScriptClass(machine) && FindSecurityTokenScriptClass(machine) &&
-           FindConstructorsBaseScriptClass(machine);
+    return FindKUIDScriptClass(machine) && FindSoupScriptClass(machine) &&
+           FindHTMLBufferScriptClass(machine) && FindKUIDListScriptClass(machine) &&
+           FindStringTableScriptClass(machine) && FindAssetScriptClass(machine) &&
+           FindOnlineAccessScriptClass(machine) && FindOnlineGroupScriptClass(machine) &&
+           FindImageScriptClass(machine) && FindLibraryScriptClass(machine) &&
+           FindSecurityTokenScriptClass(machine) && FindConstructorsBaseScriptClass(machine);
 }
 
-}  // namespace
+} // namespace
 
 ScriptClassSlots& ScriptClasses() {
     static ScriptClassSlots slots;
     return slots;
 }
 
-bool InitScriptSystem() { return InitScriptSystem(GSMachine::Get(), "libraries"); }
+bool InitScriptSystem() {
+    return InitScriptSystem(GSMachine::Get(), "libraries");
+}
 
 bool InitScriptSystem(GSMachine& machine, const char* folder) {
     SetupState& state = State();
@@ -60,7 +62,8 @@ bool InitScriptSystem(GSMachine& machine, const char* folder) {
     if (!machine.IsInitialised()) machine.Init();
     if (!state.folderAdded) state.folderAdded = machine.AddLibraryFolder(Kiv::PString(folder));
     if (!state.registered) {
-        if (!FindLibraryClass(machine, "gs.gsl", "GameObject", ScriptClasses().gameObject)) return false;
+        if (!FindLibraryClass(machine, "gs.gsl", "GameObject", ScriptClasses().gameObject))
+            return false;
         RegisterAllNatives(machine);
         state.registered = true;
     }
@@ -73,15 +76,20 @@ void ResetScriptSystem() {
     ScriptClasses() = ScriptClassSlots();
 }
 
-bool FindLibraryClass(GSMachine& machine, const char* fileName, const char* className, GSClass*& slot) {
+bool FindLibraryClass(GSMachine& machine, const char* fileName, const char* className,
+                      GSClass*& slot) {
     if (!machine.IsInitialised()) machine.Init();
     GSLibrary* library = machine.GetLibraryByName(fileName);
     slot = library ? library->FindClass(className) : nullptr;
     return slot != nullptr;
 }
 
-bool FindKUIDScriptClass(GSMachine& m) { return FindLibraryClass(m, "kuid.gsl", "KUID", ScriptClasses().kuid); }
-bool FindSoupScriptClass(GSMachine& m) { return FindLibraryClass(m, "Soup.gsl", "Soup", ScriptClasses().soup); }
+bool FindKUIDScriptClass(GSMachine& m) {
+    return FindLibraryClass(m, "kuid.gsl", "KUID", ScriptClasses().kuid);
+}
+bool FindSoupScriptClass(GSMachine& m) {
+    return FindLibraryClass(m, "Soup.gsl", "Soup", ScriptClasses().soup);
+}
 bool FindHTMLBufferScriptClass(GSMachine& m) {
     return FindLibraryClass(m, "HTMLBuffer.gsl", "HTMLBuffer", ScriptClasses().htmlBuffer);
 }
@@ -91,14 +99,18 @@ bool FindKUIDListScriptClass(GSMachine& m) {
 bool FindStringTableScriptClass(GSMachine& m) {
     return FindLibraryClass(m, "StringTable.gsl", "StringTable", ScriptClasses().stringTable);
 }
-bool FindAssetScriptClass(GSMachine& m) { return FindLibraryClass(m, "asset.gsl", "Asset", ScriptClasses().asset); }
+bool FindAssetScriptClass(GSMachine& m) {
+    return FindLibraryClass(m, "asset.gsl", "Asset", ScriptClasses().asset);
+}
 bool FindOnlineAccessScriptClass(GSMachine& m) {
     return FindLibraryClass(m, "OnlineAccess.gsl", "OnlineAccess", ScriptClasses().onlineAccess);
 }
 bool FindOnlineGroupScriptClass(GSMachine& m) {
     return FindLibraryClass(m, "OnlineGroup.gsl", "OnlineGroup", ScriptClasses().onlineGroup);
 }
-bool FindImageScriptClass(GSMachine& m) { return FindLibraryClass(m, "Image.gsl", "Image", ScriptClasses().image); }
+bool FindImageScriptClass(GSMachine& m) {
+    return FindLibraryClass(m, "Image.gsl", "Image", ScriptClasses().image);
+}
 bool FindLibraryScriptClass(GSMachine& m) {
     return FindLibraryClass(m, "Library.gsl", "Library", ScriptClasses().library);
 }
@@ -106,5 +118,6 @@ bool FindSecurityTokenScriptClass(GSMachine& m) {
     return FindLibraryClass(m, "SecurityToken.gsl", "SecurityToken", ScriptClasses().securityToken);
 }
 bool FindConstructorsBaseScriptClass(GSMachine& m) {
-    return FindLibraryClass(m, "Constructors.gsl", "ConstructorsBase", ScriptClasses().constructorsBase);
+    return FindLibraryClass(m, "Constructors.gsl", "ConstructorsBase",
+                            ScriptClasses().constructorsBase);
 }

@@ -20,7 +20,8 @@ void ResetScriptSystem();
 
 // Loads the library by file name (with its dependencies) and finds the class in it; the
 // slot gets the class or null. True when a class was found.
-bool FindLibraryClass(GSMachine& machine, const char* fileName, const char* className, GSClass*& slot);
+bool FindLibraryClass(GSMachine& machine, const char* fileName, const char* className,
+                      GSClass*& slot);
 
 // The class checks, in the set-up's order.
 bool FindKUIDScriptClass(GSMachine& machine);

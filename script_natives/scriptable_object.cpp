@@ -19,7 +19,9 @@ namespace {
 constexpr const char* kInitSignature = "$void@KodrinGameObject::Init(Asset)";
 constexpr const char* kSetPropertiesSignature = "$void@PropertyObject::SetProperties(Soup)";
 
-KodrinBaseSpec* ScriptedSpec(const SpecRef& spec) { return dynamic_cast<KodrinBaseSpec*>(spec.Get()); }
+KodrinBaseSpec* ScriptedSpec(const SpecRef& spec) {
+    return dynamic_cast<KodrinBaseSpec*>(spec.Get());
+}
 
 } // namespace
 
@@ -57,7 +59,8 @@ std::string ScriptableObject::GetScriptText() {
     if (!scripted) return CustomScriptTemplate({}, {});
     KodrinScripts& scripts = scripted->Scripts();
     if (!scripts.IsScriptPathResolved()) scripts.ResolveScriptPath();
-    return CustomScriptTemplate(scripts.GetScriptClassName().View(), scripts.GetScriptLibrary().View());
+    return CustomScriptTemplate(scripts.GetScriptClassName().View(),
+                                scripts.GetScriptLibrary().View());
 }
 
 void ScriptableObject::SetScriptText(const std::string& text) {
@@ -66,7 +69,9 @@ void ScriptableObject::SetScriptText(const std::string& text) {
     ReplaceCustomText(wanted);
 }
 
-void ScriptableObject::WriteScriptText(TStream& stream) { stream.WriteString(Kiv::String(customText_.c_str())); }
+void ScriptableObject::WriteScriptText(TStream& stream) {
+    stream.WriteString(Kiv::String(customText_.c_str()));
+}
 
 void ScriptableObject::ReadScriptText(TStream& stream) {
     Kiv::String text;
@@ -93,8 +98,10 @@ void ScriptableObject::CompileAndAttach() {
     GSClass* gsClass = CompileScript();
     if (!gsClass || !AcceptClass(gsClass)) return;
     const GSScriptInstance* instance = GSInstanceOf(GetInstance());
-    if (!instance || !instance->Class()) Attach(gsClass, context_);
-    else if (instance->Class() != gsClass) Attach(nullptr, context_);
+    if (!instance || !instance->Class())
+        Attach(gsClass, context_);
+    else if (instance->Class() != gsClass)
+        Attach(nullptr, context_);
     instance = GSInstanceOf(GetInstance());
     if (instance && instance->Class()) failed_ = 0;
 }
@@ -137,7 +144,8 @@ void ScriptableObject::SetProperties() {
     propertiesPending_ = 0;
 }
 
-bool ScriptableObject::CallScript(const char* signature, std::initializer_list<GSSlot*> objects, GSSlot* result) {
+bool ScriptableObject::CallScript(const char* signature, std::initializer_list<GSSlot*> objects,
+                                  GSSlot* result) {
     GSSlot* me = GetInstance();
     const GSScriptInstance* instance = GSInstanceOf(me);
     GSClass* gsClass = instance ? instance->Class() : nullptr;
@@ -151,5 +159,6 @@ bool ScriptableObject::CallScript(const char* signature, std::initializer_list<G
         arguments.push_back(GSPointerSlot(object));
     }
     GSSlot ignored{};
-    return GSRuntime::CallScriptFunction(context_, gsClass, me, signature, result ? result : &ignored, arguments);
+    return GSRuntime::CallScriptFunction(context_, gsClass, me, signature,
+                                         result ? result : &ignored, arguments);
 }

@@ -29,7 +29,7 @@ WorldItemFactory* FindFactory(int32_t typeCode) {
     return found.IsEnd() ? nullptr : *found;
 }
 
-}  // namespace
+} // namespace
 
 WorldItemFactory::WorldItemFactory(int32_t typeCode, const char* name)
     : typeCode_(typeCode), name_(name) {
@@ -52,4 +52,6 @@ WorldFactoryItem* WorldItemFactory::Create(int32_t typeCode, void* owner, TStrea
     return factory ? factory->Create(owner, stream) : nullptr;
 }
 
-void WorldItemFactory::Destroy(WorldItemFactory* factory) { delete factory; }
+void WorldItemFactory::Destroy(WorldItemFactory* factory) {
+    delete factory;
+}

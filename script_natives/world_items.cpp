@@ -17,7 +17,7 @@ std::set<WorldListItem*>& HeldBackItems() {
     return items;
 }
 
-}  // namespace
+} // namespace
 
 WorldListItem::~WorldListItem() {
     if (list_) list_->RemoveItem(this);

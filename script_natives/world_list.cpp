@@ -9,7 +9,7 @@ int32_t currentListId = -1;
 KUID currentItemKUID;
 void* currentListOwner = nullptr;
 
-}  // namespace
+} // namespace
 
 CurrentWorldRecord::CurrentWorldRecord(int32_t listId, const KUID& kuid, void* owner)
     : listId_(currentListId), kuid_(currentItemKUID), owner_(currentListOwner) {
@@ -24,14 +24,22 @@ CurrentWorldRecord::~CurrentWorldRecord() {
     currentListOwner = owner_;
 }
 
-int32_t WorldList::CurrentListId() { return currentListId; }
-KUID WorldList::CurrentItemKUID() { return currentItemKUID; }
-void* WorldList::CurrentListOwner() { return currentListOwner; }
+int32_t WorldList::CurrentListId() {
+    return currentListId;
+}
+KUID WorldList::CurrentItemKUID() {
+    return currentItemKUID;
+}
+void* WorldList::CurrentListOwner() {
+    return currentListOwner;
+}
 
 WorldList::WorldList(void* owner, int32_t listId, WorldTileIndex* tileIndex)
     : owner_(owner), tileIndex_(tileIndex), listId_(listId) {}
 
-WorldList::~WorldList() { Clear(); }
+WorldList::~WorldList() {
+    Clear();
+}
 
 bool WorldList::Matches(WorldListItem* item, int32_t mask, int32_t value) {
     return item && (item->GetFlags() & mask) == (value & mask);

@@ -55,7 +55,9 @@ class WorldList : public WorldBaseItem {
     virtual void Write(TStream& stream, int32_t mask, int32_t value);
     virtual void DeleteItems(int32_t mask, int32_t value);
 
-    WorldListItem* GetItem(int32_t slot) const { return slot < slotCount_ ? pages_.Get(slot) : nullptr; }
+    WorldListItem* GetItem(int32_t slot) const {
+        return slot < slotCount_ ? pages_.Get(slot) : nullptr;
+    }
     int32_t GetSlotCount() const { return slotCount_; }
     int32_t GetListId() const { return listId_; }
     void* GetOwner() const { return owner_; }

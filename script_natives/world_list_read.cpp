@@ -12,9 +12,11 @@ namespace {
 enum class RecordStep { kNext, kEnd, kFail };
 
 // A slot read from a stream that no list may take (-1 is the end marker, never passed here).
-bool IsHostileSlot(int32_t slot) { return slot < -1 || slot >= WorldList::kMaxStreamSlot; }
+bool IsHostileSlot(int32_t slot) {
+    return slot < -1 || slot >= WorldList::kMaxStreamSlot;
+}
 
-}  // namespace
+} // namespace
 
 // One read of one list: the list's id is replaced by the stream's for as long as the read
 // runs and restored on every path.
@@ -51,7 +53,9 @@ bool WorldList::Read(TStream& stream, bool clearFirst, int32_t stateFlags) {
     return WorldListReader(*this, stream).Read(stateFlags);
 }
 
-void WorldList::LoadState(TStream& stream) { WorldListReader(*this, stream).LoadState(); }
+void WorldList::LoadState(TStream& stream) {
+    WorldListReader(*this, stream).LoadState();
+}
 
 bool WorldListReader::Read(int32_t stateFlags) {
     int32_t version = 0;
@@ -121,7 +125,8 @@ RecordStep WorldListReader::ReadWindowedRecord(int32_t slot, int32_t typeCode) {
         } else {
             delete list_.GetItem(slot);
             bool madeNothing = false;
-            made = MakeItem(slot, WorldItemFactory::Create(typeCode, list_.owner_, window), madeNothing);
+            made = MakeItem(slot, WorldItemFactory::Create(typeCode, list_.owner_, window),
+                            madeNothing);
         }
     }
     stream_.MoveTo(end);

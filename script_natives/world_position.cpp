@@ -32,16 +32,21 @@ WorldPosition Corner(const WorldBounds& bounds, const float* offsets) {
     return position;
 }
 
-}  // namespace
+} // namespace
 
-WorldPosition WorldBounds::GetMinCorner() const { return Corner(*this, low); }
-WorldPosition WorldBounds::GetMaxCorner() const { return Corner(*this, high); }
+WorldPosition WorldBounds::GetMinCorner() const {
+    return Corner(*this, low);
+}
+WorldPosition WorldBounds::GetMaxCorner() const {
+    return Corner(*this, high);
+}
 
 void NormaliseWorldPosition(WorldPosition& position) {
     for (int axis = 0; axis < 2; ++axis) {
         const int32_t tiles = WholeTiles(position.offset[axis]);
-        const uint16_t wrapped = static_cast<uint16_t>(static_cast<uint16_t>(position.tile[axis]) +
-                                                       static_cast<uint16_t>(static_cast<uint32_t>(tiles)));
+        const uint16_t wrapped =
+            static_cast<uint16_t>(static_cast<uint16_t>(position.tile[axis]) +
+                                  static_cast<uint16_t>(static_cast<uint32_t>(tiles)));
         position.tile[axis] = static_cast<int16_t>(wrapped);
         position.offset[axis] -= static_cast<float>(static_cast<double>(tiles) * kTileLength);
     }

@@ -17,7 +17,8 @@ void WorldTileIndex::Insert(WorldListItem* item) {
     NormaliseWorldPosition(high);
     for (int second = low.tile[1]; second <= high.tile[1]; ++second)
         for (int first = low.tile[0]; first <= high.tile[0]; ++first)
-            GetTileSet(TileKey(static_cast<int16_t>(first), static_cast<int16_t>(second))).insert(item);
+            GetTileSet(TileKey(static_cast<int16_t>(first), static_cast<int16_t>(second)))
+                .insert(item);
 }
 
 void WorldTileIndex::Remove(WorldListItem* item) {

@@ -16,7 +16,8 @@ class WorldTileIndex {
     using TileMap = std::map<uint32_t, ItemSet>;
 
     static uint32_t TileKey(int16_t first, int16_t second) {
-        return static_cast<uint16_t>(first) | static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16;
+        return static_cast<uint16_t>(first) | static_cast<uint32_t>(static_cast<uint16_t>(second))
+                                                  << 16;
     }
 
     // Enters the item in every tile its normalised bounds cover, both ends included.

@@ -33,12 +33,15 @@ struct ZRIString : ZRIObject {
 };
 
 struct ZRIArray : ZRIObject {
-    explicit ZRIArray(int32_t count) : ZRIObject(ZRI_CLASS_ARRAY), elements(count > 0 ? count : 0, nullptr) {}
+    explicit ZRIArray(int32_t count)
+        : ZRIObject(ZRI_CLASS_ARRAY), elements(count > 0 ? count : 0, nullptr) {}
     ~ZRIArray() override {
-        for (ZRIObject* element : elements) ZRIRelease(element);
+        for (ZRIObject* element : elements)
+            ZRIRelease(element);
     }
     ZRIObject* At(int32_t index) const {
-        return index >= 0 && static_cast<size_t>(index) < elements.size() ? elements[index] : nullptr;
+        return index >= 0 && static_cast<size_t>(index) < elements.size() ? elements[index]
+                                                                          : nullptr;
     }
     std::vector<ZRIObject*> elements;
 };
@@ -67,9 +70,13 @@ ZRIArray* AsArray(ZRIObject* object) {
 
 extern "C" {
 
-ZRIObject* ZRIAllocString(const char* text) { return Made<ZRIString>(text); }
+ZRIObject* ZRIAllocString(const char* text) {
+    return Made<ZRIString>(text);
+}
 
-ZRIObject* ZRIAllocArray(int32_t count) { return Made<ZRIArray>(count); }
+ZRIObject* ZRIAllocArray(int32_t count) {
+    return Made<ZRIArray>(count);
+}
 
 void ZRISetArrayElement(ZRIObject* array, int32_t index, ZRIObject* element) {
     ZRIArray* target = AsArray(array);
@@ -86,7 +93,9 @@ ZRIObject* ZRICallLibraryFunction(ZRIObject* library, ZRIObject* name, ZRIObject
     return target->call ? target->call(target->data, text ? text : "", arguments) : nullptr;
 }
 
-int32_t ZRIGetObjectClass(ZRIObject* object) { return object ? object->classId : ZRI_CLASS_NONE; }
+int32_t ZRIGetObjectClass(ZRIObject* object) {
+    return object ? object->classId : ZRI_CLASS_NONE;
+}
 
 const char* ZRIGetStringText(ZRIObject* object) {
     if (!object || object->classId != ZRI_CLASS_STRING) return nullptr;
@@ -120,9 +129,13 @@ ZRIObject* ZRIGetArrayElement(ZRIObject* array, int32_t index) {
     return element;
 }
 
-ZRIObject* ZRIAllocContext(void) { return Made<ZRIObject>(ZRI_CLASS_CONTEXT); }
+ZRIObject* ZRIAllocContext(void) {
+    return Made<ZRIObject>(ZRI_CLASS_CONTEXT);
+}
 
-int32_t ZRILiveObjectCount(void) { return g_liveObjects.load(); }
+int32_t ZRILiveObjectCount(void) {
+    return g_liveObjects.load();
+}
 
 void NativePluginLogString(ZRIObject* string) {
     if (const char* text = ZRIGetStringText(string)) GSLog("%s", text);
@@ -144,6 +157,8 @@ void NativePluginFree(void* block) {
     std::free(start);
 }
 
-int64_t NativePluginAllocatedBytes(void) { return g_pluginBytes.load(); }
+int64_t NativePluginAllocatedBytes(void) {
+    return g_pluginBytes.load();
+}
 
 } // extern "C"

@@ -33,16 +33,19 @@ GSTrackedObjectRegistry* RegistryOf(GSContext* context) {
     return context ? &context->Registry() : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 GSArray::GSArray(GSContext* context, uint8_t elementKind)
-    : GSObjectReference(GS_REFERENCE_ARRAY),
-      elementKind_(elementKind),
+    : GSObjectReference(GS_REFERENCE_ARRAY), elementKind_(elementKind),
       embedded_(RegistryOf(context), this) {}
 
-GSArray::~GSArray() { Resize(0); }
+GSArray::~GSArray() {
+    Resize(0);
+}
 
-GSMemoryBudget* GSArray::Budget() { return GSMemoryBudgetOf(Header().GetContext()); }
+GSMemoryBudget* GSArray::Budget() {
+    return GSMemoryBudgetOf(Header().GetContext());
+}
 
 void GSArray::FreeCells() {
     DeleteCells(Budget(), elements_, capacity_);
@@ -68,7 +71,8 @@ bool GSArray::Resize(int32_t n) {
     }
     if (n <= count_) return true;
     if (n > capacity_) {
-        const int64_t limit = static_cast<int64_t>(std::min<size_t>(GSMaxObjectStorage() / sizeof(GSSlot), INT32_MAX));
+        const int64_t limit = static_cast<int64_t>(
+            std::min<size_t>(GSMaxObjectStorage() / sizeof(GSSlot), INT32_MAX));
         int64_t capacity = std::max<int64_t>(n, std::min<int64_t>(int64_t{capacity_} * 2, limit));
         GSSlot* cells = NewCells(Budget(), capacity);
         if (!cells && capacity > n) cells = NewCells(Budget(), capacity = n);
@@ -78,7 +82,8 @@ bool GSArray::Resize(int32_t n) {
         elements_ = cells;
         capacity_ = static_cast<int32_t>(capacity);
     } else {
-        std::memset(static_cast<void*>(elements_ + count_), 0, sizeof(GSSlot) * static_cast<size_t>(n - count_));
+        std::memset(static_cast<void*>(elements_ + count_), 0,
+                    sizeof(GSSlot) * static_cast<size_t>(n - count_));
     }
     count_ = n;
     return true;
@@ -131,7 +136,8 @@ bool GSArray::GetObject(int32_t index, GSSlot*& out, bool addReference) const {
 void GSArray::AddReferences(int32_t count, int32_t index) {
     if (!HoldsReferences() || index < 0 || index >= count_) return;
     const int32_t end = static_cast<int32_t>(std::min<int64_t>(int64_t{index} + count, count_));
-    for (int32_t i = index; i < end; ++i) GSAddReference(static_cast<GSSlot*>(elements_[i].p));
+    for (int32_t i = index; i < end; ++i)
+        GSAddReference(static_cast<GSSlot*>(elements_[i].p));
 }
 
 void GSArray::ReleaseReferences(int32_t count, int32_t index) {
@@ -151,7 +157,8 @@ bool GSArray::CopyRange(GSArray& destination, const GSArray& source, int32_t fro
     const int32_t count = to - from;
     GSSlot* cells = NewCells(destination.Budget(), count);
     if (count > 0 && !cells) return false;
-    if (count > 0) std::memcpy(cells, source.elements_ + from, sizeof(GSSlot) * static_cast<size_t>(count));
+    if (count > 0)
+        std::memcpy(cells, source.elements_ + from, sizeof(GSSlot) * static_cast<size_t>(count));
     destination.AddCellReferences(cells, count);
     destination.Resize(0);
     destination.TakeCells(cells, count);
@@ -186,5 +193,6 @@ bool GSArray::ReplaceRange(GSArray& array, int32_t from, int32_t to, const GSArr
 
 void GSArray::AddCellReferences(const GSSlot* cells, int32_t count) const {
     if (!HoldsReferences()) return;
-    for (int32_t i = 0; i < count; ++i) GSAddReference(static_cast<GSSlot*>(cells[i].p));
+    for (int32_t i = 0; i < count; ++i)
+        GSAddReference(static_cast<GSSlot*>(cells[i].p));
 }

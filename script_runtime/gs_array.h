@@ -32,7 +32,8 @@ class GSArray : public GSObjectReference {
     // False, the array unchanged, when the storage cannot be had.
     bool Resize(int32_t n);
     bool SetInt(int32_t index, int32_t value) {
-        if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(count_)) return SetIntGrowing(index, value);
+        if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(count_))
+            return SetIntGrowing(index, value);
         elements_[index] = GSIntSlot(value);
         return true;
     }
@@ -60,7 +61,7 @@ class GSArray : public GSObjectReference {
 
     GSSlot* elements_ = nullptr;
     int32_t count_ = 0;
-    int32_t capacity_ = 0;  // cells allocated; those past count_ are zero
+    int32_t capacity_ = 0; // cells allocated; those past count_ are zero
     uint8_t elementKind_;
     GSEmbeddedInstance embedded_;
 };

@@ -22,11 +22,15 @@ struct Builtin {
 
 constexpr Builtin kBuiltins[] = {
     {"$string@GSObject::GetGSClassName()", "GSObject", Kind::Plain},
-    {"$void@GameObject::SendMessage(GameObject,string,string)", "GameObject", Kind::GameObjectMember},
-    {"$void@GameObject::PostMessage(GameObject,string,string,float)", "GameObject", Kind::GameObjectMember},
+    {"$void@GameObject::SendMessage(GameObject,string,string)", "GameObject",
+     Kind::GameObjectMember},
+    {"$void@GameObject::PostMessage(GameObject,string,string,float)", "GameObject",
+     Kind::GameObjectMember},
     {"$void@GameObject::ClearMessages(string,string)", "GameObject", Kind::GameObjectMember},
-    {"$void@GameObject::AddHandler(GameObject,string,string,string)", "GameObject", Kind::GameObjectMember},
-    {"$void@GameObject::Sniff(GameObject,string,string,bool)", "GameObject", Kind::GameObjectMember},
+    {"$void@GameObject::AddHandler(GameObject,string,string,string)", "GameObject",
+     Kind::GameObjectMember},
+    {"$void@GameObject::Sniff(GameObject,string,string,bool)", "GameObject",
+     Kind::GameObjectMember},
     {"$void@GameObject::Sleep(float)", "GameObject", Kind::GameObjectMember},
     {"$int@GameObject::GetId()", "GameObject", Kind::GameObjectMember},
     {"$string@GameObject::GetName()", "GameObject", Kind::GameObjectMember},
@@ -44,20 +48,21 @@ GSNativeFunction* MakeBinding(const Builtin& builtin) {
     const Kiv::PString className(builtin.className);
     const Kiv::PString signature(builtin.signature);
     switch (builtin.kind) {
-        case Kind::Plain:
-            return new GSCNativeFunction(className, signature, GSObject::GetGSClassName);
-        case Kind::GameObjectMember:
-            return new GSCPPNativeFunction<GSGameObject>(className, signature,
-                                                         GSGameObject::FindNative(builtin.signature));
-        case Kind::ContextMember:
-            return new GSCPPContextNativeFunction<GSContext>(className, signature,
-                                                             GSContext::FindRouterNative(builtin.signature));
+    case Kind::Plain:
+        return new GSCNativeFunction(className, signature, GSObject::GetGSClassName);
+    case Kind::GameObjectMember:
+        return new GSCPPNativeFunction<GSGameObject>(className, signature,
+                                                     GSGameObject::FindNative(builtin.signature));
+    case Kind::ContextMember:
+        return new GSCPPContextNativeFunction<GSContext>(
+            className, signature, GSContext::FindRouterNative(builtin.signature));
     }
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void RegisterGSBuiltinNatives(GSMachine& machine) {
-    for (const Builtin& builtin : kBuiltins) machine.RegisterNative(MakeBinding(builtin));
+    for (const Builtin& builtin : kBuiltins)
+        machine.RegisterNative(MakeBinding(builtin));
 }

@@ -7,16 +7,16 @@
 #include "foundation/streams/little_endian.h"
 #include "script_runtime/gs_code_verifier.h"
 #include "script_runtime/gs_fused_code.h"
-#include "script_runtime/gs_log.h"
 #include "script_runtime/gs_image_reader.h"
 #include "script_runtime/gs_kind_verifier.h"
 #include "script_runtime/gs_library.h"
+#include "script_runtime/gs_log.h"
 #include "script_runtime/gs_machine.h"
 #include "script_runtime/gs_native_function.h"
 
 namespace {
 
-constexpr uint32_t kLineMarker = 0x6462676C;  // "lgbd"
+constexpr uint32_t kLineMarker = 0x6462676C; // "lgbd"
 constexpr int32_t kHeaderSlots = 2;
 constexpr int32_t kSpareSlots = 3;
 // A view addresses its members with a u16, so no instance needs more slots than this.
@@ -42,8 +42,8 @@ bool RecordMatchesSignature(const GSFunction& function) {
     const std::string_view name(function.name);
     const size_t at = name.find('@');
     const size_t open = name.find('(');
-    if (name.empty() || name[0] != '$' || at == std::string_view::npos || open == std::string_view::npos ||
-        name.back() != ')')
+    if (name.empty() || name[0] != '$' || at == std::string_view::npos ||
+        open == std::string_view::npos || name.back() != ')')
         return false;
     if (KindOfTypeName(name.substr(1, at - 1)) != GSResultKindOf(function.returnType)) return false;
     std::string_view list = name.substr(open + 1, name.size() - open - 2);
@@ -51,7 +51,8 @@ bool RecordMatchesSignature(const GSFunction& function) {
     while (!list.empty()) {
         const size_t comma = list.find(',');
         const GSSlotKind kind = KindOfTypeName(list.substr(0, comma));
-        if (parameter >= function.parameterKinds.size() || kind != function.parameterKinds[parameter])
+        if (parameter >= function.parameterKinds.size() ||
+            kind != function.parameterKinds[parameter])
             return false;
         ++parameter;
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
@@ -65,7 +66,7 @@ std::string_view KeyOf(std::string_view mangledName) {
     return at == std::string_view::npos ? std::string_view() : mangledName.substr(at);
 }
 
-}  // namespace
+} // namespace
 
 int32_t GSFunction::LineOf(int32_t codeOffset) const {
     if (lineCount == 0 || !lines) return -1;
@@ -79,8 +80,9 @@ int32_t GSFunction::LineOf(int32_t codeOffset) const {
 }
 
 const GSCallShape* GSFunction::CallShapeAt(uint32_t offset) const {
-    const auto at = std::lower_bound(callShapes.begin(), callShapes.end(), offset,
-                                     [](const GSCallShape& shape, uint32_t o) { return shape.offset < o; });
+    const auto at =
+        std::lower_bound(callShapes.begin(), callShapes.end(), offset,
+                         [](const GSCallShape& shape, uint32_t o) { return shape.offset < o; });
     return at != callShapes.end() && at->offset == offset ? &*at : nullptr;
 }
 
@@ -149,13 +151,12 @@ bool GSClass::LoadFunction(GSImageReader& reader, uint32_t end, GSFunction& func
     // The frame words are those the compiler derives from P, A and B; anything else would
     // let the interpreter lay out a frame the code does not expect.
     const int64_t p = function.argumentSlots;
-    const bool frameSound = p >= 1 && locals >= 0 && temporaries >= 0 &&
-                            p + locals + temporaries <= kMaxFrameSlots &&
-                            function.frameAdvance == locals + temporaries + 4 &&
-                            function.argumentBase == 1 - p &&
-                            function.frameRecord == locals + temporaries + 1 &&
-                            function.stackNeed >= function.frameAdvance &&
-                            ValidClassRef(function.returnClassRef, *library_, true);
+    const bool frameSound =
+        p >= 1 && locals >= 0 && temporaries >= 0 && p + locals + temporaries <= kMaxFrameSlots &&
+        function.frameAdvance == locals + temporaries + 4 && function.argumentBase == 1 - p &&
+        function.frameRecord == locals + temporaries + 1 &&
+        function.stackNeed >= function.frameAdvance &&
+        ValidClassRef(function.returnClassRef, *library_, true);
     if (!frameSound) return reader.Fail();
 
     const uint32_t objectSlots = reader.Word();
@@ -163,7 +164,8 @@ bool GSClass::LoadFunction(GSImageReader& reader, uint32_t end, GSFunction& func
     function.objectSlots.resize(objectSlots);
     for (uint32_t& slot : function.objectSlots) {
         slot = reader.Word();
-        if (slot == 0 || slot >= static_cast<uint32_t>(function.FrameSlotCount())) return reader.Fail();
+        if (slot == 0 || slot >= static_cast<uint32_t>(function.FrameSlotCount()))
+            return reader.Fail();
     }
     function.parameterKinds.assign(static_cast<size_t>(p), GS_KIND_VALUE);
     function.parameterKinds[0] = GS_KIND_REFERENCE;
@@ -172,11 +174,13 @@ bool GSClass::LoadFunction(GSImageReader& reader, uint32_t end, GSFunction& func
 
     const uint32_t codeLength = reader.Word();
     if (!reader.Fits(codeLength, 1, chunk.end)) return false;
-    if (codeLength > 0) function.code = std::span<const uint8_t>(reader.At(reader.Position()), codeLength);
+    if (codeLength > 0)
+        function.code = std::span<const uint8_t>(reader.At(reader.Position()), codeLength);
     const uint64_t padded = (uint64_t{reader.Position()} + codeLength + 3) & ~uint64_t{3};
     if (padded > chunk.end || !reader.SeekTo(padded)) return reader.Fail();
 
-    if (uint64_t{reader.Position()} + 8 <= chunk.end && LoadLittleEndian(reader.At(reader.Position()), 4) == kLineMarker) {
+    if (uint64_t{reader.Position()} + 8 <= chunk.end &&
+        LoadLittleEndian(reader.At(reader.Position()), 4) == kLineMarker) {
         reader.Word();
         const uint32_t lineCount = reader.Word();
         if (!reader.Fits(lineCount, 8, chunk.end)) return false;
@@ -199,7 +203,8 @@ bool GSClass::LoadMembers(GSImageReader& reader, uint32_t end) {
         member.classRef = reader.SignedWord();
         member.flags = reader.Word();
         member.slot = reader.SignedWord();
-        if (nameIndex >= library_->StringCount() || !ValidClassRef(member.classRef, *library_, true))
+        if (nameIndex >= library_->StringCount() ||
+            !ValidClassRef(member.classRef, *library_, true))
             return reader.Fail();
         member.name = library_->GetString(nameIndex);
     }
@@ -218,7 +223,8 @@ bool GSClass::LoadMethodTable(GSImageReader& reader, uint32_t end) {
         entry.offset = reader.SignedWord();
         if (entry.functionRefIndex >= library_->FunctionRefs().size()) return reader.Fail();
         bool knownOffset = entry.offset == 0;
-        for (const GSAncestor& ancestor : ancestors_) knownOffset = knownOffset || ancestor.offset == entry.offset;
+        for (const GSAncestor& ancestor : ancestors_)
+            knownOffset = knownOffset || ancestor.offset == entry.offset;
         if (!knownOffset) return reader.Fail();
     }
     return reader.CloseChunk(chunk);
@@ -241,8 +247,9 @@ bool GSClass::LoadLayout(GSImageReader& reader, uint32_t end) {
         const bool inside = triple.slot >= 0 && triple.slot < instanceSlotCount_;
         // Kind 0 writes a view's distance back to the whole object, kind 1 a view's place
         // in the method table; no other value may reach the header slots.
-        const bool sound = (triple.kind == 0 && triple.value == -int64_t{triple.slot}) ||
-                           (triple.kind == 1 && triple.slot >= 1 && triple.value >= 0 && triple.value <= methods);
+        const bool sound =
+            (triple.kind == 0 && triple.value == -int64_t{triple.slot}) ||
+            (triple.kind == 1 && triple.slot >= 1 && triple.value >= 0 && triple.value <= methods);
         if (!inside || !sound) return reader.Fail();
     }
     const uint32_t objectSlots = reader.Word();
@@ -279,11 +286,13 @@ bool GSClass::CheckSlots() const {
 
 bool GSClass::VerifyCode() const {
     std::vector<int32_t> viewOffsets;
-    for (const GSAncestor& ancestor : ancestors_) viewOffsets.push_back(ancestor.offset);
+    for (const GSAncestor& ancestor : ancestors_)
+        viewOffsets.push_back(ancestor.offset);
     for (const GSFunction& function : functions_) {
-        const GSCodeLimits limits{static_cast<uint32_t>(function.FrameSlotCount()), library_->StringCount(),
-                                  static_cast<uint32_t>(library_->ClassRefs().size()),
-                                  static_cast<uint32_t>(instanceSlotCount_ - kSpareSlots), viewOffsets};
+        const GSCodeLimits limits{
+            static_cast<uint32_t>(function.FrameSlotCount()), library_->StringCount(),
+            static_cast<uint32_t>(library_->ClassRefs().size()),
+            static_cast<uint32_t>(instanceSlotCount_ - kSpareSlots), viewOffsets};
         if (!VerifyGSCode(function.code, limits)) return false;
     }
     return true;
@@ -294,7 +303,9 @@ GSClass* GSClass::AncestorClass(size_t i) const {
     return ref ? ref->gsClass : nullptr;
 }
 
-const GSFunction* GSClass::Initialiser() const { return functions_.empty() ? nullptr : &functions_.back(); }
+const GSFunction* GSClass::Initialiser() const {
+    return functions_.empty() ? nullptr : &functions_.back();
+}
 
 int GSClass::FindFunctionIndex(std::string_view mangledName) const {
     for (size_t i = 0; i < functions_.size(); ++i)
@@ -311,7 +322,8 @@ bool GSClass::FindFunction(std::string_view mangledName, FoundFunction& found) c
     for (size_t i = 0; i < ancestors_.size(); ++i) {
         const GSClass* ancestor = AncestorClass(i);
         if (!ancestor || (index = ancestor->FindFunctionIndex(mangledName)) < 0) continue;
-        found = {ancestor, ancestors_[i].offset, ancestor->functions_[static_cast<size_t>(index)].slot, index};
+        found = {ancestor, ancestors_[i].offset,
+                 ancestor->functions_[static_cast<size_t>(index)].slot, index};
         return true;
     }
     return false;
@@ -350,8 +362,10 @@ bool GSClass::IsA(std::string_view name) const {
 }
 
 bool GSClass::Link() {
-    if (!machine_ || !LayoutFitsAncestors() || !AncestorsNestConsistently() || !BuildSlotKinds()) return false;
-    for (GSFunction& function : functions_) LinkFunction(function);
+    if (!machine_ || !LayoutFitsAncestors() || !AncestorsNestConsistently() || !BuildSlotKinds())
+        return false;
+    for (GSFunction& function : functions_)
+        LinkFunction(function);
     for (GSMethodEntry& entry : methodTable_) {
         entry.functionRef = &library_->FunctionRefs()[entry.functionRefIndex];
         if (!IsClassAtOffset(entry.functionRef->gsClass, entry.offset)) return false;
@@ -366,7 +380,8 @@ void GSClass::LinkFunction(GSFunction& function) {
     if (function.flags & GS_FUNCTION_NATIVE) {
         const Kiv::PString className(name_);
         const Kiv::PString signature(function.name);
-        function.native = RecordMatchesSignature(function) ? machine_->FindNative(signature, className) : nullptr;
+        function.native =
+            RecordMatchesSignature(function) ? machine_->FindNative(signature, className) : nullptr;
         if (!function.native) GSLog("Could not resolve native link %s", function.name);
         return;
     }
@@ -387,9 +402,11 @@ bool GSClass::LayoutFitsAncestors() const {
     for (size_t i = 0; i < ancestors_.size(); ++i) {
         const GSClass* ancestor = AncestorClass(i);
         if (!ancestor) return false;
-        const int64_t ancestorEnd = int64_t{ancestors_[i].offset} + ancestor->instanceSlotCount_ - kSpareSlots;
+        const int64_t ancestorEnd =
+            int64_t{ancestors_[i].offset} + ancestor->instanceSlotCount_ - kSpareSlots;
         if (ancestorEnd > memberEnd) return false;
-        const int64_t tableEnd = int64_t{layout_[2 * i + 1].value} + static_cast<int64_t>(ancestor->methodTable_.size());
+        const int64_t tableEnd =
+            int64_t{layout_[2 * i + 1].value} + static_cast<int64_t>(ancestor->methodTable_.size());
         if (tableEnd > static_cast<int64_t>(methodTable_.size())) return false;
     }
     return true;
@@ -426,7 +443,8 @@ bool GSClass::BuildSlotKinds() {
     for (uint32_t slot : objectSlots_) {
         for (size_t i = 0; i < ancestors_.size(); ++i) {
             const int64_t start = ancestors_[i].offset;
-            if (slot >= start && slot < start + AncestorClass(i)->instanceSlotCount_ - kSpareSlots) return false;
+            if (slot >= start && slot < start + AncestorClass(i)->instanceSlotCount_ - kSpareSlots)
+                return false;
         }
         if (!markObject(slot)) return false;
     }

@@ -20,27 +20,27 @@ class GSImageReader;
 struct GSFunctionRef;
 
 struct GSAncestor {
-    uint32_t classRef;  // index into the library's class references
-    int32_t offset;     // slot at which the ancestor's subobject begins
-    bool direct;        // a direct parent
+    uint32_t classRef; // index into the library's class references
+    int32_t offset;    // slot at which the ancestor's subobject begins
+    bool direct;       // a direct parent
 };
 
 struct GSMember {
     const char* name;
     uint32_t type;
-    int32_t classRef;   // -1 when the type names no class
+    int32_t classRef; // -1 when the type names no class
     uint32_t flags;
     int32_t slot;
 };
 
 struct GSMethodEntry {
-    const GSFunctionRef* functionRef;  // set by Link
+    const GSFunctionRef* functionRef; // set by Link
     uint32_t functionRefIndex;
-    int32_t offset;                    // of the defining class's subobject
+    int32_t offset; // of the defining class's subobject
 };
 
 struct GSLayoutTriple {
-    uint32_t kind;  // 0: the value itself; 1: the address of method-table entry `value`
+    uint32_t kind; // 0: the value itself; 1: the address of method-table entry `value`
     int32_t slot;
     int32_t value;
 };

@@ -16,13 +16,15 @@ bool RunInitialiserOf(const GSClass* gsClass, GSSlot* view) {
     return RunGSInitialiser(*initialiser, view) == kGSExecDone;
 }
 
-}  // namespace
+} // namespace
 
 bool GSClass::CreateInstance(GSObject* nativeObject, GSContext* context) {
     if (!nativeObject || GSInstanceOf(nativeObject->GetInstance())) return false;
-    const size_t bytes = sizeof(GSScriptInstance) + sizeof(GSSlot) * static_cast<size_t>(instanceSlotCount_);
+    const size_t bytes =
+        sizeof(GSScriptInstance) + sizeof(GSSlot) * static_cast<size_t>(instanceSlotCount_);
     void* block = GSContextHeap::Alloc(bytes);
-    auto* instance = new (block) GSScriptInstance(context ? &context->Registry() : nullptr, nativeObject, this);
+    auto* instance =
+        new (block) GSScriptInstance(context ? &context->Registry() : nullptr, nativeObject, this);
     GSSlot* slots = instance->Slots();
     nativeObject->SetScript(slots, context);
     for (const GSLayoutTriple& triple : layout_) {

@@ -9,49 +9,53 @@ namespace {
 
 constexpr uint32_t kFirstMemberSlot = 2;
 
-bool IsReceiverMember(GSOpcode opcode) { return opcode >= OP_SelfLoad && opcode <= OP_SelfStoreObjectKeep; }
+bool IsReceiverMember(GSOpcode opcode) {
+    return opcode >= OP_SelfLoad && opcode <= OP_SelfStoreObjectKeep;
+}
 
 // Instructions after which execution never continues with the next byte.
 bool EndsFlow(GSOpcode opcode) {
-    return opcode == OP_Jump || opcode == OP_Return || opcode == OP_ReturnValue || opcode == OP_ReturnObject ||
-           opcode == OP_Switch || opcode == OP_Wait;
+    return opcode == OP_Jump || opcode == OP_Return || opcode == OP_ReturnValue ||
+           opcode == OP_ReturnObject || opcode == OP_Switch || opcode == OP_Wait;
 }
 
 class Checker {
   public:
-    Checker(std::span<const uint8_t> code, const GSCodeLimits& limits, const std::vector<bool>& starts)
+    Checker(std::span<const uint8_t> code, const GSCodeLimits& limits,
+            const std::vector<bool>& starts)
         : code_(code), limits_(limits), starts_(starts) {}
 
     bool Check(const GSInstruction& instruction) const {
         const std::span<const uint8_t> operands = instruction.operands;
         switch (instruction.info->operands) {
-            case GS_OPERANDS_NONE:
-            case GS_OPERANDS_VALUE:
-                return true;
-            case GS_OPERANDS_TARGET:
-                return Target(GSOperandI32(operands, 0));
-            case GS_OPERANDS_LOCAL:
-                return GSOperandU16(operands, 0) < limits_.frameSlots;
-            case GS_OPERANDS_STRING:
-                return GSOperandU16(operands, 0) < limits_.strings;
-            case GS_OPERANDS_CLASS:
-                return GSOperandU16(operands, 0) < limits_.classRefs;
-            case GS_OPERANDS_MEMBER:
-                return Member(instruction.info->opcode, GSOperandU16(operands, 0));
-            case GS_OPERANDS_CALL:
-            case GS_OPERANDS_INHERITED:
-                return GSOperandI16(operands, 0) <= 0;
-            case GS_OPERANDS_WAIT:
-                return Wait(operands, instruction.cases);
-            case GS_OPERANDS_SWITCH:
-                return Switch(operands, instruction.cases);
+        case GS_OPERANDS_NONE:
+        case GS_OPERANDS_VALUE:
+            return true;
+        case GS_OPERANDS_TARGET:
+            return Target(GSOperandI32(operands, 0));
+        case GS_OPERANDS_LOCAL:
+            return GSOperandU16(operands, 0) < limits_.frameSlots;
+        case GS_OPERANDS_STRING:
+            return GSOperandU16(operands, 0) < limits_.strings;
+        case GS_OPERANDS_CLASS:
+            return GSOperandU16(operands, 0) < limits_.classRefs;
+        case GS_OPERANDS_MEMBER:
+            return Member(instruction.info->opcode, GSOperandU16(operands, 0));
+        case GS_OPERANDS_CALL:
+        case GS_OPERANDS_INHERITED:
+            return GSOperandI16(operands, 0) <= 0;
+        case GS_OPERANDS_WAIT:
+            return Wait(operands, instruction.cases);
+        case GS_OPERANDS_SWITCH:
+            return Switch(operands, instruction.cases);
         }
         return false;
     }
 
   private:
     bool Target(int32_t target) const {
-        return target >= 0 && static_cast<size_t>(target) < code_.size() && starts_[static_cast<size_t>(target)];
+        return target >= 0 && static_cast<size_t>(target) < code_.size() &&
+               starts_[static_cast<size_t>(target)];
     }
 
     bool Member(GSOpcode opcode, uint16_t slot) const {
@@ -83,7 +87,7 @@ class Checker {
     const std::vector<bool>& starts_;
 };
 
-}  // namespace
+} // namespace
 
 bool VerifyGSCode(std::span<const uint8_t> code, const GSCodeLimits& limits) {
     std::vector<bool> starts(code.size(), false);

@@ -15,11 +15,11 @@
 #include <vector>
 
 struct GSCodeLimits {
-    uint32_t frameSlots;     // arguments, locals and temporaries
-    uint32_t strings;        // the library's string count
-    uint32_t classRefs;      // the library's class-reference count
-    uint32_t receiverSlots;  // member slots of the declaring class's instance (header included)
-    const std::vector<int32_t>& viewOffsets;  // where the ancestor views begin in it
+    uint32_t frameSlots;    // arguments, locals and temporaries
+    uint32_t strings;       // the library's string count
+    uint32_t classRefs;     // the library's class-reference count
+    uint32_t receiverSlots; // member slots of the declaring class's instance (header included)
+    const std::vector<int32_t>& viewOffsets; // where the ancestor views begin in it
 };
 
 bool VerifyGSCode(std::span<const uint8_t> code, const GSCodeLimits& limits);

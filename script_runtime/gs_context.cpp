@@ -20,9 +20,11 @@ std::set<GSContext*>& Live() {
     return live;
 }
 
-}  // namespace
+} // namespace
 
-GSMemoryBudget* GSMemoryBudgetOf(GSContext* context) { return context ? &context->Memory() : nullptr; }
+GSMemoryBudget* GSMemoryBudgetOf(GSContext* context) {
+    return context ? &context->Memory() : nullptr;
+}
 
 GSContext::GSLibraryContext::GSLibraryContext(GSLibrary* owner)
     : library(owner), slots(static_cast<size_t>(owner->StaticClassCount()), nullptr) {}
@@ -36,7 +38,8 @@ void GSContext::GSLibraryContext::ReleaseStatics() {
     slots.clear();
 }
 
-GSContext::GSContext(bool allowsCrossContext) : GSContext(allowsCrossContext, std::make_unique<GSRouter>()) {}
+GSContext::GSContext(bool allowsCrossContext)
+    : GSContext(allowsCrossContext, std::make_unique<GSRouter>()) {}
 
 GSContext::GSContext(bool allowsCrossContext, std::unique_ptr<GSRouter> router)
     : registry_(this), router_(std::move(router)), allowsCrossContext_(allowsCrossContext) {
@@ -94,8 +97,14 @@ void GSContext::StoreReference(GSSlot* reference, int32_t slotIndex, GSScriptIns
     GSReleaseReference(old);
 }
 
-GSContext* GSContext::Current() { return g_current; }
+GSContext* GSContext::Current() {
+    return g_current;
+}
 
-void GSContext::SetCurrent(GSContext* context) { g_current = context; }
+void GSContext::SetCurrent(GSContext* context) {
+    g_current = context;
+}
 
-const std::set<GSContext*>& GSContext::LiveContexts() { return Live(); }
+const std::set<GSContext*>& GSContext::LiveContexts() {
+    return Live();
+}

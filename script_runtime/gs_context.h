@@ -37,7 +37,7 @@ class GSContext {
         void ReleaseStatics();
 
         GSLibrary* library;
-        std::vector<GSObject*> slots;  // one per static class, null until first use
+        std::vector<GSObject*> slots; // one per static class, null until first use
     };
 
     using RouterNative = void (GSContext::*)(GSStack* stack);
@@ -91,7 +91,7 @@ class GSContext {
   private:
     GSClass* FindGsClass(const char* name, GSClass*& cache);
 
-    GSMemoryBudget memory_;  // before the registry: the objects its teardown frees count off
+    GSMemoryBudget memory_; // before the registry: the objects its teardown frees count off
     GSTrackedObjectRegistry registry_;
     GSIdPairTable<GSLibraryContext> libraryContexts_;
     std::unique_ptr<GSRouter> router_;

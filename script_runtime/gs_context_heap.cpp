@@ -9,11 +9,15 @@ constexpr size_t kBlockHeader = alignof(std::max_align_t);
 
 size_t g_maxObjectStorage = kGSMaxObjectStorage;
 
-}  // namespace
+} // namespace
 
-size_t GSMaxObjectStorage() { return g_maxObjectStorage; }
+size_t GSMaxObjectStorage() {
+    return g_maxObjectStorage;
+}
 
-void SetGSMaxObjectStorage(size_t bytes) { g_maxObjectStorage = bytes; }
+void SetGSMaxObjectStorage(size_t bytes) {
+    g_maxObjectStorage = bytes;
+}
 
 Kiv::PackedHeap& GSContextNamedHeap() {
     static Kiv::PackedHeap heap("#GSContext");
@@ -42,4 +46,4 @@ void Free(void* memory) {
     GSContextNamedHeap().Free(block, kBlockHeader + bytes);
 }
 
-}  // namespace GSContextHeap
+} // namespace GSContextHeap

@@ -24,4 +24,4 @@ namespace GSContextHeap {
 // Zeroed bytes; throws std::bad_alloc like every engine allocation.
 void* Alloc(size_t bytes);
 void Free(void* block);
-}  // namespace GSContextHeap
+} // namespace GSContextHeap

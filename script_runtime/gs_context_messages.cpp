@@ -35,7 +35,7 @@ GSSlot* NodeInstance(GSRouter& router, int32_t id) {
     return reference;
 }
 
-}  // namespace
+} // namespace
 
 void GSContext::SetMachine(GSMachine* machine) {
     machine_ = machine;
@@ -50,13 +50,19 @@ GSClass* GSContext::FindGsClass(const char* name, GSClass*& cache) {
     return cache;
 }
 
-GSClass* GSContext::GetGameObjectClass() { return FindGsClass("GameObject", gameObjectClass_); }
+GSClass* GSContext::GetGameObjectClass() {
+    return FindGsClass("GameObject", gameObjectClass_);
+}
 
-GSClass* GSContext::GetMessageClass() { return FindGsClass("Message", messageClass_); }
+GSClass* GSContext::GetMessageClass() {
+    return FindGsClass("Message", messageClass_);
+}
 
 GSSlot* GSContext::CreateMessageObject(const GSMessage* message) {
     GSClass* messageClass = GetMessageClass();
-    if (!message || !router_ || !messageClass || messageClass->InstanceSlotCount() <= kDestinationSlot) return nullptr;
+    if (!message || !router_ || !messageClass ||
+        messageClass->InstanceSlotCount() <= kDestinationSlot)
+        return nullptr;
     auto* object = new GSObject();
     if (!object->Attach(messageClass, this)) {
         delete object;

@@ -12,7 +12,10 @@ struct ResultName {
 };
 
 // The name is the enumerator's own spelling, so the two cannot drift apart.
-#define GS_RESULT(result) ResultName{result, #result}
+#define GS_RESULT(result)                                                                          \
+    ResultName {                                                                                   \
+        result, #result                                                                            \
+    }
 
 // Indexed by GSExecResult.
 constexpr std::array<ResultName, ER_Timeout + 1> kNames = {{

@@ -25,7 +25,7 @@ enum GSFunctionFlags : uint32_t {
 struct GSFunction {
     GSClass* gsClass = nullptr;
     GSLibrary* library = nullptr;
-    const char* name = nullptr;  // the mangled name
+    const char* name = nullptr; // the mangled name
     uint32_t returnType = 0;
     int32_t returnClassRef = -1;
     uint32_t flags = 0;
@@ -35,17 +35,17 @@ struct GSFunction {
     int32_t frameRecord = 0;
     int32_t stackNeed = 0;
     int32_t argumentSlots = 0;
-    std::vector<uint32_t> objectSlots;   // from the argument base; `me` not listed
-    std::vector<GSSlotKind> parameterKinds;  // of slots 0 to argumentSlots - 1, `me` first
+    std::vector<uint32_t> objectSlots;      // from the argument base; `me` not listed
+    std::vector<GSSlotKind> parameterKinds; // of slots 0 to argumentSlots - 1, `me` first
     uint32_t lineCount = 0;
-    const uint8_t* lines = nullptr;      // lineCount pairs {code offset, line}
-    std::span<const uint8_t> code;       // empty when the length is 0
-    std::vector<uint8_t> runCode;        // the code with its sequences fused, once verified
-    GSNativeFunction* native = nullptr;  // for native functions, set at link
+    const uint8_t* lines = nullptr;     // lineCount pairs {code offset, line}
+    std::span<const uint8_t> code;      // empty when the length is 0
+    std::vector<uint8_t> runCode;       // the code with its sequences fused, once verified
+    GSNativeFunction* native = nullptr; // for native functions, set at link
     const GSFunction* inherited = nullptr;
     int32_t inheritedOffset = 0;
-    std::vector<GSCallShape> callShapes;  // by offset, as the typed verifier found them
-    GSStackKinds stackKinds;              // as the typed verifier found them
+    std::vector<GSCallShape> callShapes; // by offset, as the typed verifier found them
+    GSStackKinds stackKinds;             // as the typed verifier found them
 
     // Frame slots addressable from the argument base: arguments, locals and temporaries.
     int32_t FrameSlotCount() const { return argumentSlots + frameAdvance - 4; }

@@ -24,19 +24,28 @@ bool Follows(const Steps& list, size_t i, std::initializer_list<GSOpcode> opcode
     return true;
 }
 
-GSOpcode At(const Steps& list, size_t i) { return i < list.size() ? list[i].opcode : OP_Return; }
+GSOpcode At(const Steps& list, size_t i) {
+    return i < list.size() ? list[i].opcode : OP_Return;
+}
 
 int SignIndex(GSOpcode opcode) {
     switch (opcode) {
-    case OP_IsNegative: return 0;
-    case OP_IsNotPositive: return 1;
-    case OP_IsPositive: return 2;
-    case OP_IsNotNegative: return 3;
-    default: return -1;
+    case OP_IsNegative:
+        return 0;
+    case OP_IsNotPositive:
+        return 1;
+    case OP_IsPositive:
+        return 2;
+    case OP_IsNotNegative:
+        return 3;
+    default:
+        return -1;
     }
 }
 
-int JumpIndex(GSOpcode opcode) { return opcode == OP_JumpIfZero ? 0 : opcode == OP_JumpIfNotZero ? 1 : -1; }
+int JumpIndex(GSOpcode opcode) {
+    return opcode == OP_JumpIfZero ? 0 : opcode == OP_JumpIfNotZero ? 1 : -1;
+}
 
 // The fused opcode starting at i and the number of instructions it covers; 0 for none.
 struct Match {
@@ -57,23 +66,36 @@ Match ArrayLocals(const Steps& list, size_t i) {
     if (At(list, i + 2) == OP_ArrayLoad) return {OPX_ArrayLoadLocals, 3};
     if (At(list, i + 3) != OP_ArrayStore) return {};
     switch (At(list, i + 2)) {
-    case OP_PushZero: return {OPX_ArrayStoreLocalsZero, 4};
-    case OP_PushOne: return {OPX_ArrayStoreLocalsOne, 4};
-    case OP_LocalLoad: return {OPX_ArrayStoreLocalsLocal, 4};
-    case OP_PushInt: return {OPX_ArrayStoreLocalsInt, 4};
-    default: return {};
+    case OP_PushZero:
+        return {OPX_ArrayStoreLocalsZero, 4};
+    case OP_PushOne:
+        return {OPX_ArrayStoreLocalsOne, 4};
+    case OP_LocalLoad:
+        return {OPX_ArrayStoreLocalsLocal, 4};
+    case OP_PushInt:
+        return {OPX_ArrayStoreLocalsInt, 4};
+    default:
+        return {};
     }
 }
 
 Match Arithmetic(const Steps& list, size_t i) {
-    if (Follows(list, i, {OP_LocalLoad, OP_LocalLoad, OP_IntAdd, OP_LocalStore})) return {OPX_AddLocalsStore, 4};
-    if (Follows(list, i, {OP_LocalLoad, OP_LocalLoad, OP_IntSub, OP_LocalStore})) return {OPX_SubLocalsStore, 4};
-    if (Follows(list, i, {OP_LocalLoad, OP_Dup, OP_IntInc, OP_LocalStore, OP_Pop})) return {OPX_IncrementLocal, 5};
-    if (Follows(list, i, {OP_LocalLoad, OP_Dup, OP_IntDec, OP_LocalStore, OP_Pop})) return {OPX_DecrementLocal, 5};
-    if (Follows(list, i, {OP_SelfLoad, OP_Dup, OP_IntInc, OP_SelfStore, OP_Pop})) return {OPX_IncrementSelf, 5};
-    if (Follows(list, i, {OP_SelfLoad, OP_Dup, OP_IntDec, OP_SelfStore, OP_Pop})) return {OPX_DecrementSelf, 5};
-    if (Follows(list, i, {OP_PushZero, OP_IntCompare, OP_IntNot, OP_JumpIfZero})) return {OPX_JumpIfNonZeroValue, 4};
-    if (Follows(list, i, {OP_PushZero, OP_IntCompare, OP_IntNot, OP_JumpIfNotZero})) return {OPX_JumpIfZeroValue, 4};
+    if (Follows(list, i, {OP_LocalLoad, OP_LocalLoad, OP_IntAdd, OP_LocalStore}))
+        return {OPX_AddLocalsStore, 4};
+    if (Follows(list, i, {OP_LocalLoad, OP_LocalLoad, OP_IntSub, OP_LocalStore}))
+        return {OPX_SubLocalsStore, 4};
+    if (Follows(list, i, {OP_LocalLoad, OP_Dup, OP_IntInc, OP_LocalStore, OP_Pop}))
+        return {OPX_IncrementLocal, 5};
+    if (Follows(list, i, {OP_LocalLoad, OP_Dup, OP_IntDec, OP_LocalStore, OP_Pop}))
+        return {OPX_DecrementLocal, 5};
+    if (Follows(list, i, {OP_SelfLoad, OP_Dup, OP_IntInc, OP_SelfStore, OP_Pop}))
+        return {OPX_IncrementSelf, 5};
+    if (Follows(list, i, {OP_SelfLoad, OP_Dup, OP_IntDec, OP_SelfStore, OP_Pop}))
+        return {OPX_DecrementSelf, 5};
+    if (Follows(list, i, {OP_PushZero, OP_IntCompare, OP_IntNot, OP_JumpIfZero}))
+        return {OPX_JumpIfNonZeroValue, 4};
+    if (Follows(list, i, {OP_PushZero, OP_IntCompare, OP_IntNot, OP_JumpIfNotZero}))
+        return {OPX_JumpIfZeroValue, 4};
     return {};
 }
 
@@ -85,7 +107,7 @@ Match MatchAt(const Steps& list, size_t i) {
     return {};
 }
 
-}  // namespace
+} // namespace
 
 // Empty when nothing is fused: the code itself then runs.
 std::vector<uint8_t> FuseGSCode(std::span<const uint8_t> code) {

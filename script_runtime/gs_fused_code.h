@@ -14,7 +14,7 @@
 
 enum GSFusedOpcode : uint8_t {
     // LocalLoad a, LocalLoad b, IntCompare, Is<sign>, JumpIfZero / JumpIfNotZero target
-    OPX_CompareLocalsJumpFirst = 128,  // 8 opcodes: sign test (4) x jump (2)
+    OPX_CompareLocalsJumpFirst = 128, // 8 opcodes: sign test (4) x jump (2)
     // LocalLoadObject a, LocalLoad k, ArrayLoad
     OPX_ArrayLoadLocals = 136,
     // LocalLoadObject a, LocalLoad k, <value>, ArrayStore; the value PushZero, PushOne,

@@ -14,13 +14,17 @@ GSGameObject::GSGameObject() : GSObject(GS_REFERENCE_GAME_OBJECT) {
     RequestUpdate();
 }
 
-GSGameObject::~GSGameObject() { DeleteThreadsAndHandlers(); }
+GSGameObject::~GSGameObject() {
+    DeleteThreadsAndHandlers();
+}
 
 void GSGameObject::DeleteThreadsAndHandlers() {
     Utils::IDoubleLinkListNode* position = threads_.Begin();
-    while (auto* thread = threads_.PopNode(position)) delete static_cast<GSThread*>(thread);
+    while (auto* thread = threads_.PopNode(position))
+        delete static_cast<GSThread*>(thread);
     position = handlers_.Begin();
-    while (auto* handler = handlers_.PopNode(position)) delete static_cast<GSHandler*>(handler);
+    while (auto* handler = handlers_.PopNode(position))
+        delete static_cast<GSHandler*>(handler);
 }
 
 bool GSGameObject::Attach(GSClass* gsClass, GSContext* context) {
@@ -44,12 +48,12 @@ GSGameObject* GSGameObject::FromReference(GSSlot* reference) {
     return dynamic_cast<GSGameObject*>(native);
 }
 
-void GSGameObject::AddMethodHandler(int32_t nodeId, int32_t ancestorOffset, int32_t methodIndex, uint16_t major,
-                                    uint16_t minor) {
+void GSGameObject::AddMethodHandler(int32_t nodeId, int32_t ancestorOffset, int32_t methodIndex,
+                                    uint16_t major, uint16_t minor) {
     for (auto* at = handlers_.Begin(); at != handlers_.End(); at = at->Next()) {
         const auto* handler = static_cast<const GSHandler*>(at);
-        if (!handler->sniff && handler->major == major && handler->minor == minor && handler->nodeId == nodeId &&
-            handler->methodIndex == methodIndex)
+        if (!handler->sniff && handler->major == major && handler->minor == minor &&
+            handler->nodeId == nodeId && handler->methodIndex == methodIndex)
             return;
     }
     auto* handler = new GSHandler();
@@ -65,7 +69,9 @@ void GSGameObject::AddMethodHandler(int32_t nodeId, int32_t ancestorOffset, int3
 void GSGameObject::AddSniff(int32_t nodeId, uint16_t major, uint16_t minor) {
     for (auto* at = handlers_.Begin(); at != handlers_.End(); at = at->Next()) {
         const auto* handler = static_cast<const GSHandler*>(at);
-        if (handler->sniff && handler->major == major && handler->minor == minor && handler->nodeId == nodeId) return;
+        if (handler->sniff && handler->major == major && handler->minor == minor &&
+            handler->nodeId == nodeId)
+            return;
     }
     auto* handler = new GSHandler();
     handler->nodeId = nodeId;
@@ -88,7 +94,8 @@ void GSGameObject::RemoveHandlers(int32_t nodeId, uint16_t major, uint16_t minor
     Utils::IDoubleLinkListNode* position = handlers_.Begin();
     while (position != handlers_.End()) {
         const auto* handler = static_cast<const GSHandler*>(position);
-        if (handler->sniff != sniff || handler->major != major || handler->minor != minor || handler->nodeId != nodeId) {
+        if (handler->sniff != sniff || handler->major != major || handler->minor != minor ||
+            handler->nodeId != nodeId) {
             position = position->Next();
             continue;
         }
@@ -101,7 +108,8 @@ void GSGameObject::DumpThreadStacks() {
     int number = 0;
     const Kiv::PString name = GetName();
     for (auto* at = threads_.Begin(); at != threads_.End(); at = at->Next(), ++number) {
-        GSLog("*** STACK DUMP OF THREAD %d ON GAME OBJECT %s, id %d ***", number, name.c_str(), GetId());
+        GSLog("*** STACK DUMP OF THREAD %d ON GAME OBJECT %s, id %d ***", number, name.c_str(),
+              GetId());
         static_cast<GSThread*>(at)->Stack().Dump();
         GSLog("\n");
     }

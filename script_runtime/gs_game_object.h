@@ -18,11 +18,11 @@ class GSStack;
 class GSThread;
 
 struct GSHandler : public Utils::IDoubleLinkListNode {
-    int32_t nodeId = 0;          // the object whose method runs, or the sniffer
-    int32_t ancestorOffset = 0;  // the instance part whose method table holds the method
+    int32_t nodeId = 0;         // the object whose method runs, or the sniffer
+    int32_t ancestorOffset = 0; // the instance part whose method table holds the method
     int32_t methodIndex = 0;
     uint16_t major = 0;
-    uint16_t minor = 0;  // 1 = any minor
+    uint16_t minor = 0; // 1 = any minor
     bool sniff = false;
 
     bool Matches(const GSMessage& message) const {
@@ -54,7 +54,8 @@ class GSGameObject : public GSObject, public GSNode {
     const Utils::DoubleLinkList& Handlers() const { return handlers_; }
 
     // Handler records of this object (the target); see the AddHandler and Sniff natives.
-    void AddMethodHandler(int32_t nodeId, int32_t ancestorOffset, int32_t methodIndex, uint16_t major, uint16_t minor);
+    void AddMethodHandler(int32_t nodeId, int32_t ancestorOffset, int32_t methodIndex,
+                          uint16_t major, uint16_t minor);
     void RemoveMethodHandlers(int32_t nodeId, uint16_t major, uint16_t minor);
     void AddSniff(int32_t nodeId, uint16_t major, uint16_t minor);
     void RemoveSniffs(int32_t nodeId, uint16_t major, uint16_t minor);
@@ -79,7 +80,8 @@ class GSGameObject : public GSObject, public GSNode {
   private:
     void RemoveHandlers(int32_t nodeId, uint16_t major, uint16_t minor, bool sniff);
     void ForwardToSniffer(int32_t sniffer, GSMessage* message);
-    bool RunMethodHandler(int32_t nodeId, int32_t ancestorOffset, int32_t methodIndex, GSMessage* message);
+    bool RunMethodHandler(int32_t nodeId, int32_t ancestorOffset, int32_t methodIndex,
+                          GSMessage* message);
 
     Utils::DoubleLinkList handlers_;
     Utils::DoubleLinkList threads_;

@@ -23,17 +23,20 @@ struct HandlerCopy {
 };
 
 // The method-table entry a handler names, bounded by the instance's class table.
-const GSMethodEntry* HandlerEntry(GSScriptInstance* instance, int32_t ancestorOffset, int32_t methodIndex) {
+const GSMethodEntry* HandlerEntry(GSScriptInstance* instance, int32_t ancestorOffset,
+                                  int32_t methodIndex) {
     const GSClass* gsClass = instance->Class();
-    if (!gsClass || ancestorOffset < 0 || ancestorOffset + 1 >= gsClass->InstanceSlotCount()) return nullptr;
-    const auto* partTable = static_cast<const GSMethodEntry*>(instance->Slots()[ancestorOffset + 1].p);
+    if (!gsClass || ancestorOffset < 0 || ancestorOffset + 1 >= gsClass->InstanceSlotCount())
+        return nullptr;
+    const auto* partTable =
+        static_cast<const GSMethodEntry*>(instance->Slots()[ancestorOffset + 1].p);
     const std::vector<GSMethodEntry>& table = gsClass->MethodTable();
     const int64_t index = (partTable - table.data()) + int64_t{methodIndex};
     if (!partTable || index < 0 || index >= static_cast<int64_t>(table.size())) return nullptr;
     return &table[static_cast<size_t>(index)];
 }
 
-}  // namespace
+} // namespace
 
 bool GSGameObject::ReceiveMessage(GSMessage* message) {
     if (!GetRouter() || !message) return false;
@@ -45,7 +48,8 @@ bool GSGameObject::ReceiveMessage(GSMessage* message) {
     for (auto* at = handlers_.Begin(); at != handlers_.End(); at = at->Next()) {
         const auto* handler = static_cast<const GSHandler*>(at);
         if (handler->Matches(*message))
-            copies.push_back({handler->nodeId, handler->ancestorOffset, handler->methodIndex, handler->sniff});
+            copies.push_back(
+                {handler->nodeId, handler->ancestorOffset, handler->methodIndex, handler->sniff});
     }
     for (const HandlerCopy& copy : copies) {
         if (copy.sniff) {
@@ -70,13 +74,15 @@ void GSGameObject::ForwardToSniffer(int32_t sniffer, GSMessage* message) {
     message->timeWord &= ~kGSMessageSniffed;
 }
 
-bool GSGameObject::RunMethodHandler(int32_t nodeId, int32_t ancestorOffset, int32_t methodIndex, GSMessage* message) {
+bool GSGameObject::RunMethodHandler(int32_t nodeId, int32_t ancestorOffset, int32_t methodIndex,
+                                    GSMessage* message) {
     GSRouter* router = GetRouter();
     GSGameObject* owner = router ? FromNode(router->GetNode(nodeId)) : nullptr;
     GSScriptInstance* instance = owner ? GSInstanceOf(owner->GetInstance()) : nullptr;
     if (!instance) return false;
     const GSMethodEntry* entry = HandlerEntry(instance, ancestorOffset, methodIndex);
-    const GSFunction* function = entry && entry->functionRef ? entry->functionRef->function : nullptr;
+    const GSFunction* function =
+        entry && entry->functionRef ? entry->functionRef->function : nullptr;
     if (!function) return false;
     GSContext* context = owner->Context();
     GSSlot* messageObject = context ? context->CreateMessageObject(message) : nullptr;

@@ -39,11 +39,13 @@ GSGameObject* TargetOf(const GSSlot* arguments, const char* native) {
 
 // The handler method "$void@<class>::<name>(Message)" of me's class, its own or inherited.
 bool FindHandlerMethod(const GSClass* gsClass, const char* name, GSClass::FoundFunction& found) {
-    const std::string signature = std::string("$void@") + (gsClass ? gsClass->Name() : "") + "::" + name + "(Message)";
+    const std::string signature =
+        std::string("$void@") + (gsClass ? gsClass->Name() : "") + "::" + name + "(Message)";
     if (gsClass && gsClass->FindFunction(signature, found)) return true;
     const GSFunction* inherited = nullptr;
     int32_t offset = 0;
-    if (gsClass && gsClass->FindInherited(signature, inherited, offset) && gsClass->FindFunction(inherited->name, found))
+    if (gsClass && gsClass->FindInherited(signature, inherited, offset) &&
+        gsClass->FindFunction(inherited->name, found))
         return true;
     GSLog("Could not find handler %s for native GameObject::AddHandler()", signature.c_str());
     return false;
@@ -56,9 +58,11 @@ struct NativeRow {
 
 constexpr NativeRow kNatives[] = {
     {"$void@GameObject::SendMessage(GameObject,string,string)", &GSGameObject::SendMessageNative},
-    {"$void@GameObject::PostMessage(GameObject,string,string,float)", &GSGameObject::PostMessageNative},
+    {"$void@GameObject::PostMessage(GameObject,string,string,float)",
+     &GSGameObject::PostMessageNative},
     {"$void@GameObject::ClearMessages(string,string)", &GSGameObject::ClearMessagesNative},
-    {"$void@GameObject::AddHandler(GameObject,string,string,string)", &GSGameObject::AddHandlerNative},
+    {"$void@GameObject::AddHandler(GameObject,string,string,string)",
+     &GSGameObject::AddHandlerNative},
     {"$void@GameObject::Sniff(GameObject,string,string,bool)", &GSGameObject::SniffNative},
     {"$void@GameObject::Sleep(float)", &GSGameObject::SleepNative},
     {"$int@GameObject::GetId()", &GSGameObject::GetIdNative},
@@ -66,7 +70,7 @@ constexpr NativeRow kNatives[] = {
     {"$void@GameObject::Exception(string)", &GSGameObject::ExceptionNative},
 };
 
-}  // namespace
+} // namespace
 
 GSGameObject::Native GSGameObject::FindNative(std::string_view signature) {
     for (const NativeRow& row : kNatives)
@@ -109,7 +113,8 @@ void GSGameObject::PostMessageNative(GSStack* stack) {
 
 void GSGameObject::ClearMessagesNative(GSStack* stack) {
     const GSSlot* arguments = GSNativeArguments(stack);
-    if (arguments && GetRouter()) GetRouter()->ClearMessages(this, TextOf(arguments[1]), TextOf(arguments[2]));
+    if (arguments && GetRouter())
+        GetRouter()->ClearMessages(this, TextOf(arguments[1]), TextOf(arguments[2]));
 }
 
 void GSGameObject::AddHandlerNative(GSStack* stack) {

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-template <class Value>
-class GSIdPairTable {
+template <class Value> class GSIdPairTable {
   public:
     static constexpr uint32_t kBuckets = 251;
 
@@ -29,7 +28,8 @@ class GSIdPairTable {
     // False, the value dropped, when the pair is present already.
     bool Insert(uint32_t id1, uint32_t id2, std::unique_ptr<Value> value) {
         Node** link = &buckets_[id1 % kBuckets];
-        while (*link && Before(*link, id1, id2)) link = &(*link)->next;
+        while (*link && Before(*link, id1, id2))
+            link = &(*link)->next;
         if (*link && (*link)->id1 == id1 && (*link)->id2 == id2) return false;
         *link = new Node{id1, id2, std::move(value), *link};
         ++count_;

@@ -13,12 +13,14 @@ class GSImageReader {
   public:
     struct Chunk {
         uint32_t start = 0;
-        uint32_t end = 0;  // start + size
+        uint32_t end = 0; // start + size
     };
 
     explicit GSImageReader(Utils::AlignedByteBuffer& image) : image_(image) {}
 
-    bool Failed() const { return failed_ || (image_.Flags() & Utils::AlignedByteBuffer::kReadPastEnd); }
+    bool Failed() const {
+        return failed_ || (image_.Flags() & Utils::AlignedByteBuffer::kReadPastEnd);
+    }
     // Marks the read failed and returns false.
     bool Fail() {
         failed_ = true;

@@ -12,7 +12,7 @@ namespace {
 
 GSInitialiserRunner g_runner = RunInitialiserOnStaticThread;
 
-}  // namespace
+} // namespace
 
 int RunInitialiserOnStaticThread(const GSFunction& initialiser, GSSlot* me) {
     GSMachine* machine = initialiser.library ? initialiser.library->Machine() : nullptr;

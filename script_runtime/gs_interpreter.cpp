@@ -29,12 +29,13 @@ bool EnterTopFrame(GSRun& run, int32_t position) {
     run.runStart = run.ip;
     run.sp = run.stack->Top();
     GSContext::SetCurrent(run.stack->GetContext());
-    if (function->code.empty() || position < 0 || static_cast<size_t>(position) >= function->code.size())
+    if (function->code.empty() || position < 0 ||
+        static_cast<size_t>(position) >= function->code.size())
         return run.Fail(ER_IllegalInstruction);
     return true;
 }
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter
 
 namespace {
 
@@ -60,7 +61,8 @@ GSGameObject* GameObjectOf(GSThread& thread, const GSRun& run) {
 
 class RunScope {
   public:
-    explicit RunScope(GSThread& thread) : savedThread_(g_gsCurrentThread), savedContext_(GSContext::Current()) {
+    explicit RunScope(GSThread& thread)
+        : savedThread_(g_gsCurrentThread), savedContext_(GSContext::Current()) {
         if (g_runDepth == 0) g_budgetUsed = 0;
         ++g_runDepth;
         thread.DropWaitBlocks();
@@ -86,12 +88,15 @@ void ReportException(GSThread& thread, const GSRun& run, GSExecResult result) {
     int line = -1;
     if (const GSSlot* record = run.stack->TopFrame()) {
         const GSFunction* function = GSFrame::Function(record);
-        if (function && run.codeBase) line = function->LineOf(static_cast<int32_t>(run.ip - run.codeBase));
+        if (function && run.codeBase)
+            line = function->LineOf(static_cast<int32_t>(run.ip - run.codeBase));
     }
     const char* file = run.library ? run.library->GetSourceName().c_str() : "";
-    const std::string text = Formatted("Thread Exception: %s, line %d, file %s", GSExecResultName(result), line, file);
+    const std::string text =
+        Formatted("Thread Exception: %s, line %d, file %s", GSExecResultName(result), line, file);
     GSLog("%s", text.c_str());
-    if (g_gsExceptionHook) g_gsExceptionHook(text.c_str(), run.stack, GameObjectOf(thread, run), false);
+    if (g_gsExceptionHook)
+        g_gsExceptionHook(text.c_str(), run.stack, GameObjectOf(thread, run), false);
 }
 
 GSExecResult Run(GSThread& thread) {
@@ -122,7 +127,7 @@ GSExecResult Run(GSThread& thread) {
     return scope.Leave(run, result);
 }
 
-}  // namespace
+} // namespace
 
 GSExecResult GSThread::Execute(float timeStep) {
     if (!g_executionEnabled) return ER_Blocked;

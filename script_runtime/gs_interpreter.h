@@ -29,11 +29,11 @@ static_assert(std::endian::native == std::endian::little, "operands are read in 
 
 // What the hot instructions touch; the loop keeps a copy of it in registers.
 struct GSHotState {
-    const uint8_t* ip = nullptr;        // the next byte to read
-    GSSlot* sp = nullptr;               // the top slot
-    GSSlot* args = nullptr;             // frame slot 0 (the receiver)
-    const uint8_t* codeBase = nullptr;  // first byte of the executing function's code
-    const uint8_t* runStart = nullptr;  // where the current straight run began
+    const uint8_t* ip = nullptr;       // the next byte to read
+    GSSlot* sp = nullptr;              // the top slot
+    GSSlot* args = nullptr;            // frame slot 0 (the receiver)
+    const uint8_t* codeBase = nullptr; // first byte of the executing function's code
+    const uint8_t* runStart = nullptr; // where the current straight run began
     GSExecResult result = ER_Done;
 
     bool Fail(GSExecResult code) {
@@ -43,7 +43,7 @@ struct GSHotState {
 };
 
 struct GSRun : GSHotState {
-    GSLibrary* library = nullptr;       // whose strings and class references operands name
+    GSLibrary* library = nullptr; // whose strings and class references operands name
     GSThread* thread = nullptr;
     GSStack* stack = nullptr;
     // Set by a failure that comes after its instruction has done its work (or before the
@@ -74,13 +74,23 @@ inline uint16_t ReadU16(const uint8_t* at) {
     std::memcpy(&value, at, sizeof value);
     return value;
 }
-inline int16_t ReadI16(const uint8_t* at) { return static_cast<int16_t>(ReadU16(at)); }
+inline int16_t ReadI16(const uint8_t* at) {
+    return static_cast<int16_t>(ReadU16(at));
+}
 
 // Ints and floats fill the whole slot, so a slot holding 0 is also the null reference.
-inline void PutInt(GSSlot& slot, int32_t value) { slot.word = static_cast<uint32_t>(value); }
-inline void PutFloat(GSSlot& slot, float value) { slot.word = std::bit_cast<uint32_t>(value); }
-inline float FloatOf(const GSSlot& slot) { return std::bit_cast<float>(static_cast<uint32_t>(slot.word)); }
-inline GSSlot* RefOf(const GSSlot& slot) { return static_cast<GSSlot*>(slot.p); }
+inline void PutInt(GSSlot& slot, int32_t value) {
+    slot.word = static_cast<uint32_t>(value);
+}
+inline void PutFloat(GSSlot& slot, float value) {
+    slot.word = std::bit_cast<uint32_t>(value);
+}
+inline float FloatOf(const GSSlot& slot) {
+    return std::bit_cast<float>(static_cast<uint32_t>(slot.word));
+}
+inline GSSlot* RefOf(const GSSlot& slot) {
+    return static_cast<GSSlot*>(slot.p);
+}
 
 // Adds the straight run that ends at ip to the budget. False, with ER_Timeout, once the
 // budget is exceeded; otherwise the next straight run begins at `next`.
@@ -129,4 +139,4 @@ void FillMemberHandlers(GSOpHandler* table);
 void FillCallHandlers(GSOpHandler* table);
 void FillThreadHandlers(GSOpHandler* table);
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter

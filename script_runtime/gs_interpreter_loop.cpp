@@ -14,11 +14,14 @@ namespace GSInterpreter {
 
 namespace {
 
-bool Undefined(GSRun& run) { return run.Fail(ER_IllegalInstruction); }
+bool Undefined(GSRun& run) {
+    return run.Fail(ER_IllegalInstruction);
+}
 
 GSOpHandler* FilledHandlers() {
     static GSOpHandler table[256];
-    for (GSOpHandler& handler : table) handler = Undefined;
+    for (GSOpHandler& handler : table)
+        handler = Undefined;
     FillFloatHandlers(table);
     FillStackHandlers(table);
     FillFlowHandlers(table);
@@ -45,7 +48,7 @@ inline void CopyHot(GSHotState& to, const GSHotState& from) {
     to.result = from.result;
 }
 
-}  // namespace
+} // namespace
 
 const GSOpHandler* Handlers() {
     static const GSOpHandler* const table = FilledHandlers();
@@ -60,7 +63,8 @@ GSExecResult RunLoop(GSRun& run) {
     static bool filled = false;
     const GSOpHandler* const handlers = Handlers();
     if (!filled) {
-        for (const void*& entry : plain) entry = &&call_handler;
+        for (const void*& entry : plain)
+            entry = &&call_handler;
 #define GS_HOT_LABEL(opcode, body) plain[opcode] = &&hot_##opcode;
         GS_HOT_OPCODES(GS_HOT_LABEL)
 #undef GS_HOT_LABEL
@@ -75,24 +79,22 @@ GSExecResult RunLoop(GSRun& run) {
     CopyHot(hot, run);
     const void* const* dispatch = run.runsFusedCopy ? fused : plain;
     uint8_t opcode = 0;
-#define GS_NEXT()                  \
-    do {                           \
-        opcode = *hot.ip++;        \
-        goto* dispatch[opcode];    \
+#define GS_NEXT()                                                                                  \
+    do {                                                                                           \
+        opcode = *hot.ip++;                                                                        \
+        goto* dispatch[opcode];                                                                    \
     } while (0)
 
     GS_NEXT();
 
-#define GS_HOT_CASE(op, body)   \
-    hot_##op:                   \
-    if (!(body)(hot)) goto end; \
+#define GS_HOT_CASE(op, body)                                                                      \
+    hot_##op : if (!(body)(hot)) goto end;                                                         \
     GS_NEXT();
     GS_HOT_OPCODES(GS_HOT_CASE)
 #undef GS_HOT_CASE
 
-#define GS_FUSED_CASE(label, opcode, body) \
-    fused_##label:                         \
-    if (!(body)(hot)) goto end;            \
+#define GS_FUSED_CASE(label, opcode, body)                                                         \
+    fused_##label : if (!(body)(hot)) goto end;                                                    \
     GS_NEXT();
     GS_FUSED_OPCODES(GS_FUSED_CASE)
 #undef GS_FUSED_CASE
@@ -110,4 +112,4 @@ end:
 #undef GS_NEXT
 }
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter

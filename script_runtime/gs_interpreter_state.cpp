@@ -9,12 +9,20 @@ namespace GSInterpreter {
 uint64_t g_budgetUsed = 0;
 int g_runDepth = 0;
 bool g_executionEnabled = true;
-}  // namespace GSInterpreter
+} // namespace GSInterpreter
 
-void GSSetExecutionEnabled(bool enabled) { GSInterpreter::g_executionEnabled = enabled; }
+void GSSetExecutionEnabled(bool enabled) {
+    GSInterpreter::g_executionEnabled = enabled;
+}
 
-bool GSExecutionEnabled() { return GSInterpreter::g_executionEnabled; }
+bool GSExecutionEnabled() {
+    return GSInterpreter::g_executionEnabled;
+}
 
-uint64_t GSRunBudgetUsed() { return GSInterpreter::g_budgetUsed; }
+uint64_t GSRunBudgetUsed() {
+    return GSInterpreter::g_budgetUsed;
+}
 
-int GSRunDepth() { return GSInterpreter::g_runDepth; }
+int GSRunDepth() {
+    return GSInterpreter::g_runDepth;
+}

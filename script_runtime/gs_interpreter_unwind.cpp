@@ -25,7 +25,8 @@ int32_t PictureOffset(const GSRun& run, const GSFunction& function, const GSSlot
     return run.failedBetweenInstructions ? at : at - 1;
 }
 
-void ReleaseSlots(const GSStack& stack, GSSlot* first, GSSlot* last, std::span<const GSSlotKind> kinds) {
+void ReleaseSlots(const GSStack& stack, GSSlot* first, GSSlot* last,
+                  std::span<const GSSlotKind> kinds) {
     const int64_t held = last - first + 1;
     if (held <= 0 || static_cast<uint64_t>(held) > kinds.size()) return;
     for (int64_t i = held; i-- > 0;) {
@@ -38,7 +39,7 @@ void ReleaseSlots(const GSStack& stack, GSSlot* first, GSSlot* last, std::span<c
     }
 }
 
-}  // namespace
+} // namespace
 
 void ReleaseEvaluationStacks(const GSRun& run) {
     const GSSlot* above = nullptr;
@@ -52,4 +53,4 @@ void ReleaseEvaluationStacks(const GSRun& run) {
     }
 }
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter

@@ -21,7 +21,7 @@ enum EntryKind : uint8_t { kZero, kValue, kReference, kResult, kMaybe };
 
 struct Entry {
     EntryKind kind = kZero;
-    uint32_t call = 0;  // the call site of kResult and kMaybe
+    uint32_t call = 0; // the call site of kResult and kMaybe
     bool operator==(const Entry&) const = default;
 };
 
@@ -33,9 +33,9 @@ struct CallSite {
     size_t instruction = 0;
     uint32_t parent = 0;
     Presence presence = kOpen;
-    GSSlotKind kind = GS_KIND_TAGGED;  // GS_KIND_TAGGED while unknown
+    GSSlotKind kind = GS_KIND_TAGGED; // GS_KIND_TAGGED while unknown
     bool thread = false;
-    uint32_t firstArgument = 0;  // its arguments' kinds in the walker's flat list
+    uint32_t firstArgument = 0; // its arguments' kinds in the walker's flat list
     uint32_t argumentCount = 0;
 };
 
@@ -54,25 +54,36 @@ CompiledPattern CompilePattern(const char* c) {
     if (c == nullptr) return pattern;
     pattern.known = true;
     for (; *c != '>'; ++c)
-        pattern.take[pattern.takes++] = *c == 'v' ? GS_KIND_VALUE : *c == 'r' ? GS_KIND_REFERENCE : GS_KIND_EITHER;
-    for (++c; *c; ++c) pattern.leave[pattern.leaves++] = *c;
+        pattern.take[pattern.takes++] = *c == 'v'   ? GS_KIND_VALUE
+                                        : *c == 'r' ? GS_KIND_REFERENCE
+                                                    : GS_KIND_EITHER;
+    for (++c; *c; ++c)
+        pattern.leave[pattern.leaves++] = *c;
     return pattern;
 }
 
-bool IsLocalStore(GSOpcode opcode) { return opcode >= OP_LocalStore && opcode <= OP_LocalStoreObjectKeep; }
+bool IsLocalStore(GSOpcode opcode) {
+    return opcode >= OP_LocalStore && opcode <= OP_LocalStoreObjectKeep;
+}
 
 // The kind the slot named by a frame or receiver-member operand must hold.
 GSSlotKind OperandSlotKind(GSOpcode opcode) {
     switch (opcode) {
-        case OP_LocalLoad: case OP_LocalStore: case OP_LocalStoreKeep: case OP_SelfLoad:
-        case OP_SelfStore: case OP_SelfStoreKeep: return GS_KIND_VALUE;
-        default: return GS_KIND_REFERENCE;
+    case OP_LocalLoad:
+    case OP_LocalStore:
+    case OP_LocalStoreKeep:
+    case OP_SelfLoad:
+    case OP_SelfStore:
+    case OP_SelfStoreKeep:
+        return GS_KIND_VALUE;
+    default:
+        return GS_KIND_REFERENCE;
     }
 }
 
 bool FallsThrough(GSOpcode opcode) {
-    return opcode != OP_Jump && opcode != OP_Return && opcode != OP_ReturnValue && opcode != OP_ReturnObject &&
-           opcode != OP_Switch && opcode != OP_Wait;
+    return opcode != OP_Jump && opcode != OP_Return && opcode != OP_ReturnValue &&
+           opcode != OP_ReturnObject && opcode != OP_Switch && opcode != OP_Wait;
 }
 
 // Which slot an instruction's u16 operand names, for the check of its kind.
@@ -104,8 +115,10 @@ OpcodeRow MakeRow(uint8_t byte) {
     row.bytesPerCase = widths.bytesPerCase;
     row.call = info->operands == GS_OPERANDS_CALL || info->operands == GS_OPERANDS_INHERITED;
     row.fallsThrough = FallsThrough(opcode);
-    if (info->operands == GS_OPERANDS_LOCAL) row.slot = IsLocalStore(opcode) ? kFrameStore : kFrameSlot;
-    else if (opcode >= OP_SelfLoad && opcode <= OP_SelfStoreObjectKeep) row.slot = kMemberSlot;
+    if (info->operands == GS_OPERANDS_LOCAL)
+        row.slot = IsLocalStore(opcode) ? kFrameStore : kFrameSlot;
+    else if (opcode >= OP_SelfLoad && opcode <= OP_SelfStoreObjectKeep)
+        row.slot = kMemberSlot;
     row.slotKind = OperandSlotKind(opcode);
     row.pattern = CompilePattern(info->kinds);
     return row;
@@ -115,7 +128,8 @@ OpcodeRow MakeRow(uint8_t byte) {
 const std::array<OpcodeRow, 256>& OpcodeRows() {
     static const std::array<OpcodeRow, 256> rows = [] {
         std::array<OpcodeRow, 256> table{};
-        for (size_t byte = 0; byte < table.size(); ++byte) table[byte] = MakeRow(static_cast<uint8_t>(byte));
+        for (size_t byte = 0; byte < table.size(); ++byte)
+            table[byte] = MakeRow(static_cast<uint8_t>(byte));
         return table;
     }();
     return rows;
@@ -125,7 +139,7 @@ const std::array<OpcodeRow, 256>& OpcodeRows() {
 // Its operands follow the opcode byte; decoding proved them inside the code.
 struct Step {
     size_t offset = 0;
-    int32_t call = -1;  // its call site, or -1
+    int32_t call = -1; // its call site, or -1
     GSOpcode opcode = OP_Return;
     uint16_t cases = 0;
 };
@@ -190,7 +204,8 @@ class KindWalker {
         MarkJoins();
         frameKinds_.assign(static_cast<size_t>(function_->FrameSlotCount()), GS_KIND_VALUE);
         frameKinds_[0] = GS_KIND_REFERENCE;
-        for (uint32_t slot : function_->objectSlots) frameKinds_[slot] = GS_KIND_REFERENCE;
+        for (uint32_t slot : function_->objectSlots)
+            frameKinds_[slot] = GS_KIND_REFERENCE;
         depthLimit_ = static_cast<size_t>(function_->stackNeed - function_->frameAdvance);
         return true;
     }
@@ -215,12 +230,15 @@ class KindWalker {
 
     // Operand readers; `at` lies within the step's operands, which decoding proved.
     int32_t I32At(const Step& step, size_t at) const {
-        return static_cast<int32_t>(static_cast<uint32_t>(LoadLittleEndian(code_ + step.offset + 1 + at, 4)));
+        return static_cast<int32_t>(
+            static_cast<uint32_t>(LoadLittleEndian(code_ + step.offset + 1 + at, 4)));
     }
     uint16_t U16At(const Step& step, size_t at) const {
         return static_cast<uint16_t>(LoadLittleEndian(code_ + step.offset + 1 + at, 2));
     }
-    int16_t I16At(const Step& step, size_t at) const { return static_cast<int16_t>(U16At(step, at)); }
+    int16_t I16At(const Step& step, size_t at) const {
+        return static_cast<int16_t>(U16At(step, at));
+    }
 
     void MarkJoins() {
         joins_.assign(steps_.size(), false);
@@ -234,15 +252,18 @@ class KindWalker {
             const size_t cases = step.cases;
             if (rows[step.opcode].layout == GS_OPERANDS_TARGET) mark(I32At(step, 0));
             if (step.opcode == OP_Switch)
-                for (size_t i = 0; i <= cases; ++i) mark(I32At(step, 2 + 4 * cases + 4 * i));
+                for (size_t i = 0; i <= cases; ++i)
+                    mark(I32At(step, 2 + 4 * cases + 4 * i));
             if (step.opcode == OP_Wait)
-                for (size_t i = 0; i < cases; ++i) mark(I32At(step, 2 + 4 * cases + 4 * i));
+                for (size_t i = 0; i < cases; ++i)
+                    mark(I32At(step, 2 + 4 * cases + 4 * i));
         }
     }
 
     // Call sites that meet share one record: the root of their set.
     uint32_t Find(uint32_t call) {
-        while (calls_[call].parent != call) call = calls_[call].parent = calls_[calls_[call].parent].parent;
+        while (calls_[call].parent != call)
+            call = calls_[call].parent = calls_[calls_[call].parent].parent;
         return call;
     }
 
@@ -312,9 +333,12 @@ class KindWalker {
             Resolve(taken);
         }
         switch (wanted) {
-            case GS_KIND_VALUE: return taken.kind == kZero || taken.kind == kValue;
-            case GS_KIND_REFERENCE: return taken.kind == kZero || taken.kind == kReference;
-            default: return true;
+        case GS_KIND_VALUE:
+            return taken.kind == kZero || taken.kind == kValue;
+        case GS_KIND_REFERENCE:
+            return taken.kind == kZero || taken.kind == kReference;
+        default:
+            return true;
         }
     }
 
@@ -326,7 +350,8 @@ class KindWalker {
     // Open call results take no slot until they turn out present.
     bool FitsDepth(const AbstractStack& stack) const {
         size_t depth = 0;
-        for (const Entry& e : stack) depth += e.kind != kMaybe;
+        for (const Entry& e : stack)
+            depth += e.kind != kMaybe;
         return depth <= depthLimit_;
     }
 
@@ -345,9 +370,12 @@ class KindWalker {
         for (size_t i = 0; i < pattern.leaves; ++i) {
             const char c = pattern.leave[i];
             Entry entry;
-            if (c == 'v') entry.kind = kValue;
-            else if (c == 'r') entry.kind = kReference;
-            else if (c != 'z') entry = taken[c - '0'];
+            if (c == 'v')
+                entry.kind = kValue;
+            else if (c == 'r')
+                entry.kind = kReference;
+            else if (c != 'z')
+                entry = taken[c - '0'];
             if (!Push(stack, entry)) return false;
         }
         return true;
@@ -356,7 +384,8 @@ class KindWalker {
     bool OperandSlotFits(const Step& step, const OpcodeRow& row) const {
         if (row.slot == kNoSlot) return true;
         const uint16_t slot = U16At(step, 0);
-        if (row.slot == kMemberSlot) return slot < memberKinds_->size() && (*memberKinds_)[slot] == row.slotKind;
+        if (row.slot == kMemberSlot)
+            return slot < memberKinds_->size() && (*memberKinds_)[slot] == row.slotKind;
         if (row.slot == kFrameStore && slot == 0) return false;
         return slot < frameKinds_.size() && frameKinds_[slot] == row.slotKind;
     }
@@ -429,7 +458,8 @@ class KindWalker {
                 merged = a;
                 return true;
             }
-            if (!SetKind(a.call, b.kind == kValue ? GS_KIND_VALUE : GS_KIND_REFERENCE)) return false;
+            if (!SetKind(a.call, b.kind == kValue ? GS_KIND_VALUE : GS_KIND_REFERENCE))
+                return false;
             merged = b;
             return true;
         }
@@ -445,7 +475,8 @@ class KindWalker {
         while (a.size() != b.size()) {
             AbstractStack& longer = a.size() > b.size() ? a : b;
             size_t at = longer.size();
-            while (at > 0 && longer[at - 1].kind != kMaybe) --at;
+            while (at > 0 && longer[at - 1].kind != kMaybe)
+                --at;
             if (at == 0 || !SetPresence(longer[at - 1].call, kAbsent)) return false;
             Normalize(a);
             Normalize(b);
@@ -487,18 +518,18 @@ class KindWalker {
     bool Branch(const Step& step, const OpcodeRow& row, AbstractStack& stack) {
         const size_t cases = step.cases;
         switch (step.opcode) {
-            case OP_Switch:
-                for (size_t i = 0; i <= cases; ++i)
-                    if (!ReachOffset(I32At(step, 2 + 4 * cases + 4 * i), stack)) return false;
-                return true;
-            case OP_Wait:
-                // The thread resumes at a target with the message on its stack.
-                if (!Push(stack, Entry{kReference, 0})) return false;
-                for (size_t i = 0; i < cases; ++i)
-                    if (!ReachOffset(I32At(step, 2 + 4 * cases + 4 * i), stack)) return false;
-                return true;
-            default:
-                return row.layout != GS_OPERANDS_TARGET || ReachOffset(I32At(step, 0), stack);
+        case OP_Switch:
+            for (size_t i = 0; i <= cases; ++i)
+                if (!ReachOffset(I32At(step, 2 + 4 * cases + 4 * i), stack)) return false;
+            return true;
+        case OP_Wait:
+            // The thread resumes at a target with the message on its stack.
+            if (!Push(stack, Entry{kReference, 0})) return false;
+            for (size_t i = 0; i < cases; ++i)
+                if (!ReachOffset(I32At(step, 2 + 4 * cases + 4 * i), stack)) return false;
+            return true;
+        default:
+            return row.layout != GS_OPERANDS_TARGET || ReachOffset(I32At(step, 0), stack);
         }
     }
 
@@ -606,25 +637,25 @@ class KindWalker {
     std::vector<Step> steps_;
     std::vector<int32_t> indexAt_;
     std::vector<CallSite> calls_;
-    std::vector<GSSlotKind> arguments_;  // every call site's argument kinds, one after another
+    std::vector<GSSlotKind> arguments_; // every call site's argument kinds, one after another
     std::vector<GSSlotKind> frameKinds_;
     size_t depthLimit_ = 0;
     // Flags by instruction, a byte each (cheaper to test and set than packed bits).
-    std::vector<uint8_t> joins_;  // instructions where paths may meet
-    std::vector<AbstractStack> states_;  // the stack met at each join, where known_
+    std::vector<uint8_t> joins_;        // instructions where paths may meet
+    std::vector<AbstractStack> states_; // the stack met at each join, where known_
     std::vector<uint8_t> known_;
     std::vector<uint8_t> reached_;
     // By instruction, from the last walk: start and size of its picture in pictureEntries_.
     std::vector<std::pair<size_t, size_t>> pictures_;
     std::vector<Entry> pictureEntries_;
-    AbstractStack walk_, old_, incoming_, merged_;  // scratch stacks
-    Entry taken_[4];  // the entries a pattern takes
+    AbstractStack walk_, old_, incoming_, merged_; // scratch stacks
+    Entry taken_[4];                               // the entries a pattern takes
     std::vector<size_t> worklist_;
     bool learned_ = false;
-    bool recording_ = false;  // whether this walk keeps its pictures
+    bool recording_ = false; // whether this walk keeps its pictures
 };
 
-}  // namespace
+} // namespace
 
 bool VerifyGSKinds(GSFunction& function, const std::vector<GSSlotKind>& memberKinds) {
     function.callShapes.clear();

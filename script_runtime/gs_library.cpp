@@ -15,7 +15,8 @@
 GSLibrary::GSLibrary() = default;
 
 GSLibrary::~GSLibrary() {
-    while (!classes_.empty()) classes_.pop_back();
+    while (!classes_.empty())
+        classes_.pop_back();
 }
 
 const char* GSLibrary::GetString(uint32_t index) const {
@@ -66,9 +67,9 @@ int GSLibrary::Load(GSMachine* machine, std::span<const uint8_t> image) {
         const int result = (this->*step)(reader);
         if (result != GS_LOAD_OK) return result;
     }
-    for (int (GSLibrary::*step)() : {&GSLibrary::ResolveDependencies, &GSLibrary::ResolveClassRefs,
-                                     &GSLibrary::ResolveFunctionRefs, &GSLibrary::LinkClasses,
-                                     &GSLibrary::VerifyKinds}) {
+    for (int (GSLibrary::*step)() :
+         {&GSLibrary::ResolveDependencies, &GSLibrary::ResolveClassRefs,
+          &GSLibrary::ResolveFunctionRefs, &GSLibrary::LinkClasses, &GSLibrary::VerifyKinds}) {
         const int result = (this->*step)();
         if (result != GS_LOAD_OK) return result;
     }
@@ -76,7 +77,7 @@ int GSLibrary::Load(GSMachine* machine, std::span<const uint8_t> image) {
 }
 
 int GSLibrary::LoadHeader(GSImageReader& reader) {
-    reader.Word();  // the length
+    reader.Word(); // the length
     const uint32_t magic = reader.Word();
     const uint32_t version = reader.Word();
     id1_ = reader.Word();
@@ -170,7 +171,8 @@ int GSLibrary::LoadClasses(GSImageReader& reader) {
         classes_.push_back(std::make_unique<GSClass>());
         GSClass& gsClass = *classes_.back();
         if (gsClass.Load(machine_, i, reader, this, section.end) != 0) {
-            GSLog("GS Link error: Unable to initialise class '%s'", gsClass.Name() ? gsClass.Name() : "(null)");
+            GSLog("GS Link error: Unable to initialise class '%s'",
+                  gsClass.Name() ? gsClass.Name() : "(null)");
             return GS_LOAD_FORMAT_ERROR;
         }
     }
@@ -179,7 +181,8 @@ int GSLibrary::LoadClasses(GSImageReader& reader) {
 
 int GSLibrary::ResolveDependencies() {
     for (GSDependency& dependency : dependencies_) {
-        dependency.library = machine_ ? machine_->GetLibrary(dependency.id1, dependency.id2) : nullptr;
+        dependency.library =
+            machine_ ? machine_->GetLibrary(dependency.id1, dependency.id2) : nullptr;
         if (!dependency.library) return GS_LOAD_DEPENDENCY_ERROR;
     }
     return GS_LOAD_OK;

@@ -39,7 +39,7 @@ struct GSDependency {
 };
 
 struct GSClassRef {
-    class GSLibrary* library;  // that of its dependency
+    class GSLibrary* library; // that of its dependency
     const char* name;
     GSClass* gsClass;
     uint32_t dependency;
@@ -49,7 +49,7 @@ struct GSClassRef {
 struct GSFunctionRef {
     GSClass* gsClass;
     const char* name;
-    int32_t slot;  // the file's word
+    int32_t slot; // the file's word
     const GSFunction* function;
     uint32_t classRef;
     uint32_t nameIndex;

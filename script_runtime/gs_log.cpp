@@ -9,9 +9,11 @@ namespace {
 
 GSLogFunction g_hook = nullptr;
 
-}  // namespace
+} // namespace
 
-void SetGSLogHook(GSLogFunction hook) { g_hook = hook; }
+void SetGSLogHook(GSLogFunction hook) {
+    g_hook = hook;
+}
 
 void GSLog(const char* format, ...) {
     if (!g_hook) return;

@@ -43,11 +43,12 @@ bool ReadLibraryId(const Kiv::PString& archive, const char* path, GSLibraryId& i
 
 std::string Lowered(const char* text) {
     std::string lowered(text ? text : "");
-    for (char& c : lowered) c = Kiv::Ascii::ToLower(c);
+    for (char& c : lowered)
+        c = Kiv::Ascii::ToLower(c);
     return lowered;
 }
 
-}  // namespace
+} // namespace
 
 GSMachine& GSMachine::Get() {
     static GSMachine machine;
@@ -55,9 +56,13 @@ GSMachine& GSMachine::Get() {
     return machine;
 }
 
-GSMachine::GSMachine() { frame_.Init(kNameChunkSize); }
+GSMachine::GSMachine() {
+    frame_.Init(kNameChunkSize);
+}
 
-GSMachine::~GSMachine() { Shutdown(); }
+GSMachine::~GSMachine() {
+    Shutdown();
+}
 
 void GSMachine::Init() {
     linkTable_.Clear();
@@ -100,7 +105,8 @@ void GSMachine::AddName(const char* path, GSLinkEntry* entry) {
     }
     Utils::StringMap::Iterator found;
     if (nameMap_.Find(copy, found)) return;
-    if (nameMap_.Insert(copy, static_cast<int32_t>(nameTargets_.size()))) nameTargets_.push_back(entry);
+    if (nameMap_.Insert(copy, static_cast<int32_t>(nameTargets_.size())))
+        nameTargets_.push_back(entry);
 }
 
 bool GSMachine::AddLibrary(const Kiv::PString& archive, const char* folder, const char* file,
@@ -163,7 +169,8 @@ void GSMachine::LogMissing(uint32_t id1, uint32_t id2) const {
     for (auto* at = libraries_.Begin(); at != libraries_.End(); at = at->Next()) {
         const auto* library = static_cast<const GSLibrary*>(at);
         if (library->Id2() == id2)
-            GSLog("  Similar library found with matching filename hash but built from different source: %s",
+            GSLog("  Similar library found with matching filename hash but built from different "
+                  "source: %s",
                   library->GetSourceName().c_str());
     }
 }
@@ -234,15 +241,19 @@ void GSMachine::UnloadDependents(GSLibrary* gone) {
                 continue;
             }
             libraries_.PopNode(at);
-            if (GSLinkEntry* entry = FindLinkEntry(library->Id1(), library->Id2())) entry->library = nullptr;
+            if (GSLinkEntry* entry = FindLinkEntry(library->Id1(), library->Id2()))
+                entry->library = nullptr;
             targets.push_back(library);
             unloaded.push_back(library);
         }
     }
-    for (GSLibrary* library : unloaded) delete library;
+    for (GSLibrary* library : unloaded)
+        delete library;
 }
 
-void GSMachine::RegisterNative(GSNativeFunction* binding) { natives_.PushFront(binding); }
+void GSMachine::RegisterNative(GSNativeFunction* binding) {
+    natives_.PushFront(binding);
+}
 
 GSNativeFunction* GSMachine::FindNative(const Kiv::PString& signature,
                                         const Kiv::PString& className) const {

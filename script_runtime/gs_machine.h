@@ -32,8 +32,8 @@ struct GSLibraryId {
 struct GSLinkEntry {
     uint32_t id1 = 0;
     uint32_t id2 = 0;
-    Kiv::PString archive;  // empty: the plain file system
-    Kiv::String path;      // relative to the archive or folder
+    Kiv::PString archive; // empty: the plain file system
+    Kiv::String path;     // relative to the archive or folder
     GSLibrary* library = nullptr;
 };
 
@@ -68,12 +68,15 @@ class GSMachine {
     GSLibrary* GetLibraryByName(const char* name);
 
     bool InsertLinkEntry(std::unique_ptr<GSLinkEntry> entry);
-    GSLinkEntry* FindLinkEntry(uint32_t id1, uint32_t id2) const { return linkTable_.Find(id1, id2); }
+    GSLinkEntry* FindLinkEntry(uint32_t id1, uint32_t id2) const {
+        return linkTable_.Find(id1, id2);
+    }
 
     // Links the binding in front of the native list; the machine owns it from then on.
     void RegisterNative(GSNativeFunction* binding);
     // The newest binding whose interned class name and signature are these very strings.
-    GSNativeFunction* FindNative(const Kiv::PString& signature, const Kiv::PString& className) const;
+    GSNativeFunction* FindNative(const Kiv::PString& signature,
+                                 const Kiv::PString& className) const;
     uint32_t NativeCount() const { return natives_.Count(); }
     const Utils::DoubleLinkList& Natives() const { return natives_; }
 
@@ -93,7 +96,7 @@ class GSMachine {
 
     std::unique_ptr<GSThread> staticThread_;
     GSIdPairTable<GSLinkEntry> linkTable_;
-    Utils::StringMap nameMap_;             // value: index into nameTargets_
+    Utils::StringMap nameMap_; // value: index into nameTargets_
     std::vector<GSLinkEntry*> nameTargets_;
     Utils::DoubleLinkList libraries_;
     Utils::DoubleLinkList natives_;

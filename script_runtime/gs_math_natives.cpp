@@ -16,13 +16,15 @@ namespace {
 int32_t g_randomState = 1;
 
 constexpr int32_t kModulus = 100000000;
-constexpr int32_t kHalfModulus = 10000;  // the split point of state and multiplier
-constexpr int32_t kMultiplierHigh = 3141;  // 31415821 = 3141 * 10000 + 5821
+constexpr int32_t kHalfModulus = 10000;   // the split point of state and multiplier
+constexpr int32_t kMultiplierHigh = 3141; // 31415821 = 3141 * 10000 + 5821
 constexpr int32_t kMultiplierLow = 5821;
 constexpr int32_t kDrawRange = 65535;
 constexpr float kDrawScale = 1.0f / 65535.0f;
 
-float NextDraw() { return static_cast<float>(std::abs(Math::NextRandom()) % kDrawRange); }
+float NextDraw() {
+    return static_cast<float>(std::abs(Math::NextRandom()) % kDrawRange);
+}
 
 void RandFloat(GSContext*, GSStack* stack) {
     const GSSlot* arguments = GSNativeArguments(stack);
@@ -54,7 +56,7 @@ constexpr GSPlainNative kMathNatives[] = {
     {"$float@Math::Sqrt(float)", Sqrt},
 };
 
-}  // namespace
+} // namespace
 
 int32_t Math::NextRandom() {
     const int32_t high = g_randomState / kHalfModulus;
@@ -64,9 +66,13 @@ int32_t Math::NextRandom() {
     return g_randomState;
 }
 
-int32_t Math::RandomState() { return g_randomState; }
+int32_t Math::RandomState() {
+    return g_randomState;
+}
 
-void Math::SetRandomState(int32_t state) { g_randomState = state; }
+void Math::SetRandomState(int32_t state) {
+    g_randomState = state;
+}
 
 void Math::RegisterNatives(GSMachine& machine) {
     SetRandomState(static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr))));

@@ -19,4 +19,4 @@ int32_t NextRandom();
 int32_t RandomState();
 void SetRandomState(int32_t state);
 
-}  // namespace Math
+} // namespace Math

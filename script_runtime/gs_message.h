@@ -8,9 +8,9 @@
 #include <cstdint>
 
 // Bits of the time word.
-inline constexpr uint32_t kGSMessageTimeMask = 0x3FFFFFFF;  // delay in ms, then due time
-inline constexpr uint32_t kGSMessageSniffed = 0x40000000;   // being forwarded to a sniffer
-inline constexpr uint32_t kGSMessageBuilt = 0x80000000;     // built by the runtime
+inline constexpr uint32_t kGSMessageTimeMask = 0x3FFFFFFF; // delay in ms, then due time
+inline constexpr uint32_t kGSMessageSniffed = 0x40000000;  // being forwarded to a sniffer
+inline constexpr uint32_t kGSMessageBuilt = 0x80000000;    // built by the runtime
 
 // Type ids with a fixed meaning.
 inline constexpr uint16_t kGSTypeAny = 1;
@@ -20,13 +20,15 @@ inline constexpr uint16_t kGSTypeFirstSubscribed = 100;
 struct GSMessage {
     uint16_t major;
     uint16_t minor;
-    int32_t source;       // node id of the sender
-    int32_t destination;  // node id of the receiver; 0 = every node
+    int32_t source;      // node id of the sender
+    int32_t destination; // node id of the receiver; 0 = every node
     uint32_t timeWord;
 
     uint32_t TimeWord() const { return timeWord; }
     // A wait block or handler minor matches: equal, or the any-minor id.
-    static bool MinorMatches(uint16_t wanted, uint16_t minor) { return wanted == kGSTypeAny || wanted == minor; }
+    static bool MinorMatches(uint16_t wanted, uint16_t minor) {
+        return wanted == kGSTypeAny || wanted == minor;
+    }
 };
 
 static_assert(sizeof(GSMessage) == 16);

@@ -34,7 +34,8 @@ class GSCNativeFunction : public GSNativeFunction {
   public:
     using Function = void (*)(GSContext* context, GSStack* stack);
 
-    GSCNativeFunction(const Kiv::PString& className, const Kiv::PString& signature, Function function)
+    GSCNativeFunction(const Kiv::PString& className, const Kiv::PString& signature,
+                      Function function)
         : GSNativeFunction(className, signature), function_(function) {}
 
     bool Call(GSObject* object, GSStack* stack) override {
@@ -47,8 +48,7 @@ class GSCNativeFunction : public GSNativeFunction {
     Function function_;
 };
 
-template <class T>
-class GSCPPNativeFunction : public GSNativeFunction {
+template <class T> class GSCPPNativeFunction : public GSNativeFunction {
   public:
     using Member = void (T::*)(GSStack* stack);
 
@@ -67,8 +67,7 @@ class GSCPPNativeFunction : public GSNativeFunction {
     Member member_;
 };
 
-template <class T>
-class GSCPPContextNativeFunction : public GSNativeFunction {
+template <class T> class GSCPPContextNativeFunction : public GSNativeFunction {
   public:
     using Member = void (T::*)(GSStack* stack);
 

@@ -18,11 +18,13 @@ bool GSNode::ReceiveMessage(GSMessage* message) {
 
 void GSNode::Update(float timeStep) {
     GSMessage* message = nullptr;
-    while (queue_.Pop(message) && message) ReceiveMessage(message);
+    while (queue_.Pop(message) && message)
+        ReceiveMessage(message);
     if (timeStep > 0.0f) scheduled_ = false;
 }
 
-GSMessage* GSNode::RequestMessage(const char* major, const char* minor, int32_t destination, uint32_t delayMs) {
+GSMessage* GSNode::RequestMessage(const char* major, const char* minor, int32_t destination,
+                                  uint32_t delayMs) {
     if (!router_) {
         GSLog("GSNode::RequestMessage> source is not attached to router");
         return nullptr;
@@ -48,6 +50,10 @@ void GSNode::RequestUpdate() {
     if (router_) router_->Schedule(this);
 }
 
-bool GSNode::Subscribe(uint16_t major) { return router_ && router_->Subscribe(this, major); }
+bool GSNode::Subscribe(uint16_t major) {
+    return router_ && router_->Subscribe(this, major);
+}
 
-bool GSNode::Unsubscribe(uint16_t major) { return router_ && router_->Unsubscribe(this, major); }
+bool GSNode::Unsubscribe(uint16_t major) {
+    return router_ && router_->Unsubscribe(this, major);
+}

@@ -18,7 +18,7 @@ class GSRouter;
 class GSNode : public Utils::IDoubleLinkListNode {
   public:
     enum Flags : uint32_t {
-        kNoSubscribedMessages = 0x1,  // the router passes this node no subscribed message
+        kNoSubscribedMessages = 0x1, // the router passes this node no subscribed message
         kGameObject = 0x2,
         kDestroyRequested = 0x40000000,
     };
@@ -36,7 +36,8 @@ class GSNode : public Utils::IDoubleLinkListNode {
 
     // A message from this node in its router's current frame (null when detached or when the
     // frame is exhausted). The minor name is interned before the major name.
-    GSMessage* RequestMessage(const char* major, const char* minor, int32_t destination, uint32_t delayMs);
+    GSMessage* RequestMessage(const char* major, const char* minor, int32_t destination,
+                              uint32_t delayMs);
     void RequestUpdate();
     bool Subscribe(uint16_t major);
     bool Unsubscribe(uint16_t major);
@@ -59,6 +60,6 @@ class GSNode : public Utils::IDoubleLinkListNode {
     int32_t id_ = -1;
     uint32_t flags_ = 0;
     GSRouter* router_ = nullptr;
-    char* name_ = nullptr;  // the router's copy of GetName, or null
+    char* name_ = nullptr; // the router's copy of GetName, or null
     bool scheduled_ = false;
 };

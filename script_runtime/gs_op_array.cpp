@@ -9,10 +9,11 @@ namespace GSInterpreter {
 
 namespace {
 
-GSArray* NewArray(uint8_t kind) { return new GSArray(GSContext::Current(), kind); }
+GSArray* NewArray(uint8_t kind) {
+    return new GSArray(GSContext::Current(), kind);
+}
 
-template <uint8_t kKind>
-bool ArrayNew(GSRun& run) {
+template <uint8_t kKind> bool ArrayNew(GSRun& run) {
     GSArray* array = NewArray(kKind);
     if (run.sp->i > 0 && !array->Resize(run.sp->i)) {
         GSReleaseReference(array->GetReference());
@@ -56,7 +57,8 @@ bool ArrayLoadObject(GSRun& run) {
     if (!reference) return run.Fail(ER_NullArrayReference);
     if (!ArrayOf(reference, true)) return run.Fail(ER_IllegalInstruction);
     GSSlot* element = nullptr;
-    if (!ArrayOf(reference)->GetObject(run.sp->i, element, true)) return run.Fail(ER_ArrayOutOfBounds);
+    if (!ArrayOf(reference)->GetObject(run.sp->i, element, true))
+        return run.Fail(ER_ArrayOutOfBounds);
     --run.sp;
     *run.sp = GSPointerSlot(element);
     GSReleaseReference(reference);
@@ -65,8 +67,7 @@ bool ArrayLoadObject(GSRun& run) {
 
 // a, k, r: the array's reference store (cross-context rule, growth); the stack's count
 // moves into the array, or, kept, the array takes its own and r stays.
-template <bool kKeep>
-bool ArrayStoreObject(GSRun& run) {
+template <bool kKeep> bool ArrayStoreObject(GSRun& run) {
     GSSlot* reference = RefOf(run.sp[-2]);
     if (!reference) return run.Fail(ER_NullArrayReference);
     if (!ArrayOf(reference, true)) return run.Fail(ER_IllegalInstruction);
@@ -74,7 +75,7 @@ bool ArrayStoreObject(GSRun& run) {
     if (index < 0) return run.Fail(ER_ArrayOutOfBounds);
     const GSSlot value = *run.sp;
     if (!ArrayOf(reference)->SetObject(index, RefOf(value), kKeep, nullptr)) {
-        if (!kKeep) *run.sp = GSSlot{};  // the refused store released the value's count
+        if (!kKeep) *run.sp = GSSlot{}; // the refused store released the value's count
         return run.Fail(ER_ArrayOutOfBounds);
     }
     run.sp -= kKeep ? 2 : 3;
@@ -97,12 +98,14 @@ bool ArrayRange(GSRun& run) {
 }
 
 // The array of a reference, of either element kind (one function for the template).
-GSArray* AnyArrayOf(GSSlot* reference) { return ArrayOf(reference); }
+GSArray* AnyArrayOf(GSSlot* reference) {
+    return ArrayOf(reference);
+}
 
 template <bool kKeep>
 constexpr auto ArrayRangeStore = RangeStore<GSArray, ER_NullArrayReference, AnyArrayOf, kKeep>;
 
-}  // namespace
+} // namespace
 
 void FillArrayHandlers(GSOpHandler* table) {
     table[OP_ArrayNew] = ArrayNew<GSArray::kValues>;
@@ -120,4 +123,4 @@ void FillArrayHandlers(GSOpHandler* table) {
     table[OP_ArrayRangeStoreObjectKeep] = ArrayRangeStore<true>;
 }
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter

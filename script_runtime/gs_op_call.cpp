@@ -77,7 +77,8 @@ bool CallGuarded(GSRun& run, const GSFunction& function, GSSlot* view) {
     try {
         return function.native->Call(NativeObjectOf(view), run.stack);
     } catch (const std::bad_alloc&) {
-        const std::string text = std::string(function.native->Signature().View()) + "> out of memory";
+        const std::string text =
+            std::string(function.native->Signature().View()) + "> out of memory";
         run.thread->Exception(text.c_str(), false);
         return true;
     }
@@ -93,9 +94,11 @@ bool CallBinding(GSRun& run, const GSFunction& function, GSSlot* view) {
         return run.Fail(ER_StackOverflow);
     }
     if (!called) return run.Fail(ER_NativeCallError);
-    const bool returned = function.returnType == 0 ? run.stack->PopFrame() : run.stack->ReturnValue(true);
+    const bool returned =
+        function.returnType == 0 ? run.stack->PopFrame() : run.stack->ReturnValue(true);
     if (!returned) return run.Fail(ER_StackReturnError);
-    if (function.returnType != 0) run.stack->SetResultKind(run.stack->Top(), GSResultKindOf(function.returnType));
+    if (function.returnType != 0)
+        run.stack->SetResultKind(run.stack->Top(), GSResultKindOf(function.returnType));
     return true;
 }
 
@@ -136,9 +139,10 @@ bool CallInherited(GSRun& run) {
     const int64_t offset = (receiver - whole) + int64_t{executing->inheritedOffset};
     // The view there must be one of the inherited function's class, whatever object the code
     // named as the receiver.
-    const bool fits = instanceClass && CallShapeFits(run, *inherited, slot, false) && offset >= 0 &&
-                      offset <= INT32_MAX &&
-                      instanceClass->IsClassAtOffset(inherited->gsClass, static_cast<int32_t>(offset));
+    const bool fits =
+        instanceClass && CallShapeFits(run, *inherited, slot, false) && offset >= 0 &&
+        offset <= INT32_MAX &&
+        instanceClass->IsClassAtOffset(inherited->gsClass, static_cast<int32_t>(offset));
     if (!fits) return run.Fail(ER_IllegalInstruction);
     run.library = inherited->library;
     const uint64_t straight = static_cast<uint64_t>(run.ip - run.runStart);
@@ -149,8 +153,7 @@ bool CallInherited(GSRun& run) {
 
 // Leaves the frame (with the top value as result unless kPlain). With no frame left the
 // thread stops and the run ends with ER_Done, a result on top of the stack.
-template <bool kPlain>
-bool Return(GSRun& run) {
+template <bool kPlain> bool Return(GSRun& run) {
     const uint64_t straight = static_cast<uint64_t>(run.ip - run.runStart);
     run.stack->SetTop(run.sp);
     const GSFunction* returning = GSFrame::Function(run.stack->TopFrame());
@@ -163,21 +166,24 @@ bool Return(GSRun& run) {
         return run.Fail(ER_Done);
     }
     run.failedBetweenInstructions = true;
-    if (!EnterTopFrame(run, run.stack->ReturnPosition()) || !ChargeBytes(run, straight)) return false;
+    if (!EnterTopFrame(run, run.stack->ReturnPosition()) || !ChargeBytes(run, straight))
+        return false;
     if (!run.args[0].p) return run.Fail(ER_NullReference);
     run.failedBetweenInstructions = false;
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool CallShapeFits(GSRun& run, const GSFunction& callee, const GSSlot* receiver, bool thread) {
     const GSFunction* caller = GSFrame::Function(run.stack->TopFrame());
-    const GSCallShape* shape = caller->CallShapeAt(static_cast<uint32_t>(run.ip - 1 - run.codeBase));
+    const GSCallShape* shape =
+        caller->CallShapeAt(static_cast<uint32_t>(run.ip - 1 - run.codeBase));
     if (!shape || shape->arguments.size() + 1 != callee.parameterKinds.size()) return false;
     const GSSlotKind result = GSResultKindOf(callee.returnType);
     if (result == GS_KIND_HEADER) return false;
-    if (!thread && shape->result != result && !(shape->result == GS_KIND_TAGGED && result != GS_KIND_NOTHING))
+    if (!thread && shape->result != result &&
+        !(shape->result == GS_KIND_TAGGED && result != GS_KIND_NOTHING))
         return false;
     for (size_t i = 0; i < shape->arguments.size(); ++i) {
         const GSSlot* argument = receiver + 1 + i;
@@ -198,7 +204,8 @@ bool FindCallee(GSRun& run, int16_t k, uint16_t m, GSCallee& callee, bool thread
     const std::vector<GSMethodEntry>& table = gsClass->MethodTable();
     const auto* first = static_cast<const GSMethodEntry*>(receiver[1].p);
     const ptrdiff_t index = (first - table.data()) + m;
-    if (index < 0 || static_cast<size_t>(index) >= table.size()) return run.Fail(ER_IllegalInstruction);
+    if (index < 0 || static_cast<size_t>(index) >= table.size())
+        return run.Fail(ER_IllegalInstruction);
     const GSMethodEntry& entry = table[static_cast<size_t>(index)];
     callee.function = entry.functionRef ? entry.functionRef->function : nullptr;
     if (!callee.function || !CallShapeFits(run, *callee.function, callee.receiver, thread))
@@ -216,4 +223,4 @@ void FillCallHandlers(GSOpHandler* table) {
     table[OP_ReturnObject] = Return<false>;
 }
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter

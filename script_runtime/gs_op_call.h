@@ -8,8 +8,8 @@
 namespace GSInterpreter {
 
 struct GSCallee {
-    GSSlot* receiver;             // the stack slot holding o
-    GSSlot* view;                 // o's instance at the entry's view offset
+    GSSlot* receiver; // the stack slot holding o
+    GSSlot* view;     // o's instance at the entry's view offset
     const GSFunction* function;
 };
 
@@ -23,4 +23,4 @@ bool FindCallee(GSRun& run, int16_t k, uint16_t m, GSCallee& callee, bool thread
 // and, unless the call starts a thread, the result the caller's code expects.
 bool CallShapeFits(GSRun& run, const GSFunction& callee, const GSSlot* receiver, bool thread);
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter

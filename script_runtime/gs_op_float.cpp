@@ -10,32 +10,45 @@ namespace GSInterpreter {
 
 namespace {
 
-template <float (*Op)(float, float)>
-bool Binary(GSRun& run) {
+template <float (*Op)(float, float)> bool Binary(GSRun& run) {
     const float b = FloatOf(*run.sp);
     --run.sp;
     PutFloat(*run.sp, Op(FloatOf(*run.sp), b));
     return true;
 }
 
-template <float (*Op)(float)>
-bool Unary(GSRun& run) {
+template <float (*Op)(float)> bool Unary(GSRun& run) {
     PutFloat(*run.sp, Op(FloatOf(*run.sp)));
     return true;
 }
 
-float Add(float a, float b) { return a + b; }
-float Sub(float a, float b) { return a - b; }
-float Mul(float a, float b) { return a * b; }
-float Div(float a, float b) { return a / b; }
-float Mod(float a, float b) { return static_cast<float>(std::fmod(static_cast<double>(a), static_cast<double>(b))); }
-float Neg(float a) { return -0.0f - a; }
-float Inc(float a) { return a + 1.0f; }
-float Dec(float a) { return a - 1.0f; }
+float Add(float a, float b) {
+    return a + b;
+}
+float Sub(float a, float b) {
+    return a - b;
+}
+float Mul(float a, float b) {
+    return a * b;
+}
+float Div(float a, float b) {
+    return a / b;
+}
+float Mod(float a, float b) {
+    return static_cast<float>(std::fmod(static_cast<double>(a), static_cast<double>(b)));
+}
+float Neg(float a) {
+    return -0.0f - a;
+}
+float Inc(float a) {
+    return a + 1.0f;
+}
+float Dec(float a) {
+    return a - 1.0f;
+}
 
 // Only +0.0 (all bits zero) divides by zero; -0.0 divides normally.
-template <float (*Op)(float, float)>
-bool Dividing(GSRun& run) {
+template <float (*Op)(float, float)> bool Dividing(GSRun& run) {
     if (static_cast<uint32_t>(run.sp->word) == 0) return run.Fail(ER_DivideByZero);
     return Binary<Op>(run);
 }
@@ -68,7 +81,7 @@ bool FloatNot(GSRun& run) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void FillFloatHandlers(GSOpHandler* table) {
     table[OP_IntToFloat] = IntToFloat;
@@ -85,4 +98,4 @@ void FillFloatHandlers(GSOpHandler* table) {
     table[OP_FloatNot] = FloatNot;
 }
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter

@@ -35,8 +35,10 @@ bool Switch(GSRun& run) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
-void FillFlowHandlers(GSOpHandler* table) { table[OP_Switch] = Switch; }
+void FillFlowHandlers(GSOpHandler* table) {
+    table[OP_Switch] = Switch;
+}
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter

@@ -18,8 +18,7 @@ inline GSSlot& LocalAt(GSHotState& s, const uint8_t* operand) { return s.args[Re
 // clang-format on
 
 // LocalLoad a (op), LocalLoad b (op + 3), IntCompare, Is<sign> (op + 7), jump (op + 8).
-template <int32_t (*Sign)(int32_t), bool kJumpOnZero>
-inline bool CompareLocalsJump(GSHotState& s) {
+template <int32_t (*Sign)(int32_t), bool kJumpOnZero> inline bool CompareLocalsJump(GSHotState& s) {
     const uint8_t* op = Start(s);
     const int32_t flag = Sign(Hot::Sub(LocalAt(s, op + 1).i, LocalAt(s, op + 4).i));
     if ((flag == 0) == kJumpOnZero) {
@@ -69,8 +68,7 @@ template <GSSlot (*Value)(GSHotState&, const uint8_t*), int kValueLength>
 }
 
 // LocalLoad a, LocalLoad b, IntAdd / IntSub, LocalStore c.
-template <int32_t (*Op)(int32_t, int32_t)>
-inline bool LocalsStore(GSHotState& s) {
+template <int32_t (*Op)(int32_t, int32_t)> inline bool LocalsStore(GSHotState& s) {
     const uint8_t* op = Start(s);
     PutInt(LocalAt(s, op + 8), Op(LocalAt(s, op + 1).i, LocalAt(s, op + 4).i));
     s.ip = op + 10;
@@ -78,8 +76,7 @@ inline bool LocalsStore(GSHotState& s) {
 }
 
 // LocalLoad a, Dup, IntInc / IntDec, LocalStore c, Pop.
-template <int32_t (*Op)(int32_t)>
-inline bool StepLocal(GSHotState& s) {
+template <int32_t (*Op)(int32_t)> inline bool StepLocal(GSHotState& s) {
     const uint8_t* op = Start(s);
     PutInt(LocalAt(s, op + 6), Op(LocalAt(s, op + 1).i));
     s.ip = op + 9;
@@ -87,8 +84,7 @@ inline bool StepLocal(GSHotState& s) {
 }
 
 // SelfLoad m, Dup, IntInc / IntDec, SelfStore n, Pop.
-template <int32_t (*Op)(int32_t)>
-inline bool StepSelf(GSHotState& s) {
+template <int32_t (*Op)(int32_t)> inline bool StepSelf(GSHotState& s) {
     const uint8_t* op = Start(s);
     GSSlot* receiver = RefOf(s.args[0]);
     if (!receiver) return Hot::SelfLoad(s);
@@ -99,8 +95,7 @@ inline bool StepSelf(GSHotState& s) {
 
 // PushZero, IntCompare, IntNot, JumpIfZero / JumpIfNotZero (op + 3): the top value popped,
 // the jump taken when it is not zero / zero.
-template <bool kJumpOnNonZero>
-inline bool JumpOnValue(GSHotState& s) {
+template <bool kJumpOnNonZero> inline bool JumpOnValue(GSHotState& s) {
     const uint8_t* op = Start(s);
     const int32_t value = s.sp->i;
     --s.sp;
@@ -134,8 +129,8 @@ inline constexpr Body kDecrementSelf = StepSelf<Hot::Dec>;
 inline constexpr Body kJumpIfNonZero = JumpOnValue<true>;
 inline constexpr Body kJumpIfZero = JumpOnValue<false>;
 
-}  // namespace Fused
-}  // namespace GSInterpreter
+} // namespace Fused
+} // namespace GSInterpreter
 
 // The fused steps: X(label, opcode, body); the sign tests and jumps in the order that
 // OPX_CompareLocalsJumpFirst + sign * 2 + jump numbers them.

@@ -17,8 +17,7 @@
 namespace GSInterpreter {
 
 // The same body as a table handler.
-template <bool (*Body)(GSHotState&)>
-bool GSHotHandler(GSRun& run) {
+template <bool (*Body)(GSHotState&)> bool GSHotHandler(GSRun& run) {
     return Body(run);
 }
 
@@ -27,7 +26,8 @@ bool GSHotHandler(GSRun& run) {
 // of the other kind.
 inline GSArray* ArrayOf(GSSlot* reference) {
     GSObjectReference* object = GSInstanceOf(reference)->NativeObject();
-    return object && object->ReferenceKind() == GS_REFERENCE_ARRAY ? static_cast<GSArray*>(object) : nullptr;
+    return object && object->ReferenceKind() == GS_REFERENCE_ARRAY ? static_cast<GSArray*>(object)
+                                                                   : nullptr;
 }
 inline GSArray* ArrayOf(GSSlot* reference, bool references) {
     GSArray* array = ArrayOf(reference);
@@ -42,16 +42,14 @@ inline int32_t Wrap(uint32_t value) { return static_cast<int32_t>(value); }
 inline uint32_t U(const GSSlot& slot) { return static_cast<uint32_t>(slot.i); }
 // clang-format on
 
-template <int32_t (*Op)(int32_t, int32_t)>
-inline bool Binary(GSHotState& s) {
+template <int32_t (*Op)(int32_t, int32_t)> inline bool Binary(GSHotState& s) {
     const int32_t b = s.sp->i;
     --s.sp;
     PutInt(*s.sp, Op(s.sp->i, b));
     return true;
 }
 
-template <int32_t (*Op)(int32_t)>
-inline bool Unary(GSHotState& s) {
+template <int32_t (*Op)(int32_t)> inline bool Unary(GSHotState& s) {
     PutInt(*s.sp, Op(s.sp->i));
     return true;
 }
@@ -157,10 +155,11 @@ inline bool JumpTo(GSHotState& s, int32_t target) {
     s.ip = next;
     return true;
 }
-inline bool Jump(GSHotState& s) { return JumpTo(s, ReadI32(s.ip)); }
+inline bool Jump(GSHotState& s) {
+    return JumpTo(s, ReadI32(s.ip));
+}
 
-template <bool (*Taken)(int32_t), bool kKeep>
-inline bool JumpIf(GSHotState& s) {
+template <bool (*Taken)(int32_t), bool kKeep> inline bool JumpIf(GSHotState& s) {
     const int32_t value = s.sp->i;
     if (!kKeep) --s.sp;
     if (Taken(value)) return JumpTo(s, ReadI32(s.ip));
@@ -191,8 +190,7 @@ inline bool ArrayLoad(GSHotState& s) {
 }
 
 // a, k, v -> (v when kept); the array grows to hold k; a released.
-template <bool kKeep>
-inline bool ArrayStore(GSHotState& s) {
+template <bool kKeep> inline bool ArrayStore(GSHotState& s) {
     GSSlot* reference = RefOf(s.sp[-2]);
     if (!reference) return s.Fail(ER_NullArrayReference);
     GSArray* array = ArrayOf(reference, false);
@@ -219,8 +217,7 @@ inline bool SelfLoad(GSHotState& s) {
     *++s.sp = *member;
     return true;
 }
-template <bool kKeep>
-inline bool SelfStore(GSHotState& s) {
+template <bool kKeep> inline bool SelfStore(GSHotState& s) {
     GSSlot* member = Member(s);
     if (!member) return s.Fail(ER_NullReference);
     *member = kKeep ? *s.sp : *s.sp--;
@@ -231,7 +228,7 @@ using Body = bool (*)(GSHotState&);
 inline constexpr Body kIntAdd = Binary<Add>;
 inline constexpr Body kIntSub = Binary<Sub>;
 inline constexpr Body kIntMul = Binary<Mul>;
-inline constexpr Body kIntCompare = Binary<Sub>;  // the wrapping difference; its sign is read
+inline constexpr Body kIntCompare = Binary<Sub>; // the wrapping difference; its sign is read
 inline constexpr Body kIntAnd = Binary<And>;
 inline constexpr Body kIntOr = Binary<Or>;
 inline constexpr Body kIntXor = Binary<Xor>;
@@ -260,8 +257,8 @@ inline constexpr Body kArrayStoreKeep = ArrayStore<true>;
 inline constexpr Body kSelfStore = SelfStore<false>;
 inline constexpr Body kSelfStoreKeep = SelfStore<true>;
 
-}  // namespace Hot
-}  // namespace GSInterpreter
+} // namespace Hot
+} // namespace GSInterpreter
 
 // The hot instructions and their bodies: X(opcode, body).
 // clang-format off

@@ -44,12 +44,12 @@ void StoreReference(GSSlot* view, uint16_t member, GSSlot* value, bool keep) {
     GSReleaseReference(old);
 }
 
-template <bool kObject>
-bool MemberLoad(GSRun& run) {
+template <bool kObject> bool MemberLoad(GSRun& run) {
     const uint16_t member = MemberOperand(run);
     GSSlot* object = RefOf(*run.sp);
     if (!object) return run.Fail(ER_NullReference);
-    if (!MemberIs(object, member, kObject ? GS_KIND_REFERENCE : GS_KIND_VALUE)) return run.Fail(ER_IllegalInstruction);
+    if (!MemberIs(object, member, kObject ? GS_KIND_REFERENCE : GS_KIND_VALUE))
+        return run.Fail(ER_IllegalInstruction);
     *run.sp = object[member];
     if (kObject) GSAddReference(RefOf(*run.sp));
     GSReleaseReference(object);
@@ -57,12 +57,12 @@ bool MemberLoad(GSRun& run) {
 }
 
 // o, v -> (v when kept).
-template <bool kObject, bool kKeep>
-bool MemberStore(GSRun& run) {
+template <bool kObject, bool kKeep> bool MemberStore(GSRun& run) {
     const uint16_t member = MemberOperand(run);
     GSSlot* object = RefOf(run.sp[-1]);
     if (!object) return run.Fail(ER_NullReference);
-    if (!MemberIs(object, member, kObject ? GS_KIND_REFERENCE : GS_KIND_VALUE)) return run.Fail(ER_IllegalInstruction);
+    if (!MemberIs(object, member, kObject ? GS_KIND_REFERENCE : GS_KIND_VALUE))
+        return run.Fail(ER_IllegalInstruction);
     const GSSlot value = *run.sp;
     if (kObject)
         StoreReference(object, member, RefOf(value), kKeep);
@@ -83,8 +83,7 @@ bool SelfLoadObject(GSRun& run) {
     return true;
 }
 
-template <bool kKeep>
-bool SelfStoreObject(GSRun& run) {
+template <bool kKeep> bool SelfStoreObject(GSRun& run) {
     const uint16_t member = MemberOperand(run);
     GSSlot* receiver = RefOf(run.args[0]);
     if (!receiver) return run.Fail(ER_NullReference);
@@ -93,7 +92,7 @@ bool SelfStoreObject(GSRun& run) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void FillMemberHandlers(GSOpHandler* table) {
     table[OP_MemberLoad] = MemberLoad<false>;
@@ -107,4 +106,4 @@ void FillMemberHandlers(GSOpHandler* table) {
     table[OP_SelfStoreObjectKeep] = SelfStoreObject<true>;
 }
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter

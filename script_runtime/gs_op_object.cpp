@@ -91,15 +91,14 @@ bool ObjectCompare(GSRun& run) {
     return true;
 }
 
-template <bool kNull>
-bool ObjectIsNull(GSRun& run) {
+template <bool kNull> bool ObjectIsNull(GSRun& run) {
     GSSlot* reference = RefOf(*run.sp);
     PutInt(*run.sp, (reference == nullptr) == kNull ? 1 : 0);
     GSReleaseReference(reference);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void FillObjectHandlers(GSOpHandler* table) {
     table[OP_ObjectIsA] = ObjectIsA;
@@ -111,4 +110,4 @@ void FillObjectHandlers(GSOpHandler* table) {
     table[OP_ObjectIsNotNull] = ObjectIsNull<false>;
 }
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter

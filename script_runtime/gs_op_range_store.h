@@ -18,7 +18,8 @@ bool RangeStore(GSRun& run) {
     T* target = kOf(reference);
     const T* other = source ? kOf(source) : nullptr;
     if (!target || (source && !other)) return run.Fail(ER_IllegalInstruction);
-    if (!T::ReplaceRange(*target, run.sp[-1].i, run.sp[-2].i, other)) return run.Fail(ER_ArrayOutOfBounds);
+    if (!T::ReplaceRange(*target, run.sp[-1].i, run.sp[-2].i, other))
+        return run.Fail(ER_ArrayOutOfBounds);
     run.sp -= kKeep ? 3 : 4;
     if (kKeep)
         *run.sp = GSPointerSlot(source);
@@ -28,4 +29,4 @@ bool RangeStore(GSRun& run) {
     return true;
 }
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter

@@ -17,8 +17,7 @@ GSSlot& Local(GSRun& run) {
 
 // The old reference is released first, then the stack's count moves into the slot (and,
 // kept, the slot takes a count of its own).
-template <bool kKeep>
-bool LocalStoreObject(GSRun& run) {
+template <bool kKeep> bool LocalStoreObject(GSRun& run) {
     GSSlot& slot = Local(run);
     GSSlot* old = RefOf(slot);
     GSReleaseReference(old);
@@ -52,7 +51,7 @@ bool DupPair(GSRun& run) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void FillStackHandlers(GSOpHandler* table) {
     table[OP_LocalStoreObject] = LocalStoreObject<false>;
@@ -62,4 +61,4 @@ void FillStackHandlers(GSOpHandler* table) {
     table[OP_DupPair] = DupPair;
 }
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter

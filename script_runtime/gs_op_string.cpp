@@ -22,13 +22,18 @@ namespace {
 // verifier cannot tell from a string (ER_IllegalInstruction).
 GSString* StringOf(GSSlot* reference) {
     GSObjectReference* object = reference ? GSInstanceOf(reference)->NativeObject() : nullptr;
-    return object && object->ReferenceKind() == GS_REFERENCE_STRING ? static_cast<GSString*>(object) : nullptr;
+    return object && object->ReferenceKind() == GS_REFERENCE_STRING ? static_cast<GSString*>(object)
+                                                                    : nullptr;
 }
 
 // Null, or a string.
-bool NullOrString(GSSlot* reference) { return !reference || StringOf(reference); }
+bool NullOrString(GSSlot* reference) {
+    return !reference || StringOf(reference);
+}
 
-GSSlot NewString(const char* text) { return GSPointerSlot((new GSString(GSContext::Current(), text))->GetReference()); }
+GSSlot NewString(const char* text) {
+    return GSPointerSlot((new GSString(GSContext::Current(), text))->GetReference());
+}
 
 bool StringNew(GSRun& run) {
     *++run.sp = GSPointerSlot((new GSString())->GetReference());
@@ -55,7 +60,7 @@ bool BoolToString(GSRun& run) {
 }
 
 bool FloatToString(GSRun& run) {
-    char text[64];  // the largest float in fixed notation is 39 digits and six decimals
+    char text[64]; // the largest float in fixed notation is 39 digits and six decimals
     std::snprintf(text, sizeof text, "%f", static_cast<double>(FloatOf(*run.sp)));
     *run.sp = NewString(text);
     return true;
@@ -91,7 +96,8 @@ bool StringCharAt(GSRun& run) {
     if (!StringOf(reference)) return run.Fail(ER_IllegalInstruction);
     const std::string_view text = StringOf(reference)->View();
     const int32_t index = run.sp->i;
-    if (index < 0 || static_cast<size_t>(index) >= text.size()) return run.Fail(ER_StringOutOfBounds);
+    if (index < 0 || static_cast<size_t>(index) >= text.size())
+        return run.Fail(ER_StringOutOfBounds);
     --run.sp;
     PutInt(*run.sp, static_cast<int8_t>(text[static_cast<size_t>(index)]));
     GSReleaseReference(reference);
@@ -99,8 +105,7 @@ bool StringCharAt(GSRun& run) {
 }
 
 // s, k, c -> (c when kept).
-template <bool kKeep>
-bool StringSetChar(GSRun& run) {
+template <bool kKeep> bool StringSetChar(GSRun& run) {
     GSSlot* reference = RefOf(run.sp[-2]);
     if (!reference) return run.Fail(ER_NullStringReference);
     if (!StringOf(reference)) return run.Fail(ER_IllegalInstruction);
@@ -156,10 +161,15 @@ bool StringCompare(GSRun& run) {
 // object, values and texts, further concatenations onto the result); 0 for any other.
 int32_t LengthOfQuietStep(const uint8_t* at, GSSlot* a, const GSRun& run) {
     switch (*at) {
-    case OP_PushZero: case OP_PushOne: case OP_IntToString: case OP_BoolToString: case OP_FloatToString:
+    case OP_PushZero:
+    case OP_PushOne:
+    case OP_IntToString:
+    case OP_BoolToString:
+    case OP_FloatToString:
     case OP_StringConcat:
         return 1;
-    case OP_LocalLoad: case OP_StringConst:
+    case OP_LocalLoad:
+    case OP_StringConst:
         return 3;
     case OP_LocalLoadObject:
         return RefOf(run.args[ReadU16(at + 1)]) == a ? 0 : 3;
@@ -177,7 +187,8 @@ int32_t LengthOfQuietStep(const uint8_t* at, GSSlot* a, const GSRun& run) {
 bool StoredBackToLocal(const GSRun& run, GSSlot* a) {
     constexpr int kMostSteps = 16;
     // The library's own bytes: the run copy may hold fused opcodes.
-    const uint8_t* at = GSFrame::Function(run.stack->TopFrame())->code.data() + (run.ip - run.codeBase);
+    const uint8_t* at =
+        GSFrame::Function(run.stack->TopFrame())->code.data() + (run.ip - run.codeBase);
     for (int step = 0; step < kMostSteps; ++step) {
         if (*at == OP_LocalStoreObject || *at == OP_LocalStoreObjectKeep)
             return RefOf(run.args[ReadU16(at + 1)]) == a;
@@ -197,7 +208,8 @@ bool MayAppendInPlace(const GSRun& run, GSSlot* a) {
     if (count == 1) return true;
     if (count != 2) return false;
     const uint8_t next = *run.ip;
-    if (next != OP_SelfStoreObject && next != OP_SelfStoreObjectKeep) return StoredBackToLocal(run, a);
+    if (next != OP_SelfStoreObject && next != OP_SelfStoreObjectKeep)
+        return StoredBackToLocal(run, a);
     GSSlot* receiver = RefOf(run.args[0]);
     return receiver && RefOf(receiver[ReadU16(run.ip + 1)]) == a;
 }
@@ -230,11 +242,13 @@ bool StringConcat(GSRun& run) {
         return true;
     }
     --run.sp;
-    *run.sp = a ? GSPointerSlot(a) : b ? GSPointerSlot(b) : GSPointerSlot((new GSString())->GetReference());
+    *run.sp = a   ? GSPointerSlot(a)
+              : b ? GSPointerSlot(b)
+                  : GSPointerSlot((new GSString())->GetReference());
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void FillStringHandlers(GSOpHandler* table) {
     table[OP_StringNew] = StringNew;
@@ -254,4 +268,4 @@ void FillStringHandlers(GSOpHandler* table) {
     table[OP_StringConcat] = StringConcat;
 }
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter

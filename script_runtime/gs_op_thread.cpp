@@ -26,12 +26,14 @@ bool CallThread(GSRun& run) {
     GSStack& stack = thread->Stack();
     GSSlot* top = stack.Top();
     *++top = GSPointerSlot(callee.view);
-    for (int32_t i = 1; i < function.argumentSlots; ++i) *++top = callee.receiver[i];
+    for (int32_t i = 1; i < function.argumentSlots; ++i)
+        *++top = callee.receiver[i];
     stack.SetTop(top);
     if (!stack.PushFrame(&function, 0)) {
         GSSlot* base = top + 1 - function.argumentSlots;
         for (uint32_t slot : function.objectSlots)
-            if (slot < static_cast<uint32_t>(function.argumentSlots)) GSReleaseReference(RefOf(base[slot]));
+            if (slot < static_cast<uint32_t>(function.argumentSlots))
+                GSReleaseReference(RefOf(base[slot]));
         GSReleaseReference(RefOf(base[0]));
         stack.SetTop(base - 1);
     }
@@ -47,7 +49,8 @@ bool Wait(GSRun& run) {
     if (!owner || thread->IsStatic()) return run.Fail(ER_ThreadError);
     const uint16_t count = ReadU16(run.ip);
     GSRouter* router = owner->GetRouter();
-    if (!router || (count > 0 && !thread->WaitBlocks().Reserve(count - 1u))) return run.Fail(ER_ThreadError);
+    if (!router || (count > 0 && !thread->WaitBlocks().Reserve(count - 1u)))
+        return run.Fail(ER_ThreadError);
     const uint8_t* kinds = run.ip + 2;
     const uint8_t* targets = kinds + 4u * count;
     for (uint16_t i = 0; i < count; ++i) {
@@ -64,11 +67,11 @@ bool Wait(GSRun& run) {
     return run.Fail(ER_Blocked);
 }
 
-}  // namespace
+} // namespace
 
 void FillThreadHandlers(GSOpHandler* table) {
     table[OP_CallThread] = CallThread;
     table[OP_Wait] = Wait;
 }
 
-}  // namespace GSInterpreter
+} // namespace GSInterpreter

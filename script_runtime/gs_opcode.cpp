@@ -12,19 +12,27 @@ namespace {
 // The slots an instruction takes and leaves, counted from its kinds column.
 constexpr int8_t TakenOf(const char* kinds) {
     int8_t taken = 0;
-    while (kinds[taken] != '>') ++taken;
+    while (kinds[taken] != '>')
+        ++taken;
     return taken;
 }
 constexpr int8_t LeftOf(const char* kinds) {
     int8_t left = 0;
-    while (kinds[TakenOf(kinds) + 1 + left] != '\0') ++left;
+    while (kinds[TakenOf(kinds) + 1 + left] != '\0')
+        ++left;
     return left;
 }
 
 // The name is the enumerator's own spelling, so the two cannot drift apart. A row with a
 // kinds column counts its slots from it; the instructions handled apart give their counts.
-#define GS_ROW(op, operands, kinds) GSOpcodeInfo{op, #op, operands, TakenOf(kinds), LeftOf(kinds), kinds}
-#define GS_APART(op, operands, taken, left) GSOpcodeInfo{op, #op, operands, taken, left, nullptr}
+#define GS_ROW(op, operands, kinds)                                                                \
+    GSOpcodeInfo {                                                                                 \
+        op, #op, operands, TakenOf(kinds), LeftOf(kinds), kinds                                    \
+    }
+#define GS_APART(op, operands, taken, left)                                                        \
+    GSOpcodeInfo {                                                                                 \
+        op, #op, operands, taken, left, nullptr                                                    \
+    }
 
 constexpr int8_t kByCall = kGSStackByCall;
 

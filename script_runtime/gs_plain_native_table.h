@@ -18,5 +18,6 @@ inline void GSRegisterPlainNatives(GSMachine& machine, const char* className,
                                    std::span<const GSPlainNative> natives) {
     const Kiv::PString name(className);
     for (const GSPlainNative& native : natives)
-        machine.RegisterNative(new GSCNativeFunction(name, Kiv::PString(native.signature), native.function));
+        machine.RegisterNative(
+            new GSCNativeFunction(name, Kiv::PString(native.signature), native.function));
 }

@@ -24,7 +24,8 @@ int32_t g_nextNodeId = 1;
 
 uint32_t SteadyMilliseconds() {
     using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 char* CopyText(const char* text) {
@@ -34,7 +35,7 @@ char* CopyText(const char* text) {
     return copy;
 }
 
-}  // namespace
+} // namespace
 
 int32_t GSRouter::Subscription::Compare(const Utils::GSIAVLNode& other) const {
     const auto mine = reinterpret_cast<uintptr_t>(node);
@@ -42,14 +43,16 @@ int32_t GSRouter::Subscription::Compare(const Utils::GSIAVLNode& other) const {
     return mine < theirs ? -1 : mine > theirs ? 1 : 0;
 }
 
-GSRouter::GSRouter(GSRouterClock clock) : clock_(clock ? std::move(clock) : GSRouterClock(SteadyMilliseconds)) {
+GSRouter::GSRouter(GSRouterClock clock)
+    : clock_(clock ? std::move(clock) : GSRouterClock(SteadyMilliseconds)) {
     nodeNames_.Init(kNameBuckets);
     typeNames_.Init(kNameBuckets);
     nodesById_.Init();
     trees_.Init();
-    subscriptionPool_.Init(kSubscriptionThreshold,
-                           static_cast<uint32_t>(std::max(sizeof(Subscription), sizeof(Utils::GSIAVLTree))),
-                           kSubscriptionsPerChunk);
+    subscriptionPool_.Init(
+        kSubscriptionThreshold,
+        static_cast<uint32_t>(std::max(sizeof(Subscription), sizeof(Utils::GSIAVLTree))),
+        kSubscriptionsPerChunk);
     frames_[0].Init(kFrameChunkSize);
     frames_[1].Init(kFrameChunkSize);
     messagePool_.Init(kMessagePoolThreshold, sizeof(GSMessage), kMessagesPerChunk);
@@ -64,7 +67,8 @@ GSRouter::~GSRouter() {
 }
 
 bool GSRouter::Done() {
-    if (nodes_.Count() > 0) GSLog("GSRouter::Done(), %d outstanding node(s)", static_cast<int>(nodes_.Count()));
+    if (nodes_.Count() > 0)
+        GSLog("GSRouter::Done(), %d outstanding node(s)", static_cast<int>(nodes_.Count()));
     ResetTypes();
     DetachAllNodes();
     messagePool_.MarkAllFree();
@@ -148,7 +152,8 @@ bool GSRouter::RemoveNode(GSNode* node) {
 void GSRouter::ForgetNodeName(GSNode* node) {
     if (!node->name_) return;
     Utils::StringMap::Iterator it;
-    if (nodeNames_.Find(node->name_, it) && it.Current()->value == node->id_) nodeNames_.Erase(node->name_);
+    if (nodeNames_.Find(node->name_, it) && it.Current()->value == node->id_)
+        nodeNames_.Erase(node->name_);
     Utils::FreeRaw(node->name_);
     node->name_ = nullptr;
 }

@@ -35,7 +35,8 @@ class GSRouter {
     // One node's subscriptions to one major.
     class Subscription : public Utils::GSIAVLNode {
       public:
-        Subscription(GSNode* subscriber, int32_t initialCount) : count(initialCount), node(subscriber) {}
+        Subscription(GSNode* subscriber, int32_t initialCount)
+            : count(initialCount), node(subscriber) {}
         int32_t Compare(const Utils::GSIAVLNode& other) const override;
 
         int32_t count;
@@ -101,7 +102,9 @@ class GSRouter {
     uint32_t PooledMessages() const { return messagePool_.Used(); }
     uint32_t NodeCount() const { return nodes_.Count(); }
     uint32_t LastTypeId() const { return lastTypeId_; }
-    bool IsScheduledHere(const GSNode* node) const { return updateSet_.count(const_cast<GSNode*>(node)) != 0; }
+    bool IsScheduledHere(const GSNode* node) const {
+        return updateSet_.count(const_cast<GSNode*>(node)) != 0;
+    }
     void SetStackDumpPair(uint16_t major, uint16_t minor) {
         stackDumpMajor_ = major;
         stackDumpMinor_ = minor;
@@ -126,13 +129,13 @@ class GSRouter {
     void DeliverPostedMessages();
     void UpdateScheduledNodes(float timeStep);
 
-    uint16_t stackDumpMajor_ = 0;  // 0: no stack-dump message
+    uint16_t stackDumpMajor_ = 0; // 0: no stack-dump message
     uint16_t stackDumpMinor_ = 0;
-    Utils::StringMap nodeNames_;            // key: the node's name copy; value: node id
-    Utils::StringMap typeNames_;            // key: the text held by namesById_
+    Utils::StringMap nodeNames_; // key: the node's name copy; value: node id
+    Utils::StringMap typeNames_; // key: the text held by namesById_
     std::map<uint16_t, Kiv::String> namesById_;
-    Utils::UIntHashTable nodesById_;        // id -> GSNode
-    Utils::UIntHashTable trees_;            // major -> GSIAVLTree in the subscription pool
+    Utils::UIntHashTable nodesById_; // id -> GSNode
+    Utils::UIntHashTable trees_;     // major -> GSIAVLTree in the subscription pool
     Utils::DoubleLinkList nodes_;
     Utils::BlockMemory subscriptionPool_;
     Utils::FrameMemory frames_[2];
@@ -140,7 +143,7 @@ class GSRouter {
     Utils::PriorityQueue<GSMessage> delayed_;
     Utils::BlockMemory messagePool_;
     std::set<GSNode*> updateSet_;
-    std::set<GSNode*> updating_;  // taken from the update set by the pump in progress
+    std::set<GSNode*> updating_; // taken from the update set by the pump in progress
     uint32_t currentFrame_ = 0;
     uint16_t lastTypeId_ = kGSTypeFirstSubscribed;
     uint32_t currentTime_ = 0;

@@ -15,11 +15,15 @@ bool g_trace = false;
 
 // A due time at or before now, in the 30-bit clock's circle: the wrap of the clock does not
 // make a message due early.
-bool IsDue(uint32_t due, uint32_t now) { return ((now - due) & kGSMessageTimeMask) < (kGSMessageTimeMask / 2 + 1); }
+bool IsDue(uint32_t due, uint32_t now) {
+    return ((now - due) & kGSMessageTimeMask) < (kGSMessageTimeMask / 2 + 1);
+}
 
-}  // namespace
+} // namespace
 
-void GSRouter::SetTrace(bool on) { g_trace = on; }
+void GSRouter::SetTrace(bool on) {
+    g_trace = on;
+}
 
 GSMessage* GSRouter::NewFrameMessage() {
     return static_cast<GSMessage*>(frames_[currentFrame_].Alloc(sizeof(GSMessage), 4));
@@ -31,9 +35,13 @@ GSMessage* GSRouter::CopyToPool(const GSMessage& message) {
     return copy;
 }
 
-bool GSRouter::FreeToPool(GSMessage* message) { return message && messagePool_.Free(message); }
+bool GSRouter::FreeToPool(GSMessage* message) {
+    return message && messagePool_.Free(message);
+}
 
-void GSRouter::Deliver(GSNode* node, GSMessage* message) { node->ReceiveMessage(message); }
+void GSRouter::Deliver(GSNode* node, GSMessage* message) {
+    node->ReceiveMessage(message);
+}
 
 // Receivers are taken by id before any delivery: a receiver's handlers may attach, remove or
 // unsubscribe nodes while the message goes round.
@@ -60,12 +68,14 @@ void GSRouter::SendMessage(GSMessage* message) {
         GSNode* node = GetNode(message->destination);
         if (!node) return;
         if (!subscribed) return Deliver(node, message);
-        if (FindSubscription(tree, node) && !(node->GetFlags() & GSNode::kNoSubscribedMessages)) Deliver(node, message);
+        if (FindSubscription(tree, node) && !(node->GetFlags() & GSNode::kNoSubscribedMessages))
+            Deliver(node, message);
         return;
     }
     if (subscribed) return DeliverSubscribed(tree, message);
     std::vector<int32_t> ids;
-    for (auto* at = nodes_.Begin(); at != nodes_.End(); at = at->Next()) ids.push_back(static_cast<GSNode*>(at)->GetId());
+    for (auto* at = nodes_.Begin(); at != nodes_.End(); at = at->Next())
+        ids.push_back(static_cast<GSNode*>(at)->GetId());
     for (int32_t id : ids)
         if (GSNode* node = GetNode(id)) Deliver(node, message);
 }
@@ -76,7 +86,8 @@ bool GSRouter::PostMessage(GSMessage* message) {
     if (delay == 0) return posted_.Push(message);
     GSMessage* copy = CopyToPool(*message);
     if (!copy) return false;
-    copy->timeWord = (message->timeWord & ~kGSMessageTimeMask) | ((currentTime_ + delay) & kGSMessageTimeMask);
+    copy->timeWord =
+        (message->timeWord & ~kGSMessageTimeMask) | ((currentTime_ + delay) & kGSMessageTimeMask);
     if (delayed_.Push(copy)) return true;
     FreeToPool(copy);
     return false;
@@ -114,8 +125,9 @@ void GSRouter::TraceMessage(const GSMessage* message) {
     const Kiv::String major = GetTypeName(message->major);
     const Kiv::String minor = GetTypeName(message->minor);
     if (minor == "Tick" || (major == "Train" && minor == "ThrottleChanged")) return;
-    GSLog("router message from %04d '%s' to %04d '%s', message %s, %s", message->source, NodeName(message->source),
-          message->destination, NodeName(message->destination), major.c_str(), minor.c_str());
+    GSLog("router message from %04d '%s' to %04d '%s', message %s, %s", message->source,
+          NodeName(message->source), message->destination, NodeName(message->destination),
+          major.c_str(), minor.c_str());
 }
 
 void GSRouter::FormatMessage(const GSMessage* message, std::string& text) {
@@ -147,19 +159,23 @@ void GSRouter::Info() {
 }
 
 bool GSRouter::CheckStackDumpMessage(const GSMessage* message) {
-    if (stackDumpMajor_ == 0 || message->major != stackDumpMajor_ || message->minor != stackDumpMinor_) return false;
+    if (stackDumpMajor_ == 0 || message->major != stackDumpMajor_ ||
+        message->minor != stackDumpMinor_)
+        return false;
     if (message->destination == 0) {
         DumpAllThreadStacks();
         return true;
     }
-    if (auto* gameObject = GSGameObject::FromNode(GetNode(message->destination))) gameObject->DumpThreadStacks();
+    if (auto* gameObject = GSGameObject::FromNode(GetNode(message->destination)))
+        gameObject->DumpThreadStacks();
     return true;
 }
 
 void GSRouter::DumpAllThreadStacks() {
     GSLog("*** DUMPING ALL THREAD STACKS ***");
     for (auto* at = nodes_.Begin(); at != nodes_.End(); at = at->Next())
-        if (auto* gameObject = GSGameObject::FromNode(static_cast<GSNode*>(at))) gameObject->DumpThreadStacks();
+        if (auto* gameObject = GSGameObject::FromNode(static_cast<GSNode*>(at)))
+            gameObject->DumpThreadStacks();
 }
 
 void GSRouter::Schedule(GSNode* node) {

@@ -18,9 +18,12 @@ const char* TextOf(const GSSlot& argument) {
 // its way out (its last reference gone) is not handed out again.
 GSGameObject* VisibleGameObject(GSNode* node, bool checkSecured) {
     GSGameObject* gameObject = GSGameObject::FromNode(node);
-    const GSScriptInstance* instance = gameObject ? GSInstanceOf(gameObject->GetInstance()) : nullptr;
-    if (!instance || instance->ReferenceCount() <= 0 || gameObject->DestroyRequested()) return nullptr;
-    if (checkSecured && (!instance->Class() || (instance->Class()->Flags() & GS_CLASS_SECURED))) return nullptr;
+    const GSScriptInstance* instance =
+        gameObject ? GSInstanceOf(gameObject->GetInstance()) : nullptr;
+    if (!instance || instance->ReferenceCount() <= 0 || gameObject->DestroyRequested())
+        return nullptr;
+    if (checkSecured && (!instance->Class() || (instance->Class()->Flags() & GS_CLASS_SECURED)))
+        return nullptr;
     return gameObject;
 }
 
@@ -37,7 +40,7 @@ constexpr NativeRow kNatives[] = {
     {"$void@Router::PostMessage(int,int,string,string,float)", &GSContext::RouterPostMessageNative},
 };
 
-}  // namespace
+} // namespace
 
 GSContext::RouterNative GSContext::FindRouterNative(std::string_view signature) {
     for (const NativeRow& row : kNatives)
@@ -48,7 +51,8 @@ GSContext::RouterNative GSContext::FindRouterNative(std::string_view signature) 
 void GSContext::RouterGetGameObjectNative(GSStack* stack) {
     const GSSlot* arguments = GSNativeArguments(stack);
     if (!arguments) return;
-    GSGameObject* found = router_ ? VisibleGameObject(router_->GetNode(arguments[1].i), true) : nullptr;
+    GSGameObject* found =
+        router_ ? VisibleGameObject(router_->GetNode(arguments[1].i), true) : nullptr;
     stack->PushObject(found, found ? GetGameObjectClass() : nullptr);
 }
 
@@ -69,7 +73,8 @@ void GSContext::RouterGetGameObjectByNameNative(GSStack* stack) {
     const GSSlot* arguments = GSNativeArguments(stack);
     if (!arguments) return;
     const char* name = TextOf(arguments[1]);
-    GSGameObject* found = router_ && name ? VisibleGameObject(router_->GetNodeByName(name), false) : nullptr;
+    GSGameObject* found =
+        router_ && name ? VisibleGameObject(router_->GetNodeByName(name), false) : nullptr;
     stack->PushObject(found, found ? GetGameObjectClass() : nullptr);
 }
 

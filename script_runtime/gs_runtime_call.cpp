@@ -17,16 +17,19 @@ namespace {
 // the object-typed parameters.
 void ReleaseHandedOver(const GSFunction& function, std::span<const GSSlot> arguments) {
     for (uint32_t slot : function.objectSlots)
-        if (slot >= 1 && slot - 1 < arguments.size()) GSReleaseReference(static_cast<GSSlot*>(arguments[slot - 1].p));
+        if (slot >= 1 && slot - 1 < arguments.size())
+            GSReleaseReference(static_cast<GSSlot*>(arguments[slot - 1].p));
 }
 
 // Pushes `me` with a reference of its own, the arguments, and the function's frame.
-bool PushCall(GSStack& stack, const GSFunction& function, GSSlot* me, std::span<const GSSlot> arguments) {
+bool PushCall(GSStack& stack, const GSFunction& function, GSSlot* me,
+              std::span<const GSSlot> arguments) {
     if (static_cast<size_t>(stack.FreeSlots()) < 1 + arguments.size()) return false;
     GSAddReference(me);
     GSSlot* top = stack.Top();
     *++top = GSPointerSlot(me);
-    for (const GSSlot& argument : arguments) *++top = argument;
+    for (const GSSlot& argument : arguments)
+        *++top = argument;
     stack.SetTop(top);
     if (stack.PushFrame(&function, 0)) return true;
     stack.SetTop(top - arguments.size() - 1);
@@ -68,7 +71,7 @@ void TakeResult(const GSFunction& function, GSSlot value, GSSlot* result) {
         GSReleaseReference(static_cast<GSSlot*>(value.p));
 }
 
-}  // namespace
+} // namespace
 
 GSExecResult GSRuntime::RunNested(GSThread& thread, const GSFunction& function, GSSlot* me,
                                   std::span<const GSSlot> arguments, GSSlot* result) {
@@ -85,14 +88,18 @@ GSExecResult GSRuntime::RunNested(GSThread& thread, const GSFunction& function, 
     return run;
 }
 
-bool GSRuntime::CallScriptFunction(GSContext* context, GSClass* gsClass, GSSlot* instance, const char* name,
-                                   GSSlot* result, std::span<const GSSlot> arguments) {
+bool GSRuntime::CallScriptFunction(GSContext* context, GSClass* gsClass, GSSlot* instance,
+                                   const char* name, GSSlot* result,
+                                   std::span<const GSSlot> arguments) {
     GSClass::FoundFunction found;
-    if (!context || !context->GetRouter() || !gsClass || !instance || !name || !gsClass->FindFunction(name, found))
+    if (!context || !context->GetRouter() || !gsClass || !instance || !name ||
+        !gsClass->FindFunction(name, found))
         return false;
     const GSMethodEntry* entry = EntryOf(instance + found.ancestorOffset, found.slot);
-    const GSFunction* function = entry && entry->functionRef ? entry->functionRef->function : nullptr;
-    if (!function || static_cast<size_t>(function->argumentSlots) != arguments.size() + 1) return false;
+    const GSFunction* function =
+        entry && entry->functionRef ? entry->functionRef->function : nullptr;
+    if (!function || static_cast<size_t>(function->argumentSlots) != arguments.size() + 1)
+        return false;
     GSSlot* me = GSWholeObject(instance) + entry->offset;
     if (function->flags & GS_FUNCTION_THREAD) return StartThread(*function, me, arguments);
     GSThread* thread = function->library->Machine()->StaticThread();

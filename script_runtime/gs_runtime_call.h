@@ -23,8 +23,9 @@ class GSRuntime {
     // argument words follow the receiver in declaration order. False when the function is
     // not found, the arguments do not match its parameters (the caller keeps the counts of
     // its references then), or the call fails once started (the call has consumed them).
-    static bool CallScriptFunction(GSContext* context, GSClass* gsClass, GSSlot* instance, const char* name,
-                                   GSSlot* result, std::span<const GSSlot> arguments);
+    static bool CallScriptFunction(GSContext* context, GSClass* gsClass, GSSlot* instance,
+                                   const char* name, GSSlot* result,
+                                   std::span<const GSSlot> arguments);
 
     // Runs the function with `me` (a reference is added for the frame) to completion on the
     // thread as a nested run. The result is the run's; on ER_Done the function's result word,

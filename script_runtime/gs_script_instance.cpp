@@ -9,9 +9,13 @@
 #include "script_runtime/gs_game_object.h"
 #include "script_runtime/gs_object.h"
 
-void* GSObjectReference::operator new(size_t bytes) { return GSContextHeap::Alloc(bytes); }
+void* GSObjectReference::operator new(size_t bytes) {
+    return GSContextHeap::Alloc(bytes);
+}
 
-void GSObjectReference::operator delete(void* memory) { GSContextHeap::Free(memory); }
+void GSObjectReference::operator delete(void* memory) {
+    GSContextHeap::Free(memory);
+}
 
 GSContext* GSContextOf(GSSlot* reference) {
     GSScriptInstance* instance = GSInstanceOf(reference);
@@ -30,7 +34,8 @@ bool GSMayStoreAcross(GSContext* ownerContext, GSSlot* value) {
 void GSScriptInstance::Unreferenced() {
     GSObjectReference* native = nativeObject_;
     GSGameObject* gameObject = native && native->ReferenceKind() == GS_REFERENCE_GAME_OBJECT
-                                   ? dynamic_cast<GSGameObject*>(native) : nullptr;
+                                   ? dynamic_cast<GSGameObject*>(native)
+                                   : nullptr;
     if (gameObject && gameObject->GetRouter()) {
         gameObject->SetDestroyRequested();
         gameObject->RequestUpdate();
@@ -79,7 +84,9 @@ GSSlot* GSScriptInstance::CastTo(GSClass* gsClass, GSScriptInstance* instance) {
     return instance->Slots() + instance->class_->Ancestors()[static_cast<size_t>(index)].offset;
 }
 
-void GSScriptInstance::Pin() { referenceCount_ += 2; }
+void GSScriptInstance::Pin() {
+    referenceCount_ += 2;
+}
 
 // A game object stays attached here, so that the discard pass still finds and deletes it;
 // its threads and handlers go now, while every object their stacks hold is still pinned.
@@ -87,7 +94,8 @@ void GSScriptInstance::DropReferences() {
     const int32_t kind = nativeObject_ ? nativeObject_->ReferenceKind() : 0;
     if (kind == GS_REFERENCE_STRING) return;
     if (kind == GS_REFERENCE_ARRAY) static_cast<GSArray*>(nativeObject_)->Resize(0);
-    if (kind == GS_REFERENCE_GAME_OBJECT) static_cast<GSGameObject*>(nativeObject_)->DeleteThreadsAndHandlers();
+    if (kind == GS_REFERENCE_GAME_OBJECT)
+        static_cast<GSGameObject*>(nativeObject_)->DeleteThreadsAndHandlers();
     ReleaseMembers();
 }
 
@@ -97,7 +105,7 @@ void GSScriptInstance::Discard() {
     if (native) {
         const int32_t kind = native->ReferenceKind();
         if (kind != GS_REFERENCE_OBJECT && kind != GS_REFERENCE_GAME_OBJECT) {
-            delete native;  // the array or string around this header
+            delete native; // the array or string around this header
             return;
         }
         ++referenceCount_;

@@ -97,7 +97,9 @@ static_assert(sizeof(GSScriptInstance) % alignof(GSSlot) == 0,
 // Operations on a script reference (the address of slot 0 of a view), null-safe where the
 // design's are. They are inline: the interpreter runs them for nearly every reference it
 // moves.
-inline GSSlot* GSWholeObject(GSSlot* reference) { return reference ? reference + reference->i : nullptr; }
+inline GSSlot* GSWholeObject(GSSlot* reference) {
+    return reference ? reference + reference->i : nullptr;
+}
 inline GSScriptInstance* GSInstanceOf(GSSlot* reference) {
     if (!reference) return nullptr;
     return reinterpret_cast<GSScriptInstance*>(GSWholeObject(reference)) - 1;

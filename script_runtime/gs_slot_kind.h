@@ -11,17 +11,17 @@
 enum GSSlotKind : uint8_t {
     GS_KIND_VALUE = 0,
     GS_KIND_REFERENCE = 1,
-    GS_KIND_HEADER = 2,   // a view's distance or method-table word: no instruction touches it
-    GS_KIND_EITHER = 3,   // a zero pushed as a constant: a value or the null reference
-    GS_KIND_TAGGED = 4,   // a call's result passed on unchanged: the stack's tag of the slot says
-    GS_KIND_NOTHING = 5,  // no result
+    GS_KIND_HEADER = 2,  // a view's distance or method-table word: no instruction touches it
+    GS_KIND_EITHER = 3,  // a zero pushed as a constant: a value or the null reference
+    GS_KIND_TAGGED = 4,  // a call's result passed on unchanged: the stack's tag of the slot says
+    GS_KIND_NOTHING = 5, // no result
 };
 
 // What a call site hands its callee and expects back, as the verifier found it: the kinds of
 // the arguments (slot 1 up) and of the result. The interpreter compares it with the callee's
 // own record before the frame is pushed.
 struct GSCallShape {
-    uint32_t offset = 0;  // of the call instruction
+    uint32_t offset = 0; // of the call instruction
     GSSlotKind result = GS_KIND_NOTHING;
     std::vector<GSSlotKind> arguments;
 };

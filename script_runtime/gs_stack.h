@@ -19,11 +19,19 @@ struct GSFunction;
 
 // The four slots of a frame record, read and written in place.
 namespace GSFrame {
-inline const GSFunction* Function(const GSSlot* record) { return static_cast<const GSFunction*>(record[0].p); }
-inline int32_t ReturnPosition(const GSSlot* record) { return record[1].i; }
-inline GSSlot* Previous(const GSSlot* record) { return static_cast<GSSlot*>(record[2].p); }
-inline GSSlot* ArgumentBase(const GSSlot* record) { return static_cast<GSSlot*>(record[3].p); }
-}  // namespace GSFrame
+inline const GSFunction* Function(const GSSlot* record) {
+    return static_cast<const GSFunction*>(record[0].p);
+}
+inline int32_t ReturnPosition(const GSSlot* record) {
+    return record[1].i;
+}
+inline GSSlot* Previous(const GSSlot* record) {
+    return static_cast<GSSlot*>(record[2].p);
+}
+inline GSSlot* ArgumentBase(const GSSlot* record) {
+    return static_cast<GSSlot*>(record[3].p);
+}
+} // namespace GSFrame
 
 class GSStack {
   public:
@@ -64,7 +72,9 @@ class GSStack {
     // The kind of the result a return left in a slot. The verifier proves a slot whose kind
     // only the callee knew unchanged from that return to the call that passes it on, which
     // reads the kind here.
-    void SetResultKind(const GSSlot* slot, GSSlotKind kind) { resultKinds_[slot - (slots_ - 1)] = kind; }
+    void SetResultKind(const GSSlot* slot, GSSlotKind kind) {
+        resultKinds_[slot - (slots_ - 1)] = kind;
+    }
     GSSlotKind ResultKind(const GSSlot* slot) const { return resultKinds_[slot - (slots_ - 1)]; }
 
     // True when a push was refused since the mark was last cleared.

@@ -12,9 +12,11 @@ void GSStackKinds::Reserve(size_t pictures, size_t kinds) {
 
 bool GSStackKinds::At(int32_t offset, std::span<const GSSlotKind>& kinds) const {
     if (offset < 0) return false;
-    const auto after = std::upper_bound(offsets_.begin(), offsets_.end(), static_cast<uint32_t>(offset));
+    const auto after =
+        std::upper_bound(offsets_.begin(), offsets_.end(), static_cast<uint32_t>(offset));
     if (after == offsets_.begin()) return false;
     const auto index = static_cast<size_t>(after - offsets_.begin()) - 1;
-    kinds = std::span<const GSSlotKind>(kinds_).subspan(starts_[index], starts_[index + 1] - starts_[index]);
+    kinds = std::span<const GSSlotKind>(kinds_).subspan(starts_[index],
+                                                        starts_[index + 1] - starts_[index]);
     return true;
 }

@@ -35,6 +35,6 @@ class GSStackKinds {
 
   private:
     std::vector<uint32_t> offsets_;
-    std::vector<uint32_t> starts_;  // into kinds_; one more than offsets_ once filled
+    std::vector<uint32_t> starts_; // into kinds_; one more than offsets_ once filled
     std::vector<GSSlotKind> kinds_;
 };

@@ -18,7 +18,7 @@ GSSlot* ViewFor(GSSlot* reference, GSClass* gsClass) {
     return GSScriptInstance::CastTo(gsClass, GSInstanceOf(reference));
 }
 
-}  // namespace
+} // namespace
 
 bool GSStack::PushInt(int32_t value) {
     if (FreeSlots() < 1) {
@@ -37,7 +37,7 @@ bool GSStack::PushFloat(float value) {
 }
 
 bool GSStack::PushString(std::string_view text, GSContext* context) {
-    if (FreeSlots() < 1) return PushInt(0);  // refused: no string is made
+    if (FreeSlots() < 1) return PushInt(0); // refused: no string is made
     auto* string = new GSString(context, Kiv::String(text));
     return PushReference(string->GetReference(), nullptr);
 }

@@ -24,8 +24,8 @@ GSString* StringArgument(const GSSlot* arguments, int index) {
 }
 
 std::string_view SeparatorsOf(const GSString* separators) {
-    const std::string_view set = separators ? std::string_view(separators->Text().c_str())
-                                            : std::string_view();
+    const std::string_view set =
+        separators ? std::string_view(separators->Text().c_str()) : std::string_view();
     return set.empty() ? kDefaultSeparators : set;
 }
 
@@ -36,7 +36,9 @@ int32_t IntOf(const char* text) {
     return static_cast<int32_t>(value);
 }
 
-float FloatOf(const char* text) { return static_cast<float>(std::strtod(text, nullptr)); }
+float FloatOf(const char* text) {
+    return static_cast<float>(std::strtod(text, nullptr));
+}
 
 // Takes the first token off a non-empty text: the separators in front are skipped, the token
 // runs to the next separator, and the text keeps what follows, that separator first.
@@ -131,7 +133,8 @@ void UnpackFloat(GSContext*, GSStack* stack) {
     const GSSlot* arguments = GSNativeArguments(stack);
     if (!arguments) return;
     std::string token;
-    stack->PushFloat(TakeToken(StringArgument(arguments, 1), token) ? FloatOf(token.c_str()) : 0.0f);
+    stack->PushFloat(TakeToken(StringArgument(arguments, 1), token) ? FloatOf(token.c_str())
+                                                                    : 0.0f);
 }
 
 void UnpackString(GSContext* context, GSStack* stack) {
@@ -173,6 +176,8 @@ constexpr GSPlainNative kStrNatives[] = {
     {"$int@Str::Find(string,string,int)", Find},
 };
 
-}  // namespace
+} // namespace
 
-void Str::RegisterNatives(GSMachine& machine) { GSRegisterPlainNatives(machine, "Str", kStrNatives); }
+void Str::RegisterNatives(GSMachine& machine) {
+    GSRegisterPlainNatives(machine, "Str", kStrNatives);
+}

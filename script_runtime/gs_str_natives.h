@@ -12,4 +12,4 @@ namespace Str {
 // Registers the eleven natives under the class name "Str".
 void RegisterNatives(GSMachine& machine);
 
-}  // namespace Str
+} // namespace Str

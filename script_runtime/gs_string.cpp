@@ -23,7 +23,7 @@ bool ApplyRange(int32_t length, int32_t& start, int32_t& end) {
     return end >= start;
 }
 
-}  // namespace
+} // namespace
 
 GSString::GSString(GSContext* context, std::string_view text)
     : GSObjectReference(GS_REFERENCE_STRING), text_(text), embedded_(RegistryOf(context), this) {
@@ -34,7 +34,9 @@ GSString::~GSString() {
     if (GSMemoryBudget* budget = Budget()) budget->Release(counted_);
 }
 
-GSMemoryBudget* GSString::Budget() { return GSMemoryBudgetOf(Header().GetContext()); }
+GSMemoryBudget* GSString::Budget() {
+    return GSMemoryBudgetOf(Header().GetContext());
+}
 
 void GSString::Recount() {
     GSMemoryBudget* budget = Budget();
@@ -73,8 +75,7 @@ bool GSString::Reserve(size_t needed, bool geometric) {
 }
 
 // Builds the new text out of place; false, nothing changed, when it cannot be had.
-template <class Build>
-bool GSString::Rebuild(size_t newLength, Build build) {
+template <class Build> bool GSString::Rebuild(size_t newLength, Build build) {
     if (newLength > GSMaxObjectStorage()) return false;
     GSMemoryBudget* budget = Budget();
     if (budget && !budget->Charge(newLength)) return false;
@@ -107,10 +108,11 @@ GSString::GSString(GSContext* context, const Kiv::PString& text) : GSString(cont
 GSString::GSString(const GSString* other)
     : GSString(GSContext::Current(), other ? other->View() : std::string_view()) {}
 
-bool GSString::Substring(GSString& destination, const GSString& source, int32_t start, int32_t end) {
+bool GSString::Substring(GSString& destination, const GSString& source, int32_t start,
+                         int32_t end) {
     if (!ApplyRange(source.Length(), start, end)) return false;
-    const std::string_view part = source.View().substr(static_cast<size_t>(start),
-                                                       static_cast<size_t>(end - start));
+    const std::string_view part =
+        source.View().substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
     return destination.Rebuild(part.size(), [&](std::string& made) { made.append(part); });
 }
 

@@ -37,7 +37,8 @@ class GSString : public GSObjectReference {
     // Replaces the text in place (the natives that edit a string argument).
     void SetText(std::string_view text);
 
-    static bool Substring(GSString& destination, const GSString& source, int32_t start, int32_t end);
+    static bool Substring(GSString& destination, const GSString& source, int32_t start,
+                          int32_t end);
     static bool ReplaceRange(GSString& string, int32_t start, int32_t end, const GSString* other);
     // Byte index becomes `byte`; an index at or past the length first pads the text with
     // blanks up to it. False, the string unchanged, for a negative index or a length that
@@ -58,10 +59,9 @@ class GSString : public GSObjectReference {
     // Counts the storage as it now is, whatever the budget (storage made where nothing can
     // fail, or already allowed).
     void Recount();
-    template <class Build>
-    bool Rebuild(size_t newLength, Build build);
+    template <class Build> bool Rebuild(size_t newLength, Build build);
 
     Kiv::String text_;
     GSEmbeddedInstance embedded_;
-    size_t counted_ = 0;  // bytes of storage counted against the budget
+    size_t counted_ = 0; // bytes of storage counted against the budget
 };

@@ -23,8 +23,8 @@ class GSThread : public Utils::IDoubleLinkListNode {
 
     struct Block {
         uint16_t major;
-        uint16_t minor;  // 1 matches every minor
-        int32_t target;  // code offset in the function that waited
+        uint16_t minor; // 1 matches every minor
+        int32_t target; // code offset in the function that waited
     };
 
     // Top frame, top, state and resume position of a thread around a nested run.

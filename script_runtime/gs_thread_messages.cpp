@@ -16,34 +16,40 @@ GSRouter* DeliveryRouter(const GSGameObject* owner) {
     return owner && owner->Context() ? owner->GetRouter() : nullptr;
 }
 
-GSRouter* OwnerRouter(const GSGameObject* owner) { return owner ? owner->GetRouter() : nullptr; }
+GSRouter* OwnerRouter(const GSGameObject* owner) {
+    return owner ? owner->GetRouter() : nullptr;
+}
 
 // The thread exception of a full queue (the thread goes on); the queue is then emptied.
 void ReportQueueOverflow(GSThread& thread, GSRouter& router, const GSMessage& message) {
     char line[96];
-    std::snprintf(line, sizeof line, "Message Queue Overflow for node %d (discarded message follows)\n",
+    std::snprintf(line, sizeof line,
+                  "Message Queue Overflow for node %d (discarded message follows)\n",
                   thread.Owner()->GetId());
     std::string text = line;
     router.FormatMessage(&message, text);
     std::snprintf(line, sizeof line, " thread state is %d\n", thread.State());
     text += line;
     text += " messages already in queue follow:\n";
-    for (uint32_t i = 0; i < thread.QueuedCount(); ++i) router.FormatMessage(thread.QueuedMessages()[i], text);
+    for (uint32_t i = 0; i < thread.QueuedCount(); ++i)
+        router.FormatMessage(thread.QueuedMessages()[i], text);
     thread.Exception(text.c_str(), true);
     thread.FreeQueuedMessages();
 }
 
-}  // namespace
+} // namespace
 
 void GSThread::DropWaitBlocks() {
     if (GSRouter* router = OwnerRouter(owner_))
-        for (uint32_t i = 0; i < waitCount_; ++i) router->Unsubscribe(owner_, waitBlocks_[i].major);
+        for (uint32_t i = 0; i < waitCount_; ++i)
+            router->Unsubscribe(owner_, waitBlocks_[i].major);
     waitCount_ = 0;
 }
 
 void GSThread::FreeQueuedMessages() {
     if (GSRouter* router = OwnerRouter(owner_))
-        for (uint32_t i = queuedCount_; i-- > 0;) router->FreeToPool(queuedMessages_[i]);
+        for (uint32_t i = queuedCount_; i-- > 0;)
+            router->FreeToPool(queuedMessages_[i]);
     queuedCount_ = 0;
 }
 
@@ -53,7 +59,8 @@ bool GSThread::ReceiveMessage(const GSMessage* message, bool queue) {
     const Block* match = nullptr;
     for (uint32_t i = 0; i < waitCount_ && !match; ++i) {
         const Block& block = waitBlocks_[i];
-        if (block.major == message->major && GSMessage::MinorMatches(block.minor, message->minor)) match = &block;
+        if (block.major == message->major && GSMessage::MinorMatches(block.minor, message->minor))
+            match = &block;
     }
     if (!match) return false;
     if (state_ == kWaiting) {

@@ -15,7 +15,8 @@ GSContext* GSTrackedObject::GetContext() const {
 }
 
 GSTrackedObjectRegistry::~GSTrackedObjectRegistry() {
-    for (Block* block : blocks_) delete block;
+    for (Block* block : blocks_)
+        delete block;
 }
 
 void GSTrackedObjectRegistry::Add(GSTrackedObject* object) {
@@ -71,17 +72,25 @@ void GSTrackedObjectRegistry::ForEachInBlock(Block* block, Operation operation) 
         GSTrackedObject* object = slot.block ? slot.object : nullptr;
         if (!object) continue;
         switch (operation) {
-            case kPin: object->Pin(); break;
-            case kDropReferences: object->DropReferences(); break;
-            case kDiscard: object->Discard(); break;
+        case kPin:
+            object->Pin();
+            break;
+        case kDropReferences:
+            object->DropReferences();
+            break;
+        case kDiscard:
+            object->Discard();
+            break;
         }
     }
 }
 
 void GSTrackedObjectRegistry::Teardown() {
     current_ = nullptr;
-    for (Block* block : blocks_) ForEachInBlock(block, kPin);
-    for (Block* block : blocks_) ForEachInBlock(block, kDropReferences);
+    for (Block* block : blocks_)
+        ForEachInBlock(block, kPin);
+    for (Block* block : blocks_)
+        ForEachInBlock(block, kDropReferences);
     for (Block* block : blocks_) {
         ForEachInBlock(block, kDiscard);
         delete block;

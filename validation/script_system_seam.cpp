@@ -5,14 +5,20 @@ namespace {
 
 ValidationScriptSystemSeam* g_scriptSystem = nullptr;
 
-}  // namespace
+} // namespace
 
 namespace ValidationUpwardSeams {
 
-void SetScriptSystem(ValidationScriptSystemSeam* seam) { g_scriptSystem = seam; }
+void SetScriptSystem(ValidationScriptSystemSeam* seam) {
+    g_scriptSystem = seam;
+}
 
-ValidationScriptSystemSeam* ScriptSystem() { return g_scriptSystem; }
+ValidationScriptSystemSeam* ScriptSystem() {
+    return g_scriptSystem;
+}
 
-bool InitScriptSystem() { return g_scriptSystem && g_scriptSystem->InitScriptSystem(); }
+bool InitScriptSystem() {
+    return g_scriptSystem && g_scriptSystem->InitScriptSystem();
+}
 
-}  // namespace ValidationUpwardSeams
+} // namespace ValidationUpwardSeams

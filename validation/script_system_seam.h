@@ -18,4 +18,4 @@ void SetScriptSystem(ValidationScriptSystemSeam* seam);
 ValidationScriptSystemSeam* ScriptSystem();
 // The installed set-up's answer; false without one.
 bool InitScriptSystem();
-}  // namespace ValidationUpwardSeams
+} // namespace ValidationUpwardSeams

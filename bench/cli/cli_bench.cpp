@@ -66,9 +66,8 @@ class BenchInstallation {
         fs::copy(KODRIN_DIST, root_ / "install", fs::copy_options::recursive);
         fs::create_directories(root_ / "ipc");
         setenv("KODRIN_IPC_DIR", (root_ / "ipc").c_str(), 1);
-        WriteText(root_ / "daemon.txt",
-                  std::string("assets { 0 { config { kuid ") + kAssetKuid +
-                      " kind \"traincar\" username \"Coal wagon\" } } }\n");
+        WriteText(root_ / "daemon.txt", std::string("assets { 0 { config { kuid ") + kAssetKuid +
+                                            " kind \"traincar\" username \"Coal wagon\" } } }\n");
         setenv("KAVDAEMON_SCRIPT", (root_ / "daemon.txt").c_str(), 1);
         std::string batch;
         for (int line = 0; line < kStatusLines; ++line)
@@ -179,9 +178,12 @@ BENCHMARK(BM_StatusBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 void PrintSummary(const RunSummary& reporter) {
     const double floor = reporter.RealSeconds("BM_True");
-    const auto multiple = [&](const char* name) { return floor > 0 ? reporter.RealSeconds(name) / floor : 0; };
+    const auto multiple = [&](const char* name) {
+        return floor > 0 ? reporter.RealSeconds(name) / floor : 0;
+    };
     std::printf("\n");
-    RunSummary::Target("KodrinUtil version, daemon running", "/bin/true", multiple("BM_Version"), 3.0, true);
+    RunSummary::Target("KodrinUtil version, daemon running", "/bin/true", multiple("BM_Version"),
+                       3.0, true);
     RunSummary::Target("KodrinUtil help", "/bin/true", multiple("BM_Help"), 2.0, true);
 }
 

@@ -30,21 +30,28 @@ constexpr const char* kLuac = "/usr/bin/luac5.4";
 
 std::string LuaUnit(int i) {
     const std::string n = "C" + std::to_string(i);
-    return n + " = {\n  total = 0,\n  scale = 1.5\n}\n"
-           "function " + n + ".Step(self, a, b)\n  local c = a + b * 2\n"
+    return n +
+           " = {\n  total = 0,\n  scale = 1.5\n}\n"
+           "function " +
+           n +
+           ".Step(self, a, b)\n  local c = a + b * 2\n"
            "  if c > 10 then c = c - 3\n  else c = c + 1 end\n"
            "  while c > 100 do c = c // 2 end\n  self.total = self.total + c\n  return c\nend\n"
-           "function " + n + ".Mix(self, x)\n  local sum = 0.0\n"
+           "function " +
+           n +
+           ".Mix(self, x)\n  local sum = 0.0\n"
            "  for i = 0, 7 do\n"
            "    sum = sum + x * self.scale\n"
            "    if sum > 100.0 then break end\n  end\n  return sum\nend\n"
-           "function " + n + ".Name(self)\n  return \"" + n + " \" .. self.total\nend\n";
+           "function " +
+           n + ".Name(self)\n  return \"" + n + " \" .. self.total\nend\n";
 }
 
 class Workspace {
-public:
+  public:
     Workspace() {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/kodrin-compile-XXXXXX";
+        std::string pattern =
+            std::filesystem::temp_directory_path().string() + "/kodrin-compile-XXXXXX";
         if (mkdtemp(pattern.data())) folder_ = pattern;
         std::ofstream(Path("bench.gs"), std::ios::binary) << Generate(ScriptUnit, "// pad", kLines);
         std::ofstream(Path("bench.lua"), std::ios::binary) << Generate(LuaUnit, "-- pad", kLines);
@@ -55,7 +62,7 @@ public:
     }
     std::string Path(const char* name) const { return folder_ + "/" + name; }
 
-private:
+  private:
     std::string folder_;
 };
 
@@ -83,7 +90,8 @@ double Seconds(const timeval& time) {
 bool RunLuac(const std::string& source, const std::string& output, double& seconds) {
     const char* argv[] = {kLuac, "-o", output.c_str(), source.c_str(), nullptr};
     pid_t child = 0;
-    if (posix_spawn(&child, kLuac, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
+    if (posix_spawn(&child, kLuac, nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return false;
     int status = 0;
     rusage usage{};
     while (wait4(child, &status, 0, &usage) < 0) {
@@ -128,12 +136,13 @@ void PrintShapes(const RunSummary& reporter) {
         char path[64];
         std::snprintf(path, sizeof path, shape.what, shape.lines);
         const double own = perLine(shape.name, shape.lines);
-        RunSummary::Target(std::string("compile ") + path + " per line", "plain " + std::to_string(kPlainShapeLines) + "-line file per line",
+        RunSummary::Target(std::string("compile ") + path + " per line",
+                           "plain " + std::to_string(kPlainShapeLines) + "-line file per line",
                            plain > 0 ? own / plain : 0, 2.0, true);
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -143,19 +152,25 @@ int main(int argc, char** argv) {
     const double own = reporter.Counter("CompileScript", "lines_per_second");
     const double peer = reporter.Counter("CompileLua", "lines_per_second");
     std::printf("\nScript compiler, %d lines: %.0f lines/s; luac5.4, %d lines: %.0f lines/s; "
-                "ratio %.2fx\n", kLines, own, kLines, peer, peer > 0 ? own / peer : 0);
+                "ratio %.2fx\n",
+                kLines, own, kLines, peer, peer > 0 ? own / peer : 0);
     const double plainLine = own > 0 ? 1e9 / own : 0;
     const double shortLine = reporter.Counter("CompileOneLongFunction/250000", "ns_per_line");
-    const double longLine =
-        reporter.Counter("CompileOneLongFunction/" + std::to_string(kLongFunctionLines), "ns_per_line");
+    const double longLine = reporter.Counter(
+        "CompileOneLongFunction/" + std::to_string(kLongFunctionLines), "ns_per_line");
     std::printf("One function of 250000 lines: %.0f ns/line; of %d lines: %.0f ns/line (%.2fx); "
                 "the plain file: %.0f ns/line\n",
-                shortLine, kLongFunctionLines, longLine, shortLine > 0 ? longLine / shortLine : 0, plainLine);
-    const double shortByte = reporter.Counter("CompileOneLongLiteral/" + std::to_string(kLongLiteralBytes / 5), "ns_per_byte");
-    const double longByte = reporter.Counter("CompileOneLongLiteral/" + std::to_string(kLongLiteralBytes), "ns_per_byte");
+                shortLine, kLongFunctionLines, longLine, shortLine > 0 ? longLine / shortLine : 0,
+                plainLine);
+    const double shortByte = reporter.Counter(
+        "CompileOneLongLiteral/" + std::to_string(kLongLiteralBytes / 5), "ns_per_byte");
+    const double longByte = reporter.Counter(
+        "CompileOneLongLiteral/" + std::to_string(kLongLiteralBytes), "ns_per_byte");
     std::printf("One string literal of %d bytes: %.1f ns/byte; of %d bytes: %.1f ns/byte (%.2fx)\n",
-                kLongLiteralBytes / 5, shortByte, kLongLiteralBytes, longByte, shortByte > 0 ? longByte / shortByte : 0);
-    RunSummary::Target("compile " + std::to_string(kLines) + " lines", "luac5.4", peer > 0 ? own / peer : 0, 1.0);
+                kLongLiteralBytes / 5, shortByte, kLongLiteralBytes, longByte,
+                shortByte > 0 ? longByte / shortByte : 0);
+    RunSummary::Target("compile " + std::to_string(kLines) + " lines", "luac5.4",
+                       peer > 0 ? own / peer : 0, 1.0);
     PrintShapes(reporter);
     reporter.Close();
     benchmark::Shutdown();

@@ -21,14 +21,14 @@ inline constexpr int kClassMethods = 20000;
 
 inline int CountLines(const std::string& text) {
     int lines = 0;
-    for (char c : text) lines += c == '\n';
+    for (char c : text)
+        lines += c == '\n';
     return lines;
 }
 
 // Units of the given language until the next one would pass `wanted` lines, then comment
 // lines.
-template <class Unit>
-std::string Generate(Unit unit, const char* pad, int wanted) {
+template <class Unit> std::string Generate(Unit unit, const char* pad, int wanted) {
     std::string text;
     int lines = 0;
     for (int i = 0;; ++i) {
@@ -38,21 +38,24 @@ std::string Generate(Unit unit, const char* pad, int wanted) {
         text += next;
         lines += count;
     }
-    for (; lines < wanted; ++lines) text += std::string(pad) + "\n";
+    for (; lines < wanted; ++lines)
+        text += std::string(pad) + "\n";
     return text;
 }
 
 // One class of the plain source: members, three short functions, the usual statements.
 inline std::string ScriptUnit(int i) {
     const std::string n = std::to_string(i);
-    return "class C" + n + "\n{\n  int total;\n  float scale = 1.5;\n"
+    return "class C" + n +
+           "\n{\n  int total;\n  float scale = 1.5;\n"
            "  public int Step(int a, int b)\n  {\n    int c = a + b * 2;\n"
            "    if (c > 10) c = c - 3;\n    else c = c + 1;\n"
            "    while (c > 100) c = c / 2;\n    total = total + c;\n    return c;\n  }\n"
            "  public float Mix(float x)\n  {\n    int i;\n    float sum = 0.0;\n"
            "    for (i = 0; i < 8; i++)\n    {\n      sum = sum + x * scale;\n"
            "      if (sum > 100.0) break;\n    }\n    return sum;\n  }\n"
-           "  public string Name()\n  {\n    return \"C" + n + " \" + total;\n  }\n};\n";
+           "  public string Name()\n  {\n    return \"C" +
+           n + " \" + total;\n  }\n};\n";
 }
 
 inline double ThreadSeconds() {

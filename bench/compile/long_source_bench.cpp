@@ -14,7 +14,8 @@
 namespace {
 
 std::string SourcePath(const char* shape, int64_t length) {
-    return std::filesystem::temp_directory_path().string() + "/kodrin-" + shape + "-" + std::to_string(length) + ".gs";
+    return std::filesystem::temp_directory_path().string() + "/kodrin-" + shape + "-" +
+           std::to_string(length) + ".gs";
 }
 
 // The class header, n - 3 statement lines and the closing lines.
@@ -22,7 +23,8 @@ std::string WriteLongFunction(int64_t lines) {
     const std::string path = SourcePath("function", lines);
     std::ofstream out(path, std::ios::binary);
     out << "class Long { int x; void F() {\n";
-    for (int64_t i = 3; i < lines; ++i) out << "  x++;\n";
+    for (int64_t i = 3; i < lines; ++i)
+        out << "  x++;\n";
     out << "} };\n";
     return path;
 }
@@ -30,8 +32,9 @@ std::string WriteLongFunction(int64_t lines) {
 // A member initialised by a string literal of n bytes.
 std::string WriteLongLiteral(int64_t bytes) {
     const std::string path = SourcePath("literal", bytes);
-    std::ofstream(path, std::ios::binary) << "class Long { string s = \"" << std::string(static_cast<size_t>(bytes), 's')
-                                          << "\"; };\n";
+    std::ofstream(path, std::ios::binary)
+        << "class Long { string s = \"" << std::string(static_cast<size_t>(bytes), 's')
+        << "\"; };\n";
     return path;
 }
 
@@ -39,8 +42,9 @@ std::string WriteLongLiteral(int64_t bytes) {
 void CompileLongSource(benchmark::State& state, const std::string& source, const char* counter) {
     const int64_t length = state.range(0);
     TimeCompiles(state, source);
-    state.counters[counter] = benchmark::Counter(
-        static_cast<double>(length) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters[counter] = benchmark::Counter(static_cast<double>(length) * 1e-9,
+                                                 benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
     std::error_code ignored;
     std::filesystem::remove(source, ignored);
     std::filesystem::remove(std::filesystem::path(source).replace_extension(".gsl"), ignored);
@@ -54,7 +58,7 @@ void CompileOneLongLiteral(benchmark::State& state) {
     CompileLongSource(state, WriteLongLiteral(state.range(0)), "ns_per_byte");
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(CompileOneLongFunction)
     ->Arg(250000)

@@ -52,8 +52,8 @@ class ScratchFolder {
 };
 
 std::string ConfigText(int content) {
-    return "kuid <kuid:12:" + std::to_string(content) + ">\r\nkind \"scenery\"\r\nusername \"Asset " +
-           std::to_string(content) + "\"\r\n";
+    return "kuid <kuid:12:" + std::to_string(content) +
+           ">\r\nkind \"scenery\"\r\nusername \"Asset " + std::to_string(content) + "\"\r\n";
 }
 
 // count asset folders "a<n>" under root, each a config and one small file.
@@ -207,10 +207,11 @@ void PrintSummary(const RunSummary& reporter) {
         const double cpuGrowth = (largeCpu / kLarge) / (smallCpu / kSmall);
         std::printf("%-8s %7.3f ms/asset at %5d, %7.3f ms/asset at %5d: %5.2fx (CPU %5.2fx; "
                     "limit %.2fx) %s\n",
-                    kind, 1000 * small / kSmall, kSmall, 1000 * large / kLarge, kLarge,
-                    growth, cpuGrowth, kAllowedGrowth, growth <= kAllowedGrowth ? "met" : "MISSED");
-        RunSummary::Target(std::string("install ") + kind + " per asset, " + std::to_string(kLarge) + " assets",
-                           "per asset, " + std::to_string(kSmall) + " assets", growth, kAllowedGrowth, true);
+                    kind, 1000 * small / kSmall, kSmall, 1000 * large / kLarge, kLarge, growth,
+                    cpuGrowth, kAllowedGrowth, growth <= kAllowedGrowth ? "met" : "MISSED");
+        RunSummary::Target(
+            std::string("install ") + kind + " per asset, " + std::to_string(kLarge) + " assets",
+            "per asset, " + std::to_string(kSmall) + " assets", growth, kAllowedGrowth, true);
     }
 }
 

@@ -22,12 +22,14 @@
 class CompiledScript {
   public:
     CompiledScript(const char* source, const char* className) {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/kodrin-interp-XXXXXX";
+        std::string pattern =
+            std::filesystem::temp_directory_path().string() + "/kodrin-interp-XXXXXX";
         if (!mkdtemp(pattern.data())) return;
         folder_ = pattern;
         std::ofstream(folder_ + "/bench.gs", std::ios::binary) << source;
         GSCompileLog log;
-        if (GSCompiler::CompileToFolder((folder_ + "/bench.gs").c_str(), nullptr, {}, &log) != 0) return;
+        if (GSCompiler::CompileToFolder((folder_ + "/bench.gs").c_str(), nullptr, {}, &log) != 0)
+            return;
         machine_.Init();
         GSLibraryId id;
         if (!machine_.AddLibrary(Kiv::PString(), folder_.c_str(), "bench.gsl", &id)) return;
@@ -45,8 +47,8 @@ class CompiledScript {
     int32_t CallInt(const char* function, int32_t value) {
         GSSlot result{};
         const GSSlot argument = GSIntSlot(value);
-        if (!GSRuntime::CallScriptFunction(&context_, class_, object_.GetInstance(), function, &result,
-                                           std::span<const GSSlot>(&argument, 1)))
+        if (!GSRuntime::CallScriptFunction(&context_, class_, object_.GetInstance(), function,
+                                           &result, std::span<const GSSlot>(&argument, 1)))
             return -1;
         return result.i;
     }

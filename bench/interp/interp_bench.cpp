@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int32_t kLimit = 50000;
-constexpr int32_t kPrimes = 5133;  // below 50,000
+constexpr int32_t kPrimes = 5133; // below 50,000
 
 constexpr const char* kScript =
     "class Sieve {\n"
@@ -36,19 +36,18 @@ constexpr const char* kScript =
     "    }\n"
     "};\n";
 
-constexpr const char* kLua =
-    "function count(n)\n"
-    "    local composite = {}\n"
-    "    for i = 0, n do composite[i] = 0 end\n"
-    "    local count = 0\n"
-    "    for i = 2, n do\n"
-    "        if composite[i] == 0 then\n"
-    "            count = count + 1\n"
-    "            for j = i + i, n, i do composite[j] = 1 end\n"
-    "        end\n"
-    "    end\n"
-    "    return count\n"
-    "end\n";
+constexpr const char* kLua = "function count(n)\n"
+                             "    local composite = {}\n"
+                             "    for i = 0, n do composite[i] = 0 end\n"
+                             "    local count = 0\n"
+                             "    for i = 2, n do\n"
+                             "        if composite[i] == 0 then\n"
+                             "            count = count + 1\n"
+                             "            for j = i + i, n, i do composite[j] = 1 end\n"
+                             "        end\n"
+                             "    end\n"
+                             "    return count\n"
+                             "end\n";
 
 // The compiled sieve and one instance of it.
 class ScriptSieve {
@@ -69,8 +68,7 @@ class LuaSieve {
     LuaFunction lua_{kLua, "count"};
 };
 
-template <class Sieve>
-void RunSieve(benchmark::State& state, const char* what) {
+template <class Sieve> void RunSieve(benchmark::State& state, const char* what) {
     Sieve sieve;
     if (!sieve.Ready()) {
         state.SkipWithError(what);
@@ -86,13 +84,17 @@ void RunSieve(benchmark::State& state, const char* what) {
     }
 }
 
-void ScriptInterpreter(benchmark::State& state) { RunSieve<ScriptSieve>(state, "the script did not compile or load"); }
-void Lua(benchmark::State& state) { RunSieve<LuaSieve>(state, "the Lua source did not load"); }
+void ScriptInterpreter(benchmark::State& state) {
+    RunSieve<ScriptSieve>(state, "the script did not compile or load");
+}
+void Lua(benchmark::State& state) {
+    RunSieve<LuaSieve>(state, "the Lua source did not load");
+}
 
 BENCHMARK(ScriptInterpreter)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(Lua)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
     const double own = reporter.CpuSeconds("ScriptInterpreter") * 1e6;
     const double peer = reporter.CpuSeconds("Lua") * 1e6;
     std::printf("\nSieve below %d: script interpreter %.0f us, Lua 5.4 %.0f us per call; "
-                "speed ratio %.2fx of Lua's\n", kLimit, own, peer, own > 0 ? peer / own : 0);
+                "speed ratio %.2fx of Lua's\n",
+                kLimit, own, peer, own > 0 ? peer / own : 0);
     PrintConcatenationSummary(reporter);
     RunSummary::Target("script sieve", "Lua 5.4", own > 0 ? peer / own : 0, 1.0);
     PrintPeerProgramTargets(reporter);

@@ -12,7 +12,8 @@
 
 class LuaFunction {
   public:
-    LuaFunction(const char* chunk, const char* function) : state_(luaL_newstate()), function_(function) {
+    LuaFunction(const char* chunk, const char* function)
+        : state_(luaL_newstate()), function_(function) {
         luaL_openlibs(state_);
         ready_ = luaL_dostring(state_, chunk) == LUA_OK;
     }

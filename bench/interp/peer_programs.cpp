@@ -22,38 +22,35 @@ constexpr int32_t kPieces = 100000;
 constexpr int32_t kCallsPerRun = 100000;
 constexpr int kRuns = 10;
 
-constexpr const char* kPiecesScript =
-    "class Pieces {\n"
-    "    public int Build(int n) {\n"
-    "        string s = \"\"; int i;\n"
-    "        for (i = 0; i < n; i++) s = s + i + \",\";\n"
-    "        return s.size();\n"
-    "    }\n"
-    "};\n";
+constexpr const char* kPiecesScript = "class Pieces {\n"
+                                      "    public int Build(int n) {\n"
+                                      "        string s = \"\"; int i;\n"
+                                      "        for (i = 0; i < n; i++) s = s + i + \",\";\n"
+                                      "        return s.size();\n"
+                                      "    }\n"
+                                      "};\n";
 
-constexpr const char* kPiecesLua =
-    "function build(n)\n"
-    "    local parts = {}\n"
-    "    for i = 0, n - 1 do parts[i + 1] = i .. \",\" end\n"
-    "    return #table.concat(parts)\n"
-    "end\n";
+constexpr const char* kPiecesLua = "function build(n)\n"
+                                   "    local parts = {}\n"
+                                   "    for i = 0, n - 1 do parts[i + 1] = i .. \",\" end\n"
+                                   "    return #table.concat(parts)\n"
+                                   "end\n";
 
-constexpr const char* kCallsScript =
-    "class Counter {\n"
-    "    int total; int step = 3; int calls;\n"
-    "    public int Add(int v) {\n"
-    "        total = (total + v * step) & 65535;\n"
-    "        calls++;\n"
-    "        return total + calls;\n"
-    "    }\n"
-    "};\n"
-    "class Calls {\n"
-    "    public int Run(int n) {\n"
-    "        Counter c = new Counter(); int i; int last = 0;\n"
-    "        for (i = 0; i < n; i++) last = c.Add(i);\n"
-    "        return last;\n"
-    "    }\n"
-    "};\n";
+constexpr const char* kCallsScript = "class Counter {\n"
+                                     "    int total; int step = 3; int calls;\n"
+                                     "    public int Add(int v) {\n"
+                                     "        total = (total + v * step) & 65535;\n"
+                                     "        calls++;\n"
+                                     "        return total + calls;\n"
+                                     "    }\n"
+                                     "};\n"
+                                     "class Calls {\n"
+                                     "    public int Run(int n) {\n"
+                                     "        Counter c = new Counter(); int i; int last = 0;\n"
+                                     "        for (i = 0; i < n; i++) last = c.Add(i);\n"
+                                     "        return last;\n"
+                                     "    }\n"
+                                     "};\n";
 
 constexpr const char* kCallsLua =
     "local Counter = {}\n"
@@ -72,7 +69,8 @@ constexpr const char* kCallsLua =
 
 int64_t PiecesLength() {
     int64_t length = 0;
-    for (int32_t i = 0; i < kPieces; ++i) length += static_cast<int64_t>(std::to_string(i).size()) + 1;
+    for (int32_t i = 0; i < kPieces; ++i)
+        length += static_cast<int64_t>(std::to_string(i).size()) + 1;
     return length;
 }
 
@@ -88,7 +86,8 @@ int64_t CallsResult() {
 
 // One iteration: `runs` calls of the function with `argument`, each checked.
 template <class Call>
-void RunProgram(benchmark::State& state, bool ready, Call call, int32_t argument, int runs, int64_t expected) {
+void RunProgram(benchmark::State& state, bool ready, Call call, int32_t argument, int runs,
+                int64_t expected) {
     if (!ready) {
         state.SkipWithError("the program did not compile or load");
         return;
@@ -105,24 +104,30 @@ void RunProgram(benchmark::State& state, bool ready, Call call, int32_t argument
 
 void ScriptPieces(benchmark::State& state) {
     CompiledScript script(kPiecesScript, "Pieces");
-    RunProgram(state, script.Ready(), [&](int32_t n) { return script.CallInt("$int@Pieces::Build(int)", n); },
-               kPieces, 1, PiecesLength());
+    RunProgram(
+        state, script.Ready(),
+        [&](int32_t n) { return script.CallInt("$int@Pieces::Build(int)", n); }, kPieces, 1,
+        PiecesLength());
 }
 
 void LuaPieces(benchmark::State& state) {
     LuaFunction lua(kPiecesLua, "build");
-    RunProgram(state, lua.Ready(), [&](int32_t n) { return lua.Call(n); }, kPieces, 1, PiecesLength());
+    RunProgram(
+        state, lua.Ready(), [&](int32_t n) { return lua.Call(n); }, kPieces, 1, PiecesLength());
 }
 
 void ScriptMethodCalls(benchmark::State& state) {
     CompiledScript script(kCallsScript, "Calls");
-    RunProgram(state, script.Ready(), [&](int32_t n) { return script.CallInt("$int@Calls::Run(int)", n); },
-               kCallsPerRun, kRuns, CallsResult());
+    RunProgram(
+        state, script.Ready(), [&](int32_t n) { return script.CallInt("$int@Calls::Run(int)", n); },
+        kCallsPerRun, kRuns, CallsResult());
 }
 
 void LuaMethodCalls(benchmark::State& state) {
     LuaFunction lua(kCallsLua, "run");
-    RunProgram(state, lua.Ready(), [&](int32_t n) { return lua.Call(n); }, kCallsPerRun, kRuns, CallsResult());
+    RunProgram(
+        state, lua.Ready(), [&](int32_t n) { return lua.Call(n); }, kCallsPerRun, kRuns,
+        CallsResult());
 }
 
 BENCHMARK(ScriptPieces)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -131,15 +136,16 @@ BENCHMARK(ScriptMethodCalls)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(LuaMethodCalls)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The speed of the script as a multiple of its twin's.
-void PrintTarget(const RunSummary& reporter, const char* path, const char* script, const char* lua) {
+void PrintTarget(const RunSummary& reporter, const char* path, const char* script,
+                 const char* lua) {
     const double own = reporter.CpuSeconds(script);
     const double peer = reporter.CpuSeconds(lua);
-    std::printf("%s: script interpreter %.0f us, Lua 5.4 %.0f us; speed ratio %.2fx of Lua's\n", path, own * 1e6,
-                peer * 1e6, own > 0 ? peer / own : 0);
+    std::printf("%s: script interpreter %.0f us, Lua 5.4 %.0f us; speed ratio %.2fx of Lua's\n",
+                path, own * 1e6, peer * 1e6, own > 0 ? peer / own : 0);
     RunSummary::Target(path, "Lua 5.4", own > 0 ? peer / own : 0, 1.0);
 }
 
-}  // namespace
+} // namespace
 
 void PrintPeerProgramTargets(const RunSummary& reporter) {
     PrintTarget(reporter, "script string of 100000 pieces", "ScriptPieces", "LuaPieces");

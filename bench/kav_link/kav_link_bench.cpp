@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "bench/run_summary.h"
+#include "daemon/daemon_server.h"
+#include "foundation/streams/buffer_stream.h"
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_link_format.h"
 #include "link/net/net_resolver.h"
-#include "daemon/daemon_server.h"
-#include "foundation/streams/buffer_stream.h"
 
 namespace {
 
@@ -118,14 +118,14 @@ DaemonServer* StandInDaemon() {
 // A one-thread peer speaking the link format: it greets each client and answers every
 // request frame with a 'repl' carrying the payload back. Kept for the run.
 class EchoPeer {
-public:
+  public:
     static EchoPeer* Get() {
         static auto* peer = new EchoPeer;
         return peer->listener_ == -1 ? nullptr : peer;
     }
     uint16_t Port() const { return port_; }
 
-private:
+  private:
     EchoPeer() {
         listener_ = Listen(port_);
         if (listener_ != -1) std::thread([this] { Serve(); }).detach();
@@ -316,12 +316,12 @@ void PrintSummary(const RunSummary& reporter) {
     for (const int64_t size : kPayloadSizes) {
         const double bare = reporter.Counter(Name("bare", size), "items_per_second");
         const double link = reporter.Counter(Name("transact", size), "items_per_second");
-        RunSummary::Target("daemon transaction, " + std::to_string(size) + " bytes", "bare TCP ping-pong",
-                           bare > 0 ? link / bare : 0, 0.5);
+        RunSummary::Target("daemon transaction, " + std::to_string(size) + " bytes",
+                           "bare TCP ping-pong", bare > 0 ? link / bare : 0, 0.5);
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -76,7 +76,7 @@ void LZSSDecompressRun(benchmark::State& state, const Corpus* corpus, int level)
 
 // A slave that takes every byte and keeps none, so the run measures the decoder.
 class DiscardingSlave : public Kiv::IOSlave {
-public:
+  public:
     size_t Read(void*, size_t) override { return 0; }
     size_t Write(const void*, size_t bytes) override {
         writeCursor_ += bytes;
@@ -147,8 +147,9 @@ void RegisterAll() {
                 {"decompress", "zlib", pair.zlib, ZlibDecompressRun},
             };
             for (const auto& entry : entries) {
-                benchmark::RegisterBenchmark(Name(entry.operation, corpus, entry.codec, entry.level).c_str(),
-                                             entry.run, &corpus, entry.level)
+                benchmark::RegisterBenchmark(
+                    Name(entry.operation, corpus, entry.codec, entry.level).c_str(), entry.run,
+                    &corpus, entry.level)
                     ->Unit(benchmark::kMillisecond);
             }
         }
@@ -159,7 +160,9 @@ void RegisterAll() {
 // inflate, Huffman decoding at least 0.25 x inflate, level 5 compression at least as
 // fast as zlib level 6.
 void PrintSummary(const RunSummary& reporter) {
-    const auto speed = [&](const std::string& name) { return reporter.Counter(name, "bytes_per_second"); };
+    const auto speed = [&](const std::string& name) {
+        return reporter.Counter(name, "bytes_per_second");
+    };
     std::printf("\nLZSS speed as a multiple of its zlib peer (same corpus, same run)\n");
     std::printf("%-8s %-16s %10s %12s\n", "corpus", "pair", "compress", "decompress");
     for (const Corpus& corpus : Corpora()) {
@@ -179,8 +182,7 @@ void PrintSummary(const RunSummary& reporter) {
     for (const Corpus& corpus : Corpora()) {
         for (const Pair& pair : kPairs) {
             const double block = speed(Name("decompress", corpus, "lzss", pair.lzss));
-            const double slave =
-                speed(Name("decompress", corpus, "lzss-slave", pair.lzss));
+            const double slave = speed(Name("decompress", corpus, "lzss-slave", pair.lzss));
             std::printf("%-8s lzss-%d %9.2fx\n", corpus.name, pair.lzss,
                         block > 0 ? slave / block : 0);
         }
@@ -220,7 +222,7 @@ void PrintSummary(const RunSummary& reporter) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -12,4 +12,4 @@ namespace lzss_bench {
 std::vector<uint8_t> MakeText(size_t size);
 std::vector<uint8_t> MakeBinary(size_t size);
 
-}  // namespace lzss_bench
+} // namespace lzss_bench

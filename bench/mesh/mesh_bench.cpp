@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kChunks = 16;
-constexpr int kVerticesPerChunk = 12500;  // 200,000 in all
+constexpr int kVerticesPerChunk = 12500; // 200,000 in all
 constexpr const char* kLocation = "kivmeshbench";
 
 std::string MakeMesh() {
@@ -37,16 +37,18 @@ std::string MakeMesh() {
         meshtest::Chnk chunk;
         chunk.geom.weightMode = 2;
         for (int i = 0; i < kVerticesPerChunk; ++i) {
-            chunk.geom.positions.push_back({static_cast<float>(i % 100), static_cast<float>(i / 100),
-                                            static_cast<float>(c)});
+            chunk.geom.positions.push_back(
+                {static_cast<float>(i % 100), static_cast<float>(i / 100), static_cast<float>(c)});
         }
         for (int i = 0; i + 2 < kVerticesPerChunk; ++i) {
-            for (int k = 0; k < 3; ++k) chunk.geom.indices.push_back(static_cast<uint16_t>(i + k));
+            for (int k = 0; k < 3; ++k)
+                chunk.geom.indices.push_back(static_cast<uint16_t>(i + k));
         }
         spec.chunks.push_back(chunk);
         for (meshtest::Influence& bone : bones) {
             meshtest::Group group{static_cast<uint32_t>(c), {}};
-            for (int i = 0; i < kVerticesPerChunk; ++i) group.entries.push_back({static_cast<uint32_t>(i), 0.5f});
+            for (int i = 0; i < kVerticesPerChunk; ++i)
+                group.entries.push_back({static_cast<uint32_t>(i), 0.5f});
             bone.groups.push_back(group);
         }
     }
@@ -55,9 +57,10 @@ std::string MakeMesh() {
 }
 
 class BenchFolder {
-public:
+  public:
     BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kiv-meshbench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kiv-meshbench-XXXXXX").string();
         root_ = mkdtemp(pattern.data()) ? pattern : std::string();
         std::ofstream(root_ + "/mesh.im", std::ios::binary) << MakeMesh();
         Kiv::File::Subst(kLocation, root_.c_str());
@@ -69,7 +72,7 @@ public:
     }
     std::string Path() const { return root_ + "/mesh.im"; }
 
-private:
+  private:
     std::string root_;
 };
 
@@ -116,10 +119,10 @@ size_t SkipPStr(const std::vector<uint8_t>& b, size_t at) {
 }
 
 void CopyGeometry(const std::vector<uint8_t>& b, size_t at, Flat& flat) {
-    at += 12 + 8;  // header, flags, extra flags
-    at += 4;       // hint value
+    at += 12 + 8; // header, flags, extra flags
+    at += 4;      // hint value
     const uint32_t v = U32At(b, at), i = U32At(b, at + 8);
-    at = SkipPStr(b, at + 16 + 4);  // counts, weight mode, chunk material name
+    at = SkipPStr(b, at + 16 + 4); // counts, weight mode, chunk material name
     for (uint32_t k = 0; k < v; ++k, at += 20) {
         flat.positions.insert(flat.positions.end(), reinterpret_cast<const float*>(b.data() + at),
                               reinterpret_cast<const float*>(b.data() + at) + 3);
@@ -157,11 +160,12 @@ void FloorRun(benchmark::State& state) {
     const std::string path = Folder().Path();
     for (auto _ : state) {
         std::vector<uint8_t> bytes(std::filesystem::file_size(path));
-        std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ifstream(path, std::ios::binary)
+            .read(reinterpret_cast<char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         Flat flat;
         size_t at = 12;
-        at += 8 + U32At(bytes, at + 4);  // INFO
+        at += 8 + U32At(bytes, at + 4); // INFO
         for (int c = 0; c < kChunks; ++c) {
             const size_t chunkEnd = at + 8 + U32At(bytes, at + 4);
             const size_t matl = at + 16;
@@ -170,7 +174,8 @@ void FloorRun(benchmark::State& state) {
             at = chunkEnd;
         }
         CopyInfluences(bytes, at, flat);
-        if (flat.positions.size() != size_t{kChunks} * kVerticesPerChunk * 3) state.SkipWithError("floor misread");
+        if (flat.positions.size() != size_t{kChunks} * kVerticesPerChunk * 3)
+            state.SkipWithError("floor misread");
         benchmark::DoNotOptimize(flat.weights.data());
     }
     state.SetItemsProcessed(state.iterations());
@@ -181,10 +186,11 @@ void PrintSummary(const RunSummary& reporter) {
     const double floor = reporter.CpuSeconds("mesh/floor");
     const double multiple = floor > 0 ? load / floor : 0;
     std::printf("\nLoading time as a multiple of the floor (same file, same run)\n");
-    std::printf("im/200000 %6.2fx (target at most 4.00x) %s\n", multiple, multiple <= 4.0 ? "met" : "MISSED");
+    std::printf("im/200000 %6.2fx (target at most 4.00x) %s\n", multiple,
+                multiple <= 4.0 ? "met" : "MISSED");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -28,10 +28,12 @@ void PrintUniqueNames(const RunSummary& reporter) {
     const double peer = reporter.Counter("BM_SetNamedSoupCounted", AddsCounter(kUniqueAdds[1]));
     if (fewer <= 0 || more <= 0 || peer <= 0) return;
     std::printf("\nAdds under unique names to one soup (same run)\n");
-    std::printf("%d adds: %.2f ms; %d adds: %.2f ms (%.2fx); the peer's %d adds: %.2f ms\n", kUniqueAdds[0],
-                fewer * 1e3, kUniqueAdds[1], more * 1e3, more / fewer, kUniqueAdds[1], peer * 1e3);
+    std::printf("%d adds: %.2f ms; %d adds: %.2f ms (%.2fx); the peer's %d adds: %.2f ms\n",
+                kUniqueAdds[0], fewer * 1e3, kUniqueAdds[1], more * 1e3, more / fewer,
+                kUniqueAdds[1], peer * 1e3);
     RunSummary::Target("AddUniqueNamedSoup, 20000 adds", "10000 adds", more / fewer, 2.5, true);
-    RunSummary::Target("AddUniqueNamedSoup, 20000 adds", "SetNamedSoup, 20000 adds", more / peer, 3.0, true);
+    RunSummary::Target("AddUniqueNamedSoup, 20000 adds", "SetNamedSoup, 20000 adds", more / peer,
+                       3.0, true);
 }
 
 void PrintRemoveAndRead(const RunSummary& reporter) {
@@ -55,7 +57,8 @@ void PrintSummary(const RunSummary& reporter) {
     std::vector<double> perTag;
     std::printf("\nParse time per tag of one container (same run)\n");
     for (int count : kScaleTagCounts) {
-        const double seconds = reporter.Counter("BM_TextParseTags/" + std::to_string(count), kPerTagCounter);
+        const double seconds =
+            reporter.Counter("BM_TextParseTags/" + std::to_string(count), kPerTagCounter);
         if (seconds <= 0) continue;
         perTag.push_back(seconds);
         std::printf("%8d tags: %8.1f ns per tag\n", count, seconds * 1e9);
@@ -65,7 +68,8 @@ void PrintSummary(const RunSummary& reporter) {
         const double ratio = *high / *low;
         std::printf("slowest / fastest per tag: %.2fx (target at most 2.00x) %s\n", ratio,
                     ratio <= 2 ? "met" : "MISSED");
-        RunSummary::Target("config.txt parse per tag, 300000 tags", "per tag, 1000 tags", ratio, 2.0, true);
+        RunSummary::Target("config.txt parse per tag, 300000 tags", "per tag, 1000 tags", ratio,
+                           2.0, true);
     }
     const double parse = reporter.Counter("BM_TextParse", "bytes_per_second");
     const double scan = reporter.Counter("BM_MemchrLineScan", "bytes_per_second");

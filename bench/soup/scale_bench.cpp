@@ -32,10 +32,18 @@ std::string TagsText(int count) {
         const std::string n = std::to_string(i);
         std::string value;
         switch (i % 4) {
-        case 0: value = n; break;
-        case 1: value = n + ".5"; break;
-        case 2: value = "\"text " + n + "\""; break;
-        default: value = "<kuid:1000:" + n + ">"; break;
+        case 0:
+            value = n;
+            break;
+        case 1:
+            value = n + ".5";
+            break;
+        case 2:
+            value = "\"text " + n + "\"";
+            break;
+        default:
+            value = "<kuid:1000:" + n + ">";
+            break;
         }
         text += "tag-" + n + std::string(36 - n.size(), ' ') + value + "\r\n";
     }
@@ -61,9 +69,9 @@ void BM_TextParseTags(benchmark::State& state) {
         if (soup.CountTags() != count) state.SkipWithError("tags were lost");
         benchmark::DoNotOptimize(soup.Get());
     }
-    state.counters[kPerTagCounter] = benchmark::Counter(
-        static_cast<double>(count) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters[kPerTagCounter] =
+        benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TextParseTags)
     ->Arg(kScaleTagCounts[0])

@@ -22,7 +22,8 @@ template <class Add> void RunAdds(benchmark::State& state, Add add) {
         for (size_t size = 0; size < std::size(kUniqueAdds); ++size) {
             const auto start = Clock::now();
             ACSChunkRef soup;
-            for (int32_t i = 0; i < kUniqueAdds[size]; ++i) add(soup, i);
+            for (int32_t i = 0; i < kUniqueAdds[size]; ++i)
+                add(soup, i);
             seconds[size] += std::chrono::duration<double>(Clock::now() - start).count();
             if (soup.CountTags() != kUniqueAdds[size]) state.SkipWithError("soups were lost");
             benchmark::DoNotOptimize(soup.Get());

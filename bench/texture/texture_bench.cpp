@@ -61,19 +61,22 @@ std::string Tga(const std::vector<uint8_t>& pixels) {
     file[14] = static_cast<char>(kSide & 0xFF);
     file[15] = static_cast<char>(kSide >> 8);
     file[16] = 32;
-    file[17] = 0x28;  // alpha bits, top-down
+    file[17] = 0x28; // alpha bits, top-down
     return file + std::string(pixels.begin(), pixels.end());
 }
 
 // A folder with the image and one description per format, made once for the run.
 class BenchFolder {
-public:
+  public:
     BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kiv-texbench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kiv-texbench-XXXXXX").string();
         root_ = mkdtemp(pattern.data()) ? pattern : std::string();
         std::ofstream(root_ + "/image.tga", std::ios::binary) << Tga(Pixels());
-        std::ofstream(root_ + "/dxt1.convert-tex.txt") << "Primary=image.tga\nAlphaHint=none\nHint=1\n";
-        std::ofstream(root_ + "/dxt5.convert-tex.txt") << "Primary=image.tga\nAlphaHint=full\nHint=3\n";
+        std::ofstream(root_ + "/dxt1.convert-tex.txt")
+            << "Primary=image.tga\nAlphaHint=none\nHint=1\n";
+        std::ofstream(root_ + "/dxt5.convert-tex.txt")
+            << "Primary=image.tga\nAlphaHint=full\nHint=3\n";
         Kiv::File::Subst(kLocation, root_.c_str());
     }
     ~BenchFolder() {
@@ -82,7 +85,7 @@ public:
         std::filesystem::remove_all(root_, ignored);
     }
 
-private:
+  private:
     std::string root_;
 };
 
@@ -113,7 +116,7 @@ void ConversionRun(benchmark::State& state, const char* name) {
 }
 
 class AppendingHandler final : public nvtt::OutputHandler {
-public:
+  public:
     void beginImage(int, int, int, int, int, int) override {}
     bool writeData(const void* data, int size) override {
         const auto* bytes = static_cast<const uint8_t*>(data);
@@ -163,7 +166,8 @@ std::string Name(const char* who, const char* format) {
 
 void RegisterAll() {
     for (const Pair& pair : kPairs) {
-        benchmark::RegisterBenchmark(Name("conversion", pair.format).c_str(), ConversionRun, pair.description)
+        benchmark::RegisterBenchmark(Name("conversion", pair.format).c_str(), ConversionRun,
+                                     pair.description)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(Name("nvtt", pair.format).c_str(), DirectRun, pair.nvttFormat)
             ->Unit(benchmark::kMillisecond);
@@ -171,18 +175,20 @@ void RegisterAll() {
 }
 
 void PrintSummary(const RunSummary& reporter) {
-    std::printf("\nConversion speed as a multiple of nvtt called directly (same pixels, same run)\n");
+    std::printf(
+        "\nConversion speed as a multiple of nvtt called directly (same pixels, same run)\n");
     for (const Pair& pair : kPairs) {
         const double own = reporter.Counter(Name("conversion", pair.format), "items_per_second");
         const double peer = reporter.Counter(Name("nvtt", pair.format), "items_per_second");
         const double multiple = peer > 0 ? own / peer : 0;
         std::printf("%-6s %6.2fx (target 0.90x) %s\n", pair.format, multiple,
                     multiple >= 0.9 ? "met" : "MISSED");
-        RunSummary::Target(std::string("texture conversion ") + pair.format, "nvtt called directly", multiple, 0.9);
+        RunSummary::Target(std::string("texture conversion ") + pair.format, "nvtt called directly",
+                           multiple, 0.9);
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -30,7 +30,8 @@ constexpr int kLines = 50000;
 
 std::string Unit(int i) {
     const std::string n = std::to_string(i);
-    return "class C" + n + "\n{\n  int total;\n  float scale = 1.5;\n  string label = \"c\";\n"
+    return "class C" + n +
+           "\n{\n  int total;\n  float scale = 1.5;\n  string label = \"c\";\n"
            "  public int Step(int a, int b)\n  {\n    int c = a + b * 2;\n"
            "    if (c > 10) c = c - 3;\n    else c = c + 1;\n"
            "    while (c > 100) c = c / 2;\n    total = total + c;\n    return c;\n  }\n"
@@ -47,19 +48,22 @@ std::string Source() {
     for (int i = 0;; ++i) {
         const std::string next = Unit(i);
         int count = 0;
-        for (char c : next) count += c == '\n';
+        for (char c : next)
+            count += c == '\n';
         if (lines + count > kLines) break;
         text += next;
         lines += count;
     }
-    for (; lines < kLines; ++lines) text += "// pad\n";
+    for (; lines < kLines; ++lines)
+        text += "// pad\n";
     return text;
 }
 
 // The compiled library's bytes, made once.
 const std::vector<uint8_t>& Image() {
     static const std::vector<uint8_t> image = [] {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/kodrin-verify-XXXXXX";
+        std::string pattern =
+            std::filesystem::temp_directory_path().string() + "/kodrin-verify-XXXXXX";
         std::vector<uint8_t> bytes;
         if (!mkdtemp(pattern.data())) return bytes;
         const std::string source = pattern + "/bench.gs";
@@ -95,7 +99,8 @@ void LoadLibrary(benchmark::State& state) {
         machine->Init();
         auto library = std::make_unique<GSLibrary>();
         state.ResumeTiming();
-        if (Load(*machine, *library) != GS_LOAD_OK) return state.SkipWithError("the library did not load");
+        if (Load(*machine, *library) != GS_LOAD_OK)
+            return state.SkipWithError("the library did not load");
         state.PauseTiming();
         library.reset();
         machine.reset();
@@ -108,12 +113,14 @@ void TypedPass(benchmark::State& state) {
     GSMachine machine;
     machine.Init();
     GSLibrary library;
-    if (Load(machine, library) != GS_LOAD_OK) return state.SkipWithError("the library did not load");
+    if (Load(machine, library) != GS_LOAD_OK)
+        return state.SkipWithError("the library did not load");
     for (auto _ : state) {
         for (size_t i = 0; i < library.ClassCount(); ++i) {
             GSClass* gsClass = library.ClassAt(i);
             for (const GSFunction& function : gsClass->Functions())
-                benchmark::DoNotOptimize(VerifyGSKinds(const_cast<GSFunction&>(function), gsClass->SlotKinds()));
+                benchmark::DoNotOptimize(
+                    VerifyGSKinds(const_cast<GSFunction&>(function), gsClass->SlotKinds()));
         }
     }
 }
@@ -121,7 +128,7 @@ void TypedPass(benchmark::State& state) {
 BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(TypedPass)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -131,10 +138,12 @@ int main(int argc, char** argv) {
     const double load = reporter.RealSeconds("LoadLibrary") * 1e3;
     const double typed = reporter.RealSeconds("TypedPass") * 1e3;
     const double without = load - typed;
-    std::printf("\nLibrary of %d lines: load %.2f ms, of which the typed pass %.2f ms; load with the pass / "
-                "without it: %.2fx\n", kLines, load, typed, without > 0 ? load / without : 0);
-    RunSummary::Target("library load with the typed pass", "load without it", without > 0 ? load / without : 0, 1.5,
-                       true);
+    std::printf("\nLibrary of %d lines: load %.2f ms, of which the typed pass %.2f ms; load with "
+                "the pass / "
+                "without it: %.2fx\n",
+                kLines, load, typed, without > 0 ? load / without : 0);
+    RunSummary::Target("library load with the typed pass", "load without it",
+                       without > 0 ? load / without : 0, 1.5, true);
     reporter.Close();
     benchmark::Shutdown();
     return 0;

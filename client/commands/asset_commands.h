@@ -38,4 +38,4 @@ int CommandCreateCDP(CommandContext& context);
 int CommandSetLanguage(CommandContext& context);
 int CommandRegisterAccount(CommandContext& context);
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -5,9 +5,9 @@
 
 #include "client/commands/asset_commands.h"
 #include "client/commands/filter_conditions.h"
+#include "foundation/console/console.h"
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_filter.h"
-#include "foundation/console/console.h"
 
 namespace KodrinUtil {
 
@@ -21,7 +21,7 @@ std::unique_ptr<KAVFilterElementGroup> LocalContentFilter() {
     return group;
 }
 
-}  // namespace
+} // namespace
 
 Kiv::PString GetAuthorOfAsset(const KUID& kuid) {
     KAVAssetInfo info;
@@ -40,8 +40,9 @@ int CommandAuthors(CommandContext&) {
         Kiv::PString name = GetAuthorOfAsset(kuid);
         if (!name.IsEmpty()) names.insert(std::move(name));
     }
-    for (const Kiv::PString& name : names) WriteConsoleText(name.View());
+    for (const Kiv::PString& name : names)
+        WriteConsoleText(name.View());
     return 0;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -23,7 +23,7 @@ bool NamesASource(const CommandContext& context) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int CommandCompile(CommandContext& context) {
     StartupFolderScope folder;
@@ -42,4 +42,4 @@ int CommandCompile(CommandContext& context) {
     return -1;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

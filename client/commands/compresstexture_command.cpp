@@ -8,11 +8,11 @@
 
 #include "client/commands/install_commands.h"
 #include "client/commands/road_commands.h"
-#include "link/kav/kav_user_data.h"
 #include "content3d/compress_texture_command.h"
 #include "content3d/resource_database_holder.h"
 #include "foundation/crash/interrupt_request.h"
 #include "foundation/results/results_log.h"
+#include "link/kav/kav_user_data.h"
 
 namespace KodrinUtil {
 
@@ -20,7 +20,7 @@ namespace {
 
 constexpr int32_t kEveryTextureConverted = 2;
 
-}  // namespace
+} // namespace
 
 int CommandCompressTexture(CommandContext& context) {
     ResourceDatabaseHolder::SetInstallFolder(KAVUserData::GetInstallFolder().c_str());
@@ -28,17 +28,19 @@ int CommandCompressTexture(CommandContext& context) {
     folder.Normalize();
     const InterruptRequestScope interruptible;
     TextureRunCounts counts;
-    const int32_t result = CompressTextureCommand(Kiv::PString(), folder.c_str(), context.log, &counts);
+    const int32_t result =
+        CompressTextureCommand(Kiv::PString(), folder.c_str(), context.log, &counts);
     if (IsInterruptRequested()) {
         const ResultsLogParameters parameters = {{"CONVERTED", std::to_string(counts.converted)},
                                                  {"LEFT", std::to_string(counts.left)}};
-        context.log.AddEntry(ResultsLogKind::Error, nullptr,
-                             "Interrupted: $(CONVERTED) textures were converted, $(LEFT) were left as "
-                             "they were, every description under its own name.",
-                             &parameters);
+        context.log.AddEntry(
+            ResultsLogKind::Error, nullptr,
+            "Interrupted: $(CONVERTED) textures were converted, $(LEFT) were left as "
+            "they were, every description under its own name.",
+            &parameters);
         return -1;
     }
     return result == kEveryTextureConverted ? 0 : -1;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

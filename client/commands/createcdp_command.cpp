@@ -7,9 +7,9 @@
 // old file only once it is complete; a failed write keeps the old file and says why in the
 // log.
 #include "client/commands/asset_commands.h"
-#include "link/kav/kav_client.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/results/results_log.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
@@ -57,7 +57,7 @@ bool AddArchivedAsset(CDPArchive& archive, const char* text, ResultsLog& log) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int CommandCreateCDP(CommandContext& context) {
     const Kiv::File::Path output(context.Element(2));
@@ -76,4 +76,4 @@ int CommandCreateCDP(CommandContext& context) {
     return -1;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -12,7 +12,8 @@ namespace KodrinUtil {
 
 // Every asset's keywords into the text soup folder/name (the extension names the form),
 // replacing an old file only when the new one is complete; false with the cause in error.
-bool BackupKeywords(const char* folder, const char* name, const char* extension, std::string& error);
+bool BackupKeywords(const char* folder, const char* name, const char* extension,
+                    std::string& error);
 // Sets each asset's keywords from the text soup folder/name; false when it does not load.
 bool ImportKeywords(const char* folder, const char* name, const char* extension);
 
@@ -20,4 +21,4 @@ int CommandRepairDatabase(CommandContext& context);
 int CommandBackupKeywords(CommandContext& context);
 int CommandImportKeywords(CommandContext& context);
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

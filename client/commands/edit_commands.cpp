@@ -8,9 +8,9 @@
 #include <string>
 
 #include "client/commands/asset_commands.h"
-#include "link/kav/kav_client.h"
 #include "foundation/console/console.h"
 #include "foundation/results/results_log.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
@@ -45,7 +45,8 @@ int CommandCommit(CommandContext& context) {
     if (KAVClient::CommitAsset(handle, 0, &context.log, secondResult)) return 0;
     if (!KAVClient::IsConnected()) {
         const std::string text = "The connection to the asset database was lost during the commit; "
-                                 "\"status " + std::string(kuid.ToTag().View()) +
+                                 "\"status " +
+                                 std::string(kuid.ToTag().View()) +
                                  "\" shows whether the commit went through.";
         AddLinkLostError(context.log, kuid, text.c_str());
     }
@@ -62,4 +63,4 @@ int CommandDelete(CommandContext& context) {
     return KAVClient::DeleteAsset(context.ArgumentKUID(), true, &context.log) ? 0 : -1;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -7,12 +7,12 @@
 namespace FilterCondition {
 
 // Truth-value conditions ('bool').
-constexpr int32_t kLocal = 0;              // "local"
-constexpr int32_t kLocallyAvailable = 3;   // "locally-available"
-constexpr int32_t kObsolete = 5;           // "obsolete"
-constexpr int32_t kLocallyEnabled = 10;    // "locally-enabled"
-constexpr int32_t kListingPrivilege = 16;  // "listing-privilege"
+constexpr int32_t kLocal = 0;             // "local"
+constexpr int32_t kLocallyAvailable = 3;  // "locally-available"
+constexpr int32_t kObsolete = 5;          // "obsolete"
+constexpr int32_t kLocallyEnabled = 10;   // "locally-enabled"
+constexpr int32_t kListingPrivilege = 16; // "listing-privilege"
 // Text conditions ('strn').
-constexpr int32_t kCategoryList = 1;       // "category-list"
+constexpr int32_t kCategoryList = 1; // "category-list"
 
-}  // namespace FilterCondition
+} // namespace FilterCondition

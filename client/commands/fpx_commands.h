@@ -57,7 +57,7 @@ void DescribeFPXAsset(const KUID& kuid, const Kiv::File::Path& folder,
 // deletions report.
 bool DeleteAllFPXAssets(ResultsLog& log);
 
-int CommandFPXParse(CommandContext& context);      // 0, or -1 when ParseFPXArchive failed
-int CommandFPXDeleteAll(CommandContext& context);  // always 0
+int CommandFPXParse(CommandContext& context);     // 0, or -1 when ParseFPXArchive failed
+int CommandFPXDeleteAll(CommandContext& context); // always 0
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

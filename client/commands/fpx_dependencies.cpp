@@ -3,8 +3,8 @@
 #include <set>
 
 #include "client/commands/fpx_commands.h"
-#include "link/kav/kav_client.h"
 #include "client/startup_state.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
@@ -28,4 +28,4 @@ int32_t FetchMissingDependencies(const KUID& kuid, const DependencyInstaller& in
     }
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

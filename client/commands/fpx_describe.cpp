@@ -7,10 +7,10 @@
 
 #include "client/commands/asset_commands.h"
 #include "client/commands/fpx_commands.h"
-#include "link/kav/kav_client.h"
 #include "foundation/files/copy_file_chunked.h"
 #include "foundation/results/kodrin_property.h"
 #include "foundation/results/results_log.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
@@ -58,8 +58,7 @@ void AddConfigLines(const KUID& kuid, ResultsLog& log) {
     AddLine(log, "alias-kuid: " + std::string(alias.ToTag().View()));
     AddLine(log, "category-region: " + Escaped(KAVClient::GetAssetRegionCategory(kuid)));
     AddLine(log, "category-era: " + Escaped(KAVClient::GetAssetEraCategory(kuid)));
-    AddLine(log, "category-class: " +
-                     Escaped(config.GetNamedTag(Kiv::PString("category-class"))));
+    AddLine(log, "category-class: " + Escaped(config.GetNamedTag(Kiv::PString("category-class"))));
 }
 
 // The daemon's thumbnail file when it is a JPEG, else the archive's picture when it has one;
@@ -81,7 +80,7 @@ void WriteAssetThumbnail(const KUID& kuid, const Kiv::File::Path& target,
     }
 }
 
-}  // namespace
+} // namespace
 
 void DescribeFPXAsset(const KUID& kuid, const Kiv::File::Path& folder,
                       const ACSRawDataRef& archiveThumbnail, ResultsLog& log) {
@@ -98,4 +97,4 @@ void DescribeFPXAsset(const KUID& kuid, const Kiv::File::Path& folder,
     log.PopContext();
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "client/commands/fpx_commands.h"
-#include "link/kav/kav_client.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/results/results_log.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
@@ -14,7 +14,7 @@ namespace {
 
 constexpr int32_t kArchiveEntryMode = 3;
 
-}  // namespace
+} // namespace
 
 bool WriteAssetToCDP(const KUID& kuid, const char* path, ResultsLog& log) {
     CDPAsset entry = KAVClient::GetArchivedAsset(kuid, &log, kArchiveEntryMode);
@@ -35,4 +35,4 @@ bool WriteThumbnail(const ACSRawDataRef& data, const char* path) {
         .IsEmpty();
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "link/url_record.h"
 #include "engine/pstring.h"
 #include "foundation/containers/block_array.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/soup/chunk_ref.h"
+#include "link/url_record.h"
 
 struct FPXQueryItem {
     KUID required; // "requires"

@@ -7,9 +7,11 @@ namespace KodrinUtil {
 
 namespace {
 
-bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
+bool IsLineBreak(char c) {
+    return c == '\n' || c == '\r';
+}
 
-}  // namespace
+} // namespace
 
 Kiv::String EscapeText(const char* text) {
     std::string out;
@@ -36,4 +38,4 @@ Kiv::PString JoinKUIDTags(const KUIDList& list) {
     return Kiv::PString(out.c_str());
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

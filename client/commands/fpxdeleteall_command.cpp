@@ -11,7 +11,8 @@ bool DeleteAllFPXAssets(ResultsLog&) {
     const KAVFilterElementBool local(FilterCondition::kLocal);
     KUIDList assets;
     KAVClient::QueryAssets(&local, assets);
-    for (const KUID& kuid : assets) KAVClient::DeleteAsset(kuid, true, nullptr);
+    for (const KUID& kuid : assets)
+        KAVClient::DeleteAsset(kuid, true, nullptr);
     return true;
 }
 
@@ -20,4 +21,4 @@ int CommandFPXDeleteAll(CommandContext& context) {
     return 0;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

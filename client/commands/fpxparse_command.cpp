@@ -12,10 +12,10 @@
 #include "client/commands/fpx_commands.h"
 #include "client/commands/install_archived_asset.h"
 #include "client/commands/install_from_fpx.h"
-#include "link/kav/kav_client.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/results/results_log.h"
 #include "foundation/text/interface_text.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
@@ -29,7 +29,8 @@ constexpr int32_t kInstallOpenForEditing = 0;
 bool EveryAssetHasAKUID(const CDPArchive& archive, ResultsLog& log) {
     for (int32_t index = 0; index < archive.CountAssets(); ++index) {
         if (!archive.GetAsset(index).GetKUID().IsNull()) continue;
-        const std::string text = "Asset " + std::to_string(index + 1) + " of the archive has no valid "
+        const std::string text = "Asset " + std::to_string(index + 1) +
+                                 " of the archive has no valid "
                                  "\"kuid\": nothing of the archive was installed.";
         AddError(log, text.c_str());
         return false;
@@ -46,8 +47,10 @@ KUIDList InstallArchiveAssets(const CDPArchive& archive, ResultsLog& log, bool& 
         bool committed = false;
         const KUID kuid = InstallArchivedAsset(archive.GetAsset(index), log, kInstallOpenForEditing,
                                                committed, nullptr);
-        if (kuid.IsNull()) allInstalled = false;
-        else AddUnique(installed, kuid);
+        if (kuid.IsNull())
+            allInstalled = false;
+        else
+            AddUnique(installed, kuid);
     }
     return installed;
 }
@@ -70,9 +73,8 @@ void RevertOpen(const KUIDList& installed) {
 
 void FetchAllMissingDependencies(const KUIDList& installed) {
     for (const KUID& kuid : installed) {
-        FetchMissingDependencies(kuid, [](const KUID& dependency) {
-            return InstallFromFPX(dependency, nullptr);
-        });
+        FetchMissingDependencies(
+            kuid, [](const KUID& dependency) { return InstallFromFPX(dependency, nullptr); });
     }
 }
 
@@ -93,7 +95,7 @@ void AddUnreadableArchive(ResultsLog& log, const char* path) {
                  GetInterfaceText(Kiv::PString("$kav_unreadable_cdp")), &parameters);
 }
 
-}  // namespace
+} // namespace
 
 bool ParseFPXArchive(const char* path, ResultsLog& log) {
     CDPArchive archive;
@@ -121,7 +123,8 @@ bool ParseFPXArchive(const char* path, ResultsLog& log) {
         return false;
     }
     const Kiv::File::Path folder = Kiv::File::Path(path).DelName();
-    for (const KUID& kuid : installed) DescribeFPXAsset(kuid, folder, thumbnail, log);
+    for (const KUID& kuid : installed)
+        DescribeFPXAsset(kuid, folder, thumbnail, log);
     return true;
 }
 
@@ -129,4 +132,4 @@ int CommandFPXParse(CommandContext& context) {
     return ParseFPXArchive(context.Element(2), context.log) ? 0 : -1;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

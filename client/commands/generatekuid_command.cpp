@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "client/commands/asset_commands.h"
-#include "link/kav/kav_client.h"
 #include "foundation/console/console.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
@@ -15,4 +15,4 @@ int CommandGenerateKUID(CommandContext&) {
     return kuid.IsNull() ? -1 : 0;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -29,7 +29,9 @@ Kiv::PString Numbered(const char* prefix, int32_t n) {
     return Kiv::PString((std::string(prefix) + std::to_string(n)).c_str());
 }
 
-Kiv::PString Name(const char* text) { return Kiv::PString(text); }
+Kiv::PString Name(const char* text) {
+    return Kiv::PString(text);
+}
 
 // Local consists that may be listed: category "CN", local, locally available, listable,
 // and not obsolete.
@@ -85,7 +87,8 @@ ACSChunkRef ConsistConfig(const KUID& kuid, const Kiv::String& name, const ACSCh
     ACSChunkRef table;
     table.EnsureContainer();
     int32_t index = 0;
-    for (const KUID& kuid : kuids) table.SetNamedTagKUID(Numbered("", index++), kuid);
+    for (const KUID& kuid : kuids)
+        table.SetNamedTagKUID(Numbered("", index++), kuid);
     config.SetNamedSoup(Name("kuid-table"), table);
     return config;
 }
@@ -117,7 +120,7 @@ void ImportTrain(const ACSChunkRef& train, ResultsLog& log) {
     KAVClient::CommitAsset(handle, 0, &log, secondResult);
 }
 
-}  // namespace
+} // namespace
 
 int CommandImportConsists(CommandContext& context) {
     StartupFolderScope folder;
@@ -131,4 +134,4 @@ int CommandImportConsists(CommandContext& context) {
     return 0;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -11,13 +11,13 @@
 #include "client/commands/install_archived_asset.h"
 
 #include "engine/file.h"
-#include "link/kav/kav_client.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/files/file_paths.h"
 #include "foundation/results/kodrin_property.h"
 #include "foundation/results/results_log.h"
 #include "foundation/soup/asset_config_file.h"
 #include "foundation/text/interface_text.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 

@@ -9,8 +9,8 @@
 
 #include "client/commands/install_archived_asset.h"
 #include "client/commands/install_commands.h"
-#include "link/kav/kav_client.h"
 #include "foundation/results/results_log.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
@@ -41,8 +41,8 @@ int CommandInstallCDP(CommandContext& context) {
     }
     if (installed != 0 && complete) return 0;
     if (context.log.ErrorCount() == errorsBefore) {
-        const std::string text = "Not every asset of the archive " + std::string(path.View()) +
-                                 " was installed.";
+        const std::string text =
+            "Not every asset of the archive " + std::string(path.View()) + " was installed.";
         AddError(context.log, text.c_str());
     }
     return -1;

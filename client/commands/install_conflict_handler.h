@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "link/kav/kav_question_handler.h"
 #include "engine/string.h"
 #include "foundation/kuid/kuid.h"
+#include "link/kav/kav_question_handler.h"
 
 class ResultsLog;
 

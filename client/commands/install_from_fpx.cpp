@@ -7,12 +7,12 @@
 #include <string>
 
 #include "client/commands/fpx_query.h"
-#include "link/kav/kav_client.h"
-#include "link/kav/kav_url_fetch.h"
 #include "client/startup_state.h"
 #include "foundation/jobs/worker_job_queue.h"
 #include "foundation/results/kodrin_property.h"
 #include "foundation/results/results_log.h"
+#include "link/kav/kav_client.h"
+#include "link/kav/kav_url_fetch.h"
 
 namespace KodrinUtil {
 
@@ -59,7 +59,8 @@ void AddAssetIdError(ResultsLog* log, const char* text, const KUID& kuid) {
 void AddAlreadyInstalled(ResultsLog* log, const KUID& kuid) {
     if (!log) return;
     auto* asset = new KodrinPropertyAssetID(Kiv::PString("AssetID"), kuid);
-    log->AddEntry(ResultsLogKind::Information, asset, Kiv::String("The asset is already installed."));
+    log->AddEntry(ResultsLogKind::Information, asset,
+                  Kiv::String("The asset is already installed."));
     asset->Release();
 }
 

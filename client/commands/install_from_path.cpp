@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "client/commands/install_commands.h"
-#include "link/kav/kav_client.h"
 #include "engine/ascii.h"
 #include "engine/file_find.h"
 #include "engine/path_policy.h"
 #include "foundation/results/results_log.h"
 #include "foundation/soup/asset_config_file.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
@@ -35,8 +35,8 @@ struct Walk {
     int32_t option;
     bool& result;
     ConflictQuestionHandler* handler;
-    int32_t lost = 0;  // folders whose request the link did not carry
-    int32_t refused = 0;  // folders the daemon answered without installing them
+    int32_t lost = 0;    // folders whose request the link did not carry
+    int32_t refused = 0; // folders the daemon answered without installing them
     bool reportedDepth = false;
 };
 
@@ -153,8 +153,10 @@ int CommandInstallFromPath(CommandContext& context) {
     const int32_t errorsBefore = context.log.ErrorCount();
     const int32_t sent = InstallFromPath(path, context.log, 0, result, nullptr, &lost, &refused);
     if (sent == 0) {
-        const std::string text = "No asset folder (one holding config.txt or config.chump) was found at "
-                                 "or below " + std::string(path.View()) + ".";
+        const std::string text =
+            "No asset folder (one holding config.txt or config.chump) was found at "
+            "or below " +
+            std::string(path.View()) + ".";
         AddError(context.log, text.c_str());
         return -1;
     }

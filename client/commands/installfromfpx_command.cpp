@@ -19,4 +19,4 @@ int CommandInstallFromFPX(CommandContext& context) {
     return context.log.ErrorCount() > errorsBefore ? -1 : 0;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

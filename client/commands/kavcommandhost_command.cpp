@@ -2,8 +2,8 @@
 // texture jobs open their resource databases under the installation folder.
 #include "client/commands/road_commands.h"
 #include "client/host/kav_command_host.h"
-#include "link/kav/kav_user_data.h"
 #include "content3d/resource_database_holder.h"
+#include "link/kav/kav_user_data.h"
 
 namespace KodrinUtil {
 

@@ -10,13 +10,13 @@
 
 #include <string>
 
-#include "link/kav/kav_client.h"
-#include "link/kav/kav_filter.h"
-#include "link/kav/kav_user_data.h"
 #include "foundation/files/file_paths.h"
 #include "foundation/results/results_log.h"
 #include "foundation/soup/chunk_ref.h"
 #include "foundation/soup/soup_file.h"
+#include "link/kav/kav_client.h"
+#include "link/kav/kav_filter.h"
+#include "link/kav/kav_user_data.h"
 
 namespace KodrinUtil {
 
@@ -26,9 +26,10 @@ constexpr const char* kBackupName = "KeywordsBackup.dat";
 constexpr const char* kImportName = "KeywordsDump.dat";
 constexpr const char* kKeywordFileExtension = "txt";
 
-}  // namespace
+} // namespace
 
-bool BackupKeywords(const char* folder, const char* name, const char* extension, std::string& error) {
+bool BackupKeywords(const char* folder, const char* name, const char* extension,
+                    std::string& error) {
     const KAVFilterElementGroup everyAsset;
     KUIDList assets;
     const uint64_t lost = KAVClient::LostRequests();
@@ -67,7 +68,8 @@ int CommandBackupKeywords(CommandContext& context) {
     if (BackupKeywords("", name, kKeywordFileExtension, error)) return 0;
     const ResultsLogParameters parameters = {{"FILE_NAME", name}, {"ERROR", error}};
     context.log.AddEntry(ResultsLogKind::Error, nullptr,
-                         "Unable to write the keyword backup '$(FILE_NAME)': $(ERROR)", &parameters);
+                         "Unable to write the keyword backup '$(FILE_NAME)': $(ERROR)",
+                         &parameters);
     // A backup cut short by the link says so in its error.
     if (KAVClient::LostRequests() != lost) context.log.MarkLinkLossTold();
     return -1;
@@ -79,9 +81,9 @@ int CommandImportKeywords(CommandContext& context) {
     Kiv::File::Path path = folder;
     path.AddPath(kImportName);
     const ResultsLogParameters parameters = {{"FILE_NAME", WithForwardSlashes(path.View())}};
-    context.log.AddEntry(ResultsLogKind::Error, nullptr, "Unable to read the keyword file '$(FILE_NAME)'",
-                         &parameters);
+    context.log.AddEntry(ResultsLogKind::Error, nullptr,
+                         "Unable to read the keyword file '$(FILE_NAME)'", &parameters);
     return -1;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

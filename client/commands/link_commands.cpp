@@ -9,4 +9,4 @@ int CommandCloseKAVDaemon(CommandContext&) {
     return 0;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

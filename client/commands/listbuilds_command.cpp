@@ -2,8 +2,8 @@
 // file is created before the daemon is asked, so a path that cannot be written fails at
 // once; a write that fails afterwards is reported, not counted as success.
 #include "client/commands/asset_commands.h"
-#include "link/kav/kav_client.h"
 #include "engine/file.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t kCreateOrReplace = Kiv::File::kOpenCreate | Kiv::File::kOpenWrite;
 
-}  // namespace
+} // namespace
 
 int CommandListBuilds(CommandContext& context) {
     Kiv::File file;
@@ -27,4 +27,4 @@ int CommandListBuilds(CommandContext& context) {
     return 0;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "client/commands/asset_commands.h"
-#include "link/kav/kav_client.h"
 #include "foundation/console/console.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
@@ -16,7 +16,7 @@ void WriteDumpLine(const char* what, const KUID& kuid) {
     WriteConsoleText(line);
 }
 
-}  // namespace
+} // namespace
 
 int CommandPrintConfig(CommandContext& context) {
     const KUID kuid = context.ArgumentKUID();
@@ -35,4 +35,4 @@ int CommandPrintConfig(CommandContext& context) {
     return 0;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

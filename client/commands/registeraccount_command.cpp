@@ -22,4 +22,4 @@ int CommandRegisterAccount(CommandContext& context) {
     return 0;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "client/commands/database_commands.h"
-#include "link/kav/kav_client.h"
-#include "link/kav/kav_task_repair_database.h"
 #include "foundation/console/console.h"
 #include "foundation/results/results_log.h"
+#include "link/kav/kav_client.h"
+#include "link/kav/kav_task_repair_database.h"
 
 namespace KodrinUtil {
 
@@ -21,7 +21,7 @@ int32_t RepairMode(const Kiv::PString& word) {
     return KAVTaskRepairDatabase::kModeNormal;
 }
 
-}  // namespace
+} // namespace
 
 int CommandRepairDatabase(CommandContext& context) {
     const int32_t mode = RepairMode(context.argument);
@@ -37,4 +37,4 @@ int CommandRepairDatabase(CommandContext& context) {
     return result;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

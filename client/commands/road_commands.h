@@ -8,10 +8,10 @@
 
 namespace KodrinUtil {
 
-int CommandCloseKAVDaemon(CommandContext& context);   // always 0
-int CommandInstallFromFPX(CommandContext& context);   // 0 once the KUID parsed
-int CommandKAVCommandHost(CommandContext& context);   // always 0
+int CommandCloseKAVDaemon(CommandContext& context); // always 0
+int CommandInstallFromFPX(CommandContext& context); // 0 once the KUID parsed
+int CommandKAVCommandHost(CommandContext& context); // always 0
 int CommandImportConsists(CommandContext& context);
 int CommandCompressTexture(CommandContext& context);
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -9,16 +9,16 @@ namespace KodrinUtil {
 namespace {
 
 class ScriptFileOnDisk final : public EncryptScriptFile {
-public:
+  public:
     bool Load(const Kiv::File::Path& source) override { return file_.Load(nullptr, source); }
     bool Save(const Kiv::File::Path& target) override { return file_.Save(nullptr, target); }
     void Close() override { file_.Close(); }
 
-private:
+  private:
     ScriptFile file_;
 };
 
-}  // namespace
+} // namespace
 
 int CommandEncrypt(CommandContext& context) {
     ScriptFileOnDisk script;
@@ -42,4 +42,4 @@ int EncryptScript(CommandContext& context, EncryptScriptFile& script) {
     return -1;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

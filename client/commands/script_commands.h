@@ -15,7 +15,7 @@ int CommandEncrypt(CommandContext& context);
 
 // The script-file operations encrypt needs. The command's own goes to ScriptFile.
 class EncryptScriptFile {
-public:
+  public:
     virtual ~EncryptScriptFile() = default;
     virtual bool Load(const Kiv::File::Path& source) = 0;
     virtual bool Save(const Kiv::File::Path& target) = 0;
@@ -27,4 +27,4 @@ public:
 // to write output file.". 0 or -1.
 int EncryptScript(CommandContext& context, EncryptScriptFile& script);
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -9,10 +9,10 @@
 #include "client/commands/asset_commands.h"
 #include "client/commands/filter_conditions.h"
 #include "client/commands/install_commands.h"
-#include "link/kav/kav_client.h"
-#include "link/kav/kav_filter.h"
 #include "foundation/console/console.h"
 #include "foundation/results/results_log.h"
+#include "link/kav/kav_client.h"
+#include "link/kav/kav_filter.h"
 
 namespace KodrinUtil {
 
@@ -29,14 +29,16 @@ std::unique_ptr<KAVFilterElementGroup> CategoryFilter(const Kiv::PString& catego
 void PrintMatches(const KUIDList& assets) {
     PrintConsoleText("+ %d : assets matching the specified criteria", assets.Count());
     int32_t number = 0;
-    for (const KUID& kuid : assets) PrintConsoleText("+ #%d : %s", number++, kuid.ToTag().c_str());
+    for (const KUID& kuid : assets)
+        PrintConsoleText("+ #%d : %s", number++, kuid.ToTag().c_str());
 }
 
-}  // namespace
+} // namespace
 
 int CommandSearchByCategory(CommandContext& context) {
     const bool everyAsset = context.argument == Kiv::PString("-a");
-    const Kiv::PString categories = everyAsset ? Kiv::PString(context.Element(3)) : context.argument;
+    const Kiv::PString categories =
+        everyAsset ? Kiv::PString(context.Element(3)) : context.argument;
     // An empty pattern would hold for every asset; it is a missing argument instead.
     if (categories.IsEmpty()) {
         AddError(context.log, "Missing category parameter.");
@@ -58,4 +60,4 @@ int CommandSearchByCategory(CommandContext& context) {
     return 0;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

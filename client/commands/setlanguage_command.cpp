@@ -17,7 +17,7 @@ bool IsKnownLanguage(const Kiv::PString& code) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int CommandSetLanguage(CommandContext& context) {
     if (!IsKnownLanguage(context.argument)) {
@@ -28,4 +28,4 @@ int CommandSetLanguage(CommandContext& context) {
     return 0;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kSavedFolderBytes = 4096;
 
-}  // namespace
+} // namespace
 
 StartupFolderScope::StartupFolderScope() {
     const std::string& target = GetStartupState().startupWorkingFolder;
@@ -28,4 +28,4 @@ StartupFolderScope::~StartupFolderScope() {
     [[maybe_unused]] const int result = chdir(saved_.c_str());
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

@@ -10,15 +10,15 @@
 namespace KodrinUtil {
 
 class StartupFolderScope {
-public:
+  public:
     StartupFolderScope();
     ~StartupFolderScope();
     StartupFolderScope(const StartupFolderScope&) = delete;
     StartupFolderScope& operator=(const StartupFolderScope&) = delete;
 
-private:
+  private:
     std::string saved_;
     bool changed_ = false;
 };
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

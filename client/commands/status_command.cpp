@@ -5,9 +5,9 @@
 #include <string>
 
 #include "client/commands/asset_commands.h"
-#include "link/kav/kav_client.h"
 #include "engine/ascii.h"
 #include "foundation/console/console.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
@@ -21,7 +21,7 @@ bool HasMissingDependencies(const KUID& kuid) {
 // flag bytes, or a request of its own.
 struct StatusFlag {
     char letter;
-    uint8_t KAVAssetInfo::*flagByte;  // null: the query decides
+    uint8_t KAVAssetInfo::*flagByte; // null: the query decides
     uint8_t bit;
     bool (*query)(const KUID& kuid);
 };
@@ -44,13 +44,12 @@ bool Holds(const StatusFlag& flag, const KUID& kuid, const KAVAssetInfo& info) {
 std::string FlagLetters(const KUID& kuid, const KAVAssetInfo& info) {
     std::string letters;
     for (const StatusFlag& flag : kStatusFlags) {
-        letters += Holds(flag, kuid, info) ? flag.letter
-                                           : Kiv::Ascii::ToLower(flag.letter);
+        letters += Holds(flag, kuid, info) ? flag.letter : Kiv::Ascii::ToLower(flag.letter);
     }
     return letters;
 }
 
-}  // namespace
+} // namespace
 
 bool PrintAssetStatus(const KUID& kuid, ResultsLog& log) {
     KAVAssetInfo info;
@@ -73,4 +72,4 @@ int CommandStatus(CommandContext& context) {
     return PrintAssetStatus(context.ArgumentKUID(), context.log) ? 0 : -1;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

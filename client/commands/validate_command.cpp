@@ -9,9 +9,9 @@
 
 #include "client/commands/asset_commands.h"
 #include "client/commands/install_commands.h"
-#include "link/kav/kav_client.h"
 #include "foundation/results/kodrin_property.h"
 #include "foundation/results/results_log.h"
+#include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
@@ -24,8 +24,8 @@ bool ValidateWithContext(const KUID& kuid, const Kiv::PString& location,
     log.PushContext(asset);
     asset->Release();
     bool notValidated = false;
-    const bool answered = KAVClient::ValidateAsset(location, path, &log, &notValidated) ||
-                          KAVClient::IsConnected();
+    const bool answered =
+        KAVClient::ValidateAsset(location, path, &log, &notValidated) || KAVClient::IsConnected();
     log.PopContext();
     if (!answered)
         AddLinkLostError(log, kuid,
@@ -33,7 +33,7 @@ bool ValidateWithContext(const KUID& kuid, const Kiv::PString& location,
     return answered && !notValidated;
 }
 
-}  // namespace
+} // namespace
 
 bool ValidateAsset(const KUID& kuid, ResultsLog& log) {
     KAVAssetHandle handle = KAVClient::OpenAsset(kuid, false, &log);
@@ -47,4 +47,4 @@ int CommandValidate(CommandContext& context) {
     return ValidateAsset(context.ArgumentKUID(), context.log) ? 0 : -1;
 }
 
-}  // namespace KodrinUtil
+} // namespace KodrinUtil

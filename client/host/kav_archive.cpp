@@ -6,13 +6,13 @@
 #include "client/commands/install_archived_asset.h"
 #include "client/host/kav_archive_format.h"
 #include "client/host/kav_archive_reader.h"
-#include "link/kav/kav_client.h"
 #include "engine/pstring.h"
 #include "foundation/cdp/cdp_asset.h"
 #include "foundation/results/results_log.h"
 #include "foundation/soup/binary_file.h"
 #include "foundation/streams/t_file.h"
 #include "foundation/text/interface_text.h"
+#include "link/kav/kav_client.h"
 
 namespace {
 

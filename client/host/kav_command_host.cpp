@@ -7,12 +7,12 @@
 #include <mutex>
 
 #include "client/host/command_host_callback.h"
-#include "link/kav/kav_client.h"
-#include "link/kav/kav_link_format.h"
 #include "foundation/console/log_message.h"
 #include "foundation/crash/crash_handlers.h"
 #include "foundation/jobs/worker_job_queue.h"
 #include "foundation/streams/buffer_stream.h"
+#include "link/kav/kav_client.h"
+#include "link/kav/kav_link_format.h"
 
 namespace {
 
@@ -29,7 +29,9 @@ KAVCommandHostTiming Timing() {
 uint64_t Register() {
     BufferStream request;
     BufferStream answer;
-    if (!KAVClient::Transact(KAVLink::Request::kRegisterCommandHost, request.Stream(), answer.Stream())) return 0;
+    if (!KAVClient::Transact(KAVLink::Request::kRegisterCommandHost, request.Stream(),
+                             answer.Stream()))
+        return 0;
     return KAVClient::LinkSerial();
 }
 
@@ -45,7 +47,8 @@ void ServeUntilLinkEnds(const KAVCommandHostTiming& timing, uint64_t link) {
         if (timing.keepAliveEvery > 0 && pass % static_cast<uint64_t>(timing.keepAliveEvery) == 0) {
             BufferStream request;
             BufferStream answer;
-            KAVClient::TransactOnLink(link, KAVLink::Request::kKeepAlive, request.Stream(), answer.Stream());
+            KAVClient::TransactOnLink(link, KAVLink::Request::kKeepAlive, request.Stream(),
+                                      answer.Stream());
         }
         KAVClient::PumpMainThread();
         KAVCommandHost::IdleHook();

@@ -34,14 +34,14 @@ const std::array<Field, 15> kFields = {
     &Settings::physicalScreenRatio,
     &Settings::multiSampleCount,
 };
-constexpr size_t kGroundPolygonOffsetField = 7;  // version 1 has one more word after it
-constexpr size_t kMultiSampleField = 14;         // missing in version 0
+constexpr size_t kGroundPolygonOffsetField = 7; // version 1 has one more word after it
+constexpr size_t kMultiSampleField = 14;        // missing in version 0
 constexpr int kSkippedWord = -1;
 
 constexpr uint32_t kMagic[4] = {0x2B746B3E, 0x0A80C2BE, 0x168401F7, 0x01D1EE3C};
 constexpr size_t kWordSize = 4;
 constexpr int32_t kTrustedMultiSampleCount = 4;
-constexpr uint32_t kCreateMode = Kiv::File::kOpenCreate | Kiv::File::kOpenWrite;  // 257
+constexpr uint32_t kCreateMode = Kiv::File::kOpenCreate | Kiv::File::kOpenWrite; // 257
 
 uint32_t GetWord(const Settings& settings, const Field& field) {
     return std::visit(
@@ -98,13 +98,14 @@ void ReadFields(Kiv::File& file, int32_t version, Settings& settings) {
     if (file.Read(bytes.data(), 1, bytes.size()) != bytes.size()) return;
     for (size_t i = 0; i < layout.size(); ++i) {
         if (layout[i] == kSkippedWord) continue;
-        const uint32_t word = static_cast<uint32_t>(LoadLittleEndian(&bytes[i * kWordSize], kWordSize));
+        const uint32_t word =
+            static_cast<uint32_t>(LoadLittleEndian(&bytes[i * kWordSize], kWordSize));
         SetWord(settings, kFields[static_cast<size_t>(layout[i])], word);
     }
     if (version == 1 || version == 2) settings.multiSampleCount = kTrustedMultiSampleCount;
 }
 
-}  // namespace
+} // namespace
 
 void GameDisplaySettings::SetDefaults() {
     width = 1024;
@@ -126,9 +127,11 @@ void GameDisplaySettings::SetDefaults() {
 
 bool GameDisplaySettings::Save(const char* folder) const {
     std::vector<uint8_t> bytes;
-    for (uint32_t magic : kMagic) AppendWord(bytes, magic);
+    for (uint32_t magic : kMagic)
+        AppendWord(bytes, magic);
     AppendWord(bytes, static_cast<uint32_t>(kVersion));
-    for (const Field& field : kFields) AppendWord(bytes, GetWord(*this, field));
+    for (const Field& field : kFields)
+        AppendWord(bytes, GetWord(*this, field));
     Kiv::File file;
     if (!file.Open(folder, kFileName, kCreateMode)) return false;
     return file.Write(bytes.data(), 1, bytes.size()) == bytes.size();

@@ -13,18 +13,18 @@ struct GameDisplaySettings {
 
     uint32_t width;
     uint32_t colourBits;
-    uint32_t verticalSync;         // 0 off, 1 on, 2 every second frame
-    uint32_t refreshRateChoice;    // 0 the display's own; 1 to 7: 60, 70, 72, 75, 80, 85, 100 Hz
+    uint32_t verticalSync;      // 0 off, 1 on, 2 every second frame
+    uint32_t refreshRateChoice; // 0 the display's own; 1 to 7: 60, 70, 72, 75, 80, 85, 100 Hz
     uint32_t stencilEnabled;
-    uint32_t renderer;             // 1 OpenGL, 0 DirectX 9
+    uint32_t renderer; // 1 OpenGL, 0 DirectX 9
     uint32_t noHardwareTransformAndLighting;
     uint32_t groundPolygonOffset;
-    uint32_t reservedFlag;         // stored and read back, passed on to nothing
+    uint32_t reservedFlag; // stored and read back, passed on to nothing
     uint32_t vertexOffsetEnabled;
     float vertexOffset;
     uint32_t height;
     uint32_t fullScreen;
-    float physicalScreenRatio;     // 0: not given
+    float physicalScreenRatio; // 0: not given
     int32_t multiSampleCount;
 
     GameDisplaySettings() { SetDefaults(); }

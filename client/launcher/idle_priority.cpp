@@ -23,7 +23,7 @@ bool IsThreadId(const char* name) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool SetIdlePriority() {
     std::unique_ptr<DIR, DirectoryCloser> tasks(opendir("/proc/self/task"));

@@ -13,7 +13,7 @@ namespace {
 
 // " -Frequency=<Hz>" of refresh-rate choices 1 to 7.
 constexpr const char* kFrequencies[] = {
-    " -Frequency=60", " -Frequency=70", " -Frequency=72", " -Frequency=75",
+    " -Frequency=60", " -Frequency=70", " -Frequency=72",  " -Frequency=75",
     " -Frequency=80", " -Frequency=85", " -Frequency=100",
 };
 constexpr float kLeastScreenRatio = 0.01f;
@@ -51,7 +51,7 @@ void AppendRendering(std::string& text, const GameDisplaySettings& settings) {
     if (settings.vertexOffsetEnabled) Append(text, " -offsetvertices=%.1f", settings.vertexOffset);
 }
 
-}  // namespace
+} // namespace
 
 std::string LaunchGameParameters(const char* installFolder, const char* extra,
                                  const GameDisplaySettings* settings) {

@@ -10,7 +10,7 @@ namespace {
 
 std::atomic<Kiv::RenderKernel*> g_processRenderKernel{nullptr};
 
-}  // namespace
+} // namespace
 
 FontCache& FontCache::Instance() {
     static FontCache* cache = new FontCache(FreeTypeRasteriser::Instance(), ProcessKernel{});
@@ -35,11 +35,11 @@ TTFont* FontCache::GetFont(uint8_t bold, uint8_t italic, uint8_t underline, uint
             row.charSet == charSet && row.face == face)
             return row.font.get();
     }
-    auto font = std::make_unique<TTFont>(
-        rasteriser_, usesProcessKernel_ ? GetProcessRenderKernel() : renderKernel_);
+    auto font = std::make_unique<TTFont>(rasteriser_, usesProcessKernel_ ? GetProcessRenderKernel()
+                                                                         : renderKernel_);
     const uint32_t flags = (bold ? TTFont::kBold : 0u) | (underline ? TTFont::kUnderline : 0u) |
-                           (italic ? TTFont::kItalic : 0u) |
-                           (strikeOut ? TTFont::kStrikeOut : 0u) | (shadow ? TTFont::kShadow : 0u) |
+                           (italic ? TTFont::kItalic : 0u) | (strikeOut ? TTFont::kStrikeOut : 0u) |
+                           (shadow ? TTFont::kShadow : 0u) |
                            (antiAliased ? TTFont::kAntiAliased : 0u);
     if (!font->Init(charSet.Text(), face.Text(), height, flags)) return nullptr;
     if (rowCount_ % kBlockRows == 0) blocks_.push_back(std::make_unique<Block>());

@@ -20,9 +20,9 @@ class RenderKernel;
 }
 
 struct FontCacheEntry {
-    uint8_t style[6] = {};  // bold, italic, underline, strike-out, shadow, anti-aliased
+    uint8_t style[6] = {}; // bold, italic, underline, strike-out, shadow, anti-aliased
     int32_t height = 0;
-    Kiv::PString charSet;  // may be null
+    Kiv::PString charSet; // may be null
     Kiv::PString face;
     std::unique_ptr<TTFont> font;
 };

@@ -29,9 +29,9 @@ struct CharSetLanguageRow {
 
 // Character set and the language whose coverage it stands for.
 constexpr CharSetLanguageRow kLanguages[] = {
-    {0, "en"},   {77, "en"},  {255, "en"}, {186, "lt"},    {136, "zh-tw"}, {238, "pl"},
+    {0, "en"},   {77, "en"},  {255, "en"},    {186, "lt"}, {136, "zh-tw"}, {238, "pl"},
     {204, "ru"}, {222, "th"}, {134, "zh-cn"}, {161, "el"}, {129, "ko"},    {178, "ar"},
-    {128, "ja"}, {162, "tr"}, {163, "vi"}, {130, "ko"},    {177, "he"},
+    {128, "ja"}, {162, "tr"}, {163, "vi"},    {130, "ko"}, {177, "he"},
 };
 
 bool LoadConfiguration() {
@@ -88,7 +88,7 @@ bool ReadMatch(FcPattern* face, const RasterFontRequest& request, FaceMatch& mat
     return true;
 }
 
-}  // namespace
+} // namespace
 
 const char* CharSetLanguage(int32_t charSet) {
     for (const CharSetLanguageRow& row : kLanguages)
@@ -105,7 +105,8 @@ bool MatchFace(const RasterFontRequest& request, FaceMatch& match) {
     FcPattern* face = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
     if (!face) return false;
-    const bool found = (!language || CoversLanguage(face, language)) && ReadMatch(face, request, match);
+    const bool found =
+        (!language || CoversLanguage(face, language)) && ReadMatch(face, request, match);
     FcPatternDestroy(face);
     return found;
 }

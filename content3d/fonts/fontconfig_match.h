@@ -10,8 +10,8 @@
 struct FaceMatch {
     std::string file;
     int index = 0;
-    bool needsEmbolden = false;  // bold was asked and the face is lighter
-    bool needsOblique = false;   // italic was asked and the face is upright
+    bool needsEmbolden = false; // bold was asked and the face is lighter
+    bool needsOblique = false;  // italic was asked and the face is upright
 };
 
 // False when no face matches, or the matched one lacks the character set's language.

@@ -12,13 +12,20 @@
 
 namespace {
 
-int64_t Floor26(int64_t value) { return value >= 0 ? value / 64 : -((-value + 63) / 64); }
-int64_t Ceil26(int64_t value) { return -Floor26(-value); }
-int64_t Round26(int64_t value) { return Floor26(value + 32); }
+int64_t Floor26(int64_t value) {
+    return value >= 0 ? value / 64 : -((-value + 63) / 64);
+}
+int64_t Ceil26(int64_t value) {
+    return -Floor26(-value);
+}
+int64_t Round26(int64_t value) {
+    return Floor26(value + 32);
+}
 
 // Writes a grey level into the atlas when the pixel lies in it and in the clip.
 void PutLevel(Kiv::Bitmap& atlas, const GlyphClip& clip, int64_t x, int64_t y, uint8_t level) {
-    if (!clip.Holds(x, y) || x < 0 || y < 0 || x >= atlas.GetWidth() || y >= atlas.GetHeight()) return;
+    if (!clip.Holds(x, y) || x < 0 || y < 0 || x >= atlas.GetWidth() || y >= atlas.GetHeight())
+        return;
     uint8_t* pixel = atlas.PixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
     pixel[0] = pixel[1] = pixel[2] = level;
 }
@@ -32,16 +39,19 @@ void FillBand(Kiv::Bitmap& atlas, const GlyphClip& clip, int64_t x, int64_t widt
     const int64_t first = std::max<int64_t>(top, 0);
     const int64_t end = std::min<int64_t>(top + std::max<int64_t>(thickness, 1), atlas.GetHeight());
     for (int64_t row = first; row < end; ++row)
-        for (int64_t column = left; column < right; ++column) PutLevel(atlas, clip, column, row, 255);
+        for (int64_t column = left; column < right; ++column)
+            PutLevel(atlas, clip, column, row, 255);
 }
 
-}  // namespace
+} // namespace
 
 FreeTypeFont::FreeTypeFont(FT_Face face, const Style& style)
     : face_(face), style_(style),
       hasUnicodeMap_(FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {}
 
-FreeTypeFont::~FreeTypeFont() { FT_Done_Face(face_); }
+FreeTypeFont::~FreeTypeFont() {
+    FT_Done_Face(face_);
+}
 
 // The size's ascender and descender unrounded (FreeType rounds them outwards, which would
 // make a cell one pixel taller than asked).
@@ -120,7 +130,8 @@ GlyphMetrics FreeTypeFont::MeasureGlyph(uint32_t glyphIndex) {
     return metrics;
 }
 
-bool FreeTypeFont::DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t unit, const GlyphClip& clip) {
+bool FreeTypeFont::DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t unit,
+                            const GlyphClip& clip) {
     if (!LoadGlyph(GetGlyphIndex(unit))) return false;
     const FT_GlyphSlot slot = face_->glyph;
     const FT_Render_Mode mode = style_.antiAliased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;

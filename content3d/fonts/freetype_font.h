@@ -32,16 +32,18 @@ class FreeTypeFont : public RasterFont {
     int32_t GetTextCharsetInfo(UnicodeSubsetBits& bits) override;
     bool GetCharWidths(uint32_t first, uint32_t last, GlyphMetrics* widths) override;
     uint32_t GetGlyphIndex(uint32_t codePoint) override;
-    bool DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t unit, const GlyphClip& clip) override;
+    bool DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t unit,
+                  const GlyphClip& clip) override;
 
   private:
     bool LoadGlyph(uint32_t glyphIndex);
     GlyphMetrics MeasureGlyph(uint32_t glyphIndex);
     int32_t Ascent() const;
-    void DrawLines(Kiv::Bitmap& atlas, const GlyphClip& clip, int64_t x, int64_t baseline, int64_t advance) const;
+    void DrawLines(Kiv::Bitmap& atlas, const GlyphClip& clip, int64_t x, int64_t baseline,
+                   int64_t advance) const;
 
     FT_Face face_;
     Style style_;
     bool hasUnicodeMap_;
-    std::unordered_map<uint32_t, GlyphMetrics> measured_;  // by glyph index
+    std::unordered_map<uint32_t, GlyphMetrics> measured_; // by glyph index
 };

@@ -25,7 +25,7 @@ bool SetHeight(FT_Face face, int32_t height) {
     return FT_Request_Size(face, &size) == 0;
 }
 
-}  // namespace
+} // namespace
 
 FreeTypeRasteriser& FreeTypeRasteriser::Instance() {
     static FreeTypeRasteriser* rasteriser = new FreeTypeRasteriser();

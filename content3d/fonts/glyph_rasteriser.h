@@ -16,7 +16,7 @@ class Bitmap;
 
 // What a font is asked for.
 struct RasterFontRequest {
-    std::u16string face;  // empty: no face named
+    std::u16string face; // empty: no face named
     int32_t charSet = 1;
     int32_t height = 0;   // positive: cell height (ascent + descent); negative: em height
     int32_t weight = 400; // 700 bold
@@ -58,7 +58,9 @@ struct GlyphClip {
     int64_t top = 0;
     int64_t right = 0;
     int64_t bottom = 0;
-    bool Holds(int64_t x, int64_t y) const { return x >= left && x < right && y >= top && y < bottom; }
+    bool Holds(int64_t x, int64_t y) const {
+        return x >= left && x < right && y >= top && y < bottom;
+    }
     bool operator==(const GlyphClip&) const = default;
 };
 
@@ -80,7 +82,8 @@ class RasterFont {
     // others are left as they are; nothing is written outside the clip or the atlas, so ink
     // beyond the cell (marks above the ascent or below the descent) never reaches another
     // glyph's cell. False when the character cannot be drawn.
-    virtual bool DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t unit, const GlyphClip& clip) = 0;
+    virtual bool DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t unit,
+                          const GlyphClip& clip) = 0;
 };
 
 class GlyphRasteriser {

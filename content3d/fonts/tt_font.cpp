@@ -24,18 +24,26 @@ int64_t Advance(const GlyphMetrics& metrics) {
 }
 
 // How many cells of a side fit along it; none for a cell that is not at least a pixel.
-int64_t CellsAlong(int64_t side, int64_t cell) { return cell > 0 ? side / cell : 0; }
+int64_t CellsAlong(int64_t side, int64_t cell) {
+    return cell > 0 ? side / cell : 0;
+}
 
-}  // namespace
+} // namespace
 
 TTFont::TTFont(GlyphRasteriser& rasteriser, Kiv::RenderKernel* renderKernel)
     : rasteriser_(rasteriser), renderKernel_(renderKernel) {}
 
-TTFont::~TTFont() { Destroy(); }
+TTFont::~TTFont() {
+    Destroy();
+}
 
-void TTFont::SetFallbackFont(TTFont* font) { gFallbackFont = font; }
+void TTFont::SetFallbackFont(TTFont* font) {
+    gFallbackFont = font;
+}
 
-TTFont* TTFont::GetFallbackFont() { return gFallbackFont; }
+TTFont* TTFont::GetFallbackFont() {
+    return gFallbackFont;
+}
 
 bool TTFont::Init(const char* charSetName, const char* faceName, int32_t height,
                   uint32_t styleFlags) {
@@ -117,7 +125,8 @@ void TTFont::SetWidthsAndCells() {
             metrics = {0, static_cast<uint32_t>(Advance(metrics)), 0};
     }
     uint32_t widest = 0;
-    for (const GlyphMetrics& metrics : glyphMetrics_) widest = std::max(widest, metrics.b);
+    for (const GlyphMetrics& metrics : glyphMetrics_)
+        widest = std::max(widest, metrics.b);
 
     const auto present = [this](uint32_t codePoint) {
         const int64_t index = GetGlyphIndex(codePoint);
@@ -126,8 +135,8 @@ void TTFont::SetWidthsAndCells() {
     const int64_t question = present(0x3F);
     defaultGlyph_ = question >= 0 ? question : 0;
     const int64_t space = present(0x20);
-    spaceAdvance_ = space >= 0 ? static_cast<int32_t>(Advance(glyphMetrics_[space]))
-                               : kMissingSpaceAdvance;
+    spaceAdvance_ =
+        space >= 0 ? static_cast<int32_t>(Advance(glyphMetrics_[space])) : kMissingSpaceAdvance;
 
     const int64_t cellWidth = int64_t{shadowOffset_} + widest + 1 + (HasLineStyle() ? 1 : 0);
     cellWidth_ = static_cast<int32_t>(std::min<int64_t>(cellWidth, INT32_MAX));
@@ -204,7 +213,8 @@ const GlyphMetrics* TTFont::FindGlyph(uint32_t codePoint, const TTFont** owner) 
 }
 
 void TTFont::EnsureDC() {
-    if (!dc_) dc_ = std::make_unique<DrawingContext>(DrawingContext{atlasBitmap_.get(), font_.get()});
+    if (!dc_)
+        dc_ = std::make_unique<DrawingContext>(DrawingContext{atlasBitmap_.get(), font_.get()});
 }
 
 void TTFont::ReleaseResources() {

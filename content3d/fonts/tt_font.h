@@ -24,29 +24,29 @@ class RenderKernel;
 }
 
 struct GlyphRange {
-    uint32_t firstIndex;  // index of `first` in the font's glyph metrics
+    uint32_t firstIndex; // index of `first` in the font's glyph metrics
     uint32_t first;
     uint32_t last;
     bool operator==(const GlyphRange&) const = default;
 };
 
 struct GlyphCell {
-    int32_t previous = -1;  // the use-ordered list, by cell index; -1 ends it
+    int32_t previous = -1; // the use-ordered list, by cell index; -1 ends it
     int32_t next = -1;
-    uint32_t codePoint = 0;  // 0: free
-    GlyphMetrics metrics;    // the widths of the glyph the cell holds
+    uint32_t codePoint = 0; // 0: free
+    GlyphMetrics metrics;   // the widths of the glyph the cell holds
     uint32_t useCount = 0;
-    int32_t x = 0;  // top-left pixel in the atlas
+    int32_t x = 0; // top-left pixel in the atlas
     int32_t y = 0;
 };
 
 // Where GetGlyph put a glyph and how wide it is.
 struct GlyphPlacement {
-    float u = 0, v = 0;           // cell origin, in atlas coordinates (0 to 1)
-    float width = 0, height = 0;  // cell size, in atlas coordinates
-    int32_t a = 0;                // leading width
-    uint32_t b = 0;               // body width, shadow included
-    int32_t c = 0;                // trailing width
+    float u = 0, v = 0;          // cell origin, in atlas coordinates (0 to 1)
+    float width = 0, height = 0; // cell size, in atlas coordinates
+    int32_t a = 0;               // leading width
+    uint32_t b = 0;              // body width, shadow included
+    int32_t c = 0;               // trailing width
 };
 
 class TTFont {
@@ -75,8 +75,7 @@ class TTFont {
     // (x, y) in colour (blue, green, red, alpha), clipped to both bitmaps. False without an
     // atlas, or when destination is not a 32-bit bitmap.
     static bool DrawGlyph(const TTFont* font, Kiv::Bitmap& destination, float u, float v,
-                          const uint8_t colour[4], float width, float height, int32_t x,
-                          int32_t y);
+                          const uint8_t colour[4], float width, float height, int32_t x, int32_t y);
     // The width of UTF-8 text in pixels, without the last glyph's trailing width and
     // trailing whitespace.
     int32_t MeasureText(std::string_view text) const;
@@ -158,9 +157,9 @@ class TTFont {
     uint32_t styleFlags_ = 0;
     int32_t shadowOffset_ = 0;
     std::vector<GlyphMetrics> glyphMetrics_;
-    std::map<uint32_t, int32_t> cellMap_;  // code point to cell index
+    std::map<uint32_t, int32_t> cellMap_; // code point to cell index
     std::vector<GlyphCell> cells_;
-    int32_t firstCell_ = -1;  // ends of the use-ordered list
+    int32_t firstCell_ = -1; // ends of the use-ordered list
     int32_t lastCell_ = -1;
     Kiv::RenderKernel* renderKernel_;
     std::vector<GlyphRange> ranges_;

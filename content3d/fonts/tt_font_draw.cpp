@@ -46,11 +46,10 @@ void Blend(const uint8_t* glyph, const uint8_t* colour, uint8_t* pixel) {
     pixel[3] = static_cast<uint8_t>((uint32_t{pixel[3]} * m + ((l * l) >> 8)) >> 16);
 }
 
-}  // namespace
+} // namespace
 
 bool TTFont::DrawGlyph(const TTFont* font, Kiv::Bitmap& destination, float u, float v,
-                       const uint8_t colour[4], float width, float height, int32_t x,
-                       int32_t y) {
+                       const uint8_t colour[4], float width, float height, int32_t x, int32_t y) {
     if (!font || !font->atlasBitmap_) return false;
     if (!IsFourBytesAPixel(destination)) return false;
     const Kiv::Bitmap& atlas = *font->atlasBitmap_;
@@ -58,14 +57,14 @@ bool TTFont::DrawGlyph(const TTFont* font, Kiv::Bitmap& destination, float u, fl
     const float atlasHeight = static_cast<float>(atlas.GetHeight());
     const int64_t startX = Truncate(u * atlasWidth);
     const int64_t startY = Truncate(v * atlasHeight);
-    const Span columns = ClipSpan(Truncate(width * atlasWidth), startX, atlas.GetWidth(), x,
-                                  destination.GetWidth());
+    const Span columns =
+        ClipSpan(Truncate(width * atlasWidth), startX, atlas.GetWidth(), x, destination.GetWidth());
     const Span rows = ClipSpan(Truncate(height * atlasHeight), startY, atlas.GetHeight(), y,
                                destination.GetHeight());
     for (int64_t i = rows.first; i < rows.end; ++i) {
         for (int64_t j = columns.first; j < columns.end; ++j) {
-            const uint8_t* glyph = atlas.PixelAt(static_cast<uint32_t>(startX + j),
-                                                 static_cast<uint32_t>(startY + i));
+            const uint8_t* glyph =
+                atlas.PixelAt(static_cast<uint32_t>(startX + j), static_cast<uint32_t>(startY + i));
             Blend(glyph, colour,
                   destination.PixelAt(static_cast<uint32_t>(x + j), static_cast<uint32_t>(y + i)));
         }
@@ -74,7 +73,7 @@ bool TTFont::DrawGlyph(const TTFont* font, Kiv::Bitmap& destination, float u, fl
 }
 
 int32_t TTFont::MeasureText(std::string_view text) const {
-    constexpr int64_t kWidthLimit = int64_t{1} << 48;  // sums of any font's widths stay inside
+    constexpr int64_t kWidthLimit = int64_t{1} << 48; // sums of any font's widths stay inside
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     int64_t width = 0;
     int64_t trailing = 0;

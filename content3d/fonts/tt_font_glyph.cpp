@@ -19,7 +19,7 @@ void CopyPixel(Kiv::Bitmap& atlas, int64_t toX, int64_t fromX, int64_t y) {
                 atlas.PixelAt(static_cast<uint32_t>(fromX), static_cast<uint32_t>(y)), 4);
 }
 
-}  // namespace
+} // namespace
 
 bool TTFont::GetGlyph(uint32_t codePoint, GlyphPlacement& placement) {
     placement = GlyphPlacement{};
@@ -100,7 +100,8 @@ void TTFont::ConvertCell(const GlyphCell& cell) {
             if (ReadPixel(atlas, x, y) != 0) {
                 pixel[3] = 255;
             } else if (shadow && x > left && y > cell.y && ReadPixel(atlas, x - 1, y - 1) != 0) {
-                pixel[3] = atlas.PixelAt(static_cast<uint32_t>(x - 1), static_cast<uint32_t>(y - 1))[0];
+                pixel[3] =
+                    atlas.PixelAt(static_cast<uint32_t>(x - 1), static_cast<uint32_t>(y - 1))[0];
             } else if (!shadow && !antiAliased) {
                 pixel[0] = pixel[1] = pixel[2] = 255;
                 pixel[3] = 0;
@@ -119,7 +120,8 @@ void TTFont::CountUse(int32_t index) {
     GlyphCell& cell = cells_[index];
     if (cell.useCount < UINT32_MAX) ++cell.useCount;
     int32_t before = cell.next;
-    while (before >= 0 && cells_[before].useCount < cell.useCount) before = cells_[before].next;
+    while (before >= 0 && cells_[before].useCount < cell.useCount)
+        before = cells_[before].next;
     if (before == cell.next) return;
     Unlink(index);
     InsertBefore(index, before);

@@ -90,6 +90,8 @@ constexpr UnicodeRangeRow kRows[] = {
     {83, 0xA000, 0xA48C, "Yi, Yi Radicals"},
 };
 
-}  // namespace
+} // namespace
 
-std::span<const UnicodeRangeRow> UnicodeRangeRows() { return kRows; }
+std::span<const UnicodeRangeRow> UnicodeRangeRows() {
+    return kRows;
+}

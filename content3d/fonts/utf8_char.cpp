@@ -17,7 +17,7 @@ size_t TrailingBytes(uint8_t lead) {
 constexpr uint32_t kOffsets[6] = {0x00000000u, 0x00003080u, 0x000E2080u,
                                   0x03C82080u, 0xFA082080u, 0x82082080u};
 
-}  // namespace
+} // namespace
 
 uint32_t DecodeUtf8Char(const uint8_t* bytes, size_t bytesLeft, size_t* length) {
     if (length) *length = 0;
@@ -26,7 +26,8 @@ uint32_t DecodeUtf8Char(const uint8_t* bytes, size_t bytesLeft, size_t* length) 
     if (trailing + 1 > bytesLeft) return 0;
     uint32_t value = 0;
     if (trailing <= 3) {
-        for (size_t i = 0; i <= trailing; ++i) value = value * 64u + bytes[i];
+        for (size_t i = 0; i <= trailing; ++i)
+            value = value * 64u + bytes[i];
     }
     if (length) *length = trailing + 1;
     return value - kOffsets[trailing];
@@ -35,10 +36,17 @@ uint32_t DecodeUtf8Char(const uint8_t* bytes, size_t bytesLeft, size_t* length) 
 bool IsFontWhitespace(uint32_t c) {
     if (c >= 0x0009 && c <= 0x000D) return true;
     switch (c) {
-        case 0x0020: case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029:
-        case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
+    case 0x0020:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
     }
 }

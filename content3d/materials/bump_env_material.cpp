@@ -16,16 +16,14 @@ constexpr KodrinBumpMaterial::PassSettings kEnvPasses{kSpecularRegister, false, 
 
 EnvironmentMapProvider g_environmentMapProvider = nullptr;
 
-}  // namespace
+} // namespace
 
 void SetEnvironmentMapProvider(EnvironmentMapProvider provider) {
     g_environmentMapProvider = provider;
 }
 
-KodrinBumpEnvMaterial::KodrinBumpEnvMaterial(MaterialManager* manager,
-                                             RenderingCache* chunkCache,
-                                             RenderingCache* maskCache,
-                                             RenderingCache* blendCache,
+KodrinBumpEnvMaterial::KodrinBumpEnvMaterial(MaterialManager* manager, RenderingCache* chunkCache,
+                                             RenderingCache* maskCache, RenderingCache* blendCache,
                                              const BumpPrograms& programs)
     : KodrinBumpIndex9Material(manager, chunkCache, maskCache, blendCache, programs) {}
 
@@ -48,9 +46,8 @@ bool KodrinBumpEnvMaterial::IsEqual(const Material& other) const {
            Index9Equal(static_cast<const KodrinBumpIndex9Material&>(other));
 }
 
-void KodrinBumpEnvMaterial::RenderChunk(Display& display, Viewport* viewport,
-                                        GeometryChunk* chunk, const LightList* lights,
-                                        const Matrix4* model, int) {
+void KodrinBumpEnvMaterial::RenderChunk(Display& display, Viewport* viewport, GeometryChunk* chunk,
+                                        const LightList* lights, const Matrix4* model, int) {
     if (!viewport || !chunk) return;
     const Matrix4 placement = model ? *model : Matrix4();
     const ChosenLights chosen = ChooseLights(display, lights);
@@ -75,4 +72,4 @@ void KodrinBumpEnvMaterial::RenderChunk(Display& display, Viewport* viewport,
     ClearDisplayState(display);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -11,17 +11,14 @@ namespace {
 
 constexpr int kGlossStage = 3;
 constexpr int kNormalMapStage = 1;
-constexpr float kVisibleGloss = 1.0f / 255.0f;  // 0.003921569
+constexpr float kVisibleGloss = 1.0f / 255.0f; // 0.003921569
 constexpr Color kWhite{1, 1, 1, 1};
 
-}  // namespace
+} // namespace
 
-KodrinBumpGlossMaterial::KodrinBumpGlossMaterial(MaterialManager* manager,
-                                                 RenderingCache* chunkCache,
-                                                 RenderingCache* maskCache,
-                                                 RenderingCache* blendCache,
-                                                 const BumpPrograms& programs,
-                                                 const BumpPrograms& rustPrograms)
+KodrinBumpGlossMaterial::KodrinBumpGlossMaterial(
+    MaterialManager* manager, RenderingCache* chunkCache, RenderingCache* maskCache,
+    RenderingCache* blendCache, const BumpPrograms& programs, const BumpPrograms& rustPrograms)
     : KodrinBumpIndex9Material(manager, chunkCache, maskCache, blendCache, programs),
       rustPrograms_(rustPrograms) {
     AddProgramReferences(rustPrograms_);
@@ -32,7 +29,8 @@ KodrinBumpGlossMaterial::~KodrinBumpGlossMaterial() {
 }
 
 Material* KodrinBumpGlossMaterial::Clone() const {
-    auto* copy = dynamic_cast<KodrinBumpGlossMaterial*>(CreateInstance(GetTypeName(), GetManager()));
+    auto* copy =
+        dynamic_cast<KodrinBumpGlossMaterial*>(CreateInstance(GetTypeName(), GetManager()));
     if (!copy) return nullptr;
     copy->InitInstance(*this);
     copy->CopyBumpTexture(*this);
@@ -89,4 +87,4 @@ void KodrinBumpGlossMaterial::RenderChunk(Display& display, Viewport* viewport,
     ambient = savedAmbient;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -14,7 +14,7 @@ namespace {
 constexpr int kIndex9Stage = 3;
 constexpr int kNormalMapStage = 1;
 
-}  // namespace
+} // namespace
 
 KodrinBumpIndex9Material::KodrinBumpIndex9Material(MaterialManager* manager,
                                                    RenderingCache* chunkCache,
@@ -42,8 +42,8 @@ int KodrinBumpIndex9Material::SetTexture(int index, Texture* texture, float amou
     return index9_.Set(*this, texture, amount);
 }
 
-int KodrinBumpIndex9Material::SetTexture(int index, ResourceDatabase* database,
-                                         const PString& name, float amount) {
+int KodrinBumpIndex9Material::SetTexture(int index, ResourceDatabase* database, const PString& name,
+                                         float amount) {
     if (index != kIndex9) return KodrinBumpMaterial::SetTexture(index, database, name, amount);
     return index9_.SetByName(*this, database, name, amount, true);
 }
@@ -58,9 +58,8 @@ void KodrinBumpIndex9Material::ClearDisplayState(Display& display) {
     OneTextureMaterial::ClearDisplayState(display);
 }
 
-GeometryChunk* KodrinBumpIndex9Material::CreateGeometryChunk(int vertices, int faces,
-                                                             int indices, int faceNormals,
-                                                             int geometryType,
+GeometryChunk* KodrinBumpIndex9Material::CreateGeometryChunk(int vertices, int faces, int indices,
+                                                             int faceNormals, int geometryType,
                                                              const ChunkHint& hint) {
     GeometryChunk* chunk =
         CreateBumpChunk(vertices, faces, indices, faceNormals, geometryType, hint);
@@ -81,8 +80,9 @@ void KodrinBumpIndex9Material::RenderNumChunks(Display& display, Viewport* viewp
 }
 
 bool KodrinBumpIndex9Material::Index9Equal(const KodrinBumpIndex9Material& other) const {
-    return index9_.Get() == other.index9_.Get() && index9_.GetAmount() == other.index9_.GetAmount() &&
-           SameBumpTexture(other) && OneTextureEqual(other);
+    return index9_.Get() == other.index9_.Get() &&
+           index9_.GetAmount() == other.index9_.GetAmount() && SameBumpTexture(other) &&
+           OneTextureEqual(other);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

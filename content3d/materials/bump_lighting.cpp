@@ -32,7 +32,8 @@ const DisplayLight* Brightest(const LightList& lights, int type) {
 }
 
 Matrix4 ObjectSpace(const Viewport& viewport, const Matrix4& model) {
-    const Matrix4 view = viewport.GetCamera() ? viewport.GetCamera()->GetViewTransform() : Matrix4();
+    const Matrix4 view =
+        viewport.GetCamera() ? viewport.GetCamera()->GetViewTransform() : Matrix4();
     return view * model.Inverse();
 }
 
@@ -76,7 +77,7 @@ void SetPixel(Display& display, const BumpPass& pass, int index, const Color& va
     if (pass.combiner) pass.combiner->SetConstant(display, index, value);
 }
 
-}  // namespace
+} // namespace
 
 ChosenLights ChooseLights(const Display& display, const LightList* lights) {
     ChosenLights chosen;
@@ -94,15 +95,17 @@ ChosenLights ChooseLights(const Display& display, const LightList* lights) {
     return chosen;
 }
 
-void SetParallelPassConstants(Display& display, const Viewport& viewport,
-                              const Material& material, const ChosenLights& lights,
-                              const Matrix4& model, const BumpPass& pass, bool zeroSpecular) {
+void SetParallelPassConstants(Display& display, const Viewport& viewport, const Material& material,
+                              const ChosenLights& lights, const Matrix4& model,
+                              const BumpPass& pass, bool zeroSpecular) {
     display.SetModelMatrix(model);
     if (const DisplayLight* light = lights.parallel) {
         const Matrix4 m = ObjectSpace(viewport, model);
-        SetVertex(display, pass, kLightDirConstant, Direction(m.TransformDirection(light->GetDirection())));
+        SetVertex(display, pass, kLightDirConstant,
+                  Direction(m.TransformDirection(light->GetDirection())));
         SetPixel(display, pass, kLightDiffRegister, LightDiff(*light, material));
-        SetVertex(display, pass, kViewPosConstant, Point(m.TransformPoint(CameraPosition(viewport))));
+        SetVertex(display, pass, kViewPosConstant,
+                  Point(m.TransformPoint(CameraPosition(viewport))));
         SetPixel(display, pass, pass.specularRegister, SpecularProduct(*light, material));
     } else {
         SetVertex(display, pass, kLightDirConstant, {});
@@ -118,7 +121,8 @@ void SetSpotPassConstants(Display& display, const Viewport& viewport, const Mate
     const DisplayLight& light = *lights.spot;
     const Matrix4 m = ObjectSpace(viewport, model);
     display.SetModelMatrix(model);
-    SetVertex(display, pass, kLightDirConstant, Direction(m.TransformDirection(light.GetDirection())));
+    SetVertex(display, pass, kLightDirConstant,
+              Direction(m.TransformDirection(light.GetDirection())));
     SetVertex(display, pass, kViewPosConstant, Point(m.TransformPoint(CameraPosition(viewport))));
     SetVertex(display, pass, kLightPosConstant, Point(m.TransformPoint(light.GetLightPosition())));
     const float inverseRange = light.range > 0 ? 1.0f / light.range : 0.0f;
@@ -143,4 +147,4 @@ AdditivePassStates::~AdditivePassStates() {
     display_.SetFogMode(fog_);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -46,9 +46,9 @@ enum BumpPixelRegister : int {
 
 // The parallel pass's constants, model matrix first. Without a parallel light the
 // direction, LightDiff and viewPos are zeroed, and Specular too when zeroSpecular is set.
-void SetParallelPassConstants(Display& display, const Viewport& viewport,
-                              const Material& material, const ChosenLights& lights,
-                              const Matrix4& model, const BumpPass& pass, bool zeroSpecular);
+void SetParallelPassConstants(Display& display, const Viewport& viewport, const Material& material,
+                              const ChosenLights& lights, const Matrix4& model,
+                              const BumpPass& pass, bool zeroSpecular);
 // The spot pass's constants for lights.spot (which must be set).
 void SetSpotPassConstants(Display& display, const Viewport& viewport, const Material& material,
                           const ChosenLights& lights, const Matrix4& model, const BumpPass& pass);
@@ -56,13 +56,13 @@ void SetSpotPassConstants(Display& display, const Viewport& viewport, const Mate
 // Saves the blend enable, blend factors and fog mode; sets blending on with the given
 // factors and fog off; puts everything back when it goes.
 class AdditivePassStates {
-public:
+  public:
     AdditivePassStates(Display& display, int source, int destination);
     ~AdditivePassStates();
     AdditivePassStates(const AdditivePassStates&) = delete;
     AdditivePassStates& operator=(const AdditivePassStates&) = delete;
 
-private:
+  private:
     Display& display_;
     bool blend_;
     int source_ = 0;
@@ -70,4 +70,4 @@ private:
     int fog_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

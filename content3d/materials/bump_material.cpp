@@ -24,21 +24,20 @@ Texture* SharedTextureZero(MaterialManager* manager) {
 }
 
 void SetLerp(Display& display, TextureCombiner* combiner, const float* lerp) {
-    if (combiner && lerp) combiner->SetConstant(display, kLerpRegister, {*lerp, *lerp, *lerp, *lerp});
+    if (combiner && lerp)
+        combiner->SetConstant(display, kLerpRegister, {*lerp, *lerp, *lerp, *lerp});
 }
 
-template <typename T>
-void AddReference(T* object) {
+template <typename T> void AddReference(T* object) {
     if (object) object->AddReference();
 }
 
-template <typename T>
-void Release(T*& object) {
+template <typename T> void Release(T*& object) {
     if (object) object->ReleaseReference();
     object = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void AddProgramReferences(const BumpPrograms& programs) {
     AddReference(programs.parallelVertex);
@@ -102,7 +101,8 @@ GeometryChunk* KodrinBumpMaterial::CreateBumpChunk(int vertices, int faces, int 
     }
     auto* chunk = new GeometryChunkTemplate<PackedVertexPNTA, GeometryChunkSingleStream>(
         vertices, faces, indices, faceNormals, MakeGeometryChunkFlags(geometryType, hint), hint);
-    const bool dynamic = hint.vertexBufferMode == 1 || (hint.vertexBufferMode != 0 && softwareSkinned);
+    const bool dynamic =
+        hint.vertexBufferMode == 1 || (hint.vertexBufferMode != 0 && softwareSkinned);
     if (dynamic) chunk->SetVertexDataDynamic(0, -2, true);
     if (softwareSkinned) chunk->SetVertexDataShared(0, 0, false);
     if (hint.indexBufferMode == 1) chunk->SetIndexDataDynamic();
@@ -228,4 +228,4 @@ void KodrinBumpMaterial::RenderNumChunks(Display& display, Viewport* viewport,
     ClearDisplayState(display);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

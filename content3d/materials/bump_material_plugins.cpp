@@ -23,7 +23,8 @@ constexpr BumpProgramNames kRustNames{"KodrinBump_ParallelLight", "KodrinBump_Sp
                                       "KodrinBumpRustMat_ParallelLight",
                                       "KodrinBumpRustMat_ParallelLight"};
 constexpr BumpProgramNames kEnvNames{"KodrinBumpEnv_ParallelLight", "KodrinBumpEnv_SpotLight",
-                                     "KodrinBumpEnvMat_ParallelLight", "KodrinBumpEnvMat_SpotLight"};
+                                     "KodrinBumpEnvMat_ParallelLight",
+                                     "KodrinBumpEnvMat_SpotLight"};
 
 constexpr const char* kBumpTexts[] = {"KodrinBumpMat_ParallelLight", nullptr};
 constexpr const char* kGlossTexts[] = {"KodrinBumpGlossMat_ParallelLight",
@@ -42,7 +43,7 @@ void ReleaseCache(RenderingCache*& cache) {
     cache = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 KodrinBumpFamilyPlugin::KodrinBumpFamilyPlugin(const char* name, const UId& typeUId,
                                                const char* replacement,
@@ -107,7 +108,8 @@ bool KodrinBumpFamilyPlugin::RequestPrograms(Display& display, const BumpProgram
                                  PString(names.parallelVertex), file, 0, 0) == 0 &&
            vertex.RequestProgram(&display, &out.spotVertex, kVertexProgramPriority, 0,
                                  PString(names.spotVertex), file, 0, 0) == 0 &&
-           pixel.RequestProgram(&display, &out.parallelCombiner, PString(names.parallelPixel), 0) == 0 &&
+           pixel.RequestProgram(&display, &out.parallelCombiner, PString(names.parallelPixel), 0) ==
+               0 &&
            pixel.RequestProgram(&display, &out.spotCombiner, PString(names.spotPixel), 0) == 0;
 }
 
@@ -126,8 +128,8 @@ Material* KodrinBumpMaterialPlugin::MakeMaterial(MaterialManager* manager) {
 }
 
 KodrinBumpGlossMaterialPlugin::KodrinBumpGlossMaterialPlugin()
-    : KodrinBumpFamilyPlugin(kName, kTypeUId, "tglossrust", kGlossNames, &kRustNames,
-                             kGlossTexts) {}
+    : KodrinBumpFamilyPlugin(kName, kTypeUId, "tglossrust", kGlossNames, &kRustNames, kGlossTexts) {
+}
 
 Material* KodrinBumpGlossMaterialPlugin::MakeMaterial(MaterialManager* manager) {
     return new KodrinBumpGlossMaterial(manager, GetChunkCache(), GetMaskCache(), GetBlendCache(),
@@ -142,4 +144,4 @@ Material* KodrinBumpEnvMaterialPlugin::MakeMaterial(MaterialManager* manager) {
                                      GetPrograms());
 }
 
-}  // namespace Kiv
+} // namespace Kiv

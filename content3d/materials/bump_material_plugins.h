@@ -20,7 +20,7 @@ struct BumpProgramNames {
 };
 
 class KodrinBumpFamilyPlugin : public MaterialPlugin {
-public:
+  public:
     static constexpr int kVertexProgramPriority = 99;
 
     bool IsSupported(Display* display, PString& replacement) override;
@@ -32,7 +32,7 @@ public:
     const BumpPrograms& GetPrograms() const { return programs_; }
     const BumpPrograms& GetRustPrograms() const { return rustPrograms_; }
 
-protected:
+  protected:
     // rust: the rust programs' names, null for a plug-in without them; pixelTexts: the
     // pixel texts it registers, null-terminated.
     KodrinBumpFamilyPlugin(const char* name, const UId& typeUId, const char* replacement,
@@ -42,7 +42,7 @@ protected:
 
     virtual Material* MakeMaterial(MaterialManager* manager) = 0;
 
-private:
+  private:
     bool CreatePrograms(RenderKernel* kernel);
     bool RequestPrograms(Display& display, const BumpProgramNames& names, BumpPrograms& out);
     void ReleaseAllPrograms();
@@ -59,33 +59,33 @@ private:
 };
 
 class KodrinBumpMaterialPlugin final : public KodrinBumpFamilyPlugin {
-public:
+  public:
     static constexpr const char* kName = "tbumptex";
     static constexpr UId kTypeUId = *UId::Parse("E34011F3-C721-48ba-B3C0-19621E408CBD");
     KodrinBumpMaterialPlugin();
 
-private:
+  private:
     Material* MakeMaterial(MaterialManager* manager) override;
 };
 
 class KodrinBumpGlossMaterialPlugin final : public KodrinBumpFamilyPlugin {
-public:
+  public:
     static constexpr const char* kName = "tbumpgloss";
     static constexpr UId kTypeUId = *UId::Parse("F7478888-C721-48AB-B3C0-19621E66554E");
     KodrinBumpGlossMaterialPlugin();
 
-private:
+  private:
     Material* MakeMaterial(MaterialManager* manager) override;
 };
 
 class KodrinBumpEnvMaterialPlugin final : public KodrinBumpFamilyPlugin {
-public:
+  public:
     static constexpr const char* kName = "tbumpenv";
     static constexpr UId kTypeUId = *UId::Parse("0ECEE41C-76E7-47fd-ADBB-0E938E809C03");
     KodrinBumpEnvMaterialPlugin();
 
-private:
+  private:
     Material* MakeMaterial(MaterialManager* manager) override;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -28,7 +28,7 @@ void AddProgramReferences(const BumpPrograms& programs);
 void ReleasePrograms(BumpPrograms& programs);
 
 class KodrinBumpMaterial : public OneTextureMaterial {
-public:
+  public:
     static constexpr const char* kTypeName = "tbumptex";
     static constexpr int kBumpIndex = 8;
 
@@ -62,14 +62,15 @@ public:
 
     const BumpPrograms& GetPrograms() const { return programs_; }
 
-protected:
+  protected:
     // Draws the chunk (or its index range) with a vertex program.
     using DrawCall = std::function<void(const VertexProgram*)>;
 
     // B's chunk: software skinning for skinned chunks, buffer modes from the hint.
     GeometryChunk* CreateBumpChunk(int vertices, int faces, int indices, int faceNormals,
                                    int geometryType, const ChunkHint& hint);
-public:
+
+  public:
     // How a subclass draws its passes: where Specular sits, whether the parallel pass
     // zeroes it without a light, the spot pass's blend factors, and the Lerp value set
     // first on each pass's combiner (none when lerp is null).
@@ -81,12 +82,11 @@ public:
         const float* lerp;
     };
 
-protected:
+  protected:
     // The parallel pass (constants, combiner bound around the draw), and the additive spot
     // pass when the lights hold a spot light.
     void DrawParallelPass(Display& display, Viewport& viewport, const ChosenLights& lights,
-                          const Matrix4& model, const PassSettings& settings,
-                          const DrawCall& draw);
+                          const Matrix4& model, const PassSettings& settings, const DrawCall& draw);
     void DrawSpotPass(Display& display, Viewport& viewport, const ChosenLights& lights,
                       const Matrix4& model, const PassSettings& settings, const DrawCall& draw);
     void CopyBumpTexture(const KodrinBumpMaterial& other) { bump_.CopyFrom(other.bump_); }
@@ -95,9 +95,9 @@ protected:
     }
     const TextureSlot& GetBumpSlot() const { return bump_; }
 
-private:
-    void Draw(Display& display, Viewport* viewport, const LightList* lights,
-              const Matrix4* model, const DrawCall& draw);
+  private:
+    void Draw(Display& display, Viewport* viewport, const LightList* lights, const Matrix4* model,
+              const DrawCall& draw);
 
     TextureSlot bump_{kBumpIndex};
     BumpPrograms programs_;
@@ -105,7 +105,7 @@ private:
 
 // What the bump-gloss and bump-env materials share: a texture at index 9 with its amount.
 class KodrinBumpIndex9Material : public KodrinBumpMaterial {
-public:
+  public:
     static constexpr int kIndex9 = 9;
 
     KodrinBumpIndex9Material(MaterialManager* manager, RenderingCache* chunkCache,
@@ -131,17 +131,17 @@ public:
 
     float GetIndex9Amount() const { return index9_.GetAmount(); }
 
-protected:
+  protected:
     const TextureSlot& GetIndex9Slot() const { return index9_; }
     void CopyIndex9(const KodrinBumpIndex9Material& other) { index9_.CopyFrom(other.index9_); }
     bool Index9Equal(const KodrinBumpIndex9Material& other) const;
 
-private:
+  private:
     TextureSlot index9_{kIndex9};
 };
 
 class KodrinBumpGlossMaterial : public KodrinBumpIndex9Material {
-public:
+  public:
     static constexpr const char* kTypeName = "tbumpgloss";
     static constexpr const char* kRustAge = "RustAge";
 
@@ -163,7 +163,7 @@ public:
     float GetGlossAmount() const { return GetIndex9Amount(); }
     const BumpPrograms& GetRustPrograms() const { return rustPrograms_; }
 
-private:
+  private:
     BumpPrograms rustPrograms_;
 };
 
@@ -173,7 +173,7 @@ using EnvironmentMapProvider = Texture* (*)(Material* material, Viewport* viewpo
 void SetEnvironmentMapProvider(EnvironmentMapProvider provider);
 
 class KodrinBumpEnvMaterial : public KodrinBumpIndex9Material {
-public:
+  public:
     static constexpr const char* kTypeName = "tbumpenv";
 
     KodrinBumpEnvMaterial(MaterialManager* manager, RenderingCache* chunkCache,
@@ -192,8 +192,8 @@ public:
     float GetEnvAmount() const { return GetIndex9Amount(); }
     const Matrix4& GetEnvTextureMatrix() const { return envTextureMatrix_; }
 
-private:
+  private:
     Matrix4 envTextureMatrix_ = EnvTextureMatrix();
 };
 
-}  // namespace Kiv
+} // namespace Kiv

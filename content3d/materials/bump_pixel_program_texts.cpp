@@ -17,11 +17,8 @@ namespace {
 
 // Default values of the named registers.
 const std::map<std::string, std::string> kRegisterDefaults = {
-    {"LightDiff", "0, 0, 0, 1"},
-    {"LightAmb", "0, 0, 0, 1"},
-    {"Specular", "0.9, 0.9, 0.9, 0.75"},
-    {"Lerp", "0, 0, 1, 1"},
-    {"RustColor", "0, 0, 1, 1"},
+    {"LightDiff", "0, 0, 0, 1"}, {"LightAmb", "0, 0, 0, 1"},  {"Specular", "0.9, 0.9, 0.9, 0.75"},
+    {"Lerp", "0, 0, 1, 1"},      {"RustColor", "0, 0, 1, 1"},
 };
 
 constexpr const char* kSpecularAlpha = "mov r1.a, c[^Specular].a                ; s = Specular.a\n";
@@ -30,37 +27,73 @@ constexpr const char* kGlossAttenuation =
 constexpr const char* kRustBase =
     "mul_sat r3.a, 1-t0.a, c[^RustColor].a    ; r = saturate((1 - base alpha) x RustColor.a)\n"
     "lrp t0.rgb, r3.a, c[^RustColor], t0      ; base = lerp(r, RustColor, base)\n";
-constexpr const char* kEnvReflection = "lrp r0.rgb, t0.a, t3, r0                ; lerp(base alpha, cube map, colour)\n";
-constexpr const char* kGlossReflection = "lrp r0.rgb, c[^Lerp], t3, r0            ; lerp(Lerp, gloss map, colour)\n";
-constexpr const char* kGlossSpecular = "mul r2.rgb, c[^Specular], t1.a           ; K = Specular x gloss\n";
-constexpr const char* kRustSpecular = "mul r2.rgb, c[^Specular], 1-r3.a         ; K = Specular x (1 - r)\n";
+constexpr const char* kEnvReflection =
+    "lrp r0.rgb, t0.a, t3, r0                ; lerp(base alpha, cube map, colour)\n";
+constexpr const char* kGlossReflection =
+    "lrp r0.rgb, c[^Lerp], t3, r0            ; lerp(Lerp, gloss map, colour)\n";
+constexpr const char* kGlossSpecular =
+    "mul r2.rgb, c[^Specular], t1.a           ; K = Specular x gloss\n";
+constexpr const char* kRustSpecular =
+    "mul r2.rgb, c[^Specular], 1-r3.a         ; K = Specular x (1 - r)\n";
 constexpr const char* kPlainSpecular = "mov r2.rgb, c[^Specular]                 ; K = Specular\n";
-constexpr const char* kTexturedAlpha = "mul r0.a, t0.a, c[^LightDiff].a          ; alpha = base alpha x LightDiff.a\n";
-constexpr const char* kPlainAlpha = "mov r0.a, c[^LightDiff].a                ; alpha = LightDiff.a\n";
+constexpr const char* kTexturedAlpha =
+    "mul r0.a, t0.a, c[^LightDiff].a          ; alpha = base alpha x LightDiff.a\n";
+constexpr const char* kPlainAlpha =
+    "mov r0.a, c[^LightDiff].a                ; alpha = LightDiff.a\n";
 
 struct PixelProgram {
     const char* name;
     std::vector<const char*> registers;
     const char* attenuation;
-    const char* rust;        // null: the base texture as it is
-    const char* reflection;  // null: no reflection step and no texture 3
+    const char* rust;       // null: the base texture as it is
+    const char* reflection; // null: no reflection step and no texture 3
     const char* specular;
     const char* alpha;
 };
 
 const PixelProgram kPixelPrograms[] = {
-    {"KodrinBumpMat_ParallelLight", {"LightDiff", "LightAmb", "Specular"}, kSpecularAlpha,
-     nullptr, nullptr, kGlossSpecular, kTexturedAlpha},
-    {"KodrinBumpGlossMat_ParallelLight", {"LightDiff", "LightAmb", "Lerp", "Specular"},
-     kGlossAttenuation, nullptr, kGlossReflection, kPlainSpecular, kPlainAlpha},
-    {"KodrinBumpGlossMat_SpotLight", {"LightDiff", "LightAmb", "Lerp", "Specular"},
-     kGlossAttenuation, nullptr, nullptr, kPlainSpecular, kPlainAlpha},
-    {"KodrinBumpRustMat_ParallelLight", {"LightDiff", "LightAmb", "RustColor", "Specular"},
-     kGlossAttenuation, kRustBase, nullptr, kRustSpecular, kPlainAlpha},
-    {"KodrinBumpEnvMat_ParallelLight", {"LightDiff", "LightAmb", "Specular"},
-     kGlossAttenuation, nullptr, kEnvReflection, kPlainSpecular, kPlainAlpha},
-    {"KodrinBumpEnvMat_SpotLight", {"LightDiff", "LightAmb", "Specular"}, kGlossAttenuation,
-     nullptr, nullptr, kPlainSpecular, kPlainAlpha},
+    {"KodrinBumpMat_ParallelLight",
+     {"LightDiff", "LightAmb", "Specular"},
+     kSpecularAlpha,
+     nullptr,
+     nullptr,
+     kGlossSpecular,
+     kTexturedAlpha},
+    {"KodrinBumpGlossMat_ParallelLight",
+     {"LightDiff", "LightAmb", "Lerp", "Specular"},
+     kGlossAttenuation,
+     nullptr,
+     kGlossReflection,
+     kPlainSpecular,
+     kPlainAlpha},
+    {"KodrinBumpGlossMat_SpotLight",
+     {"LightDiff", "LightAmb", "Lerp", "Specular"},
+     kGlossAttenuation,
+     nullptr,
+     nullptr,
+     kPlainSpecular,
+     kPlainAlpha},
+    {"KodrinBumpRustMat_ParallelLight",
+     {"LightDiff", "LightAmb", "RustColor", "Specular"},
+     kGlossAttenuation,
+     kRustBase,
+     nullptr,
+     kRustSpecular,
+     kPlainAlpha},
+    {"KodrinBumpEnvMat_ParallelLight",
+     {"LightDiff", "LightAmb", "Specular"},
+     kGlossAttenuation,
+     nullptr,
+     kEnvReflection,
+     kPlainSpecular,
+     kPlainAlpha},
+    {"KodrinBumpEnvMat_SpotLight",
+     {"LightDiff", "LightAmb", "Specular"},
+     kGlossAttenuation,
+     nullptr,
+     nullptr,
+     kPlainSpecular,
+     kPlainAlpha},
 };
 
 std::string Compose(const PixelProgram& program) {
@@ -95,13 +128,14 @@ std::string Compose(const PixelProgram& program) {
 const std::map<std::string, std::string>& Texts() {
     static const std::map<std::string, std::string>* texts = [] {
         auto* made = new std::map<std::string, std::string>;
-        for (const PixelProgram& program : kPixelPrograms) (*made)[program.name] = Compose(program);
+        for (const PixelProgram& program : kPixelPrograms)
+            (*made)[program.name] = Compose(program);
         return made;
     }();
     return *texts;
 }
 
-}  // namespace
+} // namespace
 
 const std::string& BumpPixelProgramText(const std::string& name) {
     static const std::string none;
@@ -109,4 +143,4 @@ const std::string& BumpPixelProgramText(const std::string& name) {
     return found == Texts().end() ? none : found->second;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -15,4 +15,4 @@ const char* BumpVertexProgramText();
 // The text of a pixel program by name; empty for a name that is not one of the six.
 const std::string& BumpPixelProgramText(const std::string& name);
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -170,10 +170,10 @@ MOV oFog.x, eyePos.w;
 END
 )";
 
-}  // namespace
+} // namespace
 
 const char* BumpVertexProgramText() {
     return kText;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

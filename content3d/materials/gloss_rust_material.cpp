@@ -11,7 +11,7 @@ namespace Kiv {
 
 namespace {
 
-constexpr float kVisibleReflection = 1.0f / 255.0f;  // 0.003921569
+constexpr float kVisibleReflection = 1.0f / 255.0f; // 0.003921569
 constexpr int kReflectionStage = 1;
 constexpr int kRustPrograms = 4;
 constexpr Color kWhite{1, 1, 1, 1};
@@ -24,10 +24,11 @@ float Clamp01(float value) {
     return std::clamp(value, 0.0f, 1.0f);
 }
 
-}  // namespace
+} // namespace
 
 Material* KodrinGlossRustMaterial::Clone() const {
-    auto* copy = dynamic_cast<KodrinGlossRustMaterial*>(CreateInstance(GetTypeName(), GetManager()));
+    auto* copy =
+        dynamic_cast<KodrinGlossRustMaterial*>(CreateInstance(GetTypeName(), GetManager()));
     if (copy) copy->InitInstance(*this);
     return copy;
 }
@@ -115,7 +116,8 @@ void KodrinGlossRustMaterial::Draw(Display& display, Viewport* viewport, Geometr
     if (strength > kVisibleReflection) {
         ChangeTexGen(display, false);
         if (GetStageProgramCount() > 1) ApplyPrograms(display, 0);
-        const Matrix4* view = viewport && (flags & kNoBlendFactors) ? ViewTransformOf(viewport) : nullptr;
+        const Matrix4* view =
+            viewport && (flags & kNoBlendFactors) ? ViewTransformOf(viewport) : nullptr;
         ReflectiveSetup(display, chunk, model, strength, view);
         draw();
         const uint32_t texGenBit = IsCubeMapped() ? kNoBlendFactors : kCullNone;
@@ -134,9 +136,8 @@ void KodrinGlossRustMaterial::Draw(Display& display, Viewport* viewport, Geometr
 void KodrinGlossRustMaterial::RenderChunk(Display& display, Viewport* viewport,
                                           GeometryChunk* chunk, const LightList* lights,
                                           const Matrix4* model, int) {
-    Draw(display, viewport, chunk, lights, model, [&] {
-        chunk->RenderGeometry(display, viewport, chunk->GetVertexProgram(0), true, 0);
-    });
+    Draw(display, viewport, chunk, lights, model,
+         [&] { chunk->RenderGeometry(display, viewport, chunk->GetVertexProgram(0), true, 0); });
 }
 
 void KodrinGlossRustMaterial::RenderPrimitives(Display& display, Viewport* viewport,
@@ -145,8 +146,8 @@ void KodrinGlossRustMaterial::RenderPrimitives(Display& display, Viewport* viewp
                                                const uint16_t* indices, int primitiveCount,
                                                int primitiveType, int) {
     Draw(display, viewport, chunk, lights, model, [&] {
-        chunk->RenderPrimitives(display, viewport, chunk->GetVertexProgram(0), indexCount,
-                                indices, primitiveCount, primitiveType);
+        chunk->RenderPrimitives(display, viewport, chunk->GetVertexProgram(0), indexCount, indices,
+                                primitiveCount, primitiveType);
     });
 }
 
@@ -165,7 +166,8 @@ void KodrinGlossRustMaterial::RenderNumChunks(Display& display, Viewport* viewpo
     for (int i = 0; i < count; ++i) {
         GeometryChunk* chunk = chunks[i];
         if (!chunk) continue;
-        const float strength = (1.0f - 2.0f * chunk->GetChunkProperty(kRustAge)) * GetReflectionAmount();
+        const float strength =
+            (1.0f - 2.0f * chunk->GetChunkProperty(kRustAge)) * GetReflectionAmount();
         if (strength <= kVisibleReflection) continue;
         const bool chunkHasProgram = chunk->GetVertexProgram(0) != nullptr;
         if (chunkHasProgram != withProgram) {
@@ -196,4 +198,4 @@ void KodrinGlossRustMaterial::RenderNumChunks(Display& display, Viewport* viewpo
     ambient = savedAmbient;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

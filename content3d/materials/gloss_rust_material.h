@@ -13,7 +13,7 @@
 namespace Kiv {
 
 class KodrinGlossRustMaterial : public ReflectiveMaterial {
-public:
+  public:
     static constexpr const char* kTypeName = "tglossrust";
     static constexpr const char* kRustAge = "RustAge";
 
@@ -37,11 +37,11 @@ public:
                           const uint16_t* indices, int primitiveCount, int primitiveType,
                           int value) override;
 
-private:
+  private:
     using DrawCall = std::function<void()>;
 
-    void Draw(Display& display, Viewport* viewport, GeometryChunk* chunk,
-              const LightList* lights, const Matrix4* model, const DrawCall& draw);
+    void Draw(Display& display, Viewport* viewport, GeometryChunk* chunk, const LightList* lights,
+              const Matrix4* model, const DrawCall& draw);
     // The reflective pass's constants and cube or sphere mapping; the cube matrix is built
     // from rotation (the view's, or a chunk's model matrix).
     void ReflectiveSetup(Display& display, GeometryChunk* chunk, const Matrix4* model,
@@ -53,4 +53,4 @@ private:
     bool IsCubeMapped() const;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kColorMaterialMode = 5;
 
-}  // namespace
+} // namespace
 
 void RenderNumChunksOnePass(Material& material, Display& display, Viewport* viewport,
                             GeometryChunk** chunks, const LightList** lights,
@@ -39,7 +39,8 @@ KodrinGroundBaseMaterial::KodrinGroundBaseMaterial(MaterialManager* manager,
     : OneTextureMaterial(manager, chunkCache, nullptr, blendCache) {}
 
 Material* KodrinGroundBaseMaterial::Clone() const {
-    auto* copy = dynamic_cast<KodrinGroundBaseMaterial*>(CreateInstance(GetTypeName(), GetManager()));
+    auto* copy =
+        dynamic_cast<KodrinGroundBaseMaterial*>(CreateInstance(GetTypeName(), GetManager()));
     if (!copy) return nullptr;
     copy->InitInstance(*this);
     copy->CopyGroundBytes(*this);
@@ -52,8 +53,7 @@ void KodrinGroundBaseMaterial::CopyGroundBytes(const KodrinGroundBaseMaterial& o
 }
 
 bool KodrinGroundBaseMaterial::GroundEqual(const KodrinGroundBaseMaterial& other) const {
-    return depthWrite == other.depthWrite && alphaTest == other.alphaTest &&
-           OneTextureEqual(other);
+    return depthWrite == other.depthWrite && alphaTest == other.alphaTest && OneTextureEqual(other);
 }
 
 bool KodrinGroundBaseMaterial::IsEqual(const Material& other) const {
@@ -83,7 +83,8 @@ KodrinOneTexNoAlphaMaterial::KodrinOneTexNoAlphaMaterial(MaterialManager* manage
 }
 
 Material* KodrinOneTexNoAlphaMaterial::Clone() const {
-    auto* copy = dynamic_cast<KodrinOneTexNoAlphaMaterial*>(CreateInstance(GetTypeName(), GetManager()));
+    auto* copy =
+        dynamic_cast<KodrinOneTexNoAlphaMaterial*>(CreateInstance(GetTypeName(), GetManager()));
     if (!copy) return nullptr;
     copy->InitInstance(*this);
     copy->CopyGroundBytes(*this);
@@ -139,10 +140,9 @@ void KodrinOneTexNoAlphaMaterial::ClearDisplayState(Display& display) {
 }
 
 void KodrinOneTexNoAlphaMaterial::RenderNumChunks(Display& display, Viewport* viewport,
-                                                  GeometryChunk** chunks,
-                                                  const LightList** lights,
+                                                  GeometryChunk** chunks, const LightList** lights,
                                                   const Matrix4** models, int count) {
     RenderNumChunksOnePass(*this, display, viewport, chunks, lights, models, count);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -9,7 +9,7 @@
 namespace Kiv {
 
 class KodrinGroundBaseMaterial : public OneTextureMaterial {
-public:
+  public:
     static constexpr const char* kTypeName = "groundbase";
 
     KodrinGroundBaseMaterial(MaterialManager* manager, RenderingCache* chunkCache,
@@ -25,16 +25,16 @@ public:
     uint8_t alphaTest = 0;
     uint8_t GetSavedAlphaTest() const { return savedAlphaTest_; }
 
-protected:
+  protected:
     void CopyGroundBytes(const KodrinGroundBaseMaterial& other);
     bool GroundEqual(const KodrinGroundBaseMaterial& other) const;
 
-private:
+  private:
     uint8_t savedAlphaTest_ = 1;
 };
 
 class KodrinOneTexNoAlphaMaterial : public KodrinGroundBaseMaterial {
-public:
+  public:
     static constexpr const char* kTypeName = "tonetexnoalpha";
 
     KodrinOneTexNoAlphaMaterial(MaterialManager* manager, RenderingCache* chunkCache,
@@ -57,4 +57,4 @@ void RenderNumChunksOnePass(Material& material, Display& display, Viewport* view
                             GeometryChunk** chunks, const LightList** lights,
                             const Matrix4** models, int count);
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -15,8 +15,8 @@ namespace Kiv {
 
 namespace {
 
-constexpr int kBlendSource = 4;       // source alpha
-constexpr int kBlendDestination = 5;  // one minus source alpha
+constexpr int kBlendSource = 4;      // source alpha
+constexpr int kBlendDestination = 5; // one minus source alpha
 constexpr size_t kBucketGrowth = 128;
 
 float InverseSquareRoot(float x) {
@@ -59,11 +59,21 @@ int PrimitivesOf(const KindWalk& walk, const GeometryChunk& chunk) {
     const int indices = chunk.GetIndexCount();
     int count = 0;
     switch (walk.kind) {
-        case 0: count = indices; break;
-        case 1: count = indices / 2; break;
-        case 2: count = indices - 1; break;
-        case 4: count = std::min(chunk.GetPrimitiveCount(), indices / 3); break;
-        default: count = indices - 2; break;
+    case 0:
+        count = indices;
+        break;
+    case 1:
+        count = indices / 2;
+        break;
+    case 2:
+        count = indices - 1;
+        break;
+    case 4:
+        count = std::min(chunk.GetPrimitiveCount(), indices / 3);
+        break;
+    default:
+        count = indices - 2;
+        break;
     }
     return std::max(count, 0);
 }
@@ -77,11 +87,12 @@ void PrimitivePositions(const KindWalk& walk, int k, int positions[3]) {
         positions[2] = k + 2;
         return;
     }
-    for (int v = 0; v < walk.vertices; ++v) positions[v] = k * walk.step + v;
+    for (int v = 0; v < walk.vertices; ++v)
+        positions[v] = k * walk.step + v;
     if (walk.kind == 8 && (k & 1)) std::swap(positions[0], positions[1]);
 }
 
-}  // namespace
+} // namespace
 
 KodrinAlphaBlendCache::KodrinAlphaBlendCache() : buckets_(kBucketsPerSet) {}
 
@@ -91,13 +102,13 @@ float KodrinAlphaBlendCache::Distance(const Matrix4* model) {
     if (!model) return 0;
     const Vector3 t = model->GetTranslation();
     const float squared = t.x * t.x + t.y * t.y + t.z * t.z;
-    if (std::isinf(squared)) return squared;  // beyond the estimate's range: far
+    if (std::isinf(squared)) return squared; // beyond the estimate's range: far
     return squared * InverseSquareRoot(squared);
 }
 
 int KodrinAlphaBlendCache::BucketOf(float distance) {
     const float scaled = (kBucketsPerSet / kRange) * distance;
-    if (!(scaled >= 0)) return 0;  // also NaN
+    if (!(scaled >= 0)) return 0; // also NaN
     if (scaled >= kBucketsPerSet - 1) return kBucketsPerSet - 1;
     return static_cast<int>(scaled);
 }
@@ -120,9 +131,8 @@ void KodrinAlphaBlendCache::EmptyBucket(Bucket& bucket) {
     bucket.clear();
 }
 
-void KodrinAlphaBlendCache::AddChunk(Display&, Viewport*, Material* material,
-                                     GeometryChunk* chunk, const LightList* lights,
-                                     const Matrix4* model) {
+void KodrinAlphaBlendCache::AddChunk(Display&, Viewport*, Material* material, GeometryChunk* chunk,
+                                     const LightList* lights, const Matrix4* model) {
     if (!material || !chunk) return;
     const float distance = Distance(model);
     const int bucket = BucketOf(distance);
@@ -135,7 +145,7 @@ void KodrinAlphaBlendCache::AddChunk(Display&, Viewport*, Material* material,
     entry->primitiveCount = chunk->GetPrimitiveCount();
     entry->primitiveType = GeometryChunk::primitiveLookup(chunk->GetPrimitiveKind());
     if (bucket < kSortedBucketLimit) SortPrimitives(*entry);
-    if (std::isnan(entry->key)) entry->key = 0;  // the tree needs ordered keys
+    if (std::isnan(entry->key)) entry->key = 0; // the tree needs ordered keys
     buckets_[currentSet_ + bucket].emplace(entry->key, entry);
 }
 
@@ -175,7 +185,8 @@ void KodrinAlphaBlendCache::SortPrimitives(AlphaEntry& entry) {
     for (const SortItem& item : sortScratch_) {
         int positions[3];
         PrimitivePositions(*walk, item.primitive, positions);
-        for (int v = 0; v < walk->vertices; ++v) entry.sortedIndices.push_back(indices[positions[v]]);
+        for (int v = 0; v < walk->vertices; ++v)
+            entry.sortedIndices.push_back(indices[positions[v]]);
     }
     entry.primitiveCount = count;
     entry.primitiveType = walk->emittedType;
@@ -221,7 +232,8 @@ void KodrinAlphaBlendCache::Render(Display& display, Viewport* viewport) {
 }
 
 void KodrinAlphaBlendCache::Reset() {
-    for (int bucket = 0; bucket < kBucketsPerSet; ++bucket) EmptyBucket(buckets_[currentSet_ + bucket]);
+    for (int bucket = 0; bucket < kBucketsPerSet; ++bucket)
+        EmptyBucket(buckets_[currentSet_ + bucket]);
 }
 
 bool KodrinAlphaBlendCache::IsEmpty() const {
@@ -263,7 +275,7 @@ namespace {
 
 AlphaBlendCacheUnsorted* g_unsortedInstance = nullptr;
 
-}  // namespace
+} // namespace
 
 AlphaBlendCacheUnsorted::AlphaBlendCacheUnsorted() : RenderingCache(kName, kPriority) {
     g_unsortedInstance = this;
@@ -317,4 +329,4 @@ void AlphaBlendCacheUnsorted::Render(Display& display, Viewport* viewport) {
     EndAlphaStates(display);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -16,7 +16,7 @@
 namespace Kiv {
 
 class KodrinAlphaBlendCache : public AlphaBlendCache {
-public:
+  public:
     static constexpr int kBucketsPerSet = 200;
     static constexpr float kRange = 1000.0f;
     static constexpr int kSortedBucketLimit = 70;
@@ -56,13 +56,13 @@ public:
         float key;
     };
 
-private:
+  private:
     struct AlphaEntry {
         GeometryChunk* chunk = nullptr;
         Material* material = nullptr;
         const LightList* lights = nullptr;
         const Matrix4* model = nullptr;
-        std::vector<uint16_t> sortedIndices;  // empty: the chunk draws whole
+        std::vector<uint16_t> sortedIndices; // empty: the chunk draws whole
         int primitiveCount = 0;
         int primitiveType = 0;
         float key = 0;
@@ -87,7 +87,7 @@ private:
 // Kiv::AlphaBlendCacheUnsorted: draws what it was given in the order given, blended with
 // (source alpha, one minus source alpha), restoring the display's blend factors after.
 class AlphaBlendCacheUnsorted : public RenderingCache {
-public:
+  public:
     static constexpr const char* kName = "AlphaBlendCacheUnsorted";
     static constexpr float kPriority = 55.0f;
 
@@ -105,7 +105,7 @@ public:
     void BeginAlphaStates(Display& display);
     void EndAlphaStates(Display& display);
 
-private:
+  private:
     std::vector<GeometryChunk*> chunks_;
     std::vector<Material*> materials_;
     std::vector<const Matrix4*> matrices_;
@@ -114,4 +114,4 @@ private:
     int savedDestination_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -14,10 +14,9 @@ namespace {
 
 constexpr int kSecondStage = 1;
 
-}  // namespace
+} // namespace
 
-KodrinMultiPFXMaterial::KodrinMultiPFXMaterial(MaterialManager* manager,
-                                               RenderingCache* chunkCache,
+KodrinMultiPFXMaterial::KodrinMultiPFXMaterial(MaterialManager* manager, RenderingCache* chunkCache,
                                                RenderingCache* maskCache,
                                                RenderingCache* blendCache,
                                                TextureStageProgram* const* stagePrograms)
@@ -73,7 +72,8 @@ GeometryChunk* KodrinMultiPFXMaterial::CreateGeometryChunk(int vertices, int fac
 }
 
 int KodrinMultiPFXMaterial::DuplicateTexture(int index) {
-    return index == kSecondIndex ? second_.Duplicate() : OneTextureMaterial::DuplicateTexture(index);
+    return index == kSecondIndex ? second_.Duplicate()
+                                 : OneTextureMaterial::DuplicateTexture(index);
 }
 
 Texture* KodrinMultiPFXMaterial::GetTexture(int index) const {
@@ -85,8 +85,8 @@ int KodrinMultiPFXMaterial::SetTexture(int index, Texture* texture, float amount
     return second_.Set(*this, texture, amount);
 }
 
-int KodrinMultiPFXMaterial::SetTexture(int index, ResourceDatabase* database,
-                                       const PString& name, float amount) {
+int KodrinMultiPFXMaterial::SetTexture(int index, ResourceDatabase* database, const PString& name,
+                                       float amount) {
     if (index != kSecondIndex) return OneTextureMaterial::SetTexture(index, database, name, amount);
     return second_.SetByName(*this, database, name, amount, false);
 }
@@ -118,4 +118,4 @@ void KodrinMultiPFXMaterial::RenderNumChunks(Display& display, Viewport* viewpor
     RenderNumChunksOnePass(*this, display, viewport, chunks, lights, models, count);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -13,7 +13,7 @@
 namespace Kiv {
 
 class KodrinMultiPFXMaterial : public OneTextureMaterial {
-public:
+  public:
     static constexpr const char* kTypeName = "tmpfx";
     static constexpr int kSecondIndex = 12;
     static constexpr int kVertexTypeId = 99;
@@ -45,11 +45,11 @@ public:
     void SetSecondTextureMatrix(const Matrix4& matrix) { secondTextureMatrix_ = matrix; }
     const VertexType* GetVertexType() const { return vertexType_.get(); }
 
-private:
+  private:
     TextureSlot second_{kSecondIndex};
     TextureStageProgram* const* stagePrograms_;
     Matrix4 secondTextureMatrix_;
     std::unique_ptr<VertexType> vertexType_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -15,7 +15,7 @@ void ReleaseCache(RenderingCache*& cache) {
     cache = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 KodrinMultiPFXMaterialPlugin::~KodrinMultiPFXMaterialPlugin() {
     ReleaseCache(chunkCache_);
@@ -57,10 +57,10 @@ Material* KodrinMultiPFXMaterialPlugin::CreateMaterial(MaterialManager* manager,
         FindOrAddCache<AlphaBlendCache>(kernel, AlphaBlendCache::AlphaBlendCacheID, blendCache_);
         if (!RenewStagePrograms(*kernel->GetDisplay())) return nullptr;
     }
-    auto* material = new KodrinMultiPFXMaterial(manager, chunkCache_, maskCache_, blendCache_,
-                                                stagePrograms_);
+    auto* material =
+        new KodrinMultiPFXMaterial(manager, chunkCache_, maskCache_, blendCache_, stagePrograms_);
     material->Assign(this);
     return material;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -9,7 +9,7 @@
 namespace Kiv {
 
 class KodrinMultiPFXMaterialPlugin final : public MaterialPlugin {
-public:
+  public:
     static constexpr const char* kName = "tmpfx";
     static constexpr UId kTypeUId = *UId::Parse("643AFE90-426A-46EE-C19F-FFA0A471ABD7");
     static constexpr int kNeededStages = 2;
@@ -21,7 +21,7 @@ public:
 
     TextureStageProgram* const* GetStagePrograms() const { return stagePrograms_; }
 
-private:
+  private:
     ~KodrinMultiPFXMaterialPlugin() override;
     bool RenewStagePrograms(Display& display);
 
@@ -31,4 +31,4 @@ private:
     TextureStageProgram* stagePrograms_[2] = {};
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -44,4 +44,4 @@ void KodrinNoFogMaterial::ClearDisplayState(Display& display) {
     if (GetStageProgram()) display.ResetTextureStage(0);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

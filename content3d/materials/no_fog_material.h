@@ -8,7 +8,7 @@
 namespace Kiv {
 
 class KodrinNoFogMaterial : public OneTextureMaterial {
-public:
+  public:
     static constexpr const char* kTypeName = "nofogtex";
 
     using OneTextureMaterial::OneTextureMaterial;
@@ -19,11 +19,11 @@ public:
     void SetDisplayState(Display& display) override;
     void ClearDisplayState(Display& display) override;
 
-private:
+  private:
     int savedFogMode_ = 0;
     bool savedBlend_ = false;
     int savedSource_ = 1;
     int savedDestination_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kCapabilityReflection = 1;
 
-}  // namespace
+} // namespace
 
 KodrinGlossRustMaterialPlugin::~KodrinGlossRustMaterialPlugin() {
     DestroyStagePrograms();
@@ -64,14 +64,15 @@ KodrinOneTexNoAlphaMaterialPlugin::~KodrinOneTexNoAlphaMaterialPlugin() {
 
 void KodrinOneTexNoAlphaMaterialPlugin::CreateStagePrograms(RenderKernel* kernel) {
     CreatePluginResources(kernel);
-    if (kernel && !stageProgram_) stageProgram_ = MakeStageProgram(*kernel->GetDisplay(), kNoAlphaStage);
+    if (kernel && !stageProgram_)
+        stageProgram_ = MakeStageProgram(*kernel->GetDisplay(), kNoAlphaStage);
 }
 
 Material* KodrinOneTexNoAlphaMaterialPlugin::CreateMaterial(MaterialManager* manager,
                                                             RenderKernel* kernel) {
     CreateStagePrograms(kernel);
-    auto* material = new KodrinOneTexNoAlphaMaterial(manager, GetChunkCache(), GetBlendCache(),
-                                                     stageProgram_);
+    auto* material =
+        new KodrinOneTexNoAlphaMaterial(manager, GetChunkCache(), GetBlendCache(), stageProgram_);
     material->Assign(this);
     return material;
 }
@@ -86,4 +87,4 @@ Material* KodrinNoFogMaterialPlugin::CreateMaterial(MaterialManager* manager,
     return material;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -10,7 +10,7 @@
 namespace Kiv {
 
 class KodrinGlossRustMaterialPlugin final : public OneTextureMaterialPlugin {
-public:
+  public:
     static constexpr const char* kName = "tglossrust";
     static constexpr UId kTypeUId = *UId::Parse("AFCA4E1B-811A-56EE-89E4-CAB13F9B6712");
     static constexpr int kPrograms = 4;
@@ -24,7 +24,7 @@ public:
     bool CreateStagePrograms(RenderKernel* kernel);
     int GetStageProgramCount() const { return stageProgramCount_; }
 
-private:
+  private:
     ~KodrinGlossRustMaterialPlugin() override;
     void DestroyStagePrograms();
 
@@ -33,7 +33,7 @@ private:
 };
 
 class KodrinOneTexNoAlphaMaterialPlugin final : public OneTextureMaterialPlugin {
-public:
+  public:
     static constexpr const char* kName = "tonetexnoalpha";
     static constexpr UId kTypeUId = *UId::Parse("4BB6C98F-6FDF-4cb9-9CE2-7E40B2A78626");
 
@@ -44,14 +44,14 @@ public:
     void CreateStagePrograms(RenderKernel* kernel);
     TextureStageProgram* GetStageProgram() const { return stageProgram_; }
 
-private:
+  private:
     ~KodrinOneTexNoAlphaMaterialPlugin() override;
 
     TextureStageProgram* stageProgram_ = nullptr;
 };
 
 class KodrinNoFogMaterialPlugin final : public OneTextureMaterialPlugin {
-public:
+  public:
     static constexpr const char* kName = "nofogtex";
     static constexpr UId kTypeUId = *UId::Parse("AB84944B-00A6-4a18-8BAF-4664E98075AA");
 
@@ -60,4 +60,4 @@ public:
     Material* CreateMaterial(MaterialManager* manager, RenderKernel* kernel) override;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -9,7 +9,7 @@ class DebugViewport final : public QXDebugVp {};
 
 [[maybe_unused]] QXDebugVp& kMadeAtStart = QXDebugVp::Instance();
 
-}  // namespace
+} // namespace
 
 DisplayInterface g_displayInterface;
 

@@ -13,7 +13,7 @@
 #include "engine/matrix4.h"
 
 class QXDebugVp {
-public:
+  public:
     // The function-local singleton, made at process start.
     static QXDebugVp& Instance();
     // The process's current debug viewport.
@@ -34,16 +34,16 @@ public:
     size_t GetBufferedLineCount() const { return lines_.size(); }
     uint32_t GetTableColor(size_t i) const { return i < colors_.size() ? colors_[i] : 0; }
 
-protected:
+  protected:
     QXDebugVp();
 
-private:
+  private:
     std::vector<Kiv::Vector3> lines_;
     std::array<uint32_t, 4> colors_{};
 };
 
 class DisplayInterface {
-public:
+  public:
     virtual ~DisplayInterface() = default;
 };
 

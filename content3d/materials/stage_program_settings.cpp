@@ -26,7 +26,7 @@ const std::array<TextureArgs, 10>& Settings() {
     return settings;
 }
 
-}  // namespace
+} // namespace
 
 const TextureArgs& StageSetting(int n) {
     return Settings().at(static_cast<size_t>(n - 1));
@@ -37,4 +37,4 @@ TextureStageProgram* MakeStageProgram(Display& display, const StageProgramRecipe
                                              StageSetting(recipe.alpha));
 }
 
-}  // namespace Kiv
+} // namespace Kiv

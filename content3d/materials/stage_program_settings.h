@@ -14,12 +14,13 @@ const TextureArgs& StageSetting(int n);
 
 struct StageProgramRecipe {
     int stage;
-    int color;  // setting numbers
+    int color; // setting numbers
     int alpha;
 };
 
 inline constexpr StageProgramRecipe kNoAlphaStage{0, 1, 2};
-inline constexpr StageProgramRecipe kGlossRustStages[4] = {{0, 1, 2}, {1, 3, 4}, {0, 1, 5}, {1, 6, 4}};
+inline constexpr StageProgramRecipe kGlossRustStages[4] = {
+    {0, 1, 2}, {1, 3, 4}, {0, 1, 5}, {1, 6, 4}};
 inline constexpr StageProgramRecipe kMultiPFXStages[2] = {{0, 7, 8}, {1, 9, 10}};
 
 class Display;
@@ -27,4 +28,4 @@ class TextureStageProgram;
 // The display's program of a recipe; null when the display refuses it.
 TextureStageProgram* MakeStageProgram(Display& display, const StageProgramRecipe& recipe);
 
-}  // namespace Kiv
+} // namespace Kiv

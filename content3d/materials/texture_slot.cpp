@@ -60,4 +60,4 @@ void TextureSlot::SetResourcePriority(int priority) const {
     if (texture_) texture_->SetResourcePriority(priority);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -13,7 +13,7 @@ class Texture;
 class ResourceDatabase;
 
 class TextureSlot {
-public:
+  public:
     explicit TextureSlot(int index) : index_(index) {}
     ~TextureSlot();
     TextureSlot(const TextureSlot&) = delete;
@@ -32,18 +32,18 @@ public:
     // The texture of name from the material's texture manager. keepOnFailure: the old
     // texture stays when there is none (3); else the slot becomes empty (3). Success also
     // resets the material's cached alpha hint to -1.
-    int SetByName(Material& material, ResourceDatabase* database, const PString& name,
-                  float amount, bool keepOnFailure);
+    int SetByName(Material& material, ResourceDatabase* database, const PString& name, float amount,
+                  bool keepOnFailure);
     // With a texture, it is replaced by its duplicate and 0; without one 3.
     int Duplicate();
     void Activate(int level) const;
     bool IsLoaded() const;
     void SetResourcePriority(int priority) const;
 
-private:
+  private:
     int index_;
     Texture* texture_ = nullptr;
     float amount_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

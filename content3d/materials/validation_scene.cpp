@@ -11,9 +11,9 @@
 Kiv::RenderKernel* currentRenderKernel = nullptr;
 
 const char* const kDummyMaterialTypes[BumpVertexTypeRegistration::kDummyCount] = {
-    "m.tbumptex",      "m.tbumpcoltex", "m.tbumpglosscol", "m.tbumpenv",  "m.tgroundonetex",
-    "m.tgroundonetexvs", "m.tonetexnoalpha", "m.tbumpgloss", "m.tglossrust", "m.notex",
-    "m.onetex",        "m.nofogtex",    "m.gloss",         "m.reflect",
+    "m.tbumptex",        "m.tbumpcoltex",    "m.tbumpglosscol", "m.tbumpenv",   "m.tgroundonetex",
+    "m.tgroundonetexvs", "m.tonetexnoalpha", "m.tbumpgloss",    "m.tglossrust", "m.notex",
+    "m.onetex",          "m.nofogtex",       "m.gloss",         "m.reflect",
 };
 
 namespace {
@@ -82,7 +82,7 @@ void MakeDummyChunks(Kiv::RenderKernel& kernel, BumpVertexTypeRegistration& regi
     shared->ReleaseReference();
 }
 
-}  // namespace
+} // namespace
 
 ValidationScene::~ValidationScene() {
     if (root_ && renderKernel_ && renderKernel_->GetSceneGraph()) {

@@ -19,7 +19,7 @@ class ParallelLight;
 class RenderingCache;
 class RenderKernel;
 class ResourceSystem;
-}  // namespace Kiv
+} // namespace Kiv
 
 // The start-up record as the scene reads it; start-up fills the resource system, the
 // render kernel and the OS object, the rest stays empty.
@@ -37,7 +37,7 @@ struct SceneStartupRecord {
 extern Kiv::RenderKernel* currentRenderKernel;
 
 class ValidationScene {
-public:
+  public:
     ValidationScene() = default;
     // Unlinks the root particle and deletes it and the light; currentRenderKernel no
     // longer names this scene's kernel.
@@ -55,7 +55,7 @@ public:
     Kiv::ParallelLight* GetLight() const { return light_; }
     Kiv::Camera* GetCamera() const { return camera_; }
 
-private:
+  private:
     Kiv::ResourceSystem* resourceSystem_ = nullptr;
     Kiv::RenderKernel* renderKernel_ = nullptr;
     void* third_ = nullptr;

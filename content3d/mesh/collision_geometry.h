@@ -10,13 +10,13 @@ namespace Kiv {
 class KodrinIndexedMeshDefinition;
 
 class CollisionGeometrySharingInterface : public QXAxisBoxTreeExternalGeometry {
-public:
+  public:
     explicit CollisionGeometrySharingInterface(const KodrinIndexedMeshDefinition& definition)
         : definition_(definition) {}
     bool GetTriangle(uint32_t id, std::array<Vector3, 3>& corners) const override;
 
-private:
+  private:
     const KodrinIndexedMeshDefinition& definition_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

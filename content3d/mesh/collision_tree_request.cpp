@@ -6,10 +6,12 @@
 
 namespace Kiv {
 
-bool CollisionGeometrySharingInterface::GetTriangle(uint32_t id, std::array<Vector3, 3>& corners) const {
+bool CollisionGeometrySharingInterface::GetTriangle(uint32_t id,
+                                                    std::array<Vector3, 3>& corners) const {
     GeometryChunk* chunk = definition_.GetChunk(id >> 16);
     const uint32_t position = id & 0xFFFF;
-    if (!chunk || !chunk->GetIndices() || size_t{position} + 3 > static_cast<size_t>(chunk->GetIndexCount())) {
+    if (!chunk || !chunk->GetIndices() ||
+        size_t{position} + 3 > static_cast<size_t>(chunk->GetIndexCount())) {
         return false;
     }
     for (uint32_t k = 0; k < 3; ++k) {
@@ -30,7 +32,8 @@ bool KodrinIndexedMeshDefinition::BuildCollisionTree(void* userData, Overlapped&
         if (!indices || !chunk->HasItem(kItemPosition)) continue;
         for (int p = 0; p + 2 < chunk->GetIndexCount() && p <= 0xFFFF; p += 3) {
             tree->AddTriangle(chunk->GetPosition(indices[p]), chunk->GetPosition(indices[p + 1]),
-                              chunk->GetPosition(indices[p + 2]), static_cast<uint32_t>(p) | c << 16);
+                              chunk->GetPosition(indices[p + 2]),
+                              static_cast<uint32_t>(p) | c << 16);
         }
     }
     tree->Build();
@@ -48,9 +51,10 @@ bool KodrinIndexedMeshDefinition::TakeCollisionTree(void* userData, Overlapped& 
 void KodrinIndexedMeshDefinition::RequestCollisionTree() {
     OverlappedResourceSystem* system = OverlappedResourceSystem::Get();
     if (collisionTree_ || collisionRequest_ || !system) return;
-    if (!collisionGeometry_) collisionGeometry_ = std::make_unique<CollisionGeometrySharingInterface>(*this);
-    collisionRequest_ = std::make_unique<OverlappedResourceCallback>(std::string(fileName_.View()), this,
-                                                                     &BuildCollisionTree, &TakeCollisionTree);
+    if (!collisionGeometry_)
+        collisionGeometry_ = std::make_unique<CollisionGeometrySharingInterface>(*this);
+    collisionRequest_ = std::make_unique<OverlappedResourceCallback>(
+        std::string(fileName_.View()), this, &BuildCollisionTree, &TakeCollisionTree);
     if (!system->Queue(*collisionRequest_)) collisionRequest_.reset();
 }
 
@@ -60,7 +64,8 @@ QXAxisBoxTree* KodrinIndexedMeshDefinition::GetCollisionTree() {
         OverlappedResourceSystem* system = OverlappedResourceSystem::Get();
         if (system) system->Poll(*collisionRequest_);
         const int state = collisionRequest_->GetState();
-        if (!system || state == OverlappedResource::kIdle || state == OverlappedResource::kCompleted) {
+        if (!system || state == OverlappedResource::kIdle ||
+            state == OverlappedResource::kCompleted) {
             collisionRequest_.reset();
         }
     }
@@ -69,8 +74,9 @@ QXAxisBoxTree* KodrinIndexedMeshDefinition::GetCollisionTree() {
 
 void KodrinIndexedMeshDefinition::CancelCollisionRequest() {
     if (!collisionRequest_) return;
-    if (OverlappedResourceSystem* system = OverlappedResourceSystem::Get()) system->Cancel(*collisionRequest_);
+    if (OverlappedResourceSystem* system = OverlappedResourceSystem::Get())
+        system->Cancel(*collisionRequest_);
     collisionRequest_.reset();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

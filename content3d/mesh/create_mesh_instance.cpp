@@ -12,11 +12,12 @@ namespace {
 enum class Skinning { kNone, kSkinned, kImpossible };
 
 Skinning SkinningOf(const KodrinIndexedMeshDefinition& definition) {
-    if (definition.GetInfluences().empty() || definition.GetMaxBonesPerChunk() == 0) return Skinning::kNone;
+    if (definition.GetInfluences().empty() || definition.GetMaxBonesPerChunk() == 0)
+        return Skinning::kNone;
     return definition.GetSkeletonRoot() ? Skinning::kSkinned : Skinning::kImpossible;
 }
 
-}  // namespace
+} // namespace
 
 KodrinIndexedMeshInstance* KodrinGeometryBaseResource::CreateMeshInstance() {
     if (!renderKernel_ || !Lock()) return nullptr;
@@ -29,29 +30,39 @@ KodrinIndexedMeshInstance* KodrinGeometryBaseResource::CreateMeshInstance() {
     return instance;
 }
 
-KodrinIndexedMeshInstance* KodrinGeometryBaseResource::MakeInstanceFor(const KodrinIndexedMeshDefinition& definition) {
+KodrinIndexedMeshInstance*
+KodrinGeometryBaseResource::MakeInstanceFor(const KodrinIndexedMeshDefinition& definition) {
     switch (SkinningOf(definition)) {
-        case Skinning::kNone: return new KodrinIndexedMeshInstance(renderKernel_);
-        case Skinning::kSkinned: return new KodrinDynamicIndexedMeshInstance(renderKernel_);
-        case Skinning::kImpossible: break;
+    case Skinning::kNone:
+        return new KodrinIndexedMeshInstance(renderKernel_);
+    case Skinning::kSkinned:
+        return new KodrinDynamicIndexedMeshInstance(renderKernel_);
+    case Skinning::kImpossible:
+        break;
     }
     return nullptr;
 }
 
-KodrinIndexedMeshInstance* KodrinProgressiveMeshResource::MakeInstanceFor(const KodrinIndexedMeshDefinition& definition) {
+KodrinIndexedMeshInstance*
+KodrinProgressiveMeshResource::MakeInstanceFor(const KodrinIndexedMeshDefinition& definition) {
     switch (SkinningOf(definition)) {
-        case Skinning::kNone: return new KodrinProgressiveMeshInstance(GetRenderKernel());
-        case Skinning::kSkinned: return new KodrinDynamicProgressiveMeshInstance(GetRenderKernel());
-        case Skinning::kImpossible: break;
+    case Skinning::kNone:
+        return new KodrinProgressiveMeshInstance(GetRenderKernel());
+    case Skinning::kSkinned:
+        return new KodrinDynamicProgressiveMeshInstance(GetRenderKernel());
+    case Skinning::kImpossible:
+        break;
     }
     return nullptr;
 }
 
-KodrinIndexedMeshInstance* KodrinIndexedMeshLODResource::MakeInstanceFor(const KodrinIndexedMeshDefinition& definition) {
+KodrinIndexedMeshInstance*
+KodrinIndexedMeshLODResource::MakeInstanceFor(const KodrinIndexedMeshDefinition& definition) {
     const auto* lod = dynamic_cast<const KodrinIndexedMeshLODDefinition*>(&definition);
     if (!lod) return nullptr;
     if (!lod->HasBones()) return new KodrinIndexedMeshLODInstance(GetRenderKernel());
-    return lod->GetSkeletonRoot() ? new KodrinDynamicIndexedMeshLODInstance(GetRenderKernel()) : nullptr;
+    return lod->GetSkeletonRoot() ? new KodrinDynamicIndexedMeshLODInstance(GetRenderKernel())
+                                  : nullptr;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -17,7 +17,9 @@ bool SkinnedOnDisplay(const GeometryChunk& chunk) {
 }
 
 // Chunks skinned in software were copied when the level was; any other is still shared.
-bool Shared(const GeometryChunk& chunk) { return (chunk.GetFlags() & GeometryChunk::kSoftwareSkinned) == 0; }
+bool Shared(const GeometryChunk& chunk) {
+    return (chunk.GetFlags() & GeometryChunk::kSoftwareSkinned) == 0;
+}
 
 void SetTreeFlag(Particle& particle, uint32_t flag, bool on) {
     std::vector<Particle*> pending{&particle};
@@ -25,11 +27,12 @@ void SetTreeFlag(Particle& particle, uint32_t flag, bool on) {
         Particle* next = pending.back();
         pending.pop_back();
         next->SetFlags(on ? next->GetFlags() | flag : next->GetFlags() & ~flag);
-        for (Particle* child : next->GetChildren()) pending.push_back(child);
+        for (Particle* child : next->GetChildren())
+            pending.push_back(child);
     }
 }
 
-}  // namespace
+} // namespace
 
 KodrinDynamicIndexedMeshLODInstance::~KodrinDynamicIndexedMeshLODInstance() {
     const std::vector<SkinBone>& bones = GetBones();
@@ -53,12 +56,14 @@ bool KodrinDynamicIndexedMeshLODInstance::InitFromResource(KodrinGeometryBaseRes
     animationCutOff_ = lod->GetAnimationCutOff();
     SelectLevel(CollisionLevel());
     // The hardware levels' chunks get private copies before their slots point at the bones.
-    for (uint32_t i = 0; i < GetLevelCount(); ++i) MakeLevelChunksUnique(i, SkinnedOnDisplay);
+    for (uint32_t i = 0; i < GetLevelCount(); ++i)
+        MakeLevelChunksUnique(i, SkinnedOnDisplay);
     SetupFromLODBones(lod->GetBoneTable(), levels_);
     MakeRewrittenLevelsUnique();
     for (const LODNamedPart& part : lod->GetNamedParts()) {
         if (!part.animated || part.level >= GetLevelCount()) continue;
-        if (std::find(animatedLevels_.begin(), animatedLevels_.end(), part.level) == animatedLevels_.end()) {
+        if (std::find(animatedLevels_.begin(), animatedLevels_.end(), part.level) ==
+            animatedLevels_.end()) {
             animatedLevels_.push_back(part.level);
         }
     }
@@ -99,12 +104,14 @@ void KodrinDynamicIndexedMeshLODInstance::Skin(uint32_t frame) {
     }
 }
 
-void KodrinDynamicIndexedMeshLODInstance::Render(Display& display, Viewport* viewport, const Matrix4& matrix) {
+void KodrinDynamicIndexedMeshLODInstance::Render(Display& display, Viewport* viewport,
+                                                 const Matrix4& matrix) {
     Skin(display.GetFrameNumber());
     KodrinIndexedMeshLODInstance::Render(display, viewport, matrix);
 }
 
-void KodrinDynamicIndexedMeshLODInstance::RenderTriangles(Display& display, Viewport* viewport, bool lighting) {
+void KodrinDynamicIndexedMeshLODInstance::RenderTriangles(Display& display, Viewport* viewport,
+                                                          bool lighting) {
     Skin(display.GetFrameNumber());
     KodrinIndexedMeshLODInstance::RenderTriangles(display, viewport, lighting);
 }
@@ -114,7 +121,8 @@ Particle* KodrinDynamicIndexedMeshLODInstance::CreateInstance() const {
     copy->CopyLODFrom(*this);
     copy->animatedLevels_ = animatedLevels_;
     copy->animationCutOff_ = animationCutOff_;
-    copy->skinFlags_ = static_cast<uint8_t>((copy->skinFlags_ & ~kSkinPending) | (skinFlags_ & kSkinPending));
+    copy->skinFlags_ =
+        static_cast<uint8_t>((copy->skinFlags_ & ~kSkinPending) | (skinFlags_ & kSkinPending));
     copy->KodrinInfluenceMesh::SetSkeleton(copy->GetSkeletonChild());
     copy->PointLevelsAtBones();
     return copy;
@@ -138,4 +146,4 @@ void KodrinDynamicIndexedMeshLODInstance::MakeRewrittenLevelsUnique() {
     }
 }
 
-}  // namespace Kiv
+} // namespace Kiv

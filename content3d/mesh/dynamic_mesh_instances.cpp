@@ -15,7 +15,7 @@ void MakeChunksUnique(KodrinIndexedMeshInstance& instance, bool all) {
     bool arrayMade = false;
     for (uint32_t i = 0; i < instance.GetChunkCount(); ++i) {
         const uint32_t flags = instance.GetChunk(i)->GetFlags();
-        if ((flags & GeometryChunk::kSoftwareSkinned) != 0) continue;  // already the instance's
+        if ((flags & GeometryChunk::kSoftwareSkinned) != 0) continue; // already the instance's
         if (!all && (flags & GeometryChunk::kNotSkinnedOnDisplay) != 0) continue;
         if (!arrayMade) instance.MakeChunkArrayUnique();
         arrayMade = true;
@@ -23,11 +23,14 @@ void MakeChunksUnique(KodrinIndexedMeshInstance& instance, bool all) {
     }
 }
 
-}  // namespace
+} // namespace
 
-void MakeDisplaySkinnedChunksUnique(KodrinIndexedMeshInstance& instance) { MakeChunksUnique(instance, false); }
+void MakeDisplaySkinnedChunksUnique(KodrinIndexedMeshInstance& instance) {
+    MakeChunksUnique(instance, false);
+}
 
-void Setup(KodrinIndexedMeshInstance& instance, KodrinInfluenceMesh& skin, const KodrinIndexedMeshDefinition& definition) {
+void Setup(KodrinIndexedMeshInstance& instance, KodrinInfluenceMesh& skin,
+           const KodrinIndexedMeshDefinition& definition) {
     const bool hardware = definition.IsHardwareSkinning();
     // Every chunk: on the display all get matrix slots, in software all get their positions
     // rewritten, weighted or not.
@@ -37,7 +40,8 @@ void Setup(KodrinIndexedMeshInstance& instance, KodrinInfluenceMesh& skin, const
     skin.SetSkeleton(instance.AddSkeletonClone(definition.GetSkeletonRoot()));
 }
 
-bool InitFromResource(KodrinIndexedMeshInstance& instance, KodrinInfluenceMesh& skin, KodrinGeometryBaseResource& resource) {
+bool InitFromResource(KodrinIndexedMeshInstance& instance, KodrinInfluenceMesh& skin,
+                      KodrinGeometryBaseResource& resource) {
     const KodrinIndexedMeshDefinition* definition = resource.GetDefinition();
     if (!definition) return false;
     instance.SetResource(&resource);
@@ -52,7 +56,8 @@ void Rebind(KodrinIndexedMeshInstance& instance, KodrinInfluenceMesh& skin) {
     MakeChunksUnique(instance, skin.RewritesPositions(0));
     for (uint32_t i = 0; i < instance.GetChunkCount(); ++i) {
         GeometryChunk* chunk = instance.GetChunk(i);
-        if ((chunk->GetFlags() & GeometryChunk::kNotSkinnedOnDisplay) == 0) skin.PointChunkAtBones(*chunk);
+        if ((chunk->GetFlags() & GeometryChunk::kNotSkinnedOnDisplay) == 0)
+            skin.PointChunkAtBones(*chunk);
     }
 }
 
@@ -62,25 +67,30 @@ void ReleaseSlots(const KodrinIndexedMeshInstance& instance, const KodrinInfluen
         GeometryChunk* chunk = instance.GetChunk(i);
         for (size_t slot = 0; slot < bones.size(); ++slot) {
             const int s = static_cast<int>(slot);
-            if (chunk->GetAssignedInfluenceMatrix(s) == &bones[slot].skinMatrix) chunk->AssignInfluenceMatrix(s, nullptr);
+            if (chunk->GetAssignedInfluenceMatrix(s) == &bones[slot].skinMatrix)
+                chunk->AssignInfluenceMatrix(s, nullptr);
         }
     }
 }
 
-}  // namespace InstanceSkinning
+} // namespace InstanceSkinning
 
-KodrinDynamicIndexedMeshInstance::~KodrinDynamicIndexedMeshInstance() { InstanceSkinning::ReleaseSlots(*this, *this); }
+KodrinDynamicIndexedMeshInstance::~KodrinDynamicIndexedMeshInstance() {
+    InstanceSkinning::ReleaseSlots(*this, *this);
+}
 
 bool KodrinDynamicIndexedMeshInstance::InitFromResource(KodrinGeometryBaseResource& resource) {
     return InstanceSkinning::InitFromResource(*this, *this, resource);
 }
 
-void KodrinDynamicIndexedMeshInstance::Render(Display& display, Viewport* viewport, const Matrix4& matrix) {
+void KodrinDynamicIndexedMeshInstance::Render(Display& display, Viewport* viewport,
+                                              const Matrix4& matrix) {
     Update(GetChunkCount(), GetChunkArray()->data(), display.GetFrameNumber(), 0);
     KodrinIndexedMeshInstance::Render(display, viewport, matrix);
 }
 
-void KodrinDynamicIndexedMeshInstance::RenderTriangles(Display& display, Viewport* viewport, bool lighting) {
+void KodrinDynamicIndexedMeshInstance::RenderTriangles(Display& display, Viewport* viewport,
+                                                       bool lighting) {
     Update(GetChunkCount(), GetChunkArray()->data(), display.GetFrameNumber(), 0);
     KodrinIndexedMeshInstance::RenderTriangles(display, viewport, lighting);
 }
@@ -100,12 +110,14 @@ bool KodrinDynamicProgressiveMeshInstance::InitFromResource(KodrinGeometryBaseRe
     return InstanceSkinning::InitFromResource(*this, *this, resource);
 }
 
-void KodrinDynamicProgressiveMeshInstance::Render(Display& display, Viewport* viewport, const Matrix4& matrix) {
+void KodrinDynamicProgressiveMeshInstance::Render(Display& display, Viewport* viewport,
+                                                  const Matrix4& matrix) {
     Update(GetChunkCount(), GetChunkArray()->data(), display.GetFrameNumber(), 0);
     KodrinProgressiveMeshInstance::Render(display, viewport, matrix);
 }
 
-void KodrinDynamicProgressiveMeshInstance::RenderTriangles(Display& display, Viewport* viewport, bool lighting) {
+void KodrinDynamicProgressiveMeshInstance::RenderTriangles(Display& display, Viewport* viewport,
+                                                           bool lighting) {
     Update(GetChunkCount(), GetChunkArray()->data(), display.GetFrameNumber(), 0);
     KodrinProgressiveMeshInstance::RenderTriangles(display, viewport, lighting);
 }
@@ -118,4 +130,4 @@ Particle* KodrinDynamicProgressiveMeshInstance::CreateInstance() const {
     return copy;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -15,11 +15,13 @@
 
 namespace Kiv {
 
-class KodrinDynamicIndexedMeshInstance : public KodrinIndexedMeshInstance, public KodrinInfluenceMesh {
-public:
+class KodrinDynamicIndexedMeshInstance : public KodrinIndexedMeshInstance,
+                                         public KodrinInfluenceMesh {
+  public:
     static constexpr int kTypeId = 18;
 
-    explicit KodrinDynamicIndexedMeshInstance(RenderKernel* kernel) : KodrinIndexedMeshInstance(kernel) {}
+    explicit KodrinDynamicIndexedMeshInstance(RenderKernel* kernel)
+        : KodrinIndexedMeshInstance(kernel) {}
     ~KodrinDynamicIndexedMeshInstance() override;
 
     bool InitFromResource(KodrinGeometryBaseResource& resource) override;
@@ -33,25 +35,27 @@ public:
     // same names, or the chunk's matrices remapped to them. False, with nothing changed,
     // when the chunk's skinning kind differs from this mesh's or one of its bones has no
     // namesake here.
-    virtual bool AddSkinnedChunk(GeometryChunk* chunk, Material* material, const KodrinInfluenceMesh& source,
-                                 uint32_t sourceKey);
+    virtual bool AddSkinnedChunk(GeometryChunk* chunk, Material* material,
+                                 const KodrinInfluenceMesh& source, uint32_t sourceKey);
     // The same, appending the chunk's geometry to chunk i. A chunk skinned on the display
     // also needs a vertex program whose matrix registers hold all of the chunk's matrices.
-    virtual bool AppendSkinnedChunkGeometry(GeometryChunk* chunk, uint32_t i, const KodrinInfluenceMesh& source,
-                                            uint32_t sourceKey);
+    virtual bool AppendSkinnedChunkGeometry(GeometryChunk* chunk, uint32_t i,
+                                            const KodrinInfluenceMesh& source, uint32_t sourceKey);
 
-private:
+  private:
     KodrinDynamicIndexedMeshInstance(RenderKernel* kernel, const KodrinInfluenceMesh& skin)
         : KodrinIndexedMeshInstance(kernel), KodrinInfluenceMesh(skin) {}
     // Merges group (vertices shifted by offset) into bone's group for chunk, else adds it.
-    void MergeIntoChunkGroup(uint32_t bone, uint32_t chunk, const InfluenceGroup& group, uint32_t offset);
+    void MergeIntoChunkGroup(uint32_t bone, uint32_t chunk, const InfluenceGroup& group,
+                             uint32_t offset);
 };
 
 class KodrinProgressiveMeshInstance : public KodrinIndexedMeshInstance, public ScalableDetail {
-public:
+  public:
     static constexpr int kTypeId = 19;
 
-    explicit KodrinProgressiveMeshInstance(RenderKernel* kernel) : KodrinIndexedMeshInstance(kernel) {}
+    explicit KodrinProgressiveMeshInstance(RenderKernel* kernel)
+        : KodrinIndexedMeshInstance(kernel) {}
 
     bool InitFromResource(KodrinGeometryBaseResource& resource) override;
     void InitFromDefinition(const KodrinIndexedMeshDefinition& definition) override;
@@ -61,7 +65,7 @@ public:
     bool AppendChunkGeometry(GeometryChunk*, uint32_t) override { return false; }
     uint32_t GetCurrentStep() const { return currentStep_; }
 
-protected:
+  protected:
     // Applies steps after the current one while the faces are below target; stops after
     // the last step.
     void RaiseDetail(uint32_t target) override;
@@ -70,7 +74,7 @@ protected:
     void LowerDetail(uint32_t target) override;
     void CopyDetailFrom(const KodrinProgressiveMeshInstance& source);
 
-private:
+  private:
     // Adds (sign 1) or takes away (sign -1) step k's vertices, faces and index deltas.
     void ChangeStep(uint32_t k, int sign);
     uint32_t StepFaces(uint32_t k) const;
@@ -80,11 +84,13 @@ private:
     uint32_t currentStep_ = 0;
 };
 
-class KodrinDynamicProgressiveMeshInstance : public KodrinProgressiveMeshInstance, public KodrinInfluenceMesh {
-public:
+class KodrinDynamicProgressiveMeshInstance : public KodrinProgressiveMeshInstance,
+                                             public KodrinInfluenceMesh {
+  public:
     static constexpr int kTypeId = 20;
 
-    explicit KodrinDynamicProgressiveMeshInstance(RenderKernel* kernel) : KodrinProgressiveMeshInstance(kernel) {}
+    explicit KodrinDynamicProgressiveMeshInstance(RenderKernel* kernel)
+        : KodrinProgressiveMeshInstance(kernel) {}
     ~KodrinDynamicProgressiveMeshInstance() override;
 
     bool InitFromResource(KodrinGeometryBaseResource& resource) override;
@@ -93,7 +99,7 @@ public:
     void RenderTriangles(Display& display, Viewport* viewport, bool lighting) override;
     Particle* CreateInstance() const override;
 
-private:
+  private:
     KodrinDynamicProgressiveMeshInstance(RenderKernel* kernel, const KodrinInfluenceMesh& skin)
         : KodrinProgressiveMeshInstance(kernel), KodrinInfluenceMesh(skin) {}
 };
@@ -102,10 +108,12 @@ private:
 namespace InstanceSkinning {
 // Makes every chunk the instance's own, sets the skin up from the definition's influences
 // and binds it to a skeleton copy hung under the instance.
-void Setup(KodrinIndexedMeshInstance& instance, KodrinInfluenceMesh& skin, const KodrinIndexedMeshDefinition& definition);
+void Setup(KodrinIndexedMeshInstance& instance, KodrinInfluenceMesh& skin,
+           const KodrinIndexedMeshDefinition& definition);
 // A skinned instance's start from its resource: the definition's chunks, the skin set up,
 // the attachment points; false when the resource has no definition.
-bool InitFromResource(KodrinIndexedMeshInstance& instance, KodrinInfluenceMesh& skin, KodrinGeometryBaseResource& resource);
+bool InitFromResource(KodrinIndexedMeshInstance& instance, KodrinInfluenceMesh& skin,
+                      KodrinGeometryBaseResource& resource);
 // After a copy: binds the copied skin to the copy's skeleton and gives the chunks skinned
 // on the display private copies pointed at the copy's bones (every chunk, when the skin
 // rewrites positions in software).
@@ -116,6 +124,6 @@ void ReleaseSlots(const KodrinIndexedMeshInstance& instance, const KodrinInfluen
 void MakeDisplaySkinnedChunksUnique(KodrinIndexedMeshInstance& instance);
 // Points each matrix slot of chunk at the skin matrix of the bone its matrix list names.
 void PointSlotsAtListedBones(const KodrinInfluenceMesh& skin, GeometryChunk& chunk);
-}  // namespace InstanceSkinning
+} // namespace InstanceSkinning
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -22,10 +22,10 @@ Texture* FirstUnloadedTexture(const Material& material) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
-KodrinGeometryBaseResource::KodrinGeometryBaseResource(const PString& name, ResourceDatabase* database,
-                                                       Form form)
+KodrinGeometryBaseResource::KodrinGeometryBaseResource(const PString& name,
+                                                       ResourceDatabase* database, Form form)
     : Resource(name, database, form) {}
 
 KodrinGeometryBaseResource::~KodrinGeometryBaseResource() {
@@ -33,16 +33,16 @@ KodrinGeometryBaseResource::~KodrinGeometryBaseResource() {
     ClearFailedMaterialNames();
 }
 
-bool KodrinGeometryBaseResource::LoadDefinition(std::unique_ptr<KodrinIndexedMeshDefinition> definition,
-                                                const char* name, bool openHere) {
+bool KodrinGeometryBaseResource::LoadDefinition(
+    std::unique_ptr<KodrinIndexedMeshDefinition> definition, const char* name, bool openHere) {
     definition_ = std::move(definition);
     if (!openHere && definition_->OpenFile(*this, name) != RES_OK) {
         definition_.reset();
         return false;
     }
     Display* display = renderKernel_->GetDisplay();
-    const int result = definition_->LoadBinary(display, renderKernel_->GetMaterialManager(), this, name,
-                                               display->GetDefaultVertexColor());
+    const int result = definition_->LoadBinary(display, renderKernel_->GetMaterialManager(), this,
+                                               name, display->GetDefaultVertexColor());
     if (result != RES_OK) definition_.reset();
     return result == RES_OK;
 }
@@ -50,7 +50,8 @@ bool KodrinGeometryBaseResource::LoadDefinition(std::unique_ptr<KodrinIndexedMes
 bool KodrinIndexedMeshResource::Load(const char* name) {
     ClearFailedMaterialNames();
     if (!GetRenderKernel()) return false;
-    return LoadDefinition(std::make_unique<KodrinIndexedMeshDefinition>(loaderSettings_), name, false);
+    return LoadDefinition(std::make_unique<KodrinIndexedMeshDefinition>(loaderSettings_), name,
+                          false);
 }
 
 bool KodrinProgressiveMeshResource::Load(const char* name) {
@@ -109,4 +110,4 @@ size_t KodrinGeometryBaseResource::CalculateDataSize() const {
     return definition_ ? definition_->CalculateDataSize() : 0;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -19,7 +19,7 @@ class Material;
 class RenderKernel;
 
 class KodrinGeometryBaseResource : public Resource {
-public:
+  public:
     KodrinGeometryBaseResource(const PString& name, ResourceDatabase* database, Form form);
 
     void SetRenderKernel(RenderKernel* kernel) { renderKernel_ = kernel; }
@@ -39,10 +39,11 @@ public:
     // kernel, without a loaded definition, or for a skinned mesh without a skeleton.
     virtual KodrinIndexedMeshInstance* CreateMeshInstance();
 
-protected:
+  protected:
     ~KodrinGeometryBaseResource() override;
     // The instance class for the loaded definition; null when none fits.
-    virtual KodrinIndexedMeshInstance* MakeInstanceFor(const KodrinIndexedMeshDefinition& definition);
+    virtual KodrinIndexedMeshInstance*
+    MakeInstanceFor(const KodrinIndexedMeshDefinition& definition);
     // Textures, display buffers (failures ignored), then the engine's completion.
     bool LoadComplete() override;
     // Runs a definition's binary load; keeps it on success, deletes it on failure.
@@ -57,28 +58,29 @@ protected:
     std::unique_ptr<KodrinIndexedMeshDefinition> definition_;
     MeshLoaderSettings loaderSettings_;
 
-private:
+  private:
     RenderKernel* renderKernel_ = nullptr;
     std::vector<PString> failedMaterialNames_;
 };
 
 class KodrinIndexedMeshResource : public KodrinGeometryBaseResource {
-public:
+  public:
     using KodrinGeometryBaseResource::KodrinGeometryBaseResource;
     size_t CalculateSize() const override { return sizeof(KodrinIndexedMeshResource); }
 
-protected:
+  protected:
     bool Load(const char* name) override;
 };
 
 class KodrinProgressiveMeshResource : public KodrinGeometryBaseResource {
-public:
+  public:
     using KodrinGeometryBaseResource::KodrinGeometryBaseResource;
     size_t CalculateSize() const override { return sizeof(KodrinProgressiveMeshResource); }
 
-protected:
+  protected:
     bool Load(const char* name) override;
-    KodrinIndexedMeshInstance* MakeInstanceFor(const KodrinIndexedMeshDefinition& definition) override;
+    KodrinIndexedMeshInstance*
+    MakeInstanceFor(const KodrinIndexedMeshDefinition& definition) override;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -20,7 +20,7 @@ constexpr uint64_t kMinAttachmentBytes = 4 + 36 + 12;
 constexpr uint64_t kMinBoneBytes = 12 + 4 + 12 + 16 + 4;
 constexpr uint64_t kChunkHeaderBytes = 12;
 
-}  // namespace
+} // namespace
 
 int KodrinIndexedMeshDefinition::ReadInfo() {
     MeshChunkHeader header;
@@ -51,7 +51,8 @@ int KodrinIndexedMeshDefinition::ReadChunk(Display*, MaterialManager* manager,
     int result = ReadMaterial(manager, resource, position);
     if (result == RES_OK) result = ReadGeometry(resource, position, defaultColour);
     if (result != RES_OK) return result;
-    if (file_.Position() < header.end && file_.PeekTag("NINF")) return ReadNeighbours(position, header.end);
+    if (file_.Position() < header.end && file_.PeekTag("NINF"))
+        return ReadNeighbours(position, header.end);
     return CheckRead();
 }
 
@@ -64,7 +65,8 @@ int KodrinIndexedMeshDefinition::ReadNeighbours(uint32_t position, uint32_t) {
     if (!file_.Fits(faces, 12)) return RES_FILE_FORMAT_ERROR;
     std::vector<GeometryChunk::FaceNeighbors> neighbors(faces);
     for (GeometryChunk::FaceNeighbors& face : neighbors) {
-        for (uint32_t& neighbour : face) neighbour = file_.U32();
+        for (uint32_t& neighbour : face)
+            neighbour = file_.U32();
     }
     chunk->SetFaceNeighbors(std::move(neighbors));
     return CheckRead();
@@ -123,7 +125,8 @@ int KodrinIndexedMeshDefinition::ReadInfluence(InfluenceDefinition& influence) {
         const bool kept = filePosition < keptPositions_.size() && keptPositions_[filePosition] >= 0;
         InfluenceGroup group;
         group.chunkIndex = kept ? static_cast<uint32_t>(keptPositions_[filePosition]) : 0;
-        const uint32_t vertices = kept ? static_cast<uint32_t>(GetChunkVertexCount(group.chunkIndex)) : 0;
+        const uint32_t vertices =
+            kept ? static_cast<uint32_t>(GetChunkVertexCount(group.chunkIndex)) : 0;
         const std::span<const uint8_t> block = file_.Bytes(size_t{entries} * kEntryBytes);
         group.entries.reserve(entries);
         for (size_t at = 0; at < block.size(); at += kEntryBytes) {
@@ -166,4 +169,4 @@ int KodrinIndexedMeshDefinition::ReadBone(ParticleBone* parent, int depth) {
     return CheckRead();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

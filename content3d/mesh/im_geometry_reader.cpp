@@ -27,13 +27,20 @@ struct GeometryCounts {
 // Primitive kind (flags & 31) to the material's geometry type; -1 for another kind.
 int GeometryTypeOfKind(uint32_t kind) {
     switch (kind) {
-    case 0: return 5;
-    case 1: return 3;
-    case 2: return 4;
-    case 4: return 0;
-    case 8: return 1;
-    case 16: return 2;
-    default: return -1;
+    case 0:
+        return 5;
+    case 1:
+        return 3;
+    case 2:
+        return 4;
+    case 4:
+        return 0;
+    case 8:
+        return 1;
+    case 16:
+        return 2;
+    default:
+        return -1;
     }
 }
 
@@ -54,16 +61,18 @@ void CopyVector3Block(std::span<const uint8_t> block, float* target, uint32_t co
 
 bool HasBlendStreams(GeometryChunk& chunk, const ChunkHint& hint) {
     if (!chunk.GetWordItem(kItemPackedIndices)) return false;
-    if ((hint.flags & ChunkHint::kFloatWeights) == 0) return chunk.GetWordItem(kItemPackedWeights) != nullptr;
+    if ((hint.flags & ChunkHint::kFloatWeights) == 0)
+        return chunk.GetWordItem(kItemPackedWeights) != nullptr;
     for (int kind = kItemWeights1; kind <= kItemWeights4; ++kind) {
         if (chunk.GetFloatItem(kind)) return true;
     }
     return false;
 }
 
-}  // namespace
+} // namespace
 
-bool KodrinIndexedMeshDefinition::FillBlendStreams(GeometryChunk& chunk, const ChunkHint& hint) const {
+bool KodrinIndexedMeshDefinition::FillBlendStreams(GeometryChunk& chunk,
+                                                   const ChunkHint& hint) const {
     // The bump materials keep skinned chunks in software whatever the display offers: such a
     // chunk has no blend streams and none are asked of it.
     if ((chunk.GetFlags() & GeometryChunk::kNotSkinnedOnDisplay) != 0) return true;
@@ -72,23 +81,26 @@ bool KodrinIndexedMeshDefinition::FillBlendStreams(GeometryChunk& chunk, const C
     uint32_t* indices = chunk.GetWordItem(kItemPackedIndices);
     if ((hint.flags & ChunkHint::kFloatWeights) == 0) {
         uint32_t* weights = chunk.GetWordItem(kItemPackedWeights);
-        for (int i = 0; i < vertices; ++i) weights[i] = 0xFF000000u;
+        for (int i = 0; i < vertices; ++i)
+            weights[i] = 0xFF000000u;
     } else {
         for (int kind = kItemWeights1; kind <= kItemWeights4; ++kind) {
             float* weights = chunk.GetFloatItem(kind);
             if (!weights) continue;
             const int width = kind - kItemWeights1 + 1;
             for (int i = 0; i < vertices; ++i) {
-                for (int w = 0; w < width; ++w) weights[i * width + w] = w == 0 ? 1.0f : 0.0f;
+                for (int w = 0; w < width; ++w)
+                    weights[i * width + w] = w == 0 ? 1.0f : 0.0f;
             }
         }
     }
-    for (int i = 0; i < vertices; ++i) indices[i] = 0;
+    for (int i = 0; i < vertices; ++i)
+        indices[i] = 0;
     return true;
 }
 
-ChunkHint KodrinIndexedMeshDefinition::MakeChunkHint(KodrinGeometryBaseResource* resource, uint32_t weightMode,
-                                                     bool fromText) {
+ChunkHint KodrinIndexedMeshDefinition::MakeChunkHint(KodrinGeometryBaseResource* resource,
+                                                     uint32_t weightMode, bool fromText) {
     StandardChunkHint hint(2, 0);
     if (loaderSettings_.softwareLighting.IsSet()) hint.flags |= ChunkHint::kSoftwareLighting;
     hint.vertexBufferMode = loaderSettings_.dynamicVertex.ValueOr(2);
@@ -101,13 +113,15 @@ ChunkHint KodrinIndexedMeshDefinition::MakeChunkHint(KodrinGeometryBaseResource*
         return hint;
     }
     hint.weightsPerVertex = fromText ? static_cast<int32_t>(weightMode) : 4;
-    hint.matricesPerChunk = static_cast<int32_t>(fromText ? maxBonesPerChunk_ : bonesPerChunkLimit_);
-    if (loaderSettings_.hardwareAnimationFloatPrecision.IsSet()) hint.flags |= ChunkHint::kFloatWeights;
+    hint.matricesPerChunk =
+        static_cast<int32_t>(fromText ? maxBonesPerChunk_ : bonesPerChunkLimit_);
+    if (loaderSettings_.hardwareAnimationFloatPrecision.IsSet())
+        hint.flags |= ChunkHint::kFloatWeights;
     return hint;
 }
 
-int KodrinIndexedMeshDefinition::ReadGeometry(KodrinGeometryBaseResource* resource, uint32_t position,
-                                              uint32_t defaultColour) {
+int KodrinIndexedMeshDefinition::ReadGeometry(KodrinGeometryBaseResource* resource,
+                                              uint32_t position, uint32_t defaultColour) {
     MeshChunkHeader header;
     if (!header.Read(file_, "GEOM")) return RES_FILE_FORMAT_ERROR;
     const uint32_t version = header.version;
@@ -135,9 +149,12 @@ int KodrinIndexedMeshDefinition::ReadGeometry(KodrinGeometryBaseResource* resour
     if (file_.Failed() || !BlocksFit(file_, c)) return RES_FILE_FORMAT_ERROR;
 
     Material* material = GetMaterial(position);
-    GeometryChunk* chunk = material ? material->CreateGeometryChunk(
-        static_cast<int>(c.vertices), static_cast<int>(c.faces), static_cast<int>(c.indices),
-        static_cast<int>(c.faceNormals), c.geometryType, hint) : nullptr;
+    GeometryChunk* chunk =
+        material
+            ? material->CreateGeometryChunk(static_cast<int>(c.vertices), static_cast<int>(c.faces),
+                                            static_cast<int>(c.indices),
+                                            static_cast<int>(c.faceNormals), c.geometryType, hint)
+            : nullptr;
     if (!chunk) return RES_FILE_FORMAT_ERROR;
     KeepChunk(position, chunk);
     const uint32_t v = c.vertices;
@@ -150,9 +167,11 @@ int KodrinIndexedMeshDefinition::ReadGeometry(KodrinGeometryBaseResource* resour
         if (!positions) return RES_FAIL_CHUNK_CREATE;
         const size_t vertexBytes = 12 + 8 * size_t{c.uvSets};
         std::span<const uint8_t> block = file_.Bytes(v * vertexBytes);
-        for (uint32_t i = 0; i < v; ++i) std::memcpy(positions + 3 * i, block.data() + i * vertexBytes, 12);
+        for (uint32_t i = 0; i < v; ++i)
+            std::memcpy(positions + 3 * i, block.data() + i * vertexBytes, 12);
         if (uint32_t* colours = chunk->GetWordItem(kItemColor)) {
-            for (uint32_t i = 0; i < v; ++i) colours[i] = defaultColour;
+            for (uint32_t i = 0; i < v; ++i)
+                colours[i] = defaultColour;
         }
         for (uint32_t set = 0; set < c.uvSets && set < 8; ++set) {
             float* uv = chunk->GetFloatItem(kItemTexCoord0 + static_cast<int>(set));
@@ -167,25 +186,29 @@ int KodrinIndexedMeshDefinition::ReadGeometry(KodrinGeometryBaseResource* resour
         if (!indices) return RES_FAIL_CHUNK_CREATE;
         std::memcpy(indices, file_.Bytes(size_t{c.indices} * 2).data(), size_t{c.indices} * 2);
         uint16_t highest = 0;
-        for (uint32_t i = 0; i < c.indices; ++i) highest = std::max(highest, indices[i]);
+        for (uint32_t i = 0; i < c.indices; ++i)
+            highest = std::max(highest, indices[i]);
         if (highest >= v) return RES_FILE_FORMAT_ERROR;
     }
     if (v > 0) CopyVector3Block(file_.Bytes(size_t{v} * 12), chunk->GetFloatItem(kItemNormal), v);
     if (c.hasColours && v > 0) {
         std::vector<uint32_t> colours(v);
-        for (uint32_t& colour : colours) colour = file_.U32();
+        for (uint32_t& colour : colours)
+            colour = file_.U32();
         Display::ConvertColorArray(colours.data(), colours.size());
-        if (uint32_t* stream = chunk->GetWordItem(kItemColor)) std::memcpy(stream, colours.data(), size_t{v} * 4);
+        if (uint32_t* stream = chunk->GetWordItem(kItemColor))
+            std::memcpy(stream, colours.data(), size_t{v} * 4);
     }
     if (c.faceNormals > 0) {
         Vector3* faceNormals = chunk->GetFaceNormals();
         if (!faceNormals) return RES_FAIL_CHUNK_CREATE;
         CopyVector3Block(file_.Bytes(size_t{c.faceNormals} * 12), &faceNormals[0].x, c.faceNormals);
     }
-    if (c.HasTangents() && v > 0) CopyVector3Block(file_.Bytes(size_t{v} * 12), chunk->GetFloatItem(kItemTangent), v);
+    if (c.HasTangents() && v > 0)
+        CopyVector3Block(file_.Bytes(size_t{v} * 12), chunk->GetFloatItem(kItemTangent), v);
     if (file_.Failed()) return RES_FILE_FORMAT_ERROR;
     file_.Seek(static_cast<size_t>(header.end));
     return RES_OK;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -40,9 +40,10 @@ void AdjustForVersion(MeshMaterialRecord& record, uint32_t version) {
     }
 }
 
-}  // namespace
+} // namespace
 
-int KodrinIndexedMeshDefinition::ReadMaterial(MaterialManager* manager, KodrinGeometryBaseResource* resource,
+int KodrinIndexedMeshDefinition::ReadMaterial(MaterialManager* manager,
+                                              KodrinGeometryBaseResource* resource,
                                               uint32_t position) {
     MeshChunkHeader header;
     if (!header.Read(file_, "MATL")) return RES_FILE_FORMAT_ERROR;
@@ -57,7 +58,8 @@ int KodrinIndexedMeshDefinition::ReadMaterial(MaterialManager* manager, KodrinGe
     }
     record.flag = file_.U32() != 0;
     record.opacity = file_.F32();
-    for (Color& colour : record.display.colors) ReadColour(file_, colour);
+    for (Color& colour : record.display.colors)
+        ReadColour(file_, colour);
     record.display.power = file_.F32();
     const uint32_t textures = file_.U32();
     if (!file_.Fits(textures, 12)) return RES_FILE_FORMAT_ERROR;
@@ -81,18 +83,21 @@ int KodrinIndexedMeshDefinition::CreateChunkMaterial(MaterialManager* manager,
     const int requested = manager->RequestMaterial(record.requestName, &material);
     if (requested != MaterialManager::kOk || !material) {
         if (resource) resource->AddFailedMaterialName(record.requestName);
-        return requested == MaterialManager::kUnsupported ? RES_UNSUPPORTED_MATERIAL : RES_UNKNOWN_MATERIAL;
+        return requested == MaterialManager::kUnsupported ? RES_UNSUPPORTED_MATERIAL
+                                                          : RES_UNKNOWN_MATERIAL;
     }
     if (resource) material->SetResourcePriority(resource->GetPriority());
     material->SetDisplayMaterialProperties(record.display);
     if (record.flag) material->flags |= 1u;
     material->opacityFactor = record.opacity;
-    for (const auto& [key, value] : record.properties) material->AddProperty(key, value);
+    for (const auto& [key, value] : record.properties)
+        material->AddProperty(key, value);
     materials_.push_back(material);
     material->AddReference();
-    auto* entry = new MeshMaterialEntry{record.textures, resource, material, record.requestName, manager};
+    auto* entry =
+        new MeshMaterialEntry{record.textures, resource, material, record.requestName, manager};
     materialEntries_.push_back(entry);
     return RES_OK;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -22,7 +22,8 @@ std::string BaseName(std::string_view path) {
 }
 
 bool HasDecoration(const PString& name) {
-    return name.ToLower().View().find(MaterialManager::DecoratedTypeToken) != std::string_view::npos;
+    return name.ToLower().View().find(MaterialManager::DecoratedTypeToken) !=
+           std::string_view::npos;
 }
 
 // Copies count items of width floats each into the chunk's stream of kind; false when the
@@ -43,7 +44,7 @@ bool CopyWords(GeometryChunk& chunk, int kind, const std::vector<uint32_t>& word
     return true;
 }
 
-}  // namespace
+} // namespace
 
 Rand& KodrinIndexedMeshDefinition::MaterialNameRand() {
     static Rand rand;
@@ -59,9 +60,11 @@ int KodrinIndexedMeshDefinition::LoadText(Display* display, MaterialManager* man
     std::vector<uint8_t> bytes;
     ConfigParser parser;
     const int parsed = database->ReadFile(name, bytes)
-                           ? parser.ParseText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+                           ? parser.ParseText(std::string_view(
+                                 reinterpret_cast<const char*>(bytes.data()), bytes.size()))
                            : ConfigParser::kUnreadable;
-    if (parsed == ConfigParser::kUnreadable || parsed == ConfigParser::kSyntax || parsed == ConfigParser::kVersion) {
+    if (parsed == ConfigParser::kUnreadable || parsed == ConfigParser::kSyntax ||
+        parsed == ConfigParser::kVersion) {
         return parsed;
     }
     if (parsed != ConfigParser::kOk) return RES_UNKNOWN;
@@ -70,11 +73,13 @@ int KodrinIndexedMeshDefinition::LoadText(Display* display, MaterialManager* man
 }
 
 int KodrinIndexedMeshDefinition::LoadConfig(Display* display, MaterialManager* manager,
-                                            KodrinGeometryBaseResource* resource, const ConfigData& root,
-                                            const char*, uint32_t defaultColour) {
+                                            KodrinGeometryBaseResource* resource,
+                                            const ConfigData& root, const char*,
+                                            uint32_t defaultColour) {
     if (!manager) return RES_NO_MATERIAL_MANAGER;
     GeometryConfigData data;
-    if (!data.LoadConfigData(root, true, true, true, fileName_.c_str()) && data.GetVertexTotal() == 0) {
+    if (!data.LoadConfigData(root, true, true, true, fileName_.c_str()) &&
+        data.GetVertexTotal() == 0) {
         return RES_FILE_FORMAT_ERROR;
     }
     displaySkinningCapable_ = display && display->HasCapability(29);
@@ -98,7 +103,8 @@ int KodrinIndexedMeshDefinition::LoadConfig(Display* display, MaterialManager* m
     return RES_OK;
 }
 
-int KodrinIndexedMeshDefinition::CreateMaterial(MaterialManager* manager, KodrinGeometryBaseResource* resource,
+int KodrinIndexedMeshDefinition::CreateMaterial(MaterialManager* manager,
+                                                KodrinGeometryBaseResource* resource,
                                                 uint32_t position, const ConfigMaterial& material) {
     MeshMaterialRecord record;
     record.requestName = material.name;
@@ -107,18 +113,20 @@ int KodrinIndexedMeshDefinition::CreateMaterial(MaterialManager* manager, Kodrin
     record.opacity = material.opacity;
     record.display = material.display;
     record.display.power *= 128.0f;
-    for (const ConfigTexture& texture : material.textures) record.textures.push_back({texture.slot, texture.file, texture.amount});
+    for (const ConfigTexture& texture : material.textures)
+        record.textures.push_back({texture.slot, texture.file, texture.amount});
     if (!HasDecoration(record.requestName)) {
-        record.requestName = PString::Setf("KodrinIndexedMeshDefinition::CreateMaterial> *%s*%x*%s*",
-                                           BaseName(fileName_.View()).c_str(),
-                                           static_cast<unsigned>(MaterialNameRand().NextInt(0, 0x7FFF)),
-                                           material.name.c_str());
+        record.requestName = PString::Setf(
+            "KodrinIndexedMeshDefinition::CreateMaterial> *%s*%x*%s*",
+            BaseName(fileName_.View()).c_str(),
+            static_cast<unsigned>(MaterialNameRand().NextInt(0, 0x7FFF)), material.name.c_str());
     }
     return CreateChunkMaterial(manager, resource, position, record);
 }
 
-int KodrinIndexedMeshDefinition::BuildConfigChunk(KodrinGeometryBaseResource* resource, uint32_t position,
-                                                  const ConfigChunk& data, uint32_t defaultColour) {
+int KodrinIndexedMeshDefinition::BuildConfigChunk(KodrinGeometryBaseResource* resource,
+                                                  uint32_t position, const ConfigChunk& data,
+                                                  uint32_t defaultColour) {
     DecideHardwareSkinning();
     ChunkHint hint = MakeChunkHint(resource, data.weightMode, true);
     hint.texCoordSets = static_cast<int32_t>(data.uvSets.size());
@@ -126,38 +134,46 @@ int KodrinIndexedMeshDefinition::BuildConfigChunk(KodrinGeometryBaseResource* re
     const int v = static_cast<int>(data.positions.size());
     const int indices = static_cast<int>(data.indices.size());
     Material* material = GetMaterial(position);
-    GeometryChunk* chunk = material ? material->CreateGeometryChunk(v, indices / 3, indices,
-                                                                    static_cast<int>(data.faceNormals.size()), 0, hint)
-                                    : nullptr;
+    GeometryChunk* chunk =
+        material ? material->CreateGeometryChunk(v, indices / 3, indices,
+                                                 static_cast<int>(data.faceNormals.size()), 0, hint)
+                 : nullptr;
     if (!chunk) return RES_FILE_FORMAT_ERROR;
     KeepChunk(position, chunk);
     if (v > 0 && hardwareSkinning_ && data.weightMode != 0) {
         if (!FillBlendStreams(*chunk, chunk->GetHint())) return RES_FAIL_CHUNK_CREATE;
     }
-    if (v > 0 && !CopyFloats(*chunk, kItemPosition, &data.positions[0].x, data.positions.size(), 3)) {
+    if (v > 0 &&
+        !CopyFloats(*chunk, kItemPosition, &data.positions[0].x, data.positions.size(), 3)) {
         return RES_FAIL_CHUNK_CREATE;
     }
     for (size_t set = 0; set < data.uvSets.size(); ++set) {
-        if (!CopyFloats(*chunk, kItemTexCoord0 + static_cast<int>(set), data.uvSets[set][0].data(), data.uvSets[set].size(), 2)) {
+        if (!CopyFloats(*chunk, kItemTexCoord0 + static_cast<int>(set), data.uvSets[set][0].data(),
+                        data.uvSets[set].size(), 2)) {
             return RES_FAIL_CHUNK_CREATE;
         }
     }
     if (indices > 0) {
         if (!chunk->GetIndices()) return RES_FAIL_CHUNK_CREATE;
-        std::memcpy(chunk->GetIndices(), data.indices.data(), data.indices.size() * sizeof(uint16_t));
+        std::memcpy(chunk->GetIndices(), data.indices.data(),
+                    data.indices.size() * sizeof(uint16_t));
     }
-    if (!data.normals.empty() && !CopyFloats(*chunk, kItemNormal, &data.normals[0].x, data.normals.size(), 3)) {
+    if (!data.normals.empty() &&
+        !CopyFloats(*chunk, kItemNormal, &data.normals[0].x, data.normals.size(), 3)) {
         return RES_FAIL_CHUNK_CREATE;
     }
     if (uint32_t* colours = chunk->GetWordItem(kItemColor); colours && data.colours.empty()) {
-        for (int i = 0; i < v; ++i) colours[i] = defaultColour;
+        for (int i = 0; i < v; ++i)
+            colours[i] = defaultColour;
     }
-    if (!CopyWords(*chunk, kItemColor, data.colours) || !CopyWords(*chunk, kItemColor2, data.colours2)) {
+    if (!CopyWords(*chunk, kItemColor, data.colours) ||
+        !CopyWords(*chunk, kItemColor2, data.colours2)) {
         return RES_FAIL_CHUNK_CREATE;
     }
     if (!data.faceNormals.empty()) {
         if (!chunk->GetFaceNormals()) return RES_FAIL_CHUNK_CREATE;
-        std::memcpy(chunk->GetFaceNormals(), data.faceNormals.data(), data.faceNormals.size() * sizeof(Vector3));
+        std::memcpy(chunk->GetFaceNormals(), data.faceNormals.data(),
+                    data.faceNormals.size() * sizeof(Vector3));
     }
     return RES_OK;
 }
@@ -178,8 +194,9 @@ void KodrinIndexedMeshDefinition::ReadConfigInfluences(const GeometryConfigData&
 void KodrinIndexedMeshDefinition::ReadConfigAttachments(const GeometryConfigData& data) {
     attachments_.clear();
     for (const ConfigAttachment& source : data.attachments) {
-        attachments_.push_back({QuaternionToMatrix3(source.rotation), source.position, source.name});
+        attachments_.push_back(
+            {QuaternionToMatrix3(source.rotation), source.position, source.name});
     }
 }
 
-}  // namespace Kiv
+} // namespace Kiv

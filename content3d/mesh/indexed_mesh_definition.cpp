@@ -17,8 +17,10 @@ KodrinIndexedMeshDefinition::KodrinIndexedMeshDefinition(const MeshLoaderSetting
 
 KodrinIndexedMeshDefinition::~KodrinIndexedMeshDefinition() {
     CancelCollisionRequest();
-    for (GeometryChunk* chunk : chunks_) chunk->ReleaseReference();
-    for (Material* material : materials_) material->ReleaseReference();
+    for (GeometryChunk* chunk : chunks_)
+        chunk->ReleaseReference();
+    for (Material* material : materials_)
+        material->ReleaseReference();
     for (MeshMaterialEntry* entry : materialEntries_) {
         if (entry->material) entry->material->ReleaseReference();
         delete entry;
@@ -46,8 +48,8 @@ int KodrinIndexedMeshDefinition::ReadHeader(uint32_t& endOffset) {
 }
 
 int KodrinIndexedMeshDefinition::LoadBinary(Display* display, MaterialManager* manager,
-                                             KodrinGeometryBaseResource* resource, const char*,
-                                             uint32_t defaultColour) {
+                                            KodrinGeometryBaseResource* resource, const char*,
+                                            uint32_t defaultColour) {
     if (!manager) return RES_NO_MATERIAL_MANAGER;
     displaySkinningCapable_ = display && display->HasCapability(29);
     if (displaySkinningCapable_) bonesPerChunkLimit_ = 24;
@@ -164,8 +166,9 @@ int KodrinIndexedMeshDefinition::PrepareChunks(Display* display) {
 size_t KodrinIndexedMeshDefinition::CalculateDataSize() const {
     size_t size = 252 + 300 * influences_.size() + 52 * attachments_.size();
     for (const GeometryChunk* chunk : chunks_) {
-        size += static_cast<size_t>(chunk->GetStride()) * static_cast<size_t>(chunk->GetVertexCount()) +
-                2 * static_cast<size_t>(chunk->GetIndexCount());
+        size +=
+            static_cast<size_t>(chunk->GetStride()) * static_cast<size_t>(chunk->GetVertexCount()) +
+            2 * static_cast<size_t>(chunk->GetIndexCount());
     }
     return size;
 }
@@ -194,7 +197,8 @@ int KodrinIndexedMeshDefinition::GetChunkTexCoordSetCount(uint32_t i) const {
     const GeometryChunk* chunk = GetChunk(i);
     if (!chunk) return 0;
     int sets = 0;
-    for (int kind = kItemTexCoord0; kind <= kItemTexCoord7; ++kind) sets += chunk->HasItem(kind) ? 1 : 0;
+    for (int kind = kItemTexCoord0; kind <= kItemTexCoord7; ++kind)
+        sets += chunk->HasItem(kind) ? 1 : 0;
     return sets;
 }
 
@@ -214,4 +218,4 @@ int KodrinIndexedMeshDefinition::GetChunkMaxVertexInfluences(uint32_t i) const {
     return most;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -35,8 +35,8 @@ class MaterialManager;
 class ParticleStructure;
 
 class KodrinIndexedMeshDefinition : public MeshFileSupport {
-public:
-    static constexpr uint32_t kMaxInfluences = 1024;  // more reads as none
+  public:
+    static constexpr uint32_t kMaxInfluences = 1024; // more reads as none
     static constexpr int kMaxBoneDepth = 512;
 
     explicit KodrinIndexedMeshDefinition(const MeshLoaderSettings& settings);
@@ -80,7 +80,9 @@ public:
     bool IsHardwareSkinning() const { return hardwareSkinning_; }
     bool IsDisplaySkinningCapable() const { return displaySkinningCapable_; }
     GeometryChunk* GetChunk(uint32_t i) const { return i < chunks_.size() ? chunks_[i] : nullptr; }
-    Material* GetMaterial(uint32_t i) const { return i < materials_.size() ? materials_[i] : nullptr; }
+    Material* GetMaterial(uint32_t i) const {
+        return i < materials_.size() ? materials_[i] : nullptr;
+    }
     const std::vector<Material*>& GetMaterialArray() const { return materials_; }
     const std::vector<GeometryChunk*>& GetChunkArray() const { return chunks_; }
     const std::vector<MeshAttachment>& GetAttachments() const { return attachments_; }
@@ -141,25 +143,27 @@ public:
     Vector4 GetInfluenceRotation(uint32_t i) const;
     Vector4 GetAttachmentRotation(uint32_t i) const;
 
-protected:
+  protected:
     int ReadHeader(uint32_t& endOffset);
     int ReadInfo();
     int ReadChunks(Display* display, MaterialManager* manager, KodrinGeometryBaseResource* resource,
                    uint32_t defaultColour);
     int ReadChunk(Display* display, MaterialManager* manager, KodrinGeometryBaseResource* resource,
                   uint32_t position, uint32_t defaultColour);
-    int ReadGeometry(KodrinGeometryBaseResource* resource, uint32_t position, uint32_t defaultColour);
-    int ReadMaterial(MaterialManager* manager, KodrinGeometryBaseResource* resource, uint32_t position);
+    int ReadGeometry(KodrinGeometryBaseResource* resource, uint32_t position,
+                     uint32_t defaultColour);
+    int ReadMaterial(MaterialManager* manager, KodrinGeometryBaseResource* resource,
+                     uint32_t position);
     int CreateChunkMaterial(MaterialManager* manager, KodrinGeometryBaseResource* resource,
                             uint32_t position, const MeshMaterialRecord& record);
     int ReadNeighbours(uint32_t position, uint32_t chunkEnd);
     int ReadAttachments();
     int ReadInfluences();
     int ReadBone(ParticleBone* parent, int depth);
-    int CreateMaterial(MaterialManager* manager, KodrinGeometryBaseResource* resource, uint32_t position,
-                       const ConfigMaterial& material);
-    int BuildConfigChunk(KodrinGeometryBaseResource* resource, uint32_t position, const ConfigChunk& data,
-                         uint32_t defaultColour);
+    int CreateMaterial(MaterialManager* manager, KodrinGeometryBaseResource* resource,
+                       uint32_t position, const ConfigMaterial& material);
+    int BuildConfigChunk(KodrinGeometryBaseResource* resource, uint32_t position,
+                         const ConfigChunk& data, uint32_t defaultColour);
     void ReadConfigInfluences(const GeometryConfigData& data);
     void ReadConfigAttachments(const GeometryConfigData& data);
     // Reading past the file's end or declared ends is a format error.
@@ -183,7 +187,7 @@ protected:
     // Writes one group's weights into the blend streams of chunk, as matrix number a.
     static void WriteGroupStreams(GeometryChunk& chunk, const InfluenceGroup& group, uint32_t a);
 
-private:
+  private:
     int ReadInfluence(InfluenceDefinition& influence);
     void KeepChunk(uint32_t position, GeometryChunk* chunk);
     void DropLastChunk();
@@ -192,12 +196,13 @@ private:
     static bool TakeCollisionTree(void* userData, Overlapped& handle);
     void CancelCollisionRequest();
 
-protected:
+  protected:
     // The blend streams of a hardware-skinned chunk set to one full weight on matrix 0;
     // false when the chunk lacks them. A chunk its material made without skinning on the
     // display (flag 0x40) has nothing to fill and passes.
     bool FillBlendStreams(GeometryChunk& chunk, const ChunkHint& hint) const;
-    ChunkHint MakeChunkHint(KodrinGeometryBaseResource* resource, uint32_t weightMode, bool fromText);
+    ChunkHint MakeChunkHint(KodrinGeometryBaseResource* resource, uint32_t weightMode,
+                            bool fromText);
     // Keeps texture among the failed textures when setting it on material gave result,
     // unless the material excuses a missing texture.
     void KeepFailedTexture(const TextureDef& texture, int result, const Material& material);
@@ -211,8 +216,8 @@ protected:
     uint32_t maxBonesPerChunk_ = 0;
     uint32_t maxHardwareWeights_ = 4;
     uint32_t bonesPerChunkLimit_ = 25;
-    std::vector<GeometryChunk*> chunks_;  // one reference each
-    std::vector<Material*> materials_;    // one reference each
+    std::vector<GeometryChunk*> chunks_; // one reference each
+    std::vector<Material*> materials_;   // one reference each
     std::vector<MeshAttachment> attachments_;
     std::vector<TextureDef> failedTextures_;
     std::vector<MeshMaterialEntry*> materialEntries_;
@@ -226,10 +231,10 @@ protected:
     float textureDensity_ = 0;
     OrientedBox orientedBox_;
 
-private:
+  private:
     std::unique_ptr<QXAxisBoxTree> collisionTree_;
     std::unique_ptr<CollisionGeometrySharingInterface> collisionGeometry_;
     std::unique_ptr<OverlappedResourceCallback> collisionRequest_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -25,7 +25,8 @@ void KodrinIndexedMeshInstance::DeleteSubtree() {
         while (!pending.empty()) {
             Particle* next = pending.back();
             pending.pop_back();
-            for (Particle* below : next->GetChildren()) pending.push_back(below);
+            for (Particle* below : next->GetChildren())
+                pending.push_back(below);
             delete next;
         }
     }
@@ -62,7 +63,8 @@ void KodrinIndexedMeshInstance::InitFromDefinition(const KodrinIndexedMeshDefini
     PrepareSoftwareSkinnedChunks();
 }
 
-void KodrinIndexedMeshInstance::InitCommonFromDefinition(const KodrinIndexedMeshDefinition& definition) {
+void KodrinIndexedMeshInstance::InitCommonFromDefinition(
+    const KodrinIndexedMeshDefinition& definition) {
     textureDensity_ = definition.GetTextureDensity();
     boundsMax_ = definition.GetBoundsMax();
     boundsMin_ = definition.GetBoundsMin();
@@ -77,11 +79,13 @@ void KodrinIndexedMeshInstance::AddReferencePoints(const KodrinIndexedMeshDefini
         const std::string_view name = attachment.name.View();
         if (name.empty() || (name[0] != 'p' && name[0] != 'P')) continue;
         const auto [kind, subName] = ReferencePoint::GetSubNames(attachment.name);
-        AddChild(new ReferencePoint(kind, subName, attachment.position, Matrix3ToQuaternion(attachment.rotation)));
+        AddChild(new ReferencePoint(kind, subName, attachment.position,
+                                    Matrix3ToQuaternion(attachment.rotation)));
     }
 }
 
-void KodrinIndexedMeshInstance::SetChunkSet(uint32_t count, SharedReferenceArray<GeometryChunk> chunks,
+void KodrinIndexedMeshInstance::SetChunkSet(uint32_t count,
+                                            SharedReferenceArray<GeometryChunk> chunks,
                                             SharedReferenceArray<Material> materials) {
     chunks_ = std::move(chunks);
     materials_ = std::move(materials);
@@ -89,7 +93,9 @@ void KodrinIndexedMeshInstance::SetChunkSet(uint32_t count, SharedReferenceArray
     chunkCount_ = count < held ? count : static_cast<uint32_t>(held);
 }
 
-Display* KodrinIndexedMeshInstance::GetDisplay() const { return renderKernel_ ? renderKernel_->GetDisplay() : nullptr; }
+Display* KodrinIndexedMeshInstance::GetDisplay() const {
+    return renderKernel_ ? renderKernel_->GetDisplay() : nullptr;
+}
 
 bool KodrinIndexedMeshInstance::PrepareChunk(GeometryChunk& chunk) const {
     return chunk.CreateDisplayBuffers(GetDisplay(), true);
@@ -132,13 +138,16 @@ ParticleBone* KodrinIndexedMeshInstance::AddSkeletonClone(const ParticleBone* ro
     return clone;
 }
 
-std::vector<PString> KodrinIndexedMeshInstance::ChunkMaterialNames(const KodrinIndexedMeshDefinition& definition) const {
+std::vector<PString>
+KodrinIndexedMeshInstance::ChunkMaterialNames(const KodrinIndexedMeshDefinition& definition) const {
     std::vector<PString> names;
-    for (uint32_t i = 0; i < chunkCount_; ++i) names.push_back(definition.GetChunkMaterialName(i));
+    for (uint32_t i = 0; i < chunkCount_; ++i)
+        names.push_back(definition.GetChunkMaterialName(i));
     return names;
 }
 
-std::vector<Particle*> KodrinIndexedMeshInstance::FindChunkBones(Particle* skeleton, const std::vector<PString>& names) {
+std::vector<Particle*>
+KodrinIndexedMeshInstance::FindChunkBones(Particle* skeleton, const std::vector<PString>& names) {
     std::vector<Particle*> bones;
     for (const PString& name : names) {
         bones.push_back(skeleton && !name.IsEmpty() ? skeleton->FindByName(name) : nullptr);
@@ -184,7 +193,8 @@ void KodrinIndexedMeshInstance::CopyFrom(const KodrinIndexedMeshInstance& source
         }
     }
     // The skeleton copy holds bones only: the named points are made again.
-    if (const KodrinIndexedMeshDefinition* definition = resource_ ? resource_->GetDefinition() : nullptr) {
+    if (const KodrinIndexedMeshDefinition* definition =
+            resource_ ? resource_->GetDefinition() : nullptr) {
         AddReferencePoints(*definition);
         definition->AddAttachmentPoints(*this);
     }
@@ -192,7 +202,8 @@ void KodrinIndexedMeshInstance::CopyFrom(const KodrinIndexedMeshInstance& source
 
 const ParticleBone* KodrinIndexedMeshInstance::GetSkeletonChild() const {
     for (const Particle* child : GetChildren()) {
-        if (child->GetTypeId() == ParticleBone::kTypeId) return static_cast<const ParticleBone*>(child);
+        if (child->GetTypeId() == ParticleBone::kTypeId)
+            return static_cast<const ParticleBone*>(child);
     }
     return nullptr;
 }
@@ -211,15 +222,17 @@ void KodrinIndexedMeshInstance::UpdateBoundingVolume() {
     const Vector3 corners[] = {boundsMin_, boundsMax_};
     OrientedBox box = OrientedBox::Fit(corners);
     if (scaled_) {
-        box.halfExtents = {box.halfExtents.x * scale_.x, box.halfExtents.y * scale_.y, box.halfExtents.z * scale_.z};
+        box.halfExtents = {box.halfExtents.x * scale_.x, box.halfExtents.y * scale_.y,
+                           box.halfExtents.z * scale_.z};
     }
     SetBoundingVolume(box);
 }
 
 uint32_t KodrinIndexedMeshInstance::GetFaceCount() const {
     uint32_t faces = 0;
-    for (uint32_t i = 0; i < chunkCount_; ++i) faces += static_cast<uint32_t>((*chunks_)[i]->GetPrimitiveCount());
+    for (uint32_t i = 0; i < chunkCount_; ++i)
+        faces += static_cast<uint32_t>((*chunks_)[i]->GetPrimitiveCount());
     return faces;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

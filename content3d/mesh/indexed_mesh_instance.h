@@ -32,8 +32,10 @@ struct ProjectedPoint {
     float y = 0;
 };
 
-class KodrinIndexedMeshInstance : public ParticleStructure, public TriangleGeometry, public LightTarget {
-public:
+class KodrinIndexedMeshInstance : public ParticleStructure,
+                                  public TriangleGeometry,
+                                  public LightTarget {
+  public:
     static constexpr int kTypeId = 17;
     static constexpr float kTreeSegmentLength = 5000.0f;
 
@@ -56,10 +58,12 @@ public:
     virtual uint32_t GetFaceCount() const;
     // Appends (x m00 + y m10 + z m20 + offset.x, x m01 + y m11 + z m21 + offset.y) for every
     // vertex of every chunk; m is a row-major 3 x 3 matrix.
-    virtual void ProjectVertices(std::vector<ProjectedPoint>& points, const Matrix3& m, const ProjectedPoint& offset) const;
+    virtual void ProjectVertices(std::vector<ProjectedPoint>& points, const Matrix3& m,
+                                 const ProjectedPoint& offset) const;
     virtual bool SetTextureFromFile(int a, int b, uint32_t material, int slot, const char* path);
     // Bitmap formats 1, 2, 3, 4 are written in display formats 5, 1, 3, 8.
-    virtual bool SetTextureFromBitmap(int a, int b, uint32_t material, int slot, const Bitmap& bitmap);
+    virtual bool SetTextureFromBitmap(int a, int b, uint32_t material, int slot,
+                                      const Bitmap& bitmap);
     virtual void UpdateBoundingVolume();
     virtual void InitFromDefinition(const KodrinIndexedMeshDefinition& definition);
 
@@ -70,7 +74,8 @@ public:
     Particle* CreateInstance() const override;
     float GetOpacity() const override { return opacity_; }
     void SetOpacity(float opacity) override;
-    void UpdateLighting(Display& display, Viewport* viewport, const Matrix4& matrix, bool force) override;
+    void UpdateLighting(Display& display, Viewport* viewport, const Matrix4& matrix,
+                        bool force) override;
     // The nearest face the ray meets, in the instance's space; true when it is nearer than
     // best, which then takes its distance.
     virtual bool TestCollisionGeometry(const Vector3& point, const Vector3& direction, float& best,
@@ -98,14 +103,15 @@ public:
     // The skeleton copy hung under the instance; null without one.
     const ParticleBone* GetSkeletonChild() const;
     ParticleBone* GetSkeletonChild() {
-        return const_cast<ParticleBone*>(static_cast<const KodrinIndexedMeshInstance*>(this)->GetSkeletonChild());
+        return const_cast<ParticleBone*>(
+            static_cast<const KodrinIndexedMeshInstance*>(this)->GetSkeletonChild());
     }
     // Hangs a copy of the skeleton under root under the instance, as its structure's
     // skeleton; null without a root.
     ParticleBone* AddSkeletonClone(const ParticleBone* root);
     float GetTextureDensity() const { return textureDensity_; }
 
-protected:
+  protected:
     // What every instance takes from a definition besides its chunk set: density, bounds,
     // reference points, name, bounding volume.
     void InitCommonFromDefinition(const KodrinIndexedMeshDefinition& definition);
@@ -114,7 +120,8 @@ protected:
     // The copy step of CreateInstance: fills this (new, same kernel) from source.
     void CopyFrom(const KodrinIndexedMeshInstance& source);
     // The chunk set of the base class (a LOD level's, for the LOD classes).
-    void SetChunkSet(uint32_t count, SharedReferenceArray<GeometryChunk> chunks, SharedReferenceArray<Material> materials);
+    void SetChunkSet(uint32_t count, SharedReferenceArray<GeometryChunk> chunks,
+                     SharedReferenceArray<Material> materials);
     // Appends chunk (its reference taken over) and material (referenced) to private arrays.
     void AppendOwnChunk(GeometryChunk* chunk, Material* material);
     // Chunk i becomes chunk (its reference taken over), in private arrays.
@@ -124,7 +131,8 @@ protected:
     bool PrepareChunk(GeometryChunk& chunk) const;
     Display* GetDisplay() const;
     // The bone of each chunk's material name under skeleton (none for an empty name).
-    static std::vector<Particle*> FindChunkBones(Particle* skeleton, const std::vector<PString>& names);
+    static std::vector<Particle*> FindChunkBones(Particle* skeleton,
+                                                 const std::vector<PString>& names);
     std::vector<PString> ChunkMaterialNames(const KodrinIndexedMeshDefinition& definition) const;
     // The particle of a name under the instance (the instance itself excluded), or null.
     Particle* FindBelow(const PString& name) const;
@@ -132,19 +140,21 @@ protected:
     // Draws chunks through their materials; with bones, only chunks whose bone was visited
     // this frame, each with its bone's world matrix.
     void DrawChunks(Display& display, Viewport* viewport, const Matrix4& matrix, uint32_t count,
-                    GeometryChunk* const* chunks, Material* const* materials, const std::vector<Particle*>& bones) const;
+                    GeometryChunk* const* chunks, Material* const* materials,
+                    const std::vector<Particle*>& bones) const;
     void ActivateMaterials(int level) const;
     // The triangle geometry's drawing over one chunk set.
-    void RenderChunkSet(Display& display, bool lighting, uint32_t count, GeometryChunk* const* chunks,
-                        Material* const* materials);
+    void RenderChunkSet(Display& display, bool lighting, uint32_t count,
+                        GeometryChunk* const* chunks, Material* const* materials);
     GeometryChunk* FaceChunk(const TriangleFace& face) const;
 
     std::vector<Particle*> chunkBones_;
     float opacity_ = 1.0f;
 
-private:
+  private:
     void AddReferencePoints(const KodrinIndexedMeshDefinition& definition);
-    bool TestChunkFaces(const Vector3& point, const Vector3& direction, float& nearest, TriangleFace& face) const;
+    bool TestChunkFaces(const Vector3& point, const Vector3& direction, float& nearest,
+                        TriangleFace& face) const;
     void DeleteSubtree();
 
     RenderKernel* renderKernel_;
@@ -163,7 +173,7 @@ private:
 // Whether the ray from point along direction meets the triangle (two-sided: either face;
 // else only the front face, counter-clockwise seen from the ray); distance is then the
 // ray's parameter at the hit.
-bool RayMeetsTriangle(const Vector3& point, const Vector3& direction, const Vector3& v0, const Vector3& v1,
-                      const Vector3& v2, bool twoSided, float& distance);
+bool RayMeetsTriangle(const Vector3& point, const Vector3& direction, const Vector3& v0,
+                      const Vector3& v1, const Vector3& v2, bool twoSided, float& distance);
 
-}  // namespace Kiv
+} // namespace Kiv

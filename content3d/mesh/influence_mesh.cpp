@@ -13,7 +13,8 @@ namespace Kiv {
 
 namespace {
 
-SkinBone RecordOf(const PString& name, const PString& parent, const Vector3& position, const Matrix3& rotation) {
+SkinBone RecordOf(const PString& name, const PString& parent, const Vector3& position,
+                  const Matrix3& rotation) {
     SkinBone bone;
     bone.name = name;
     bone.parentName = parent;
@@ -37,7 +38,7 @@ std::unordered_map<PString, Particle*> FirstParticlesByName(Particle* root) {
     return particles;
 }
 
-}  // namespace
+} // namespace
 
 KodrinInfluenceMesh::KodrinInfluenceMesh(const KodrinInfluenceMesh& other)
     : bones_(other.bones_), skeleton_(other.skeleton_), levelFrames_(other.levelFrames_.size(), 0) {
@@ -46,28 +47,31 @@ KodrinInfluenceMesh::KodrinInfluenceMesh(const KodrinInfluenceMesh& other)
 
 KodrinInfluenceMesh::~KodrinInfluenceMesh() = default;
 
-void KodrinInfluenceMesh::SetupFromMeshInfluences(const std::vector<InfluenceDefinition>& influences, bool hardware,
-                                                  uint32_t chunkCount, GeometryChunk* const* chunks) {
+void KodrinInfluenceMesh::SetupFromMeshInfluences(
+    const std::vector<InfluenceDefinition>& influences, bool hardware, uint32_t chunkCount,
+    GeometryChunk* const* chunks) {
     bones_.clear();
     bones_.reserve(influences.size());
     for (const InfluenceDefinition& influence : influences) {
-        SkinBone& bone = bones_.emplace_back(
-            RecordOf(influence.name, influence.parentName, influence.bindPosition, influence.bindRotation));
+        SkinBone& bone = bones_.emplace_back(RecordOf(
+            influence.name, influence.parentName, influence.bindPosition, influence.bindRotation));
         SkinLevel& level = bone.levels.emplace_back();
         level.hardwareSkinned = hardware;
         if (!hardware) level.groups = influence.groups;
     }
     levelFrames_.assign(1, 0);
-    for (uint32_t c = 0; hardware && c < chunkCount; ++c) PointChunkAtBones(*chunks[c]);
+    for (uint32_t c = 0; hardware && c < chunkCount; ++c)
+        PointChunkAtBones(*chunks[c]);
     BuildHierarchy();
 }
 
-void KodrinInfluenceMesh::SetupFromLODBones(const std::vector<LODBone>& table, const std::vector<LODLevel>& levels) {
+void KodrinInfluenceMesh::SetupFromLODBones(const std::vector<LODBone>& table,
+                                            const std::vector<LODLevel>& levels) {
     bones_.clear();
     bones_.reserve(table.size());
     for (const LODBone& source : table) {
-        SkinBone& bone = bones_.emplace_back(
-            RecordOf(PString(source.name), PString(source.parent), source.position, source.rotation));
+        SkinBone& bone = bones_.emplace_back(RecordOf(PString(source.name), PString(source.parent),
+                                                      source.position, source.rotation));
         for (size_t l = 0; l < source.levelInfluences.size(); ++l) {
             SkinLevel& level = bone.levels.emplace_back();
             level.hardwareSkinned = l < levels.size() && levels[l].hardwareSkinned;
@@ -77,13 +81,15 @@ void KodrinInfluenceMesh::SetupFromLODBones(const std::vector<LODBone>& table, c
     levelFrames_.assign(levels.size(), 0);
     for (const LODLevel& level : levels) {
         if (!level.hardwareSkinned) continue;
-        for (GeometryChunk* chunk : level.chunks) PointChunkAtBones(*chunk);
+        for (GeometryChunk* chunk : level.chunks)
+            PointChunkAtBones(*chunk);
     }
     BuildHierarchy();
 }
 
 void KodrinInfluenceMesh::PointChunkAtBones(GeometryChunk& chunk) const {
-    for (size_t i = 0; i < bones_.size(); ++i) chunk.AssignInfluenceMatrix(static_cast<int>(i), &bones_[i].skinMatrix);
+    for (size_t i = 0; i < bones_.size(); ++i)
+        chunk.AssignInfluenceMatrix(static_cast<int>(i), &bones_[i].skinMatrix);
 }
 
 void KodrinInfluenceMesh::BuildHierarchy() {
@@ -102,7 +108,8 @@ void KodrinInfluenceMesh::BuildHierarchy() {
         }
         const auto found = named.find(bones_[i].parentName);
         if (found == named.end()) continue;
-        const uint32_t parent = found->second.first != i ? found->second.first : found->second.second;
+        const uint32_t parent =
+            found->second.first != i ? found->second.first : found->second.second;
         if (parent != kNoBone) bones_[parent].children.push_back(i);
     }
 }
@@ -128,7 +135,8 @@ void KodrinInfluenceMesh::SetSkeleton(Particle* root) {
     if (rootBone_ != kNoBone) BindPose(rootBone_, Transformation());
 }
 
-void KodrinInfluenceMesh::LocalPlacement(const SkinBone& bone, Vector4& rotation, Vector3& position) const {
+void KodrinInfluenceMesh::LocalPlacement(const SkinBone& bone, Vector4& rotation,
+                                         Vector3& position) const {
     rotation = bone.bindRotation;
     position = bone.bindPosition;
     if (!bone.particle || bone.particle->GetTypeId() != ParticleBone::kTypeId) return;
@@ -148,24 +156,29 @@ void KodrinInfluenceMesh::BindPose(uint32_t index, const Transformation& parent)
         LocalPlacement(bone, rotation, position);
         const Transformation world = Transformation::MultiplyTransform(above, rotation, position);
         if (bone.particle) bone.inverseBind = world.GetMatrix().Inverse();
-        for (uint32_t child : bone.children) pending.emplace_back(child, world);
+        for (uint32_t child : bone.children)
+            pending.emplace_back(child, world);
     }
 }
 
 bool KodrinInfluenceMesh::RewritesPositions(uint32_t level) const {
-    return bones_.empty() || level >= bones_[0].levels.size() || !bones_[0].levels[level].hardwareSkinned;
+    return bones_.empty() || level >= bones_[0].levels.size() ||
+           !bones_[0].levels[level].hardwareSkinned;
 }
 
-void KodrinInfluenceMesh::ClearPositions(uint32_t chunkCount, GeometryChunk* const* chunks, uint32_t level) {
+void KodrinInfluenceMesh::ClearPositions(uint32_t chunkCount, GeometryChunk* const* chunks,
+                                         uint32_t level) {
     if (!RewritesPositions(level)) return;
     for (uint32_t c = 0; c < chunkCount; ++c) {
         float* positions = chunks[c]->GetFloatItem(kItemPosition);
         if (!positions) continue;
-        std::fill(positions, positions + 3 * static_cast<size_t>(chunks[c]->GetVertexCount()), 0.0f);
+        std::fill(positions, positions + 3 * static_cast<size_t>(chunks[c]->GetVertexCount()),
+                  0.0f);
     }
 }
 
-void KodrinInfluenceMesh::Update(uint32_t chunkCount, GeometryChunk* const* chunks, uint32_t frame, uint32_t level) {
+void KodrinInfluenceMesh::Update(uint32_t chunkCount, GeometryChunk* const* chunks, uint32_t frame,
+                                 uint32_t level) {
     if (level < levelFrames_.size()) {
         if (frame != 0 && levelFrames_[level] == frame) return;
         levelFrames_[level] = frame;
@@ -185,7 +198,8 @@ void KodrinInfluenceMesh::ApplyParticleScale(const SkinBone& bone, Matrix4& worl
     if (!particle.scaleInUse) return;
     const float scale[3] = {particle.scale.x, particle.scale.y, particle.scale.z};
     for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 4; ++column) world.At(row, column) *= scale[row];
+        for (int column = 0; column < 4; ++column)
+            world.At(row, column) *= scale[row];
     }
 }
 
@@ -199,14 +213,16 @@ void KodrinInfluenceMesh::UpdateHardware(uint32_t index, const Transformation& p
         Vector3 position;
         LocalPlacement(bone, rotation, position);
         Transformation world = Transformation::MultiplyTransform(above, rotation, position);
-        for (uint32_t child : bone.children) pending.emplace_back(child, world);
+        for (uint32_t child : bone.children)
+            pending.emplace_back(child, world);
         ApplyParticleScale(bone, world.GetMatrix());
         bone.skinMatrix = bone.inverseBind * world.GetMatrix();
     }
 }
 
-void KodrinInfluenceMesh::UpdateSoftware(uint32_t index, const Transformation& parent, uint32_t chunkCount,
-                                         GeometryChunk* const* chunks, uint32_t level) {
+void KodrinInfluenceMesh::UpdateSoftware(uint32_t index, const Transformation& parent,
+                                         uint32_t chunkCount, GeometryChunk* const* chunks,
+                                         uint32_t level) {
     std::vector<std::pair<uint32_t, Transformation>> pending{{index, parent}};
     while (!pending.empty()) {
         const auto [i, above] = pending.back();
@@ -216,7 +232,8 @@ void KodrinInfluenceMesh::UpdateSoftware(uint32_t index, const Transformation& p
         Vector3 position;
         LocalPlacement(bone, rotation, position);
         Transformation world = Transformation::MultiplyTransform(above, rotation, position);
-        for (uint32_t child : bone.children) pending.emplace_back(child, world);
+        for (uint32_t child : bone.children)
+            pending.emplace_back(child, world);
         ApplyParticleScale(bone, world.GetMatrix());
         if (level >= bone.levels.size()) continue;
         for (const InfluenceGroup& group : bone.levels[level].groups) {
@@ -242,7 +259,8 @@ void KodrinInfluenceMesh::AppendGroup(uint32_t bone, uint32_t level, const Influ
     bones_[bone].levels[level].groups.push_back(group);
 }
 
-void KodrinInfluenceMesh::MergeGroup(InfluenceGroup& target, const InfluenceGroup& group, uint32_t offset) {
+void KodrinInfluenceMesh::MergeGroup(InfluenceGroup& target, const InfluenceGroup& group,
+                                     uint32_t offset) {
     for (InfluenceEntry entry : group.entries) {
         entry.vertex += offset;
         target.entries.push_back(entry);
@@ -255,4 +273,4 @@ bool KodrinInfluenceMesh::AppendGroupToFirstLevel(uint32_t bone, const Influence
     return true;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -21,7 +21,7 @@ class Particle;
 
 struct SkinLevel {
     bool hardwareSkinned = false;
-    std::vector<InfluenceGroup> groups;  // empty on a hardware level
+    std::vector<InfluenceGroup> groups; // empty on a hardware level
 };
 
 struct SkinBone {
@@ -33,11 +33,11 @@ struct SkinBone {
     std::vector<SkinLevel> levels;
     Vector4 bindRotation{0, 0, 0, 1};
     Vector3 bindPosition;
-    std::vector<uint32_t> children;  // indices of the child records
+    std::vector<uint32_t> children; // indices of the child records
 };
 
 class KodrinInfluenceMesh {
-public:
+  public:
     static constexpr uint32_t kNoBone = 0xFFFFFFFF;
 
     KodrinInfluenceMesh() = default;
@@ -51,12 +51,15 @@ public:
     // Zeroes the positions of the chunks unless the level is skinned on the display.
     virtual void ClearPositions(uint32_t chunkCount, GeometryChunk* const* chunks, uint32_t level);
     // Skins a level's chunks for a frame (frame 0 always; another frame once).
-    virtual void Update(uint32_t chunkCount, GeometryChunk* const* chunks, uint32_t frame, uint32_t level);
+    virtual void Update(uint32_t chunkCount, GeometryChunk* const* chunks, uint32_t frame,
+                        uint32_t level);
     // One level per level of the LOD table; hardware levels point their chunks at the bones.
-    virtual void SetupFromLODBones(const std::vector<LODBone>& bones, const std::vector<LODLevel>& levels);
+    virtual void SetupFromLODBones(const std::vector<LODBone>& bones,
+                                   const std::vector<LODLevel>& levels);
     // One level; with hardware set the chunks' slots point at the bones.
-    virtual void SetupFromMeshInfluences(const std::vector<InfluenceDefinition>& influences, bool hardware,
-                                         uint32_t chunkCount, GeometryChunk* const* chunks);
+    virtual void SetupFromMeshInfluences(const std::vector<InfluenceDefinition>& influences,
+                                         bool hardware, uint32_t chunkCount,
+                                         GeometryChunk* const* chunks);
     // The root record; null when no record lacks a parent name.
     virtual const SkinBone* GetRootBone() const;
 
@@ -79,14 +82,14 @@ public:
     Particle* GetSkeleton() const { return skeleton_; }
     const std::vector<uint32_t>& GetLevelFrames() const { return levelFrames_; }
 
-private:
+  private:
     void BuildHierarchy();
     // The local placement of a bone: its bone particle's, else its bind pose.
     void LocalPlacement(const SkinBone& bone, Vector4& rotation, Vector3& position) const;
     void BindPose(uint32_t bone, const Transformation& parent);
     void UpdateHardware(uint32_t bone, const Transformation& parent);
-    void UpdateSoftware(uint32_t bone, const Transformation& parent, uint32_t chunkCount, GeometryChunk* const* chunks,
-                        uint32_t level);
+    void UpdateSoftware(uint32_t bone, const Transformation& parent, uint32_t chunkCount,
+                        GeometryChunk* const* chunks, uint32_t level);
     // The particle's scale on the first three rows, for bones whose scale is in use.
     void ApplyParticleScale(const SkinBone& bone, Matrix4& world) const;
 
@@ -96,4 +99,4 @@ private:
     std::vector<uint32_t> levelFrames_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -13,7 +13,9 @@ namespace {
 
 constexpr uint32_t kFree = 0xFE;
 
-uint32_t IndexByte(uint32_t word, int k) { return word >> (8 * k) & 0xFF; }
+uint32_t IndexByte(uint32_t word, int k) {
+    return word >> (8 * k) & 0xFF;
+}
 
 uint32_t WithByte(uint32_t word, int k, uint32_t value) {
     return (word & ~(0xFFu << (8 * k))) | (value & 0xFF) << (8 * k);
@@ -26,8 +28,8 @@ uint32_t WeightByte(float weight) {
 
 // Sets one weight of a vertex: component k of n.
 struct WeightTarget {
-    uint32_t* packed = nullptr;  // packed form
-    float* floats = nullptr;     // float form, n per vertex
+    uint32_t* packed = nullptr; // packed form
+    float* floats = nullptr;    // float form, n per vertex
     int n = 4;
 
     void Set(uint32_t v, int k, float weight) const {
@@ -42,7 +44,9 @@ struct WeightTarget {
             packed[v] = WeightByte(weight);
             return;
         }
-        for (int k = 0; k < n; ++k) floats[v * static_cast<uint32_t>(n) + static_cast<uint32_t>(k)] = k == 0 ? weight : 0.0f;
+        for (int k = 0; k < n; ++k)
+            floats[v * static_cast<uint32_t>(n) + static_cast<uint32_t>(k)] =
+                k == 0 ? weight : 0.0f;
     }
 };
 
@@ -58,7 +62,8 @@ WeightTarget FindWeights(GeometryChunk& chunk) {
     return target;
 }
 
-void AddToVertex(const WeightTarget& weights, uint32_t* indices, uint32_t v, uint32_t slotByte, float w) {
+void AddToVertex(const WeightTarget& weights, uint32_t* indices, uint32_t v, uint32_t slotByte,
+                 float w) {
     if (weights.n == 1) {
         weights.Set(v, 0, w);
         indices[v] = slotByte;
@@ -75,7 +80,7 @@ void AddToVertex(const WeightTarget& weights, uint32_t* indices, uint32_t v, uin
     indices[v] = slotByte + (kFree << 8);
 }
 
-}  // namespace
+} // namespace
 
 int KodrinIndexedMeshDefinition::InfluenceBoneFor(uint32_t a) const {
     if (sharedBoneTable_ && a < sharedBoneTable_->size()) {
@@ -96,16 +101,21 @@ void KodrinIndexedMeshDefinition::BuildInfluenceStreams() {
     }
 }
 
-void KodrinIndexedMeshDefinition::WriteGroupStreams(GeometryChunk& chunk, const InfluenceGroup& group, uint32_t a) {
+void KodrinIndexedMeshDefinition::WriteGroupStreams(GeometryChunk& chunk,
+                                                    const InfluenceGroup& group, uint32_t a) {
     const uint32_t vertices = static_cast<uint32_t>(chunk.GetVertexCount());
-    if ((chunk.GetFlags() & GeometryChunk::kNotSkinnedOnDisplay) != 0 || vertices < group.entries.size()) return;
+    if ((chunk.GetFlags() & GeometryChunk::kNotSkinnedOnDisplay) != 0 ||
+        vertices < group.entries.size())
+        return;
     const WeightTarget weights = FindWeights(chunk);
     uint32_t* indices = chunk.GetWordItem(kItemPackedIndices);
     if (!indices || (!weights.packed && !weights.floats)) return;
-    const uint32_t slotByte = static_cast<uint32_t>(3 * chunk.AddInfluenceMatrix(static_cast<int>(a))) & 0xFF;
+    const uint32_t slotByte =
+        static_cast<uint32_t>(3 * chunk.AddInfluenceMatrix(static_cast<int>(a))) & 0xFF;
     for (const InfluenceEntry& entry : group.entries) {
-        if (entry.vertex < vertices) AddToVertex(weights, indices, entry.vertex, slotByte, entry.weight);
+        if (entry.vertex < vertices)
+            AddToVertex(weights, indices, entry.vertex, slotByte, entry.weight);
     }
 }
 
-}  // namespace Kiv
+} // namespace Kiv

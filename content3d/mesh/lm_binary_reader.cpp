@@ -29,13 +29,20 @@ constexpr uint64_t kEntryBytes = 20;
 
 int GeometryTypeOfKind(uint32_t kind) {
     switch (kind) {
-    case 0: return 5;
-    case 1: return 3;
-    case 2: return 4;
-    case 4: return 0;
-    case 8: return 1;
-    case 16: return 2;
-    default: return -1;
+    case 0:
+        return 5;
+    case 1:
+        return 3;
+    case 2:
+        return 4;
+    case 4:
+        return 0;
+    case 8:
+        return 1;
+    case 16:
+        return 2;
+    default:
+        return -1;
     }
 }
 
@@ -44,21 +51,22 @@ struct LevelGeometryCounts {
     bool HasTangents() const { return (extraFlags & 1) != 0; }
     uint64_t Bytes() const {
         const uint64_t v = vertices;
-        return v * 20 + 2 * uint64_t{indices} + 12 * v + 12 * uint64_t{faceNormals} + (HasTangents() ? 12 * v : 0);
+        return v * 20 + 2 * uint64_t{indices} + 12 * v + 12 * uint64_t{faceNormals} +
+               (HasTangents() ? 12 * v : 0);
     }
 };
 
-}  // namespace
+} // namespace
 
 class LODBinaryReader {
-public:
+  public:
     LODBinaryReader(KodrinIndexedMeshLODDefinition& lod, MaterialManager* manager,
                     KodrinGeometryBaseResource* resource, uint32_t colour)
         : lod_(lod), file_(lod.file_), manager_(manager), resource_(resource), colour_(colour) {}
 
     int Read(const char* name);
 
-private:
+  private:
     int ReadInfo();
     int ReadMaterialTable();
     int ReadTableMaterial();
@@ -85,8 +93,8 @@ private:
 };
 
 int KodrinIndexedMeshLODDefinition::LoadBinary(Display* display, MaterialManager* manager,
-                                               KodrinGeometryBaseResource* resource, const char* name,
-                                               uint32_t defaultColour) {
+                                               KodrinGeometryBaseResource* resource,
+                                               const char* name, uint32_t defaultColour) {
     if (!manager) return RES_NO_MATERIAL_MANAGER;
     displaySkinningCapable_ = display && display->HasCapability(29);
     if (displaySkinningCapable_) bonesPerChunkLimit_ = 24;
@@ -112,7 +120,8 @@ int LODBinaryReader::Read(const char* name) {
     // Every bone gets an influence list for every level, written or not: more lists than
     // the file has bytes is refused (a bone takes at least 56 bytes, so a file of up to 56
     // levels always passes).
-    if (uint64_t{lod_.boneTable_.size()} * lod_.levelCount_ > file_.Size()) return RES_FILE_FORMAT_ERROR;
+    if (uint64_t{lod_.boneTable_.size()} * lod_.levelCount_ > file_.Size())
+        return RES_FILE_FORMAT_ERROR;
     lod_.levels_.reserve(lod_.levelCount_);
     for (uint32_t i = 0; i < lod_.levelCount_; ++i) {
         lod_.levels_.emplace_back();
@@ -212,7 +221,8 @@ int LODBinaryReader::ReadTableMaterial() {
     const int requested = manager_->RequestMaterial(record.requestName, &material);
     if (requested != MaterialManager::kOk || !material) {
         if (resource_) resource_->AddFailedMaterialName(record.requestName);
-        return requested == MaterialManager::kUnsupported ? RES_UNSUPPORTED_MATERIAL : RES_UNKNOWN_MATERIAL;
+        return requested == MaterialManager::kUnsupported ? RES_UNSUPPORTED_MATERIAL
+                                                          : RES_UNKNOWN_MATERIAL;
     }
     if (resource_) material->SetResourcePriority(resource_->GetPriority());
     material->SetDisplayMaterialProperties(record.display);
@@ -225,7 +235,8 @@ int LODBinaryReader::ReadTableMaterial() {
                                                 texture.file, texture.amount);
         lod_.KeepFailedTexture(texture, result, *material);
     }
-    for (const auto& [key, value] : record.properties) material->AddProperty(key, value);
+    for (const auto& [key, value] : record.properties)
+        material->AddProperty(key, value);
     lod_.materials_.push_back(material);
     lod_.KeepStoredMaterialName(material, record.requestName);
     return RES_OK;
@@ -301,7 +312,8 @@ int LODBinaryReader::ReadMesh(uint32_t index) {
         if (distances.size() != size_t{index} + 1) return RES_FILE_FORMAT_ERROR;
     } else {
         bool named = false;
-        for (const LODNamedPart& part : lod_.namedParts_) named = named || part.level == index;
+        for (const LODNamedPart& part : lod_.namedParts_)
+            named = named || part.level == index;
         if (!named) return RES_FILE_FORMAT_ERROR;
     }
     level.chunks.reserve(chunks);
@@ -312,7 +324,8 @@ int LODBinaryReader::ReadMesh(uint32_t index) {
     for (uint32_t c = 0; c < chunks; ++c) {
         if ((result = ReadLevelChunk(level)) != RES_OK) return result;
         GeometryChunk* chunk = level.chunks.back();
-        const bool empty = chunk->GetVertexCount() == 0 || chunk->GetPrimitiveCount() == 0 || chunk->GetIndexCount() == 0;
+        const bool empty = chunk->GetVertexCount() == 0 || chunk->GetPrimitiveCount() == 0 ||
+                           chunk->GetIndexCount() == 0;
         keptPositions_.push_back(empty ? -1 : static_cast<int32_t>(level.chunkCount));
         if (empty) {
             DropEmptyChunk(level);
@@ -360,7 +373,8 @@ void LODBinaryReader::RemapLevelGroups(uint32_t index) {
         std::vector<InfluenceGroup>& groups = bone.levelInfluences[index].groups;
         std::vector<InfluenceGroup> kept;
         for (InfluenceGroup& group : groups) {
-            if (group.chunkIndex >= keptPositions_.size() || keptPositions_[group.chunkIndex] < 0) continue;
+            if (group.chunkIndex >= keptPositions_.size() || keptPositions_[group.chunkIndex] < 0)
+                continue;
             group.chunkIndex = static_cast<uint32_t>(keptPositions_[group.chunkIndex]);
             kept.push_back(std::move(group));
         }
@@ -403,8 +417,10 @@ int LODBinaryReader::ReadLevelGeometry(LODLevel& level) {
     c.indices = file_.U32();
     c.faceNormals = file_.U32();
     if (header.version >= 102) c.weightMode = file_.U32();
-    const PString chunkMaterialName = header.version >= 103 ? MeshFileSupport::ReadPaddedString(file_) : PString();
-    if (file_.Failed() || c.Bytes() > file_.Remaining() || c.faces > INT32_MAX || c.vertices > 65536) {
+    const PString chunkMaterialName =
+        header.version >= 103 ? MeshFileSupport::ReadPaddedString(file_) : PString();
+    if (file_.Failed() || c.Bytes() > file_.Remaining() || c.faces > INT32_MAX ||
+        c.vertices > 65536) {
         return RES_FILE_FORMAT_ERROR;
     }
     lod_.hardwareSkinning_ = level.hardwareSkinned;
@@ -418,7 +434,8 @@ int LODBinaryReader::ReadLevelGeometry(LODLevel& level) {
     level.chunks.push_back(chunk);
     level.materialNames.push_back(chunkMaterialName);
     const uint32_t v = c.vertices;
-    if (level.hardwareSkinned && c.weightMode != 0 && !lod_.FillBlendStreams(*chunk, chunk->GetHint())) {
+    if (level.hardwareSkinned && c.weightMode != 0 &&
+        !lod_.FillBlendStreams(*chunk, chunk->GetHint())) {
         return RES_FAIL_CHUNK_CREATE;
     }
     float* positions = chunk->GetFloatItem(kItemPosition);
@@ -430,7 +447,8 @@ int LODBinaryReader::ReadLevelGeometry(LODLevel& level) {
         if (uv) std::memcpy(uv + 2 * i, block.data() + i * 20 + 12, 8);
     }
     if (uint32_t* colours = chunk->GetWordItem(kItemColor)) {
-        for (uint32_t i = 0; i < v; ++i) colours[i] = colour_;
+        for (uint32_t i = 0; i < v; ++i)
+            colours[i] = colour_;
     }
     if (c.indices > 0) {
         uint16_t* indices = chunk->GetIndices();
@@ -441,7 +459,8 @@ int LODBinaryReader::ReadLevelGeometry(LODLevel& level) {
         }
     }
     const std::span<const uint8_t> normals = file_.Bytes(size_t{v} * 12);
-    if (float* stream = chunk->GetFloatItem(kItemNormal); stream && v > 0) std::memcpy(stream, normals.data(), normals.size());
+    if (float* stream = chunk->GetFloatItem(kItemNormal); stream && v > 0)
+        std::memcpy(stream, normals.data(), normals.size());
     if (c.faceNormals > 0) {
         Vector3* faceNormals = chunk->GetFaceNormals();
         const std::span<const uint8_t> block3 = file_.Bytes(size_t{c.faceNormals} * 12);
@@ -450,7 +469,8 @@ int LODBinaryReader::ReadLevelGeometry(LODLevel& level) {
     }
     if (c.HasTangents() && v > 0) {
         const std::span<const uint8_t> tangents = file_.Bytes(size_t{v} * 12);
-        if (float* stream = chunk->GetFloatItem(kItemTangent)) std::memcpy(stream, tangents.data(), tangents.size());
+        if (float* stream = chunk->GetFloatItem(kItemTangent))
+            std::memcpy(stream, tangents.data(), tangents.size());
     }
     return EndsAt(header);
 }
@@ -463,7 +483,8 @@ int LODBinaryReader::ReadLevelNeighbours(GeometryChunk& chunk) {
     if (!file_.Fits(faces, 12)) return RES_FILE_FORMAT_ERROR;
     std::vector<GeometryChunk::FaceNeighbors> neighbors(faces);
     for (GeometryChunk::FaceNeighbors& face : neighbors) {
-        for (uint32_t& neighbour : face) neighbour = file_.U32();
+        for (uint32_t& neighbour : face)
+            neighbour = file_.U32();
     }
     chunk.SetFaceNeighbors(std::move(neighbors));
     return EndsAt(header);
@@ -477,4 +498,4 @@ void LODBinaryReader::DropEmptyChunk(LODLevel& level) {
     level.materialNames.pop_back();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

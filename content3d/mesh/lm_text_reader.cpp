@@ -20,7 +20,8 @@ bool IsDistance(std::string_view value) {
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
-    for (char& c : lower) c = Ascii::ToLower(c);
+    for (char& c : lower)
+        c = Ascii::ToLower(c);
     return lower;
 }
 
@@ -34,10 +35,10 @@ float DiagonalSquared(const Vector3& min, const Vector3& max) {
     return x * x + y * y + z * z;
 }
 
-}  // namespace
+} // namespace
 
 class LODTextReader {
-public:
+  public:
     LODTextReader(KodrinIndexedMeshLODDefinition& lod, Display* display, MaterialManager* manager,
                   KodrinGeometryBaseResource* resource, uint32_t colour)
         : lod_(lod), display_(display), manager_(manager), resource_(resource), colour_(colour) {}
@@ -45,7 +46,7 @@ public:
     int Read(const ConfigData& root);
     void Finish(const ConfigData& root, const char* path);
 
-private:
+  private:
     int ReadDistanceRun(const ConfigData& root, size_t& next);
     int ReadNamedRun(const ConfigData& root, size_t next);
     int LoadPart(const PString& file, bool first);
@@ -61,8 +62,9 @@ private:
 };
 
 int KodrinIndexedMeshLODDefinition::ParseText(Display* display, MaterialManager* manager,
-                                              KodrinGeometryBaseResource* resource, std::string_view text,
-                                              const char* path, uint32_t defaultColour) {
+                                              KodrinGeometryBaseResource* resource,
+                                              std::string_view text, const char* path,
+                                              uint32_t defaultColour) {
     displaySkinningCapable_ = display && display->HasCapability(29);
     ConfigParser parser;
     const int parsed = parser.ParseText(text);
@@ -119,7 +121,8 @@ int LODTextReader::ReadNamedRun(const ConfigData& root, size_t next) {
         if (name.IsMissing()) return RES_FILE_FORMAT_ERROR;
         const PString file = name.AsPString();
         uint32_t level = 0;
-        while (level < loadedFiles_.size() && !(loadedFiles_[level] == file)) ++level;
+        while (level < loadedFiles_.size() && !(loadedFiles_[level] == file))
+            ++level;
         if (level == loadedFiles_.size()) {
             const int result = LoadPart(file, false);
             if (result != RES_OK) return result;
@@ -142,7 +145,8 @@ int LODTextReader::LoadPart(const PString& file, bool first) {
         result = part->LoadText(display_, manager_, resource_, converted.c_str(), colour_);
     } else {
         result = part->OpenFile(*resource_, converted.c_str());
-        if (result == RES_OK) result = part->LoadBinary(display_, manager_, resource_, converted.c_str(), colour_);
+        if (result == RES_OK)
+            result = part->LoadBinary(display_, manager_, resource_, converted.c_str(), colour_);
     }
     if (result != RES_OK) return result;
     if (first) {
@@ -216,4 +220,4 @@ void LODTextReader::Finish(const ConfigData& root, const char* path) {
     lod_.ApplyCullMarkers();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -16,10 +16,11 @@ namespace {
 constexpr int kTextureSlots = 16;
 
 class ByteOut {
-public:
+  public:
     explicit ByteOut(std::string& bytes) : bytes_(bytes) {}
     void U32(uint32_t v) {
-        for (int s = 0; s < 32; s += 8) bytes_.push_back(static_cast<char>(v >> s & 0xFF));
+        for (int s = 0; s < 32; s += 8)
+            bytes_.push_back(static_cast<char>(v >> s & 0xFF));
     }
     void U16(uint16_t v) {
         bytes_.push_back(static_cast<char>(v & 0xFF));
@@ -32,7 +33,8 @@ public:
         U32(v);
     }
     void Floats(const float* values, size_t count) {
-        for (size_t i = 0; i < count; ++i) F32(values ? values[i] : 0.0f);
+        for (size_t i = 0; i < count; ++i)
+            F32(values ? values[i] : 0.0f);
     }
     void Vec(const Vector3& v) {
         F32(v.x);
@@ -54,7 +56,7 @@ public:
         std::memcpy(&bytes_[at + 4], &size, 4);
     }
 
-private:
+  private:
     std::string& bytes_;
 };
 
@@ -64,14 +66,15 @@ struct ChunkInfluence {
     uint32_t bones = 0;
 };
 
-}  // namespace
+} // namespace
 
 class LODBinaryWriter {
-public:
-    LODBinaryWriter(const KodrinIndexedMeshLODDefinition& lod, std::string& bytes) : lod_(lod), out_(bytes) {}
+  public:
+    LODBinaryWriter(const KodrinIndexedMeshLODDefinition& lod, std::string& bytes)
+        : lod_(lod), out_(bytes) {}
     void Write();
 
-private:
+  private:
     void WriteInfo();
     void WriteMaterialTable();
     void WriteTableMaterial(const Material& material);
@@ -109,7 +112,8 @@ void LODBinaryWriter::Write() {
         WriteSkeleton();
     }
     if (!lod_.attachments_.empty()) WriteAttachments();
-    for (uint32_t i = 0; i < lod_.levels_.size(); ++i) WriteMesh(i);
+    for (uint32_t i = 0; i < lod_.levels_.size(); ++i)
+        WriteMesh(i);
     out_.End(mark);
 }
 
@@ -139,12 +143,14 @@ void LODBinaryWriter::WriteInfo() {
 void LODBinaryWriter::WriteMaterialTable() {
     for (const LODLevel& level : lod_.levels_) {
         for (const Material* material : level.materials) {
-            if (std::find(table_.begin(), table_.end(), material) == table_.end()) table_.push_back(material);
+            if (std::find(table_.begin(), table_.end(), material) == table_.end())
+                table_.push_back(material);
         }
     }
     const size_t at = out_.Begin("MATT", 100);
     out_.U32(static_cast<uint32_t>(table_.size()));
-    for (const Material* material : table_) WriteTableMaterial(*material);
+    for (const Material* material : table_)
+        WriteTableMaterial(*material);
     out_.End(at);
 }
 
@@ -168,7 +174,8 @@ void LODBinaryWriter::WriteTableMaterial(const Material& material) {
     out_.F32(display.power);
     std::vector<std::pair<int, const Material::TextureDefinition*>> textures;
     for (int slot = 0; slot < kTextureSlots; ++slot) {
-        if (const Material::TextureDefinition* texture = material.GetTextureDefinition(slot)) textures.emplace_back(slot, texture);
+        if (const Material::TextureDefinition* texture = material.GetTextureDefinition(slot))
+            textures.emplace_back(slot, texture);
     }
     out_.U32(static_cast<uint32_t>(textures.size()));
     for (const auto& [slot, texture] : textures) {
@@ -198,11 +205,12 @@ namespace {
 uint32_t CountBones(const Particle& node) {
     if (node.GetTypeId() != ParticleBone::kTypeId) return 0;
     uint32_t count = 1;
-    for (const Particle* child : node.GetChildren()) count += CountBones(*child);
+    for (const Particle* child : node.GetChildren())
+        count += CountBones(*child);
     return count;
 }
 
-}  // namespace
+} // namespace
 
 void LODBinaryWriter::WriteSkeleton() {
     const size_t at = out_.Begin("RBOT", 100);
@@ -219,7 +227,8 @@ void LODBinaryWriter::WriteSkeletonNode(const ParticleBone& bone, const std::str
     out_.Floats(rotation.data(), 9);
     const std::string name(bone.GetName().View());
     for (const Particle* child : bone.GetChildren()) {
-        if (child->GetTypeId() == ParticleBone::kTypeId) WriteSkeletonNode(static_cast<const ParticleBone&>(*child), name);
+        if (child->GetTypeId() == ParticleBone::kTypeId)
+            WriteSkeletonNode(static_cast<const ParticleBone&>(*child), name);
     }
 }
 
@@ -248,10 +257,12 @@ std::vector<ChunkInfluence> LODBinaryWriter::MeasureInfluences(uint32_t index) c
             touched.insert(group.chunkIndex);
             for (const InfluenceEntry& entry : group.entries) {
                 const uint32_t count = ++perVertex[group.chunkIndex][entry.vertex];
-                chunks[group.chunkIndex].maxPerVertex = std::max(chunks[group.chunkIndex].maxPerVertex, count);
+                chunks[group.chunkIndex].maxPerVertex =
+                    std::max(chunks[group.chunkIndex].maxPerVertex, count);
             }
         }
-        for (uint32_t c : touched) ++chunks[c].bones;
+        for (uint32_t c : touched)
+            ++chunks[c].bones;
     }
     return chunks;
 }
@@ -270,7 +281,8 @@ void LODBinaryWriter::WriteMesh(uint32_t index) {
     out_.U32(maxBones);
     out_.F32(index < lod_.distances_.size() ? lod_.distances_[index] : -1.0f);
     if (!lod_.boneTable_.empty()) WriteLevelInfluences(index);
-    for (uint32_t c = 0; c < level.chunkCount; ++c) WriteLevelChunk(level, c, influence[c].maxPerVertex);
+    for (uint32_t c = 0; c < level.chunkCount; ++c)
+        WriteLevelChunk(level, c, influence[c].maxPerVertex);
     out_.End(at);
 }
 
@@ -307,8 +319,10 @@ void LODBinaryWriter::WriteLevelChunk(const LODLevel& level, uint32_t c, uint32_
         const size_t neighbours = out_.Begin("NINF", 100);
         const auto& faces = chunk->GetFaceNeighbors();
         for (int f = 0; f < chunk->GetPrimitiveCount(); ++f) {
-            for (uint32_t n : static_cast<size_t>(f) < faces.size() ? faces[static_cast<size_t>(f)]
-                                                                     : GeometryChunk::FaceNeighbors{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}) {
+            for (uint32_t n :
+                 static_cast<size_t>(f) < faces.size()
+                     ? faces[static_cast<size_t>(f)]
+                     : GeometryChunk::FaceNeighbors{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}) {
                 out_.U32(n);
             }
         }
@@ -323,7 +337,8 @@ void LODBinaryWriter::WriteLevelGeometry(const LODLevel& level, uint32_t c, uint
     const uint32_t kind = chunk->GetPrimitiveKind();
     const float* tangents = chunk->GetFloatItem(kItemTangent);
     const uint32_t v = static_cast<uint32_t>(chunk->GetVertexCount());
-    const uint32_t faceNormals = (kind & 3) != 0 ? 0 : static_cast<uint32_t>(chunk->GetFaceNormalCount());
+    const uint32_t faceNormals =
+        (kind & 3) != 0 ? 0 : static_cast<uint32_t>(chunk->GetFaceNormalCount());
     out_.U32(kind);
     out_.U32(tangents ? 1 : 0);
     out_.F32(chunk->GetHint().meshValue);
@@ -340,13 +355,17 @@ void LODBinaryWriter::WriteLevelGeometry(const LODLevel& level, uint32_t c, uint
         out_.Floats(uv ? uv + 2 * i : nullptr, 2);
     }
     const uint16_t* indices = chunk->GetIndices();
-    for (int i = 0; i < chunk->GetIndexCount(); ++i) out_.U16(indices[i]);
+    for (int i = 0; i < chunk->GetIndexCount(); ++i)
+        out_.U16(indices[i]);
     const float* normals = chunk->GetFloatItem(kItemNormal);
-    for (uint32_t i = 0; i < v; ++i) out_.Floats(normals ? normals + 3 * i : nullptr, 3);
+    for (uint32_t i = 0; i < v; ++i)
+        out_.Floats(normals ? normals + 3 * i : nullptr, 3);
     const Vector3* faces = chunk->GetFaceNormals();
-    for (uint32_t i = 0; i < faceNormals; ++i) out_.Vec(faces[i]);
-    for (uint32_t i = 0; tangents && i < v; ++i) out_.Floats(tangents + 3 * i, 3);
+    for (uint32_t i = 0; i < faceNormals; ++i)
+        out_.Vec(faces[i]);
+    for (uint32_t i = 0; tangents && i < v; ++i)
+        out_.Floats(tangents + 3 * i, 3);
     out_.End(at);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

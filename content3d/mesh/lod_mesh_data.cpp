@@ -13,9 +13,11 @@ LODMeshData::LODStep& InstalledStep() {
     return step;
 }
 
-}  // namespace
+} // namespace
 
-void LODMeshData::SetLODStep(LODStep step) { InstalledStep() = step; }
+void LODMeshData::SetLODStep(LODStep step) {
+    InstalledStep() = step;
+}
 
 LODMeshData::~LODMeshData() {
     if (!lodInstance) return;
@@ -29,16 +31,23 @@ void LODMeshData::RunLoadStep(bool* success) {
     if (InstalledStep()) InstalledStep()(*this, success);
 }
 
-KodrinIndexedMeshInstance* LODMeshData::GetMeshInstance() const { return lodInstance; }
+KodrinIndexedMeshInstance* LODMeshData::GetMeshInstance() const {
+    return lodInstance;
+}
 
-const Vector3* LODMeshData::GetOrigin() const { return lodDefinition ? &lodDefinition->GetPosition() : nullptr; }
+const Vector3* LODMeshData::GetOrigin() const {
+    return lodDefinition ? &lodDefinition->GetPosition() : nullptr;
+}
 
-uint32_t LODMeshData::GetFaceCount() const { return lodInstance ? lodInstance->GetFaceCount() : 0; }
+uint32_t LODMeshData::GetFaceCount() const {
+    return lodInstance ? lodInstance->GetFaceCount() : 0;
+}
 
-void LODMeshData::UpdateLighting(Display& display, Viewport* viewport, const Matrix4& matrix, bool force) {
+void LODMeshData::UpdateLighting(Display& display, Viewport* viewport, const Matrix4& matrix,
+                                 bool force) {
     if (!lodInstance) return;
     lodInstance->UpdateLighting(display, viewport, matrix, force);
     lodInstance->SetUpdateLighting(true);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

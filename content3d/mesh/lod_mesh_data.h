@@ -12,7 +12,7 @@ namespace Kiv {
 class KodrinIndexedMeshLODInstance;
 
 class LODMeshData : public MeshData {
-public:
+  public:
     using LODStep = void (*)(LODMeshData& mesh, bool* success);
     static void SetLODStep(LODStep step);
 
@@ -25,13 +25,14 @@ public:
     KodrinIndexedMeshLODDefinition* GetDefinition() const override { return lodDefinition; }
     const Vector3* GetOrigin() const override;
     uint32_t GetFaceCount() const override;
-    void UpdateLighting(Display& display, Viewport* viewport, const Matrix4& matrix, bool force) override;
+    void UpdateLighting(Display& display, Viewport* viewport, const Matrix4& matrix,
+                        bool force) override;
 
-    KodrinIndexedMeshLODInstance* lodInstance = nullptr;        // owned
-    KodrinIndexedMeshLODDefinition* lodDefinition = nullptr;    // the resource's
+    KodrinIndexedMeshLODInstance* lodInstance = nullptr;     // owned
+    KodrinIndexedMeshLODDefinition* lodDefinition = nullptr; // the resource's
 
-protected:
+  protected:
     void RunLoadStep(bool* success) override;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -13,13 +13,17 @@ LODLevel::LODLevel(const LODLevel& other)
     : chunkCount(other.chunkCount), vertexCount(other.vertexCount), faceCount(other.faceCount),
       hardwareSkinned(other.hardwareSkinned), chunks(other.chunks), materials(other.materials),
       materialNames(other.materialNames), chunkBones(other.chunkBones) {
-    for (GeometryChunk* chunk : chunks) chunk->AddReference();
-    for (Material* material : materials) material->AddReference();
+    for (GeometryChunk* chunk : chunks)
+        chunk->AddReference();
+    for (Material* material : materials)
+        material->AddReference();
 }
 
 LODLevel::~LODLevel() {
-    for (GeometryChunk* chunk : chunks) chunk->ReleaseReference();
-    for (Material* material : materials) material->ReleaseReference();
+    for (GeometryChunk* chunk : chunks)
+        chunk->ReleaseReference();
+    for (Material* material : materials)
+        material->ReleaseReference();
 }
 
 KodrinIndexedMeshLODDefinition::KodrinIndexedMeshLODDefinition(const MeshLoaderSettings& settings)
@@ -34,7 +38,8 @@ bool KodrinIndexedMeshLODDefinition::IsAttachmentCulled(const PString& name) con
     return false;
 }
 
-void KodrinIndexedMeshLODDefinition::CopyPartInfluences(const std::vector<InfluenceDefinition>& influences) {
+void KodrinIndexedMeshLODDefinition::CopyPartInfluences(
+    const std::vector<InfluenceDefinition>& influences) {
     for (LODBone& bone : boneTable_) {
         LODInfluenceList list;
         for (const InfluenceDefinition& influence : influences) {
@@ -46,10 +51,12 @@ void KodrinIndexedMeshLODDefinition::CopyPartInfluences(const std::vector<Influe
     }
 }
 
-void KodrinIndexedMeshLODDefinition::KeepStoredMaterialName(const Material* material, const PString& requestName) {
+void KodrinIndexedMeshLODDefinition::KeepStoredMaterialName(const Material* material,
+                                                            const PString& requestName) {
     const std::string_view name = requestName.View();
     const size_t star = name.rfind('*');
-    storedMaterialNames_.emplace_back(material, PString(star == std::string_view::npos ? name : name.substr(star + 1)));
+    storedMaterialNames_.emplace_back(
+        material, PString(star == std::string_view::npos ? name : name.substr(star + 1)));
 }
 
 PString KodrinIndexedMeshLODDefinition::StoredMaterialName(const Material* material) const {
@@ -63,7 +70,8 @@ void KodrinIndexedMeshLODDefinition::ApplyCullMarkers() {
     constexpr std::string_view kMarker = ":cull";
     for (MeshAttachment& attachment : attachments_) {
         std::string lower(attachment.name.View());
-        for (char& c : lower) c = Ascii::ToLower(c);
+        for (char& c : lower)
+            c = Ascii::ToLower(c);
         const size_t at = lower.find(kMarker);
         if (at == std::string::npos) continue;
         std::string name(attachment.name.View());
@@ -74,13 +82,17 @@ void KodrinIndexedMeshLODDefinition::ApplyCullMarkers() {
 }
 
 void KodrinIndexedMeshLODDefinition::TakeLevelChunkSet(uint32_t index) {
-    for (GeometryChunk* chunk : chunks_) chunk->ReleaseReference();
-    for (Material* material : materials_) material->ReleaseReference();
+    for (GeometryChunk* chunk : chunks_)
+        chunk->ReleaseReference();
+    for (Material* material : materials_)
+        material->ReleaseReference();
     const LODLevel& level = levels_[index];
     chunks_ = level.chunks;
     materials_ = level.materials;
-    for (GeometryChunk* chunk : chunks_) chunk->AddReference();
-    for (Material* material : materials_) material->AddReference();
+    for (GeometryChunk* chunk : chunks_)
+        chunk->AddReference();
+    for (Material* material : materials_)
+        material->AddReference();
     chunkCount_ = level.chunkCount;
     vertexTotal_ = level.vertexCount;
     faceTotal_ = level.faceCount;
@@ -124,7 +136,8 @@ int KodrinIndexedMeshLODDefinition::ShareLevelMaterials(Display* display) {
             for (size_t earlier = 0; earlier < i; ++earlier) {
                 Material* same = nullptr;
                 for (Material* candidate : levels_[earlier].materials) {
-                    if (candidate->GetTypeName() == material->GetTypeName() && candidate->IsEqual(*material)) {
+                    if (candidate->GetTypeName() == material->GetTypeName() &&
+                        candidate->IsEqual(*material)) {
                         same = candidate;
                         break;
                     }
@@ -161,9 +174,10 @@ size_t KodrinIndexedMeshLODDefinition::CalculateDataSize() const {
     size += 68 + 4 * first.capacity();
     for (const LODInfluenceList& list : first) {
         size += 8 + 12 * list.groups.size();
-        for (const InfluenceGroup& group : list.groups) size += 20 * group.entries.size();
+        for (const InfluenceGroup& group : list.groups)
+            size += 20 * group.entries.size();
     }
     return size;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -2,9 +2,9 @@
 // ("levels") of falling detail. Distance levels come first, in order of their switch
 // distances; further levels are reached only by a key name (namedParts). It is read from
 // the hand-written "lm.txt" (ParseText, one part mesh file per level) or from the binary
-// ".lm" file (LoadBinary), and its ".lm" bytes made in memory (Write). The base class's own chunk set is
-// a second reference to the last distance level. The LOD resource owns one; instances
-// and validation read its levels.
+// ".lm" file (LoadBinary), and its ".lm" bytes made in memory (Write). The base class's own chunk
+// set is a second reference to the last distance level. The LOD resource owns one; instances and
+// validation read its levels.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +24,10 @@ struct LODLevel {
     uint32_t vertexCount = 0;
     uint32_t faceCount = 0;
     bool hardwareSkinned = false;
-    std::vector<GeometryChunk*> chunks;  // one reference each
-    std::vector<Material*> materials;    // one reference each, parallel to chunks
-    std::vector<PString> materialNames;  // the part's chunk material names ("lm.txt" only)
-    std::vector<Particle*> chunkBones;   // empty in the definition
+    std::vector<GeometryChunk*> chunks; // one reference each
+    std::vector<Material*> materials;   // one reference each, parallel to chunks
+    std::vector<PString> materialNames; // the part's chunk material names ("lm.txt" only)
+    std::vector<Particle*> chunkBones;  // empty in the definition
 
     LODLevel() = default;
     LODLevel(const LODLevel& other);
@@ -36,7 +36,7 @@ struct LODLevel {
 };
 
 struct LODNamedPart {
-    PString key;  // lower case
+    PString key; // lower case
     uint32_t level = 0;
     bool animated = false;
 };
@@ -47,14 +47,14 @@ struct LODInfluenceList {
 
 struct LODBone {
     std::string name;
-    std::string parent;  // empty for the root
+    std::string parent; // empty for the root
     Vector3 position;
     Matrix3 rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    std::vector<LODInfluenceList> levelInfluences;  // one per level
+    std::vector<LODInfluenceList> levelInfluences; // one per level
 };
 
 class KodrinIndexedMeshLODDefinition : public KodrinIndexedMeshDefinition {
-public:
+  public:
     explicit KodrinIndexedMeshLODDefinition(const MeshLoaderSettings& settings);
     ~KodrinIndexedMeshLODDefinition() override;
 
@@ -87,7 +87,7 @@ public:
     // Whether a level holds hardware-skinned chunks of bones (for instances).
     bool HasBones() const { return !boneTable_.empty(); }
 
-private:
+  private:
     friend class LODTextReader;
     friend class LODBinaryReader;
     friend class LODBinaryWriter;
@@ -115,11 +115,11 @@ private:
     uint32_t levelCount_ = 0;
     std::vector<LODLevel> levels_;
     std::vector<LODBone> boneTable_;
-    std::vector<PString> boneTableNames_;  // the part meshes' matrix numbering
+    std::vector<PString> boneTableNames_; // the part meshes' matrix numbering
     std::vector<std::unique_ptr<KodrinIndexedMeshDefinition>> partDefinitions_;
     // The name each material was requested by, without the "owner*folder*" decoration.
     std::vector<std::pair<const Material*, PString>> storedMaterialNames_;
     PString name_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

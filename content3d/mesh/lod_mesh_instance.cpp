@@ -9,8 +9,7 @@ namespace Kiv {
 namespace {
 
 // target takes items, one reference each.
-template <typename T>
-void AssignReferences(std::vector<T*>& target, const std::vector<T*>& items) {
+template <typename T> void AssignReferences(std::vector<T*>& target, const std::vector<T*>& items) {
     for (T* item : items) {
         if (item) item->AddReference();
     }
@@ -20,7 +19,7 @@ void AssignReferences(std::vector<T*>& target, const std::vector<T*>& items) {
     target = items;
 }
 
-}  // namespace
+} // namespace
 
 bool KodrinIndexedMeshLODInstance::InitFromResource(KodrinGeometryBaseResource& resource) {
     const auto* lod = dynamic_cast<const KodrinIndexedMeshLODDefinition*>(resource.GetDefinition());
@@ -32,12 +31,14 @@ bool KodrinIndexedMeshLODInstance::InitFromResource(KodrinGeometryBaseResource& 
     return true;
 }
 
-void KodrinIndexedMeshLODInstance::FinishFromResource(const KodrinIndexedMeshLODDefinition& definition) {
+void KodrinIndexedMeshLODInstance::FinishFromResource(
+    const KodrinIndexedMeshLODDefinition& definition) {
     definition.AddAttachmentPoints(*this);
     FindCulledAttachments();
 }
 
-void KodrinIndexedMeshLODInstance::InitFromLODDefinition(const KodrinIndexedMeshLODDefinition& definition) {
+void KodrinIndexedMeshLODInstance::InitFromLODDefinition(
+    const KodrinIndexedMeshLODDefinition& definition) {
     ObjectLOD::Init(definition.GetDistances(), definition.GetCalcPoint());
     namedParts_ = std::make_shared<const std::vector<LODNamedPart>>(definition.GetNamedParts());
     ObjectLOD::SetOffset(definition.GetOffset());
@@ -59,7 +60,8 @@ void KodrinIndexedMeshLODInstance::InitFromLODDefinition(const KodrinIndexedMesh
     drawLevel_ = 0;
 }
 
-void KodrinIndexedMeshLODInstance::MakeLevelChunksUnique(uint32_t i, bool (*keep)(const GeometryChunk& chunk)) {
+void KodrinIndexedMeshLODInstance::MakeLevelChunksUnique(uint32_t i,
+                                                         bool (*keep)(const GeometryChunk& chunk)) {
     LODLevel& level = levels_[i];
     for (GeometryChunk*& chunk : level.chunks) {
         if (!keep(*chunk)) continue;
@@ -94,11 +96,13 @@ void KodrinIndexedMeshLODInstance::LockDrawLevel(uint32_t level) {
 }
 
 void KodrinIndexedMeshLODInstance::StoreSelectedChunks() {
-    if (selectedLevel_ < levels_.size()) AssignReferences(levels_[selectedLevel_].chunks, GetChunkArray()->Items());
+    if (selectedLevel_ < levels_.size())
+        AssignReferences(levels_[selectedLevel_].chunks, GetChunkArray()->Items());
 }
 
 void KodrinIndexedMeshLODInstance::StoreSelectedMaterials() {
-    if (selectedLevel_ < levels_.size()) AssignReferences(levels_[selectedLevel_].materials, GetMaterialArray()->Items());
+    if (selectedLevel_ < levels_.size())
+        AssignReferences(levels_[selectedLevel_].materials, GetMaterialArray()->Items());
 }
 
 void KodrinIndexedMeshLODInstance::MakeChunkArrayUnique() {
@@ -124,7 +128,8 @@ void KodrinIndexedMeshLODInstance::MakeMaterialUnique(uint32_t i) {
 void KodrinIndexedMeshLODInstance::AddLevelChunkBones(const ParticleBone* root) {
     ParticleBone* skeleton = AddSkeletonClone(root);
     if (!skeleton) return;
-    for (LODLevel& level : levels_) level.chunkBones = FindChunkBones(skeleton, level.materialNames);
+    for (LODLevel& level : levels_)
+        level.chunkBones = FindChunkBones(skeleton, level.materialNames);
 }
 
 void KodrinIndexedMeshLODInstance::FindCulledAttachments() {
@@ -156,7 +161,9 @@ void KodrinIndexedMeshLODInstance::CopyLODFrom(const KodrinIndexedMeshLODInstanc
         levels_.push_back(from);
         // Only the chunks that had a bone in the source look for one in the copy.
         for (Particle*& bone : levels_.back().chunkBones) {
-            bone = bone && skeleton ? const_cast<ParticleBone*>(skeleton)->FindByName(bone->GetName()) : nullptr;
+            bone = bone && skeleton
+                       ? const_cast<ParticleBone*>(skeleton)->FindByName(bone->GetName())
+                       : nullptr;
         }
         MakeLevelChunksUnique(i, SkinnedInSoftware);
     }
@@ -165,4 +172,4 @@ void KodrinIndexedMeshLODInstance::CopyLODFrom(const KodrinIndexedMeshLODInstanc
     FindCulledAttachments();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -20,7 +20,8 @@ void KodrinIndexedMeshLODInstance::Cull(ViewPoint& viewpoint, const Matrix4& mat
     const float distance = FindLOD(sphere, viewpoint.GetCameraPosition());
     for (Particle* attachment : culledAttachments_) {
         const uint32_t flags = attachment->GetFlags();
-        attachment->SetFlags(attachmentCutOff_ < distance ? flags | kCulledFlag : flags & ~kCulledFlag);
+        attachment->SetFlags(attachmentCutOff_ < distance ? flags | kCulledFlag
+                                                          : flags & ~kCulledFlag);
     }
     Particle::Cull(viewpoint, matrix);
     if (!(opacity_ > 0.0f)) SetLastCulledFrame(0);
@@ -35,21 +36,25 @@ void KodrinIndexedMeshLODInstance::Cull(ViewPoint& viewpoint, const Matrix4& mat
     StoreMatrix(matrix);
 }
 
-void KodrinIndexedMeshLODInstance::Render(Display& display, Viewport* viewport, const Matrix4& matrix) {
+void KodrinIndexedMeshLODInstance::Render(Display& display, Viewport* viewport,
+                                          const Matrix4& matrix) {
     if (drawLevel_ >= levels_.size()) return;
     const Matrix4 drawn = ScaledMatrix(matrix);
     UpdateLevelLighting(display, viewport, drawn, drawLevel_, false);
     const LODLevel& level = levels_[drawLevel_];
-    DrawChunks(display, viewport, drawn, HeldChunks(level), level.chunks.data(), level.materials.data(), level.chunkBones);
+    DrawChunks(display, viewport, drawn, HeldChunks(level), level.chunks.data(),
+               level.materials.data(), level.chunkBones);
 }
 
 void KodrinIndexedMeshLODInstance::RenderTriangles(Display& display, Viewport*, bool lighting) {
     if (drawLevel_ >= levels_.size()) return;
     const LODLevel& level = levels_[drawLevel_];
-    RenderChunkSet(display, lighting, HeldChunks(level), level.chunks.data(), level.materials.data());
+    RenderChunkSet(display, lighting, HeldChunks(level), level.chunks.data(),
+                   level.materials.data());
 }
 
-void KodrinIndexedMeshLODInstance::UpdateLevelLighting(Display&, Viewport*, const Matrix4&, uint32_t index, bool force) {
+void KodrinIndexedMeshLODInstance::UpdateLevelLighting(Display&, Viewport*, const Matrix4&,
+                                                       uint32_t index, bool force) {
     if (index >= levels_.size() || index >= levelNeedsLighting_.size()) return;
     const LODLevel& level = levels_[index];
     if (levelNeedsLighting_[index] != 0) {
@@ -61,19 +66,22 @@ void KodrinIndexedMeshLODInstance::UpdateLevelLighting(Display&, Viewport*, cons
     }
 }
 
-void KodrinIndexedMeshLODInstance::UpdateAllLighting(Display& display, Viewport* viewport, const Matrix4& matrix,
-                                                     bool distanceLevelsOnly, bool force) {
+void KodrinIndexedMeshLODInstance::UpdateAllLighting(Display& display, Viewport* viewport,
+                                                     const Matrix4& matrix, bool distanceLevelsOnly,
+                                                     bool force) {
     const uint32_t count = distanceLevelsOnly ? GetDistanceLevelCount() : GetLevelCount();
-    for (uint32_t i = 0; i < count && i < GetLevelCount(); ++i) UpdateLevelLighting(display, viewport, matrix, i, force);
+    for (uint32_t i = 0; i < count && i < GetLevelCount(); ++i)
+        UpdateLevelLighting(display, viewport, matrix, i, force);
 }
 
-void KodrinIndexedMeshLODInstance::UpdateLighting(Display& display, Viewport* viewport, const Matrix4& matrix,
-                                                  bool force) {
+void KodrinIndexedMeshLODInstance::UpdateLighting(Display& display, Viewport* viewport,
+                                                  const Matrix4& matrix, bool force) {
     UpdateLevelLighting(display, viewport, matrix, selectedLevel_, force);
 }
 
 void KodrinIndexedMeshLODInstance::SetUpdateLighting(bool update) {
-    for (uint8_t& entry : levelNeedsLighting_) entry = update ? 1 : 0;
+    for (uint8_t& entry : levelNeedsLighting_)
+        entry = update ? 1 : 0;
     LightTarget::SetUpdateLighting(update);
     levelsToLight_ = update ? GetLevelCount() : 0;
 }
@@ -81,9 +89,10 @@ void KodrinIndexedMeshLODInstance::SetUpdateLighting(bool update) {
 void KodrinIndexedMeshLODInstance::SetOpacity(float opacity) {
     opacity_ = opacity;
     for (uint32_t i = 0; i < GetDistanceLevelCount() && i < GetLevelCount(); ++i) {
-        for (GeometryChunk* chunk : levels_[i].chunks) chunk->SetOpacity(opacity);
+        for (GeometryChunk* chunk : levels_[i].chunks)
+            chunk->SetOpacity(opacity);
     }
     Particle::SetOpacity(opacity);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

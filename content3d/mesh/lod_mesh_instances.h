@@ -18,17 +18,18 @@
 namespace Kiv {
 
 class KodrinIndexedMeshLODInstance : public KodrinIndexedMeshInstance, public ObjectLOD {
-public:
+  public:
     static constexpr int kTypeId = 21;
     static constexpr float kCullRadiusMargin = 5.0f;
     // The particle flag culled attachments and "b." children get (the shown bit).
     static constexpr uint32_t kCulledFlag = 2;
 
-    explicit KodrinIndexedMeshLODInstance(RenderKernel* kernel) : KodrinIndexedMeshInstance(kernel) {}
+    explicit KodrinIndexedMeshLODInstance(RenderKernel* kernel)
+        : KodrinIndexedMeshInstance(kernel) {}
 
     bool InitFromResource(KodrinGeometryBaseResource& resource) override;
-    virtual void UpdateLevelLighting(Display& display, Viewport* viewport, const Matrix4& matrix, uint32_t level,
-                                     bool force);
+    virtual void UpdateLevelLighting(Display& display, Viewport* viewport, const Matrix4& matrix,
+                                     uint32_t level, bool force);
     virtual void UpdateAllLighting(Display& display, Viewport* viewport, const Matrix4& matrix,
                                    bool distanceLevelsOnly, bool force);
     virtual void InitFromLODDefinition(const KodrinIndexedMeshLODDefinition& definition);
@@ -46,7 +47,8 @@ public:
     bool AppendChunkGeometry(GeometryChunk*, uint32_t) override { return false; }
     void SetScale(const Vector3& scale) override { StoreScale(scale); }
     void SetUpdateLighting(bool update) override;
-    void UpdateLighting(Display& display, Viewport* viewport, const Matrix4& matrix, bool force) override;
+    void UpdateLighting(Display& display, Viewport* viewport, const Matrix4& matrix,
+                        bool force) override;
     void RenderTriangles(Display& display, Viewport* viewport, bool lighting) override;
 
     // The level whose chunks fill the base class; an index outside the table changes nothing.
@@ -63,7 +65,7 @@ public:
     void LockDrawLevel(uint32_t level);
     const std::vector<Particle*>& GetCulledAttachments() const { return culledAttachments_; }
 
-protected:
+  protected:
     // The chunks a level holds: its count, never more than its arrays.
     static uint32_t HeldChunks(const LODLevel& level);
     // The level of the named part "collision", else the last distance level.
@@ -84,7 +86,7 @@ protected:
     std::shared_ptr<const std::vector<LODNamedPart>> namedParts_;
     uint32_t drawLevel_ = 0;
 
-private:
+  private:
     void StoreSelectedChunks();
     void StoreSelectedMaterials();
 
@@ -98,13 +100,15 @@ private:
     std::vector<Particle*> culledAttachments_;
 };
 
-class KodrinDynamicIndexedMeshLODInstance : public KodrinIndexedMeshLODInstance, public KodrinInfluenceMesh {
-public:
+class KodrinDynamicIndexedMeshLODInstance : public KodrinIndexedMeshLODInstance,
+                                            public KodrinInfluenceMesh {
+  public:
     static constexpr int kTypeId = 22;
     static constexpr uint8_t kSkinPending = 1;
     static constexpr uint8_t kBeyondCutOff = 2;
 
-    explicit KodrinDynamicIndexedMeshLODInstance(RenderKernel* kernel) : KodrinIndexedMeshLODInstance(kernel) {}
+    explicit KodrinDynamicIndexedMeshLODInstance(RenderKernel* kernel)
+        : KodrinIndexedMeshLODInstance(kernel) {}
     ~KodrinDynamicIndexedMeshLODInstance() override;
 
     bool InitFromResource(KodrinGeometryBaseResource& resource) override;
@@ -117,7 +121,7 @@ public:
     const std::vector<uint32_t>& GetAnimatedLevels() const { return animatedLevels_; }
     uint8_t GetSkinFlags() const { return skinFlags_; }
 
-private:
+  private:
     KodrinDynamicIndexedMeshLODInstance(RenderKernel* kernel, const KodrinInfluenceMesh& skin)
         : KodrinIndexedMeshLODInstance(kernel), KodrinInfluenceMesh(skin) {}
     // The cut-off's hysteresis, then the drawn level and the animated ones skinned.
@@ -134,4 +138,4 @@ private:
     uint8_t skinFlags_ = kSkinPending | kBeyondCutOff;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

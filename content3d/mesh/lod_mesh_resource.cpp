@@ -38,8 +38,8 @@ bool KodrinIndexedMeshLODResource::LoadTxt(std::string_view text) {
     }
     auto definition = std::make_unique<KodrinIndexedMeshLODDefinition>(loaderSettings_);
     Display* display = kernel->GetDisplay();
-    lastResult_ = definition->ParseText(display, kernel->GetMaterialManager(), this, text, GetName().c_str(),
-                                        display->GetDefaultVertexColor());
+    lastResult_ = definition->ParseText(display, kernel->GetMaterialManager(), this, text,
+                                        GetName().c_str(), display->GetDefaultVertexColor());
     if (lastResult_ == RES_OK) definition_ = std::move(definition);
     return lastResult_ == RES_OK;
 }
@@ -84,4 +84,4 @@ size_t KodrinIndexedMeshLODResource::CalculateDataSize() const {
     return lod ? lod->CalculateDataSize() : 0;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -9,7 +9,7 @@
 namespace Kiv {
 
 class KodrinIndexedMeshLODResource : public KodrinGeometryBaseResource {
-public:
+  public:
     using KodrinGeometryBaseResource::KodrinGeometryBaseResource;
     size_t CalculateSize() const override { return sizeof(KodrinIndexedMeshLODResource); }
     size_t CalculateDataSize() const override;
@@ -22,18 +22,19 @@ public:
     // The code of the last load (0 when it succeeded or none ran).
     int GetLastResult() const { return lastResult_; }
 
-protected:
+  protected:
     bool Load(const char* name) override;
     bool LoadTxt(std::string_view text) override;
     // Shares equal materials between levels and prepares every level's chunks.
     bool LoadComplete() override;
     // A LOD instance; skinned when the model has bones (none without a skeleton).
-    KodrinIndexedMeshInstance* MakeInstanceFor(const KodrinIndexedMeshDefinition& definition) override;
+    KodrinIndexedMeshInstance*
+    MakeInstanceFor(const KodrinIndexedMeshDefinition& definition) override;
 
-private:
+  private:
     // Every material of every level.
     std::vector<Material*> AllLevelMaterials() const;
     int lastResult_ = RES_OK;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

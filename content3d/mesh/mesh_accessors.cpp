@@ -10,7 +10,8 @@ namespace Kiv {
 
 namespace {
 
-bool CopyStream(GeometryChunk* chunk, int kind, size_t bytes, KodrinIndexedMeshDefinition::StridedBuffer out) {
+bool CopyStream(GeometryChunk* chunk, int kind, size_t bytes,
+                KodrinIndexedMeshDefinition::StridedBuffer out) {
     if (!chunk || !out.data) return false;
     const uint8_t* source = nullptr;
     if (IsWordItem(kind)) {
@@ -20,12 +21,13 @@ bool CopyStream(GeometryChunk* chunk, int kind, size_t bytes, KodrinIndexedMeshD
     }
     if (!source) return false;
     for (int v = 0; v < chunk->GetVertexCount(); ++v) {
-        std::memcpy(out.data + static_cast<size_t>(v) * out.stride, source + static_cast<size_t>(v) * bytes, bytes);
+        std::memcpy(out.data + static_cast<size_t>(v) * out.stride,
+                    source + static_cast<size_t>(v) * bytes, bytes);
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool KodrinIndexedMeshDefinition::CopyPositions(uint32_t i, StridedBuffer out) const {
     return CopyStream(GetChunk(i), kItemPosition, 12, out);
@@ -44,7 +46,8 @@ bool KodrinIndexedMeshDefinition::CopyTexCoords(uint32_t i, int n, StridedBuffer
     return false;
 }
 
-bool KodrinIndexedMeshDefinition::CopyColours(uint32_t i, bool first, uint32_t fallback, StridedBuffer out) const {
+bool KodrinIndexedMeshDefinition::CopyColours(uint32_t i, bool first, uint32_t fallback,
+                                              StridedBuffer out) const {
     GeometryChunk* chunk = GetChunk(i);
     if (!chunk || !out.data) return false;
     if (CopyStream(chunk, first ? kItemColor : kItemColor2, 4, out)) return true;
@@ -57,7 +60,8 @@ bool KodrinIndexedMeshDefinition::CopyColours(uint32_t i, bool first, uint32_t f
 bool KodrinIndexedMeshDefinition::CopyIndices(uint32_t i, uint16_t* out) const {
     const GeometryChunk* chunk = GetChunk(i);
     if (!chunk || !out) return false;
-    if (chunk->GetIndexCount() > 0) std::memcpy(out, chunk->GetIndices(), static_cast<size_t>(chunk->GetIndexCount()) * 2);
+    if (chunk->GetIndexCount() > 0)
+        std::memcpy(out, chunk->GetIndices(), static_cast<size_t>(chunk->GetIndexCount()) * 2);
     return true;
 }
 
@@ -98,11 +102,13 @@ PString KodrinIndexedMeshDefinition::GetMaterialProperty(uint32_t i, size_t n, i
 }
 
 Vector4 KodrinIndexedMeshDefinition::GetInfluenceRotation(uint32_t i) const {
-    return i < influences_.size() ? Matrix3ToQuaternion(influences_[i].bindRotation) : Vector4{0, 0, 0, 1};
+    return i < influences_.size() ? Matrix3ToQuaternion(influences_[i].bindRotation)
+                                  : Vector4{0, 0, 0, 1};
 }
 
 Vector4 KodrinIndexedMeshDefinition::GetAttachmentRotation(uint32_t i) const {
-    return i < attachments_.size() ? Matrix3ToQuaternion(attachments_[i].rotation) : Vector4{0, 0, 0, 1};
+    return i < attachments_.size() ? Matrix3ToQuaternion(attachments_[i].rotation)
+                                   : Vector4{0, 0, 0, 1};
 }
 
-}  // namespace Kiv
+} // namespace Kiv

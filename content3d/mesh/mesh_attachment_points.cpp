@@ -25,4 +25,4 @@ void KodrinIndexedMeshDefinition::AddAttachmentPoints(ParticleStructure& structu
     }
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -24,4 +24,4 @@ struct MeshChunkHeader {
     }
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -34,16 +34,20 @@ void CollectBelow(const Particle& root, std::vector<MeshBone>& bones) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void MeshData::SetSteps(Step load, Step loadAnimation) {
     Installed().load = load;
     Installed().loadAnimation = loadAnimation;
 }
 
-void MeshData::SetRenderKernel(RenderKernel* kernel) { Installed().kernel = kernel; }
+void MeshData::SetRenderKernel(RenderKernel* kernel) {
+    Installed().kernel = kernel;
+}
 
-RenderKernel* MeshData::GetRenderKernel() { return Installed().kernel; }
+RenderKernel* MeshData::GetRenderKernel() {
+    return Installed().kernel;
+}
 
 MeshData::~MeshData() {
     animator.reset();
@@ -59,8 +63,10 @@ MeshData::~MeshData() {
 
 bool MeshData::Post(void (MeshData::*step)(intptr_t)) {
     bool success = false;
-    PostWorkerJob(WorkerJobQueue::Singleton(), std::make_unique<TCXCallbackCPPVoidPtr<MeshData>>(this, step),
-                  WorkerJobFlags::kMainThreadOnly | WorkerJobFlags::kCarried, reinterpret_cast<intptr_t>(&success));
+    PostWorkerJob(WorkerJobQueue::Singleton(),
+                  std::make_unique<TCXCallbackCPPVoidPtr<MeshData>>(this, step),
+                  WorkerJobFlags::kMainThreadOnly | WorkerJobFlags::kCarried,
+                  reinterpret_cast<intptr_t>(&success));
     return success;
 }
 
@@ -75,20 +81,25 @@ bool MeshData::LoadAnimation(const PString& name) {
     return Post(&MeshData::LoadAnimationStep);
 }
 
-void MeshData::LoadStep(intptr_t success) { RunLoadStep(reinterpret_cast<bool*>(success)); }
+void MeshData::LoadStep(intptr_t success) {
+    RunLoadStep(reinterpret_cast<bool*>(success));
+}
 
 void MeshData::RunLoadStep(bool* success) {
     if (Installed().load) Installed().load(*this, success);
 }
 
-KodrinIndexedMeshInstance* MeshData::GetMeshInstance() const { return dynamic_cast<KodrinIndexedMeshInstance*>(instance); }
+KodrinIndexedMeshInstance* MeshData::GetMeshInstance() const {
+    return dynamic_cast<KodrinIndexedMeshInstance*>(instance);
+}
 
 uint32_t MeshData::GetFaceCount() const {
     const KodrinIndexedMeshInstance* mesh = GetMeshInstance();
     return mesh ? mesh->GetFaceCount() : 0;
 }
 
-void MeshData::UpdateLighting(Display& display, Viewport* viewport, const Matrix4& matrix, bool force) {
+void MeshData::UpdateLighting(Display& display, Viewport* viewport, const Matrix4& matrix,
+                              bool force) {
     KodrinIndexedMeshInstance* mesh = GetMeshInstance();
     if (!mesh) return;
     mesh->UpdateLighting(display, viewport, matrix, force);
@@ -96,7 +107,8 @@ void MeshData::UpdateLighting(Display& display, Viewport* viewport, const Matrix
 }
 
 void MeshData::LoadAnimationStep(intptr_t success) {
-    if (Installed().loadAnimation) Installed().loadAnimation(*this, reinterpret_cast<bool*>(success));
+    if (Installed().loadAnimation)
+        Installed().loadAnimation(*this, reinterpret_cast<bool*>(success));
 }
 
 PString MeshData::GetDefaultName() const {
@@ -104,9 +116,12 @@ PString MeshData::GetDefaultName() const {
     return name;
 }
 
-const Vector3* MeshData::GetOrigin() const { return definition ? &definition->GetPosition() : nullptr; }
+const Vector3* MeshData::GetOrigin() const {
+    return definition ? &definition->GetPosition() : nullptr;
+}
 
-void MeshData::CollectBones(const KodrinIndexedMeshDefinition& definition, std::vector<MeshBone>& bones) {
+void MeshData::CollectBones(const KodrinIndexedMeshDefinition& definition,
+                            std::vector<MeshBone>& bones) {
     const ParticleBone* root = definition.GetSkeletonRoot();
     if (!root) return;
     std::vector<MeshBone> collected = {{root->GetName(), root->position}};
@@ -123,4 +138,4 @@ void MeshData::CopyAttachments(const KodrinIndexedMeshDefinition& definition, Me
     }
 }
 
-}  // namespace Kiv
+} // namespace Kiv

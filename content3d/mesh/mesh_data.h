@@ -28,7 +28,7 @@ struct MeshBone {
 };
 
 class MeshData : public Particle {
-public:
+  public:
     // A load step: runs on the main thread and sets *success.
     using Step = void (*)(MeshData& mesh, bool* success);
     // Installed by validation at start-up: the mesh and the animation load steps.
@@ -61,16 +61,18 @@ public:
     // The mesh instance's faces (its selected level's for a LOD mesh); 0 without one.
     virtual uint32_t GetFaceCount() const;
     // Brings the mesh instance's lighting up to date, then marks it for the next update.
-    virtual void UpdateLighting(Display& display, Viewport* viewport, const Matrix4& matrix, bool force);
+    virtual void UpdateLighting(Display& display, Viewport* viewport, const Matrix4& matrix,
+                                bool force);
 
     // Every particle of the definition's skeleton (the root, then below it depth first)
     // gives {name, position}; without a root bones is left as it was.
-    static void CollectBones(const KodrinIndexedMeshDefinition& definition, std::vector<MeshBone>& bones);
+    static void CollectBones(const KodrinIndexedMeshDefinition& definition,
+                             std::vector<MeshBone>& bones);
     // The definition's attachments into mesh, each name cut after its last "/".
     static void CopyAttachments(const KodrinIndexedMeshDefinition& definition, MeshData& mesh);
 
     // What the load steps fill.
-    Particle* instance = nullptr;  // a child particle, deleted with the children
+    Particle* instance = nullptr; // a child particle, deleted with the children
     KodrinIndexedMeshDefinition* definition = nullptr;
     PString meshName;
     PString animationName;
@@ -84,14 +86,14 @@ public:
     void* reportContext = nullptr;
     bool loaded = false;
 
-protected:
+  protected:
     // Runs the installed load step on the main thread.
     virtual void RunLoadStep(bool* success);
 
-private:
+  private:
     void LoadStep(intptr_t success);
     void LoadAnimationStep(intptr_t success);
     bool Post(void (MeshData::*step)(intptr_t));
 };
 
-}  // namespace Kiv
+} // namespace Kiv

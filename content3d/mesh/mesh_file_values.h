@@ -27,8 +27,9 @@ inline Vector4 ReadQuaternion(MemoryFile& file) {
 
 inline Matrix3 ReadMatrix3(MemoryFile& file) {
     Matrix3 m;
-    for (float& value : m) value = file.F32();
+    for (float& value : m)
+        value = file.F32();
     return m;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -18,10 +18,10 @@ Vector3 Normalised(const Vector3& v) {
     return length > 0.0f ? Vector3{v.x / length, v.y / length, v.z / length} : v;
 }
 
-}  // namespace
+} // namespace
 
-bool RayMeetsTriangle(const Vector3& point, const Vector3& direction, const Vector3& v0, const Vector3& v1,
-                      const Vector3& v2, bool twoSided, float& distance) {
+bool RayMeetsTriangle(const Vector3& point, const Vector3& direction, const Vector3& v0,
+                      const Vector3& v1, const Vector3& v2, bool twoSided, float& distance) {
     const Vector3 edge1 = Sub(v1, v0), edge2 = Sub(v2, v0);
     const Vector3 p = Cross(direction, edge2);
     const float determinant = Dot(edge1, p);
@@ -37,19 +37,22 @@ bool RayMeetsTriangle(const Vector3& point, const Vector3& direction, const Vect
     return true;
 }
 
-bool KodrinIndexedMeshInstance::TestCollisionGeometry(const Vector3& point, const Vector3& direction, float& best,
+bool KodrinIndexedMeshInstance::TestCollisionGeometry(const Vector3& point,
+                                                      const Vector3& direction, float& best,
                                                       TriangleFace& face) {
     Vector3 from = point, along = direction;
     if (scaled_) {
         if (scale_.x == 0.0f || scale_.y == 0.0f || scale_.z == 0.0f) return false;
         from = {point.x / scale_.x, point.y / scale_.y, point.z / scale_.z};
-        along = Normalised({direction.x / scale_.x, direction.y / scale_.y, direction.z / scale_.z});
+        along =
+            Normalised({direction.x / scale_.x, direction.y / scale_.y, direction.z / scale_.z});
     }
     if (!orientedBox_.IntersectsRay(from, along)) return false;
     auto* indexed = dynamic_cast<KodrinIndexedMeshResource*>(resource_);
     KodrinIndexedMeshDefinition* definition = indexed ? indexed->GetDefinition() : nullptr;
     if (QXAxisBoxTree* tree = definition ? definition->GetCollisionTree() : nullptr) {
-        const Vector3 end{from.x + kTreeSegmentLength * along.x, from.y + kTreeSegmentLength * along.y,
+        const Vector3 end{from.x + kTreeSegmentLength * along.x,
+                          from.y + kTreeSegmentLength * along.y,
                           from.z + kTreeSegmentLength * along.z};
         // In units of the ray's direction, as the per-face test answers.
         QXHit hit;
@@ -68,8 +71,8 @@ bool KodrinIndexedMeshInstance::TestCollisionGeometry(const Vector3& point, cons
     return true;
 }
 
-bool KodrinIndexedMeshInstance::TestChunkFaces(const Vector3& point, const Vector3& direction, float& nearest,
-                                               TriangleFace& face) const {
+bool KodrinIndexedMeshInstance::TestChunkFaces(const Vector3& point, const Vector3& direction,
+                                               float& nearest, TriangleFace& face) const {
     bool hit = false;
     for (uint32_t c = 0; c < chunkCount_; ++c) {
         const GeometryChunk& chunk = *(*chunks_)[c];
@@ -79,11 +82,12 @@ bool KodrinIndexedMeshInstance::TestChunkFaces(const Vector3& point, const Vecto
         // The faces drawn: a progressive chunk's lowered detail leaves its index array whole.
         const int faces = std::min(chunk.GetPrimitiveCount(), chunk.GetIndexCount() / 3);
         for (int t = 0; t < faces; ++t) {
-            const Vector3 v0 = chunk.GetPosition(indices[3 * t]), v1 = chunk.GetPosition(indices[3 * t + 1]),
+            const Vector3 v0 = chunk.GetPosition(indices[3 * t]),
+                          v1 = chunk.GetPosition(indices[3 * t + 1]),
                           v2 = chunk.GetPosition(indices[3 * t + 2]);
             float distance = 0;
-            if (!RayMeetsTriangle(point, direction, v0, v1, v2, twoSided, distance) || distance < 0.0f ||
-                !(distance < nearest)) {
+            if (!RayMeetsTriangle(point, direction, v0, v1, v2, twoSided, distance) ||
+                distance < 0.0f || !(distance < nearest)) {
                 continue;
             }
             nearest = distance;
@@ -94,4 +98,4 @@ bool KodrinIndexedMeshInstance::TestChunkFaces(const Vector3& point, const Vecto
     return hit;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

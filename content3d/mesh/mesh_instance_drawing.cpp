@@ -27,18 +27,22 @@ Matrix4 KodrinIndexedMeshInstance::ScaledMatrix(const Matrix4& matrix) const {
     Matrix4 scaled = matrix;
     const float factors[3] = {scale_.x, scale_.y, scale_.z};
     for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 4; ++column) scaled.At(row, column) *= factors[row];
+        for (int column = 0; column < 4; ++column)
+            scaled.At(row, column) *= factors[row];
     }
     return scaled;
 }
 
-void KodrinIndexedMeshInstance::Render(Display& display, Viewport* viewport, const Matrix4& matrix) {
+void KodrinIndexedMeshInstance::Render(Display& display, Viewport* viewport,
+                                       const Matrix4& matrix) {
     const Matrix4 drawn = ScaledMatrix(matrix);
     UpdateLighting(display, viewport, drawn, false);
-    DrawChunks(display, viewport, drawn, chunkCount_, chunks_->data(), materials_->data(), chunkBones_);
+    DrawChunks(display, viewport, drawn, chunkCount_, chunks_->data(), materials_->data(),
+               chunkBones_);
 }
 
-void KodrinIndexedMeshInstance::DrawChunks(Display& display, Viewport* viewport, const Matrix4& matrix, uint32_t count,
+void KodrinIndexedMeshInstance::DrawChunks(Display& display, Viewport* viewport,
+                                           const Matrix4& matrix, uint32_t count,
                                            GeometryChunk* const* chunks, Material* const* materials,
                                            const std::vector<Particle*>& bones) const {
     for (uint32_t i = 0; i < count; ++i) {
@@ -55,7 +59,8 @@ void KodrinIndexedMeshInstance::DrawChunks(Display& display, Viewport* viewport,
 
 void KodrinIndexedMeshInstance::SetOpacity(float opacity) {
     opacity_ = opacity;
-    for (uint32_t i = 0; i < chunkCount_; ++i) (*chunks_)[i]->SetOpacity(opacity);
+    for (uint32_t i = 0; i < chunkCount_; ++i)
+        (*chunks_)[i]->SetOpacity(opacity);
     Particle::SetOpacity(opacity);
 }
 
@@ -70,7 +75,8 @@ void KodrinIndexedMeshInstance::RenderTriangles(Display& display, Viewport*, boo
 }
 
 void KodrinIndexedMeshInstance::RenderChunkSet(Display& display, bool lighting, uint32_t count,
-                                               GeometryChunk* const* chunks, Material* const* materials) {
+                                               GeometryChunk* const* chunks,
+                                               Material* const* materials) {
     const Matrix4& world = GetWorldMatrix();
     for (uint32_t i = 0; i < count; ++i) {
         GeometryChunk* chunk = chunks[i];
@@ -78,19 +84,25 @@ void KodrinIndexedMeshInstance::RenderChunkSet(Display& display, bool lighting, 
         display.SetModelMatrix(world);
         const VertexProgram* program = chunk->GetVertexProgram(0);
         if (lighting && materials[i]) {
-            materials[i]->SetLightingState(display, nullptr, chunk, program, &GetLightList(), &world, opacity_, true);
+            materials[i]->SetLightingState(display, nullptr, chunk, program, &GetLightList(),
+                                           &world, opacity_, true);
         }
         chunk->RenderGeometry(display, nullptr, program, false, 0);
     }
 }
 
-GeometryChunk* KodrinIndexedMeshInstance::FaceChunk(const TriangleFace& face) const { return GetChunk(face.chunk); }
+GeometryChunk* KodrinIndexedMeshInstance::FaceChunk(const TriangleFace& face) const {
+    return GetChunk(face.chunk);
+}
 
-bool KodrinIndexedMeshInstance::GetFaceNeighbour(const TriangleFace& face, int edge, TriangleFace& out) const {
+bool KodrinIndexedMeshInstance::GetFaceNeighbour(const TriangleFace& face, int edge,
+                                                 TriangleFace& out) const {
     const GeometryChunk* chunk = FaceChunk(face);
     MeshTriangles::FaceRef found;
-    const std::vector<GeometryChunk*> chunks(chunks_->Items().begin(), chunks_->Items().begin() + chunkCount_);
-    if (!chunk || !MeshTriangles::FaceNeighbour(*chunk, face.face, edge, chunks, found)) return false;
+    const std::vector<GeometryChunk*> chunks(chunks_->Items().begin(),
+                                             chunks_->Items().begin() + chunkCount_);
+    if (!chunk || !MeshTriangles::FaceNeighbour(*chunk, face.face, edge, chunks, found))
+        return false;
     out = {this, found.chunk, found.face};
     return true;
 }
@@ -110,6 +122,8 @@ bool KodrinIndexedMeshInstance::GetFaceVertex(const TriangleFace& face, int k, V
     return chunk && MeshTriangles::FaceVertex(*chunk, face.face, k, out);
 }
 
-Material* KodrinIndexedMeshInstance::GetFaceMaterial(const TriangleFace& face) const { return GetMaterial(face.chunk); }
+Material* KodrinIndexedMeshInstance::GetFaceMaterial(const TriangleFace& face) const {
+    return GetMaterial(face.chunk);
+}
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -13,12 +13,13 @@ namespace {
 
 // Skinned on the display (no 0x40) or carrying influence matrices.
 bool CarriesSkinning(const GeometryChunk& chunk) {
-    return (chunk.GetFlags() & GeometryChunk::kNotSkinnedOnDisplay) == 0 || !chunk.GetInfluenceMatrices().empty();
+    return (chunk.GetFlags() & GeometryChunk::kNotSkinnedOnDisplay) == 0 ||
+           !chunk.GetInfluenceMatrices().empty();
 }
 
 constexpr uint32_t kListKind = 4;
 
-}  // namespace
+} // namespace
 
 bool KodrinIndexedMeshInstance::AddChunk(GeometryChunk* chunk, Material* material) {
     if (!chunk || CarriesSkinning(*chunk) || !chunks_) return false;
@@ -50,7 +51,8 @@ void KodrinIndexedMeshInstance::ReplaceOwnChunk(uint32_t i, GeometryChunk* chunk
 
 bool KodrinIndexedMeshInstance::AppendChunkGeometry(GeometryChunk* source, uint32_t i) {
     if (!source || CarriesSkinning(*source) || i >= chunkCount_) return false;
-    if ((source->GetFlags() & kListKind) == 0 || ((*chunks_)[i]->GetFlags() & kListKind) == 0) return false;
+    if ((source->GetFlags() & kListKind) == 0 || ((*chunks_)[i]->GetFlags() & kListKind) == 0)
+        return false;
     GeometryChunk* copy = (*chunks_)[i]->Clone();
     if (!copy->AppendGeometry(GetDisplay(), *source)) {
         copy->ReleaseReference();
@@ -60,7 +62,8 @@ bool KodrinIndexedMeshInstance::AppendChunkGeometry(GeometryChunk* source, uint3
     return true;
 }
 
-void KodrinIndexedMeshInstance::ProjectVertices(std::vector<ProjectedPoint>& points, const Matrix3& m,
+void KodrinIndexedMeshInstance::ProjectVertices(std::vector<ProjectedPoint>& points,
+                                                const Matrix3& m,
                                                 const ProjectedPoint& offset) const {
     for (uint32_t c = 0; c < chunkCount_; ++c) {
         const GeometryChunk& chunk = *(*chunks_)[c];
@@ -72,13 +75,15 @@ void KodrinIndexedMeshInstance::ProjectVertices(std::vector<ProjectedPoint>& poi
     }
 }
 
-bool KodrinIndexedMeshInstance::SetTextureFromFile(int a, int b, uint32_t material, int slot, const char* path) {
+bool KodrinIndexedMeshInstance::SetTextureFromFile(int a, int b, uint32_t material, int slot,
+                                                   const char* path) {
     std::string error;
     const std::unique_ptr<Bitmap> bitmap = Bitmap::Load(path, error);
     return bitmap && SetTextureFromBitmap(a, b, material, slot, *bitmap);
 }
 
-bool KodrinIndexedMeshInstance::SetTextureFromBitmap(int a, int b, uint32_t material, int slot, const Bitmap& bitmap) {
+bool KodrinIndexedMeshInstance::SetTextureFromBitmap(int a, int b, uint32_t material, int slot,
+                                                     const Bitmap& bitmap) {
     const Material* target = GetMaterial(material);
     Texture* texture = target ? target->GetTexture(slot) : nullptr;
     if (!texture) return false;
@@ -89,4 +94,4 @@ bool KodrinIndexedMeshInstance::SetTextureFromBitmap(int a, int b, uint32_t mate
     return true;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -21,4 +21,4 @@ const char* MeshLoadResultTextOf(int code) {
     return kMeshLoadResultTexts[code - 1].text;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

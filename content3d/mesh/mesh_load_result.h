@@ -27,4 +27,4 @@ extern const MeshLoadResultText kMeshLoadResultTexts[10];
 // The text of a code 1 to 9; null for any other.
 const char* MeshLoadResultTextOf(int code);
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -15,11 +15,11 @@ struct MeshSetting {
 };
 
 struct MeshLoaderSettings {
-    MeshSetting softwareLighting;                 // "SoftwareLighting"
-    MeshSetting softwareAnimation;                // "SoftwareAnimation"
-    MeshSetting dynamicVertex;                    // "DynamicVertex"
-    MeshSetting dynamicIndex;                     // "DynamicIndex"
-    MeshSetting hardwareAnimationFloatPrecision;  // "HardwareAnimationFloatPrecision"
+    MeshSetting softwareLighting;                // "SoftwareLighting"
+    MeshSetting softwareAnimation;               // "SoftwareAnimation"
+    MeshSetting dynamicVertex;                   // "DynamicVertex"
+    MeshSetting dynamicIndex;                    // "DynamicIndex"
+    MeshSetting hardwareAnimationFloatPrecision; // "HardwareAnimationFloatPrecision"
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -17,8 +17,10 @@ void KodrinIndexedMeshDefinition::ComputeBounds() {
                 boundsMin_ = boundsMax_ = Vector3{p[0], p[1], p[2]};
                 any = true;
             }
-            boundsMin_ = {std::min(boundsMin_.x, p[0]), std::min(boundsMin_.y, p[1]), std::min(boundsMin_.z, p[2])};
-            boundsMax_ = {std::max(boundsMax_.x, p[0]), std::max(boundsMax_.y, p[1]), std::max(boundsMax_.z, p[2])};
+            boundsMin_ = {std::min(boundsMin_.x, p[0]), std::min(boundsMin_.y, p[1]),
+                          std::min(boundsMin_.z, p[2])};
+            boundsMax_ = {std::max(boundsMax_.x, p[0]), std::max(boundsMax_.y, p[1]),
+                          std::max(boundsMax_.z, p[2])};
         }
     }
 }
@@ -40,7 +42,7 @@ void KodrinIndexedMeshDefinition::ComputeTextureDensity() {
             const float du1 = uv[2 * i1] - uv[2 * i0], dv1 = uv[2 * i1 + 1] - uv[2 * i0 + 1];
             const float du2 = uv[2 * i2] - uv[2 * i0], dv2 = uv[2 * i2 + 1] - uv[2 * i0 + 1];
             const float ua2 = du1 * du1 + dv1 * dv1, ub2 = du2 * du2 + dv2 * dv2;
-            if (!(ua2 * ub2 > 0.00001f * 0.00001f)) continue;  // |ua| x |ub| too small
+            if (!(ua2 * ub2 > 0.00001f * 0.00001f)) continue; // |ua| x |ub| too small
             const float la2 = Dot(a, a), lb2 = Dot(b, b);
             const float ra = StdMath::Sqrt(la2 / ua2), rb = StdMath::Sqrt(lb2 / ub2);
             const float wt = StdMath::Sqrt(la2 * lb2) * 0.5f;
@@ -57,10 +59,12 @@ void KodrinIndexedMeshDefinition::ComputeOrientedBox() {
     std::vector<Vector3> corners;
     for (GeometryChunk* chunk : chunks_) {
         const std::array<Vector3, 8> box =
-            OrientedBox::Fit(chunk->GetFloatItem(kItemPosition), static_cast<size_t>(chunk->GetVertexCount())).Corners();
+            OrientedBox::Fit(chunk->GetFloatItem(kItemPosition),
+                             static_cast<size_t>(chunk->GetVertexCount()))
+                .Corners();
         corners.insert(corners.end(), box.begin(), box.end());
     }
     orientedBox_ = OrientedBox::Fit(corners);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -10,9 +10,11 @@ namespace Kiv {
 
 namespace {
 
-size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
+size_t LastSeparator(std::string_view path) {
+    return path.find_last_of("/\\");
+}
 
-}  // namespace
+} // namespace
 
 std::string_view FolderOf(std::string_view path) {
     const size_t slash = LastSeparator(path);
@@ -26,7 +28,8 @@ std::string_view FileNameOf(std::string_view path) {
 
 PString PlaceInResourceFolder(const Resource* resource, const PString& file) {
     const std::string_view name = FileNameOf(file.View());
-    const std::string_view folder = resource ? FolderOf(resource->GetName().View()) : std::string_view();
+    const std::string_view folder =
+        resource ? FolderOf(resource->GetName().View()) : std::string_view();
     if (folder.empty()) return PString(name);
     std::string path(folder);
     path += '/';
@@ -41,4 +44,4 @@ bool StaysInFolder(std::string_view name) {
     return normal != ".." && !normal.starts_with("../");
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -20,4 +20,4 @@ PString PlaceInResourceFolder(const Resource* resource, const PString& file);
 // path) or a ".." that climbs above the folder ("a/../b.im" stays, "../b.im" leaves).
 bool StaysInFolder(std::string_view name);
 
-}  // namespace Kiv
+} // namespace Kiv

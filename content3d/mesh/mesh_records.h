@@ -26,7 +26,7 @@ struct TextureDef {
     uint32_t slot = 0;
     PString file;
     float amount = 0;
-    int failure = 0;  // of a failed texture: the material's answer (a MaterialResult)
+    int failure = 0; // of a failed texture: the material's answer (a MaterialResult)
 };
 
 struct MeshMaterialRecord {
@@ -41,9 +41,9 @@ struct MeshMaterialRecord {
 struct MeshMaterialEntry {
     std::vector<TextureDef> textures;
     KodrinGeometryBaseResource* resource = nullptr;
-    Material* material = nullptr;  // one reference held
+    Material* material = nullptr; // one reference held
     PString requestName;
     MaterialManager* manager = nullptr;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

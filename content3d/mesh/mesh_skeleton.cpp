@@ -14,9 +14,10 @@ namespace {
 // still a top closes a loop exactly when its would-be parent is in its own set. Nearly
 // linear in the bones (path halving), so a long chain costs no more than a flat skeleton.
 class TreeTops {
-public:
+  public:
     explicit TreeTops(size_t count) : up_(count), top_(count) {
-        for (size_t i = 0; i < count; ++i) up_[i] = top_[i] = i;
+        for (size_t i = 0; i < count; ++i)
+            up_[i] = top_[i] = i;
     }
     size_t TopOf(size_t bone) { return top_[Find(bone)]; }
     // Hangs the tree topped by child under parent's tree.
@@ -25,15 +26,16 @@ public:
         up_[Find(child)] = into;
     }
 
-private:
+  private:
     size_t Find(size_t i) {
-        while (up_[i] != i) i = up_[i] = up_[up_[i]];
+        while (up_[i] != i)
+            i = up_[i] = up_[up_[i]];
         return i;
     }
     std::vector<size_t> up_, top_;
 };
 
-}  // namespace
+} // namespace
 
 void KodrinIndexedMeshDefinition::BuildSkeletonFromInfluences() {
     if (influences_.empty()) return;
@@ -58,7 +60,8 @@ void KodrinIndexedMeshDefinition::BuildSkeletonFromInfluences() {
         }
     }
     if (root < 0) {
-        for (ParticleBone* bone : bones) delete bone;
+        for (ParticleBone* bone : bones)
+            delete bone;
         return;
     }
     const size_t rootIndex = static_cast<size_t>(root);
@@ -80,4 +83,4 @@ void KodrinIndexedMeshDefinition::BuildSkeletonFromInfluences() {
     skeletonRoot_ = bones[rootIndex];
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -11,17 +11,24 @@ constexpr uint32_t kList = 4;
 constexpr uint32_t kStrip = 8;
 constexpr uint32_t kFan = 16;
 
-}  // namespace
+} // namespace
 
 int64_t FaceIndexEntry(const GeometryChunk& chunk, uint32_t t, int k) {
     if (k < 0 || k > 2) return -1;
     const int64_t face = t;
     int64_t entry = -1;
     switch (chunk.GetPrimitiveKind()) {
-    case kList: entry = 3 * face + k; break;
-    case kStrip: entry = face + ((face & 1) != 0 && k != 0 ? 3 - k : k); break;
-    case kFan: entry = k == 0 ? 0 : face + k; break;
-    default: return -1;
+    case kList:
+        entry = 3 * face + k;
+        break;
+    case kStrip:
+        entry = face + ((face & 1) != 0 && k != 0 ? 3 - k : k);
+        break;
+    case kFan:
+        entry = k == 0 ? 0 : face + k;
+        break;
+    default:
+        return -1;
     }
     return entry < chunk.GetIndexCount() ? entry : -1;
 }
@@ -60,8 +67,8 @@ Vector3 FaceNormal(GeometryChunk& chunk, uint32_t t) {
     return {n.x / length, n.y / length, n.z / length};
 }
 
-bool FaceNeighbour(const GeometryChunk& chunk, uint32_t t, int e, const std::vector<GeometryChunk*>& chunks,
-                   FaceRef& out) {
+bool FaceNeighbour(const GeometryChunk& chunk, uint32_t t, int e,
+                   const std::vector<GeometryChunk*>& chunks, FaceRef& out) {
     const auto& words = chunk.GetFaceNeighbors();
     if (e < 0 || e > 2 || t >= words.size()) return false;
     const uint32_t word = words[t][static_cast<size_t>(e)];
@@ -73,4 +80,4 @@ bool FaceNeighbour(const GeometryChunk& chunk, uint32_t t, int e, const std::vec
     return true;
 }
 
-}  // namespace Kiv::MeshTriangles
+} // namespace Kiv::MeshTriangles

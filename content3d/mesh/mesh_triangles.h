@@ -31,7 +31,7 @@ struct FaceRef {
 // The face across edge e of face t of chunk: high 16 bits of the neighbour word the
 // chunk, low 16 bits the face. False for the word 0xFFFFFFFF, a face or edge without a
 // word, or a word naming a chunk or face that does not exist.
-bool FaceNeighbour(const GeometryChunk& chunk, uint32_t t, int e, const std::vector<GeometryChunk*>& chunks,
-                   FaceRef& out);
+bool FaceNeighbour(const GeometryChunk& chunk, uint32_t t, int e,
+                   const std::vector<GeometryChunk*>& chunks, FaceRef& out);
 
-}  // namespace Kiv::MeshTriangles
+} // namespace Kiv::MeshTriangles

@@ -13,16 +13,20 @@ std::unique_ptr<OverlappedResourceSystem>& Instance() {
     return instance;
 }
 
-}  // namespace
+} // namespace
 
 OverlappedResourceSystem* OverlappedResourceSystem::Create(Clock clock) {
     if (!Instance()) Instance().reset(new OverlappedResourceSystem(std::move(clock)));
     return Instance().get();
 }
 
-void OverlappedResourceSystem::Destroy() { Instance().reset(); }
+void OverlappedResourceSystem::Destroy() {
+    Instance().reset();
+}
 
-OverlappedResourceSystem* OverlappedResourceSystem::Get() { return Instance().get(); }
+OverlappedResourceSystem* OverlappedResourceSystem::Get() {
+    return Instance().get();
+}
 
 OverlappedResourceSystem::OverlappedResourceSystem(Clock clock) : clock_(std::move(clock)) {
     worker_ = std::thread([this] { WorkerLoop(); });
@@ -35,7 +39,8 @@ OverlappedResourceSystem::~OverlappedResourceSystem() {
     }
     wake_.notify_all();
     worker_.join();
-    for (OverlappedResource* job : heap_) job->state_ = OverlappedResource::kIdle;
+    for (OverlappedResource* job : heap_)
+        job->state_ = OverlappedResource::kIdle;
 }
 
 bool OverlappedResourceSystem::Queue(OverlappedResource& job) {
@@ -59,11 +64,15 @@ size_t OverlappedResourceSystem::GetQueuedCount() const {
 void OverlappedResourceSystem::WorkerLoop() {
     std::unique_lock<std::mutex> hold(lock_);
     while (!stop_) {
-        wake_.wait_for(hold, std::chrono::milliseconds(1000), [this] { return stop_ || !heap_.empty(); });
+        wake_.wait_for(hold, std::chrono::milliseconds(1000),
+                       [this] { return stop_ || !heap_.empty(); });
         if (stop_ || heap_.empty()) continue;
         const double now = clock_();
-        for (OverlappedResource* job : heap_) job->age_ = static_cast<float>(now - job->creationTime_);
-        const auto older = [](const OverlappedResource* a, const OverlappedResource* b) { return a->age_ < b->age_; };
+        for (OverlappedResource* job : heap_)
+            job->age_ = static_cast<float>(now - job->creationTime_);
+        const auto older = [](const OverlappedResource* a, const OverlappedResource* b) {
+            return a->age_ < b->age_;
+        };
         std::make_heap(heap_.begin(), heap_.end(), older);
         std::pop_heap(heap_.begin(), heap_.end(), older);
         OverlappedResource* job = heap_.back();
@@ -104,7 +113,8 @@ bool OverlappedResourceSystem::Poll(OverlappedResource& job) {
         return job.state_ == OverlappedResource::kCompleted;
     }
     runEnded_.wait(hold, [&] { return job.state_ != OverlappedResource::kRunning; });
-    if (job.state_ != OverlappedResource::kFinished) return job.state_ == OverlappedResource::kCompleted;
+    if (job.state_ != OverlappedResource::kFinished)
+        return job.state_ == OverlappedResource::kCompleted;
     completed_.erase(std::find(completed_.begin(), completed_.end(), &job));
     hold.unlock();
     Finish(job, true);
@@ -119,4 +129,4 @@ void OverlappedResourceSystem::Cancel(OverlappedResource& job) {
     Poll(job);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

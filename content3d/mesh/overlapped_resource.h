@@ -27,8 +27,15 @@ struct Overlapped {
 };
 
 class OverlappedResource {
-public:
-    enum State : int { kIdle = 0, kQueued = 1, kRunning = 2, kFinished = 3, kCompleted = 4, kCancelled = 5 };
+  public:
+    enum State : int {
+        kIdle = 0,
+        kQueued = 1,
+        kRunning = 2,
+        kFinished = 3,
+        kCompleted = 4,
+        kCancelled = 5
+    };
 
     explicit OverlappedResource(std::string name = "unknown") : name_(std::move(name)) {}
     virtual ~OverlappedResource() = default;
@@ -43,7 +50,7 @@ public:
     int GetState() const { return state_; }
     Overlapped handle;
 
-private:
+  private:
     friend class OverlappedResourceSystem;
     std::string name_;
     float age_ = 0;
@@ -54,25 +61,26 @@ private:
 
 // A job that calls two plain functions with its user data; a missing one counts as success.
 class OverlappedResourceCallback : public OverlappedResource {
-public:
+  public:
     using Callback = bool (*)(void* userData, Overlapped& handle);
     OverlappedResourceCallback(std::string name, void* userData, Callback run, Callback complete)
-        : OverlappedResource(std::move(name)), userData_(userData), run_(run), complete_(complete) {}
+        : OverlappedResource(std::move(name)), userData_(userData), run_(run), complete_(complete) {
+    }
     bool Run() override { return !run_ || run_(userData_, handle); }
     void Complete(bool success) override {
         if (success && complete_) complete_(userData_, handle);
     }
 
-private:
+  private:
     void* userData_;
     Callback run_;
     Callback complete_;
 };
 
 class OverlappedResourceSystem {
-public:
+  public:
     static constexpr size_t kMaxQueued = 5000;
-    using Clock = std::function<double()>;  // seconds
+    using Clock = std::function<double()>; // seconds
 
     // Makes the single worker (its thread starts at once); the clock dates jobs.
     static OverlappedResourceSystem* Create(Clock clock);
@@ -91,7 +99,7 @@ public:
 
     ~OverlappedResourceSystem();
 
-private:
+  private:
     explicit OverlappedResourceSystem(Clock clock);
     void WorkerLoop();
     bool TakeOut(OverlappedResource& job);
@@ -107,4 +115,4 @@ private:
     std::thread worker_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -20,7 +20,7 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
     return file.Read(bytes.data(), 1, bytes.size()) == bytes.size();
 }
 
-}  // namespace
+} // namespace
 
 int KodrinProgressiveMeshDefinition::OpenProgressiveFile(KodrinGeometryBaseResource* resource,
                                                          const char* name) {
@@ -34,10 +34,11 @@ int KodrinProgressiveMeshDefinition::OpenProgressiveFile(KodrinGeometryBaseResou
 }
 
 int KodrinProgressiveMeshDefinition::LoadBinary(Display* display, MaterialManager* manager,
-                                                KodrinGeometryBaseResource* resource, const char* name,
-                                                uint32_t defaultColour) {
+                                                KodrinGeometryBaseResource* resource,
+                                                const char* name, uint32_t defaultColour) {
     if (!manager) return RES_NO_MATERIAL_MANAGER;
-    if (OpenProgressiveFile(resource, name) != RES_OK || !file_.HasData()) return RES_FILE_OPEN_ERROR;
+    if (OpenProgressiveFile(resource, name) != RES_OK || !file_.HasData())
+        return RES_FILE_OPEN_ERROR;
     uint32_t end = 0;
     int result = ReadHeader(end);
     if (result == RES_OK) result = ReadChunks(display, manager, resource, defaultColour);
@@ -47,7 +48,8 @@ int KodrinProgressiveMeshDefinition::LoadBinary(Display* display, MaterialManage
     if (file_.Position() < end) ReadProgressiveInfo();
     CountTotals();
     faceCountAtLoad_ = faceTotal_;
-    if (file_.Failed() || file_.Position() != end || !TablesAreSound()) return RES_FILE_FORMAT_ERROR;
+    if (file_.Failed() || file_.Position() != end || !TablesAreSound())
+        return RES_FILE_FORMAT_ERROR;
     BuildSkeletonFromInfluences();
     BuildInfluenceStreams();
     fileName_ = PString(FileNameOf(fileName_.View()));
@@ -65,7 +67,8 @@ int KodrinProgressiveMeshDefinition::ReadProgressiveInfo() {
     const uint64_t bytes = 4 * uint64_t{p} + 16 * uint64_t{c} + 8 * uint64_t{k} + 4 * uint64_t{s};
     if (file_.Failed() || bytes > file_.Remaining()) return RES_FILE_FORMAT_ERROR;
     std::vector<int32_t> positions(p);
-    for (int32_t& position : positions) position = file_.I32();
+    for (int32_t& position : positions)
+        position = file_.I32();
     std::vector<ProgressiveChange> changes(c);
     for (ProgressiveChange& change : changes) {
         change.verticesAdded = file_.U32();
@@ -79,7 +82,8 @@ int KodrinProgressiveMeshDefinition::ReadProgressiveInfo() {
         chunkStep.changeCount = file_.U32();
     }
     std::vector<ProgressiveStep> steps(s);
-    for (ProgressiveStep& step : steps) step.chunkStepCount = file_.U32();
+    for (ProgressiveStep& step : steps)
+        step.chunkStepCount = file_.U32();
     uint64_t sum = 0;
     for (ProgressiveStep& step : steps) {
         step.firstChunkStep = static_cast<uint32_t>(sum);
@@ -104,10 +108,14 @@ int KodrinProgressiveMeshDefinition::ReadProgressiveInfo() {
 
 bool KodrinProgressiveMeshDefinition::TablesAreSound() const {
     uint64_t chunkStepSum = 0, changeSum = 0, positionSum = 0;
-    for (const ProgressiveStep& step : steps_) chunkStepSum += step.chunkStepCount;
-    for (const ProgressiveChunkStep& chunkStep : chunkSteps_) changeSum += chunkStep.changeCount;
-    for (const ProgressiveChange& change : changes_) positionSum += change.positionCount;
-    if (chunkStepSum != chunkSteps_.size() || changeSum != changes_.size() || positionSum != positions_.size()) {
+    for (const ProgressiveStep& step : steps_)
+        chunkStepSum += step.chunkStepCount;
+    for (const ProgressiveChunkStep& chunkStep : chunkSteps_)
+        changeSum += chunkStep.changeCount;
+    for (const ProgressiveChange& change : changes_)
+        positionSum += change.positionCount;
+    if (chunkStepSum != chunkSteps_.size() || changeSum != changes_.size() ||
+        positionSum != positions_.size()) {
         return false;
     }
     for (const ProgressiveChunkStep& chunkStep : chunkSteps_) {
@@ -124,4 +132,4 @@ bool KodrinProgressiveMeshDefinition::TablesAreSound() const {
     return true;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

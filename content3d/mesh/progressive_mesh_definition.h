@@ -15,7 +15,7 @@ namespace Kiv {
 struct ProgressiveChange {
     uint32_t verticesAdded = 0;
     uint32_t facesAdded = 0;
-    int16_t indexDelta = 0;  // the low 16 bits of the file's value
+    int16_t indexDelta = 0; // the low 16 bits of the file's value
     uint32_t positionCount = 0;
     uint32_t firstPosition = 0;
 };
@@ -32,7 +32,7 @@ struct ProgressiveStep {
 };
 
 class KodrinProgressiveMeshDefinition : public KodrinIndexedMeshDefinition {
-public:
+  public:
     using KodrinIndexedMeshDefinition::KodrinIndexedMeshDefinition;
 
     // Opens the file itself (the resource's database resolves name; without one name is
@@ -46,10 +46,10 @@ public:
     const std::vector<ProgressiveStep>& GetSteps() const { return steps_; }
     uint32_t GetFaceCountAtLoad() const { return faceCountAtLoad_; }
 
-protected:
+  protected:
     int ReadProgressiveInfo();
 
-private:
+  private:
     int OpenProgressiveFile(KodrinGeometryBaseResource* resource, const char* name);
     // Whether the tables add up and every chunk index and position lies inside the chunks.
     bool TablesAreSound() const;
@@ -61,4 +61,4 @@ private:
     uint32_t faceCountAtLoad_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -7,11 +7,13 @@
 namespace Kiv {
 
 bool KodrinProgressiveMeshInstance::InitFromResource(KodrinGeometryBaseResource& resource) {
-    if (!dynamic_cast<const KodrinProgressiveMeshDefinition*>(resource.GetDefinition())) return false;
+    if (!dynamic_cast<const KodrinProgressiveMeshDefinition*>(resource.GetDefinition()))
+        return false;
     return KodrinIndexedMeshInstance::InitFromResource(resource);
 }
 
-void KodrinProgressiveMeshInstance::InitFromDefinition(const KodrinIndexedMeshDefinition& definition) {
+void KodrinProgressiveMeshInstance::InitFromDefinition(
+    const KodrinIndexedMeshDefinition& definition) {
     KodrinIndexedMeshInstance::InitFromDefinition(definition);
     definition_ = dynamic_cast<const KodrinProgressiveMeshDefinition*>(&definition);
     MakeEveryChunkUnique();
@@ -46,7 +48,8 @@ uint32_t KodrinProgressiveMeshInstance::StepFaces(uint32_t k) const {
     const ProgressiveStep& step = definition_->GetSteps()[k];
     uint32_t faces = 0;
     for (uint32_t s = 0; s < step.chunkStepCount; ++s) {
-        const ProgressiveChunkStep& chunkStep = definition_->GetChunkSteps()[step.firstChunkStep + s];
+        const ProgressiveChunkStep& chunkStep =
+            definition_->GetChunkSteps()[step.firstChunkStep + s];
         for (uint32_t c = 0; c < chunkStep.changeCount; ++c) {
             faces += definition_->GetChanges()[chunkStep.firstChange + c].facesAdded;
         }
@@ -57,17 +60,20 @@ uint32_t KodrinProgressiveMeshInstance::StepFaces(uint32_t k) const {
 void KodrinProgressiveMeshInstance::ChangeStep(uint32_t k, int sign) {
     const ProgressiveStep& step = definition_->GetSteps()[k];
     for (uint32_t s = 0; s < step.chunkStepCount; ++s) {
-        const ProgressiveChunkStep& chunkStep = definition_->GetChunkSteps()[step.firstChunkStep + s];
+        const ProgressiveChunkStep& chunkStep =
+            definition_->GetChunkSteps()[step.firstChunkStep + s];
         GeometryChunk* chunk = GetChunk(chunkStep.chunk);
         if (!chunk) continue;
         uint16_t* indices = chunk->GetIndices();
         for (uint32_t c = 0; c < chunkStep.changeCount; ++c) {
             const ProgressiveChange& change = definition_->GetChanges()[chunkStep.firstChange + c];
-            chunk->SetDrawnCounts(chunk->GetVertexCount() + sign * static_cast<int>(change.verticesAdded),
-                                  chunk->GetPrimitiveCount() + sign * static_cast<int>(change.facesAdded));
+            chunk->SetDrawnCounts(
+                chunk->GetVertexCount() + sign * static_cast<int>(change.verticesAdded),
+                chunk->GetPrimitiveCount() + sign * static_cast<int>(change.facesAdded));
             for (uint32_t p = 0; p < change.positionCount; ++p) {
                 const int32_t position = definition_->GetPositions()[change.firstPosition + p];
-                indices[position] = static_cast<uint16_t>(indices[position] + sign * change.indexDelta);
+                indices[position] =
+                    static_cast<uint16_t>(indices[position] + sign * change.indexDelta);
             }
         }
     }
@@ -94,4 +100,4 @@ void KodrinProgressiveMeshInstance::LowerDetail(uint32_t target) {
     }
 }
 
-}  // namespace Kiv
+} // namespace Kiv

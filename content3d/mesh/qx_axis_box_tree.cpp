@@ -26,14 +26,22 @@ struct Box {
     }
 };
 
-float Axis(const Vector3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+float Axis(const Vector3& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
 
-Vector3 Add(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 Scale(const Vector3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+Vector3 Add(const Vector3& a, const Vector3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vector3 Scale(const Vector3& a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
 
-bool Finite(const Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool Finite(const Vector3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
-}  // namespace
+} // namespace
 
 struct QXAxisBoxTree::BuildState {
     struct Triangle {
@@ -49,7 +57,7 @@ struct QXAxisBoxTree::BuildState {
     std::vector<Vector3> vertices;
     QXMapKDTree map;
     std::vector<Triangle> triangles;
-    std::vector<uint32_t> order;  // triangle numbers, rearranged by the splits
+    std::vector<uint32_t> order; // triangle numbers, rearranged by the splits
     std::vector<WorkNode> nodes;
     std::vector<uint32_t> leafTriangles;
 };
@@ -62,13 +70,15 @@ void QXAxisBoxTree::SetExternalGeometry(const QXAxisBoxTreeExternalGeometry* geo
     build_ = std::make_unique<BuildState>();
 }
 
-void QXAxisBoxTree::AddTriangle(const Vector3& p0, const Vector3& p1, const Vector3& p2, uint32_t id) {
+void QXAxisBoxTree::AddTriangle(const Vector3& p0, const Vector3& p1, const Vector3& p2,
+                                uint32_t id) {
     if (!build_) return;
     if ((id >> 16) > kMaxChunk || (id & 0xFFFF) > kMaxPosition) {
         ++rejected_;
         return;
     }
-    if (build_->triangles.size() >= kMaxTriangles || build_->vertices.size() >= kMaxVertices) return;
+    if (build_->triangles.size() >= kMaxTriangles || build_->vertices.size() >= kMaxVertices)
+        return;
     const Plane plane = Plane::FromPoints(p0, p1, p2);
     if (!Finite(p0) || !Finite(p1) || !Finite(p2) || !(Dot(plane.normal, plane.normal) >= 0.1f)) {
         ++rejected_;
@@ -91,14 +101,19 @@ void QXAxisBoxTree::AddTriangle(const Vector3& p0, const Vector3& p1, const Vect
     build_->triangles.push_back(triangle);
 }
 
-size_t QXAxisBoxTree::GetWeldedVertexCount() const { return build_ ? build_->vertices.size() : 0; }
+size_t QXAxisBoxTree::GetWeldedVertexCount() const {
+    return build_ ? build_->vertices.size() : 0;
+}
 
-size_t QXAxisBoxTree::GetBuildTriangleCount() const { return build_ ? build_->triangles.size() : 0; }
+size_t QXAxisBoxTree::GetBuildTriangleCount() const {
+    return build_ ? build_->triangles.size() : 0;
+}
 
 bool QXAxisBoxTree::Build() {
     if (!build_ || build_->triangles.empty()) return false;
     build_->order.resize(build_->triangles.size());
-    for (uint32_t i = 0; i < build_->order.size(); ++i) build_->order[i] = i;
+    for (uint32_t i = 0; i < build_->order.size(); ++i)
+        build_->order[i] = i;
     Split(0, build_->order.size());
     Compact();
     build_.reset();
@@ -110,10 +125,12 @@ uint32_t QXAxisBoxTree::Split(size_t begin, size_t end) {
     const auto first = b.order.begin() + static_cast<ptrdiff_t>(begin);
     const auto last = b.order.begin() + static_cast<ptrdiff_t>(end);
     Box box;
-    for (auto it = first; it != last; ++it) box.Add(b.triangles[*it].box);
+    for (auto it = first; it != last; ++it)
+        box.Add(b.triangles[*it].box);
     if (begin == 0 && end == b.order.size()) {
         box = Box();
-        for (const Vector3& v : b.vertices) box.Add(v);
+        for (const Vector3& v : b.vertices)
+            box.Add(v);
     }
     const uint32_t index = static_cast<uint32_t>(b.nodes.size());
     b.nodes.push_back({box, {0, 0}});
@@ -139,8 +156,10 @@ uint32_t QXAxisBoxTree::Split(size_t begin, size_t end) {
         float high = -std::numeric_limits<float>::max(), low = std::numeric_limits<float>::max();
         for (size_t i = 0; i < count; ++i) {
             const Box& t = b.triangles[first[static_cast<ptrdiff_t>(i)]].box;
-            if (i < lower) high = std::max(high, Axis(t.max, axis));
-            else low = std::min(low, Axis(t.min, axis));
+            if (i < lower)
+                high = std::max(high, Axis(t.max, axis));
+            else
+                low = std::min(low, Axis(t.min, axis));
         }
         const float extent = Axis(box.max, axis) - Axis(box.min, axis);
         const float overlap = extent > 0 ? (high - low) / extent : 0.0f;
@@ -181,12 +200,14 @@ void QXAxisBoxTree::Compact() {
         node.words[1] = work.words[1];
         for (int a = 0; a < 3; ++a) {
             const float lo = Axis(work.box.min, a), hi = Axis(work.box.max, a);
-            const float c = std::clamp(std::trunc((lo + hi) * 0.5f * centreScale), -32767.0f, 32767.0f);
+            const float c =
+                std::clamp(std::trunc((lo + hi) * 0.5f * centreScale), -32767.0f, 32767.0f);
             node.centre[a] = static_cast<int16_t>(c);
             const float centre = node.centre[a] * inverseCentreScale_;
             const float need = std::max(centre - lo, hi - centre);
             float half = std::clamp(std::trunc(need * extentScale), 0.0f, 65535.0f);
-            while (half < 65535.0f && (centre - half * inverseExtentScale_ > lo || centre + half * inverseExtentScale_ < hi)) {
+            while (half < 65535.0f && (centre - half * inverseExtentScale_ > lo ||
+                                       centre + half * inverseExtentScale_ < hi)) {
                 half += 1.0f;
             }
             node.half[a] = static_cast<uint16_t>(half);
@@ -209,14 +230,16 @@ namespace {
 bool SegmentMeetsBox(const Vector3& m, const Vector3& h, const Vector3& c, const Vector3& e) {
     const Vector3 d = Sub(m, c);
     const Vector3 ah{std::fabs(h.x), std::fabs(h.y), std::fabs(h.z)};
-    if (std::fabs(d.x) > e.x + ah.x || std::fabs(d.y) > e.y + ah.y || std::fabs(d.z) > e.z + ah.z) return false;
+    if (std::fabs(d.x) > e.x + ah.x || std::fabs(d.y) > e.y + ah.y || std::fabs(d.z) > e.z + ah.z)
+        return false;
     if (std::fabs(d.y * h.z - d.z * h.y) > e.y * ah.z + e.z * ah.y) return false;
     if (std::fabs(d.z * h.x - d.x * h.z) > e.x * ah.z + e.z * ah.x) return false;
     return std::fabs(d.x * h.y - d.y * h.x) <= e.x * ah.y + e.y * ah.x;
 }
 
 // The fraction along the segment where it crosses the triangle, or a negative value.
-float CrossTriangle(const std::array<Vector3, 3>& p, const Vector3& start, const Vector3& dir, Vector3& normal) {
+float CrossTriangle(const std::array<Vector3, 3>& p, const Vector3& start, const Vector3& dir,
+                    Vector3& normal) {
     normal = StdMath::Normalise(Cross(Sub(p[1], p[0]), Sub(p[2], p[0])));
     const float denominator = Dot(normal, dir);
     if (denominator == 0.0f || !std::isfinite(denominator)) return -1;
@@ -234,9 +257,10 @@ float CrossTriangle(const std::array<Vector3, 3>& p, const Vector3& start, const
     return s;
 }
 
-}  // namespace
+} // namespace
 
-bool QXAxisBoxTree::TestLeaf(const Node& node, const Vector3& start, const Vector3& end, QXHit& hit) const {
+bool QXAxisBoxTree::TestLeaf(const Node& node, const Vector3& start, const Vector3& end,
+                             QXHit& hit) const {
     const uint32_t first = ~node.words[0];
     bool found = false;
     const Vector3 dir = Sub(end, start);
@@ -252,7 +276,8 @@ bool QXAxisBoxTree::TestLeaf(const Node& node, const Vector3& start, const Vecto
         if (s < 0) continue;
         const float distance = s * StdMath::Length(dir);
         if (hit.distance >= 0 && distance >= hit.distance) continue;
-        hit = {Add(start, Scale(dir, s)), normal, distance, s, static_cast<int32_t>(id), static_cast<int32_t>(chunk)};
+        hit = {Add(start, Scale(dir, s)),  normal, distance, s, static_cast<int32_t>(id),
+               static_cast<int32_t>(chunk)};
         found = true;
     }
     return found;
@@ -285,4 +310,4 @@ bool QXAxisBoxTree::IntersectSegment(const Vector3& start, const Vector3& end, Q
     return found;
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -18,7 +18,7 @@ namespace Kiv {
 
 // Where a tree finds the three corners of a triangle id.
 class QXAxisBoxTreeExternalGeometry {
-public:
+  public:
     virtual ~QXAxisBoxTreeExternalGeometry() = default;
     // False when the id names no triangle.
     virtual bool GetTriangle(uint32_t id, std::array<Vector3, 3>& corners) const = 0;
@@ -27,14 +27,14 @@ public:
 struct QXHit {
     Vector3 point;
     Vector3 normal;
-    float distance = -1;  // from the segment's start, in the units of its points
-    float fraction = -1;  // along the segment: 0 at its start, 1 at its end
+    float distance = -1; // from the segment's start, in the units of its points
+    float fraction = -1; // along the segment: 0 at its start, 1 at its end
     int32_t triangleId = -1;
     int32_t chunk = -1;
 };
 
 class QXAxisBoxTree {
-public:
+  public:
     static constexpr uint32_t kMaxTriangles = 8300000;
     static constexpr uint32_t kMaxVertices = 16700000;
     static constexpr uint32_t kMaxChunk = 511;
@@ -61,15 +61,23 @@ public:
     bool IntersectSegment(const Vector3& start, const Vector3& end, QXHit& hit) const;
 
     static constexpr uint32_t kLeafSize = 64;
-    uint32_t GetRejectedCount() const { return rejected_; }
+    uint32_t GetRejectedCount() const {
+        return rejected_;
+    }
     // Welded vertices and kept triangles of the build under way (0 once built).
     size_t GetWeldedVertexCount() const;
     size_t GetBuildTriangleCount() const;
-    const std::vector<Node>& GetNodes() const { return nodes_; }
-    const std::vector<uint8_t>& GetReferences() const { return references_; }
-    static bool IsLeaf(const Node& node) { return (node.words[0] & 0x80000000u) != 0; }
+    const std::vector<Node>& GetNodes() const {
+        return nodes_;
+    }
+    const std::vector<uint8_t>& GetReferences() const {
+        return references_;
+    }
+    static bool IsLeaf(const Node& node) {
+        return (node.words[0] & 0x80000000u) != 0;
+    }
 
-private:
+  private:
     struct BuildState;
     uint32_t Split(size_t begin, size_t end);
     void Compact();
@@ -84,4 +92,4 @@ private:
     uint32_t rejected_ = 0;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -8,17 +8,18 @@ namespace Kiv {
 namespace {
 
 uint32_t Bits(float value) {
-    if (value == 0.0f) return 0;  // 0 and -0 hash alike, as they compare equal
+    if (value == 0.0f) return 0; // 0 and -0 hash alike, as they compare equal
     uint32_t bits;
     std::memcpy(&bits, &value, 4);
     return bits;
 }
 
-}  // namespace
+} // namespace
 
 size_t QXMapKDTree::Hash::operator()(const Vector3& v) const {
     uint64_t h = 0xcbf29ce484222325ull;
-    for (uint32_t bits : {Bits(v.x), Bits(v.y), Bits(v.z)}) h = (h ^ bits) * 0x100000001b3ull;
+    for (uint32_t bits : {Bits(v.x), Bits(v.y), Bits(v.z)})
+        h = (h ^ bits) * 0x100000001b3ull;
     return static_cast<size_t>(h ^ (h >> 29));
 }
 
@@ -27,6 +28,8 @@ int32_t QXMapKDTree::Find(const Vector3& key) const {
     return found == map_.end() ? -1 : found->second;
 }
 
-void QXMapKDTree::Insert(const Vector3& key, int32_t value) { map_.emplace(key, value); }
+void QXMapKDTree::Insert(const Vector3& key, int32_t value) {
+    map_.emplace(key, value);
+}
 
-}  // namespace Kiv
+} // namespace Kiv

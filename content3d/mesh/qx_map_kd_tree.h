@@ -13,7 +13,7 @@
 namespace Kiv {
 
 class QXMapKDTree {
-public:
+  public:
     QXMapKDTree() { map_.reserve(4000); }
     // The value of key, or -1.
     int32_t Find(const Vector3& key) const;
@@ -21,11 +21,11 @@ public:
     void Insert(const Vector3& key, int32_t value);
     size_t Size() const { return map_.size(); }
 
-private:
+  private:
     struct Hash {
         size_t operator()(const Vector3& v) const;
     };
     std::unordered_map<Vector3, int32_t, Hash> map_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -9,9 +9,8 @@
 
 namespace Kiv {
 
-template <typename T>
-class ReferenceArray {
-public:
+template <typename T> class ReferenceArray {
+  public:
     ReferenceArray() = default;
     explicit ReferenceArray(const std::vector<T*>& items) : items_(items) {
         for (T* item : items_) {
@@ -38,16 +37,14 @@ public:
     // Appends item, taking over its reference.
     void Append(T* item) { items_.push_back(item); }
 
-private:
+  private:
     std::vector<T*> items_;
 };
 
-template <typename T>
-using SharedReferenceArray = std::shared_ptr<ReferenceArray<T>>;
+template <typename T> using SharedReferenceArray = std::shared_ptr<ReferenceArray<T>>;
 
-template <typename T>
-SharedReferenceArray<T> MakeSharedArray(const std::vector<T*>& items) {
+template <typename T> SharedReferenceArray<T> MakeSharedArray(const std::vector<T*>& items) {
     return std::make_shared<ReferenceArray<T>>(items);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

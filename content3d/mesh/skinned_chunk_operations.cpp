@@ -13,19 +13,24 @@ namespace {
 
 using BoneGroups = std::vector<std::pair<uint32_t, InfluenceGroup>>;
 
-bool NotOnDisplay(const GeometryChunk& chunk) { return (chunk.GetFlags() & GeometryChunk::kNotSkinnedOnDisplay) != 0; }
-bool HasMatrices(const GeometryChunk& chunk) { return !chunk.GetInfluenceMatrices().empty(); }
+bool NotOnDisplay(const GeometryChunk& chunk) {
+    return (chunk.GetFlags() & GeometryChunk::kNotSkinnedOnDisplay) != 0;
+}
+bool HasMatrices(const GeometryChunk& chunk) {
+    return !chunk.GetInfluenceMatrices().empty();
+}
 
 // The chunk is flagged 0x40 exactly when it has no matrices, and the instance's first chunk
 // exactly when the chunk has none.
 bool KindsAgree(const GeometryChunk& chunk, const GeometryChunk* first) {
-    return first && NotOnDisplay(chunk) == !HasMatrices(chunk) && NotOnDisplay(*first) == !HasMatrices(chunk);
+    return first && NotOnDisplay(chunk) == !HasMatrices(chunk) &&
+           NotOnDisplay(*first) == !HasMatrices(chunk);
 }
 
 // The source's groups of sourceKey, each with the bone of the same name here; false when
 // a bone has no namesake.
-bool CollectGroups(const KodrinInfluenceMesh& target, const KodrinInfluenceMesh& source, uint32_t sourceKey,
-                   BoneGroups& out) {
+bool CollectGroups(const KodrinInfluenceMesh& target, const KodrinInfluenceMesh& source,
+                   uint32_t sourceKey, BoneGroups& out) {
     for (const SkinBone& bone : source.GetBones()) {
         if (bone.levels.empty()) continue;
         for (const InfluenceGroup& group : bone.levels[0].groups) {
@@ -40,8 +45,8 @@ bool CollectGroups(const KodrinInfluenceMesh& target, const KodrinInfluenceMesh&
 
 // The bones here of the source chunk's matrices, in its slot order; false when one has no
 // namesake.
-bool MapMatrices(const KodrinInfluenceMesh& target, const KodrinInfluenceMesh& source, const GeometryChunk& chunk,
-                 std::vector<int>& bones) {
+bool MapMatrices(const KodrinInfluenceMesh& target, const KodrinInfluenceMesh& source,
+                 const GeometryChunk& chunk, std::vector<int>& bones) {
     for (int bone : chunk.GetInfluenceMatrices()) {
         if (bone < 0 || static_cast<size_t>(bone) >= source.GetBones().size()) return false;
         const uint32_t here = target.FindBone(source.GetBones()[static_cast<size_t>(bone)].name);
@@ -63,7 +68,8 @@ void RewriteBoneIndices(GeometryChunk& chunk, int first, const std::vector<int>&
             const int shift = 8 * k;
             const uint32_t byte = (words[v] >> shift) & 0xFF;
             if (byte / 3 >= slots.size() || 3 * slots[byte / 3] > 0xFF) break;
-            words[v] = (words[v] & ~(0xFFu << shift)) | (static_cast<uint32_t>(3 * slots[byte / 3]) << shift);
+            words[v] = (words[v] & ~(0xFFu << shift)) |
+                       (static_cast<uint32_t>(3 * slots[byte / 3]) << shift);
         }
     }
 }
@@ -71,7 +77,8 @@ void RewriteBoneIndices(GeometryChunk& chunk, int first, const std::vector<int>&
 // Adds the bones to chunk's matrix list; their slots.
 std::vector<int> AddMatrices(GeometryChunk& chunk, const std::vector<int>& bones) {
     std::vector<int> slots;
-    for (int bone : bones) slots.push_back(chunk.AddInfluenceMatrix(bone));
+    for (int bone : bones)
+        slots.push_back(chunk.AddInfluenceMatrix(bone));
     return slots;
 }
 
@@ -85,7 +92,7 @@ bool RegistersHoldMatrices(const GeometryChunk& chunk) {
     return capacity >= 1 && static_cast<size_t>(capacity) >= chunk.GetInfluenceMatrices().size();
 }
 
-}  // namespace
+} // namespace
 
 namespace InstanceSkinning {
 
@@ -95,20 +102,23 @@ void PointSlotsAtListedBones(const KodrinInfluenceMesh& skin, GeometryChunk& chu
     for (size_t slot = 0; slot < listed.size(); ++slot) {
         const int bone = listed[slot];
         if (bone >= 0 && static_cast<size_t>(bone) < bones.size()) {
-            chunk.AssignInfluenceMatrix(static_cast<int>(slot), &bones[static_cast<size_t>(bone)].skinMatrix);
+            chunk.AssignInfluenceMatrix(static_cast<int>(slot),
+                                        &bones[static_cast<size_t>(bone)].skinMatrix);
         }
     }
 }
 
-}  // namespace InstanceSkinning
+} // namespace InstanceSkinning
 
 bool KodrinDynamicIndexedMeshInstance::AddSkinnedChunk(GeometryChunk* chunk, Material* material,
-                                                       const KodrinInfluenceMesh& source, uint32_t sourceKey) {
+                                                       const KodrinInfluenceMesh& source,
+                                                       uint32_t sourceKey) {
     if (!chunk || !KindsAgree(*chunk, GetChunk(0))) return false;
     const uint32_t target = GetChunkCount();
     BoneGroups groups;
     std::vector<int> bones;
-    if (HasMatrices(*chunk) ? !MapMatrices(*this, source, *chunk, bones) : !CollectGroups(*this, source, sourceKey, groups)) {
+    if (HasMatrices(*chunk) ? !MapMatrices(*this, source, *chunk, bones)
+                            : !CollectGroups(*this, source, sourceKey, groups)) {
         return false;
     }
     GeometryChunk* held = chunk->Clone();
@@ -133,13 +143,15 @@ bool KodrinDynamicIndexedMeshInstance::AppendSkinnedChunkGeometry(GeometryChunk*
     if (!chunk || i >= GetChunkCount() || !KindsAgree(*chunk, GetChunk(0))) return false;
     BoneGroups groups;
     std::vector<int> bones;
-    if (HasMatrices(*chunk) ? !MapMatrices(*this, source, *chunk, bones) : !CollectGroups(*this, source, sourceKey, groups)) {
+    if (HasMatrices(*chunk) ? !MapMatrices(*this, source, *chunk, bones)
+                            : !CollectGroups(*this, source, sourceKey, groups)) {
         return false;
     }
     GeometryChunk* copy = GetChunk(i)->Clone();
     const int formerVertices = copy->GetVertexCount();
     const std::vector<int> slots = AddMatrices(*copy, bones);
-    if ((HasMatrices(*chunk) && !RegistersHoldMatrices(*copy)) || !copy->AppendGeometry(GetDisplay(), *chunk)) {
+    if ((HasMatrices(*chunk) && !RegistersHoldMatrices(*copy)) ||
+        !copy->AppendGeometry(GetDisplay(), *chunk)) {
         copy->ReleaseReference();
         return false;
     }
@@ -148,12 +160,14 @@ bool KodrinDynamicIndexedMeshInstance::AppendSkinnedChunkGeometry(GeometryChunk*
         copy->MarkIndicesForUpload();
         InstanceSkinning::PointSlotsAtListedBones(*this, *copy);
     }
-    for (auto& [bone, group] : groups) MergeIntoChunkGroup(bone, i, group, static_cast<uint32_t>(formerVertices));
+    for (auto& [bone, group] : groups)
+        MergeIntoChunkGroup(bone, i, group, static_cast<uint32_t>(formerVertices));
     ReplaceOwnChunk(i, copy);
     return true;
 }
 
-void KodrinDynamicIndexedMeshInstance::MergeIntoChunkGroup(uint32_t bone, uint32_t chunk, const InfluenceGroup& group,
+void KodrinDynamicIndexedMeshInstance::MergeIntoChunkGroup(uint32_t bone, uint32_t chunk,
+                                                           const InfluenceGroup& group,
                                                            uint32_t offset) {
     SkinBone& record = GetBones()[bone];
     if (!record.levels.empty()) {
@@ -168,4 +182,4 @@ void KodrinDynamicIndexedMeshInstance::MergeIntoChunkGroup(uint32_t bone, uint32
     AppendGroupToFirstLevel(bone, shifted);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -19,11 +19,12 @@ void InvertGreen(Kiv::Bitmap& bitmap) {
     uint8_t* pixels = bitmap.GetPixels();
     for (size_t at = 0; at + 4 <= bitmap.GetByteCount(); at += 4) {
         uint8_t* pixel = pixels + at;
-        if (pixel[0] | pixel[1] | pixel[2] | pixel[3]) pixel[1] = static_cast<uint8_t>(255 - pixel[1]);
+        if (pixel[0] | pixel[1] | pixel[2] | pixel[3])
+            pixel[1] = static_cast<uint8_t>(255 - pixel[1]);
     }
 }
 
-}  // namespace
+} // namespace
 
 CompressAsciiResource::CompressAsciiResource(const Kiv::PString& name,
                                              Kiv::ResourceDatabase* database, Form form)
@@ -96,7 +97,8 @@ bool CompressAsciiResource::CompressImage(uint32_t index, const TextureFormatCho
     const Kiv::TextureSize size = GetSize();
     if (size != AsciiTextureResource::GetSize() && !bitmap->Scale(size.width, size.height))
         return false;
-    if (GetModifyMap() == 1 && bitmap->GetFormat() == Kiv::Bitmap::kFormatBGRA) InvertGreen(*bitmap);
+    if (GetModifyMap() == 1 && bitmap->GetFormat() == Kiv::Bitmap::kFormatBGRA)
+        InvertGreen(*bitmap);
     TextureCompress::Settings settings;
     settings.format = choice.format;
     settings.alpha = choice.alpha;
@@ -124,13 +126,15 @@ bool CompressAsciiResource::CompressImages() {
     return true;
 }
 
-bool CompressAsciiResource::SaveConverted(const Kiv::PString& location, const Kiv::File::Path& path) {
+bool CompressAsciiResource::SaveConverted(const Kiv::PString& location,
+                                          const Kiv::File::Path& path) {
     if (!CompressImages()) return false;
     const Kiv::File::Path full = PathUnder(location, path);
     Kiv::File file;
     if (!file.Open(full.c_str(), Kiv::File::kOpenCreate | Kiv::File::kOpenWrite)) return false;
     const int64_t sizeOffset = Kiv::KIRFWriteHeader(file, Kiv::kKIRFTextureTag);
-    const bool saved = sizeOffset >= 0 && SaveLockedInternal(file) && Kiv::KIRFPatchSize(file, sizeOffset);
+    const bool saved =
+        sizeOffset >= 0 && SaveLockedInternal(file) && Kiv::KIRFPatchSize(file, sizeOffset);
     file.Close();
     // Never leave a header without its body. Should the removal fail too, the caller still
     // learns that the save failed, which is what it acts on.

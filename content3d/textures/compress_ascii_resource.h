@@ -24,7 +24,7 @@
 #include "engine/options.h"
 
 class CompressAsciiResource : public Kiv::AsciiTextureResource {
-public:
+  public:
     CompressAsciiResource(const Kiv::PString& name, Kiv::ResourceDatabase* database, Form form);
 
     // A copy of the owner's conversion options, kept for the resource's life.
@@ -54,12 +54,12 @@ public:
     // Whether the compression may use CUDA (off unless set; the daemon's setting decides).
     void SetCudaAllowed(bool allowed) { cuda_ = allowed; }
 
-protected:
+  protected:
     ~CompressAsciiResource() override = default;
 
     bool LoadTxt(std::string_view text) override;
 
-private:
+  private:
     // One image into the array; false, with nvtt's text in compressError_ when it gave one.
     bool CompressImage(uint32_t index, const TextureFormatChoice& choice);
     bool ApplyOptions();

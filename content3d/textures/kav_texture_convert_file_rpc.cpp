@@ -25,13 +25,14 @@ constexpr std::string_view kInterfaceKeyPrefix = "$kavtexture_";
 std::atomic<TextureAssetPathSplitter> g_splitter{nullptr};
 
 bool SplitAssetPath(Kiv::PString& location, Kiv::File::Path& path) {
-    if (const TextureAssetPathSplitter splitter = g_splitter.load()) return splitter(location, path);
+    if (const TextureAssetPathSplitter splitter = g_splitter.load())
+        return splitter(location, path);
     if (!location.IsEmpty()) return true;
     path = Kiv::File::Path();
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void SetTextureAssetPathSplitter(TextureAssetPathSplitter splitter) {
     g_splitter.store(splitter);
@@ -49,7 +50,8 @@ void KAVTextureConvertFileRPC::AddError(const char* text, const char* fileName, 
     if (archive) parameters.emplace_back("ARCHIVE", archive);
     if (reason) parameters.emplace_back("REASON", reason);
     const bool localised = std::string_view(text).starts_with(kInterfaceKeyPrefix);
-    const Kiv::String message = localised ? GetInterfaceText(Kiv::PString(text)) : Kiv::String(text);
+    const Kiv::String message =
+        localised ? GetInterfaceText(Kiv::PString(text)) : Kiv::String(text);
     log_->AddEntry(ResultsLogKind::Error, nullptr, message, &parameters);
 }
 
@@ -117,13 +119,15 @@ void KAVTextureConvertFileRPC::LoadTexture(intptr_t) {
         succeeded_ = false;
         return;
     }
-    database_ = KodrinResourceDatabase::Open(location_, ResourceDatabaseHolder::GetInstallFolder().c_str());
+    database_ =
+        KodrinResourceDatabase::Open(location_, ResourceDatabaseHolder::GetInstallFolder().c_str());
     if (!database_) {
         succeeded_ = false;
         AddError("$kavtexture_invalid_subst", nullptr, location_.c_str());
         return;
     }
-    Kiv::Resource* resource = database_->Get(Kiv::PString(path_.c_str()), Kiv::ResourceDatabase::kGetCreate);
+    Kiv::Resource* resource =
+        database_->Get(Kiv::PString(path_.c_str()), Kiv::ResourceDatabase::kGetCreate);
     texture_ = dynamic_cast<Kiv::TextureResource*>(resource);
     if (!texture_) {
         if (resource) resource->Release();
@@ -164,16 +168,19 @@ void KAVTextureConvertFileRPC::CompressAndWrite(intptr_t) {
             CompressAsciiResource* converter = GetConverter();
             converter->SetCudaAllowed(!KAVClient::IsCudaDisabled());
             if (!converter->SaveConverted(location_, outputPath_)) {
-                AddError("Unable to write output file '$(FILE_NAME)'", outputPath_.c_str(), nullptr);
+                AddError("Unable to write output file '$(FILE_NAME)'", outputPath_.c_str(),
+                         nullptr);
                 succeeded_ = false;
                 if (!converter->GetCompressError().empty())
-                    log_->AddEntry(ResultsLogKind::Information, nullptr, converter->GetCompressError().c_str());
+                    log_->AddEntry(ResultsLogKind::Information, nullptr,
+                                   converter->GetCompressError().c_str());
             }
         } catch (const std::exception& exception) {
             ResultsLogParameters parameters = {{"ERROR", exception.what()},
                                                {"FILE_NAME", outputPath_.c_str()}};
             log_->AddEntry(ResultsLogKind::Error, nullptr,
-                           "Exception '$(ERROR)' thrown while processing '$(FILE_NAME)'", &parameters);
+                           "Exception '$(ERROR)' thrown while processing '$(FILE_NAME)'",
+                           &parameters);
             succeeded_ = false;
         }
     }

@@ -35,11 +35,11 @@ using TextureAssetPathSplitter = bool (*)(Kiv::PString& location, Kiv::File::Pat
 void SetTextureAssetPathSplitter(TextureAssetPathSplitter splitter);
 
 class KAVTextureConvertFileRPC {
-public:
+  public:
     // Job flags of the three steps.
-    static constexpr uint32_t kLoadFlags = 11;      // main thread, not from pumps of mask 2
-    static constexpr uint32_t kCompressFlags = 24;  // a worker thread
-    static constexpr uint32_t kFinishFlags = 9;     // main thread
+    static constexpr uint32_t kLoadFlags = 11;     // main thread, not from pumps of mask 2
+    static constexpr uint32_t kCompressFlags = 24; // a worker thread
+    static constexpr uint32_t kFinishFlags = 9;    // main thread
 
     KAVTextureConvertFileRPC() = default;
     KAVTextureConvertFileRPC(const KAVTextureConvertFileRPC&) = delete;
@@ -58,7 +58,7 @@ public:
     void CompressAndWrite(intptr_t);
     void Finish(intptr_t);
 
-private:
+  private:
     void Prepare();
     void MoveBack();
     void ReleaseHeld();

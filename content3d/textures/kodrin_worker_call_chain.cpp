@@ -11,7 +11,7 @@ namespace {
 
 constexpr int64_t kIdleWaitMs = 10;
 
-}  // namespace
+} // namespace
 
 void KodrinWorkerCallChain::AddStep(std::unique_ptr<TCXCallbackBase> callback, uint32_t flags) {
     steps_.push_back({std::move(callback), flags | WorkerJobFlags::kAsynchronous});
@@ -36,7 +36,8 @@ void KodrinWorkerCallChain::RunNext() {
     }
     auto job = std::make_unique<TCXCallbackCPPVoidPtr<KodrinWorkerCallChain>>(
         this, &KodrinWorkerCallChain::RunFront);
-    if (PostWorkerJob(*jobs_, std::move(job), steps_.front().flags, reinterpret_cast<intptr_t>(this)))
+    if (PostWorkerJob(*jobs_, std::move(job), steps_.front().flags,
+                      reinterpret_cast<intptr_t>(this)))
         return;
     steps_.clear();
     cut_.store(true);

@@ -17,7 +17,7 @@
 class WorkerJobQueue;
 
 class KodrinWorkerCallChain {
-public:
+  public:
     KodrinWorkerCallChain() = default;
     KodrinWorkerCallChain(const KodrinWorkerCallChain&) = delete;
     KodrinWorkerCallChain& operator=(const KodrinWorkerCallChain&) = delete;
@@ -32,7 +32,7 @@ public:
     // Whether steps were dropped because they could not be posted.
     bool WasCut() const { return cut_.load(); }
 
-private:
+  private:
     struct Step {
         std::unique_ptr<TCXCallbackBase> callback;
         uint32_t flags = 0;

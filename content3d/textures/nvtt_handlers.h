@@ -15,7 +15,7 @@
 class TextureCompress;
 
 class OurOutputHandler final {
-public:
+  public:
     explicit OurOutputHandler(TextureCompress& target) : target_(target) {}
 
     void beginImage(int size, int width, int height, int depth, int face, int miplevel);
@@ -28,7 +28,7 @@ public:
     // Whether any level could not be made or a block was refused.
     bool HasFailed() const { return failed_; }
 
-private:
+  private:
     TextureCompress& target_;
     std::unique_ptr<Kiv::Bitmap> bitmap_;
     size_t capacity_ = 0;
@@ -37,10 +37,10 @@ private:
 };
 
 class OurErrorHandler final {
-public:
+  public:
     void error(const char* text) { text_ = text; }
     const std::string& GetText() const { return text_; }
 
-private:
+  private:
     std::string text_;
 };

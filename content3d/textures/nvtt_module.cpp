@@ -9,7 +9,7 @@
 namespace {
 
 class SinkOutputHandler final : public nvtt::OutputHandler {
-public:
+  public:
     explicit SinkOutputHandler(const KodrinNvttSink& sink) : sink_(sink) {}
 
     void beginImage(int size, int width, int height, int depth, int face, int miplevel) override {
@@ -19,12 +19,12 @@ public:
         return sink_.writeData(sink_.context, data, size) != 0;
     }
 
-private:
+  private:
     const KodrinNvttSink& sink_;
 };
 
 class SinkErrorHandler final : public nvtt::ErrorHandler {
-public:
+  public:
     explicit SinkErrorHandler(const KodrinNvttSink& sink) : sink_(sink) {}
 
     void error(nvtt::Error e) override { ReportError(sink_, e); }
@@ -34,7 +34,7 @@ public:
         sink.error(sink.context, text ? text : "");
     }
 
-private:
+  private:
     const KodrinNvttSink& sink_;
 };
 
@@ -69,10 +69,10 @@ bool Compress(const KodrinNvttRequest& request, const KodrinNvttSink& sink) {
     return compressor.process(input, compression, output);
 }
 
-}  // namespace
+} // namespace
 
-extern "C" __attribute__((visibility("default"))) int32_t KodrinNvttCompress(
-    const KodrinNvttRequest* request, const KodrinNvttSink* sink) {
+extern "C" __attribute__((visibility("default"))) int32_t
+KodrinNvttCompress(const KodrinNvttRequest* request, const KodrinNvttSink* sink) {
     try {
         return Compress(*request, *sink) ? 1 : 0;
     } catch (...) {

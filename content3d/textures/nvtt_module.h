@@ -12,12 +12,12 @@ extern "C" {
 
 // One image and how to compress it. format and mipmapFilter are nvtt's enum values.
 struct KodrinNvttRequest {
-    const uint8_t* pixels;  // width * height * 4 bytes, BGRA
+    const uint8_t* pixels; // width * height * 4 bytes, BGRA
     int32_t width;
     int32_t height;
     int32_t format;
     int32_t mipmapFilter;
-    int32_t mipMaps;        // each flag 0 or 1
+    int32_t mipMaps; // each flag 0 or 1
     int32_t normalMap;
     int32_t repeat;
     int32_t cuda;
@@ -36,9 +36,9 @@ struct KodrinNvttSink {
 // Compresses the request: 1 when nvtt processed it, else 0 (after the sink heard the error,
 // when nvtt named one).
 typedef int32_t (*KodrinNvttCompressFunction)(const KodrinNvttRequest* request,
-                                             const KodrinNvttSink* sink);
+                                              const KodrinNvttSink* sink);
 
-}  // extern "C"
+} // extern "C"
 
 // The name under which the module exports its KodrinNvttCompressFunction.
 inline constexpr const char* kKodrinNvttCompressSymbol = "KodrinNvttCompress";

@@ -25,7 +25,8 @@ struct OpenedModule {
 void* OpenModule(std::string& error) {
     const std::string folder = ProgramFolder();
     if (folder.empty()) {
-        error = "could not load the texture compression module: the program's own folder is unknown";
+        error =
+            "could not load the texture compression module: the program's own folder is unknown";
         return nullptr;
     }
     void* module = dlopen((folder + kModuleInInstallation).c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -41,12 +42,13 @@ OpenedModule Open() {
     OpenedModule opened;
     void* module = OpenModule(opened.error);
     if (!module) return opened;
-    opened.compress = reinterpret_cast<KodrinNvttCompressFunction>(dlsym(module, kKodrinNvttCompressSymbol));
+    opened.compress =
+        reinterpret_cast<KodrinNvttCompressFunction>(dlsym(module, kKodrinNvttCompressSymbol));
     if (!opened.compress) opened.error = "the texture compression module has no compress function";
     return opened;
 }
 
-}  // namespace
+} // namespace
 
 KodrinNvttCompressFunction NvttModuleCompress(std::string& error) {
     static const OpenedModule opened = Open();

@@ -23,12 +23,21 @@ constexpr int kDefaultMipmapFilter = 3;
 
 bool ToNvttFormat(const TextureCompress::Settings& settings, nvtt::Format& out) {
     switch (settings.format) {
-        case kUncompressedAlpha:
-        case kUncompressedOpaque: out = nvtt::Format_RGBA; return true;
-        case kDXT1: out = settings.alpha ? nvtt::Format_DXT1a : nvtt::Format_DXT1; return true;
-        case kDXT3: out = nvtt::Format_DXT3; return true;
-        case kDXT5: out = nvtt::Format_DXT5; return true;
-        default: return false;
+    case kUncompressedAlpha:
+    case kUncompressedOpaque:
+        out = nvtt::Format_RGBA;
+        return true;
+    case kDXT1:
+        out = settings.alpha ? nvtt::Format_DXT1a : nvtt::Format_DXT1;
+        return true;
+    case kDXT3:
+        out = nvtt::Format_DXT3;
+        return true;
+    case kDXT5:
+        out = nvtt::Format_DXT5;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -56,17 +65,20 @@ KodrinNvttSink SinkOf(SinkTarget& target) {
     sink.context = &target;
     sink.beginImage = [](void* context, int32_t size, int32_t width, int32_t height, int32_t depth,
                          int32_t face, int32_t mipLevel) {
-        static_cast<SinkTarget*>(context)->output.beginImage(size, width, height, depth, face, mipLevel);
+        static_cast<SinkTarget*>(context)->output.beginImage(size, width, height, depth, face,
+                                                             mipLevel);
     };
     sink.writeData = [](void* context, const void* data, int32_t size) -> int32_t {
         return static_cast<SinkTarget*>(context)->output.writeData(data, size) ? 1 : 0;
     };
-    sink.error = [](void* context, const char* text) { static_cast<SinkTarget*>(context)->error.error(text); };
+    sink.error = [](void* context, const char* text) {
+        static_cast<SinkTarget*>(context)->error.error(text);
+    };
     return sink;
 }
 
-KodrinNvttRequest RequestOf(const TextureCompress::Image& image, const TextureCompress::Settings& settings,
-                            nvtt::Format format) {
+KodrinNvttRequest RequestOf(const TextureCompress::Image& image,
+                            const TextureCompress::Settings& settings, nvtt::Format format) {
     KodrinNvttRequest request{};
     request.pixels = image.pixels.data();
     request.width = static_cast<int32_t>(image.width);
@@ -80,7 +92,7 @@ KodrinNvttRequest RequestOf(const TextureCompress::Image& image, const TextureCo
     return request;
 }
 
-}  // namespace
+} // namespace
 
 TextureCompress::Image TextureCompress::ImageOf(Kiv::Bitmap& bitmap) {
     return {std::span<uint8_t>(bitmap.GetPixels(), bitmap.GetByteCount()), bitmap.GetWidth(),

@@ -2,8 +2,8 @@
 // kept as its list of mip levels (level 0 first), each a raw engine bitmap holding the
 // level's bytes as nvtt wrote them. Compress drives nvtt in a fixed order of calls; CUDA is
 // asked for only when the settings allow it (the nvtt we build with has none, so it then
-// compresses on the processor as always). When nvtt fails, the text of its error stays with this object (GetError),
-// so concurrent conversions never see one another's errors.
+// compresses on the processor as always). When nvtt fails, the text of its error stays with this
+// object (GetError), so concurrent conversions never see one another's errors.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include "engine/bitmap.h"
 
 class TextureCompress {
-public:
+  public:
     // 32-bit pixels in BGRA order (width * height * 4 bytes) of an engine bitmap format.
     struct Image {
         std::span<uint8_t> pixels;
@@ -24,12 +24,12 @@ public:
         Kiv::Bitmap::Format format = Kiv::Bitmap::kFormatBGRA;
     };
     struct Settings {
-        int32_t format = 0;       // the output format code (1, 3, 10, 11 or 12)
-        bool alpha = false;       // DXT1 with one-bit alpha
-        bool repeat = false;      // the texture repeats (else its edges clamp)
+        int32_t format = 0;  // the output format code (1, 3, 10, 11 or 12)
+        bool alpha = false;  // DXT1 with one-bit alpha
+        bool repeat = false; // the texture repeats (else its edges clamp)
         bool normalMap = false;
-        bool mipMaps = false;     // the whole mip chain, else level 0 alone
-        bool cuda = false;        // nvtt may use CUDA (our nvtt has none: it then runs without)
+        bool mipMaps = false; // the whole mip chain, else level 0 alone
+        bool cuda = false;    // nvtt may use CUDA (our nvtt has none: it then runs without)
     };
 
     static Image ImageOf(Kiv::Bitmap& bitmap);
@@ -46,7 +46,7 @@ public:
     std::unique_ptr<Kiv::Bitmap> GetLevel(size_t level) const;
     const std::string& GetError() const { return error_; }
 
-private:
+  private:
     std::vector<std::unique_ptr<Kiv::Bitmap>> levels_;
     int32_t format_ = 0;
     std::string error_;

@@ -25,8 +25,10 @@ struct CompressionWord {
     AlphaFlag alpha;
 };
 constexpr CompressionWord kCompressionWords[] = {
-    {"dxt1", kDXT1, AlphaFlag::kClear}, {"dxt1a", kDXT1, AlphaFlag::kSet},
-    {"dxt3", kDXT3, AlphaFlag::kKeep},  {"dxt5", kDXT5, AlphaFlag::kKeep},
+    {"dxt1", kDXT1, AlphaFlag::kClear},
+    {"dxt1a", kDXT1, AlphaFlag::kSet},
+    {"dxt3", kDXT3, AlphaFlag::kKeep},
+    {"dxt5", kDXT5, AlphaFlag::kKeep},
     {"none", kUncompressedAlpha, AlphaFlag::kKeep},
 };
 constexpr std::array<TextureFormatChoice, 3> kAutoChoices = {
@@ -44,10 +46,14 @@ void ApplyWord(std::string_view word, TextureFormatChoice& entry) {
 // The entry of an alpha kind: none the first, one-bit the second, full the third.
 int EntryOfAlphaKind(int8_t alphaKind) {
     switch (alphaKind) {
-        case Kiv::TextureDescription::kAlphaNone: return 0;
-        case Kiv::TextureDescription::kAlphaOneBit: return 1;
-        case Kiv::TextureDescription::kAlphaFull: return 2;
-        default: return -1;
+    case Kiv::TextureDescription::kAlphaNone:
+        return 0;
+    case Kiv::TextureDescription::kAlphaOneBit:
+        return 1;
+    case Kiv::TextureDescription::kAlphaFull:
+        return 2;
+    default:
+        return -1;
     }
 }
 
@@ -67,12 +73,17 @@ TextureFormatChoice OptionChoice(const TextureFormatInputs& inputs) {
 TextureFormatChoice HintChoice(int8_t hint, int8_t alphaKind, TextureFormatChoice option) {
     const bool opaque = alphaKind == Kiv::TextureDescription::kAlphaNone;
     switch (hint) {
-        case 0: return opaque ? TextureFormatChoice{kUncompressedOpaque, false}
-                              : TextureFormatChoice{kUncompressedAlpha, true};
-        case 1: return {kDXT1, !opaque};
-        case 2: return {kDXT3, true};
-        case 3: return {kDXT5, true};
-        default: return option;
+    case 0:
+        return opaque ? TextureFormatChoice{kUncompressedOpaque, false}
+                      : TextureFormatChoice{kUncompressedAlpha, true};
+    case 1:
+        return {kDXT1, !opaque};
+    case 2:
+        return {kDXT3, true};
+    case 3:
+        return {kDXT5, true};
+    default:
+        return option;
     }
 }
 
@@ -88,11 +99,12 @@ uint32_t ParseSide(std::string_view text) {
 }
 
 uint32_t ScaledSide(uint32_t side, uint32_t over, uint32_t limit) {
-    const float scaled = static_cast<float>(side) / static_cast<float>(over) * static_cast<float>(limit);
+    const float scaled =
+        static_cast<float>(side) / static_cast<float>(over) * static_cast<float>(limit);
     return std::max<uint32_t>(1, static_cast<uint32_t>(scaled));
 }
 
-}  // namespace
+} // namespace
 
 std::array<TextureFormatChoice, 3> ParseCompressionOption(std::string_view text) {
     std::array<TextureFormatChoice, 3> entries{};

@@ -16,7 +16,7 @@
 
 struct TextureFormatChoice {
     int32_t format = 1;
-    bool alpha = true;  // DXT1 becomes DXT1a; uncompressed keeps its alpha
+    bool alpha = true; // DXT1 becomes DXT1a; uncompressed keeps its alpha
     bool operator==(const TextureFormatChoice&) const = default;
 };
 
@@ -28,13 +28,13 @@ struct TextureFormatChoice {
 std::array<TextureFormatChoice, 3> ParseCompressionOption(std::string_view text);
 
 struct TextureFormatInputs {
-    bool hasOptions = true;              // the resource has a converting owner's options
-    const char* compression = nullptr;   // the "Compression" option; null when absent
+    bool hasOptions = true;            // the resource has a converting owner's options
+    const char* compression = nullptr; // the "Compression" option; null when absent
     bool forceOptions = false;
     int8_t alphaKind = Kiv::TextureDescription::kAlphaNone;
     bool normalMap = false;
-    int8_t hint = -1;                    // the compression hint
-    Kiv::TextureSize size;               // already clamped to the size limit
+    int8_t hint = -1;      // the compression hint
+    Kiv::TextureSize size; // already clamped to the size limit
 };
 
 TextureFormatChoice ChooseTextureFormat(const TextureFormatInputs& inputs);

@@ -18,13 +18,14 @@ struct LegacyGroup {
 std::vector<LegacyKindCodeRow> LegacyRows(std::initializer_list<LegacyGroup> groups) {
     std::vector<LegacyKindCodeRow> rows;
     for (const LegacyGroup& group : groups) {
-        for (const char* code : group.codes) rows.push_back({group.kind, code, group.category});
+        for (const char* code : group.codes)
+            rows.push_back({group.kind, code, group.category});
     }
     rows.push_back({"", "", Kiv::String()});
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -55,7 +56,7 @@ const std::vector<RegionRow>& RegionRows() {
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 constinit const LazyTable<RegionRow> RegionTable{RegionRows};
 
@@ -105,7 +106,7 @@ const std::vector<CategoryDisplayRow>& CategoryDisplayRows() {
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 constinit const LazyTable<CategoryDisplayRow> CategoryDisplayTable{CategoryDisplayRows};
 
@@ -179,7 +180,7 @@ const std::vector<KindCategoryRow>& KindCategoryRows() {
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 constinit const LazyTable<KindCategoryRow> KindCategoryTable{KindCategoryRows};
 
@@ -257,7 +258,8 @@ const std::vector<LegacyKindCodeRow>& LegacyKindCodeRows() {
         {"traincar", {"XT", "XTA", "XTS", "XTM"}, "TR;TV;FRT;TANK"},
         {"traincar", {"XF", "XFA", "XFC", "XFD", "XFH", "XFM"}, "TR;TV;FRT;FLAT"},
         {"traincar", {"XA", "XAA", "XAB"}, "TR;TV;FRT;RACK"},
-        {"traincar", {"XB", "XBD", "XBG", "XBI", "XR", "XRI", "XRM", "XV", "XVG", "XVP"},
+        {"traincar",
+         {"XB", "XBD", "XBG", "XBI", "XR", "XRI", "XRM", "XV", "XVG", "XVP"},
          "TR;TV;FRT;REEF"},
         {"traincar", {"XL", "XLA", "XLC", "XLH"}, "TR;TV;FRT;ANTX"},
         {"traincar", {"XI", "XIB", "XIT", "XS", "XSN", "XSU"}, "TR;TV;FRT;OTHR"},
@@ -281,7 +283,7 @@ const std::vector<LegacyKindCodeRow>& LegacyKindCodeRows() {
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 constinit const LazyTable<LegacyKindCodeRow> LegacyKindCodeTable{LegacyKindCodeRows};
 
@@ -322,6 +324,6 @@ const std::vector<KindCodeRow>& KindCodeRows() {
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 constinit const LazyTable<KindCodeRow> KindCodeTable{KindCodeRows};

@@ -15,7 +15,6 @@
 #include "engine/pstring.h"
 #include "engine/string.h"
 
-
 // A kind, an optional qualifier (a category pattern; null for none) and its category code.
 struct KindCategoryRow {
     Kiv::PString kind;
@@ -49,8 +48,7 @@ struct RegionRow {
 
 // A table read like a constant vector whose rows are made on first use. The table object
 // itself holds only the builder, so it is initialised at compile time.
-template <class Row>
-class LazyTable {
+template <class Row> class LazyTable {
   public:
     using Rows = const std::vector<Row>& (*)();
     constexpr explicit LazyTable(Rows rows) : rows_(rows) {}

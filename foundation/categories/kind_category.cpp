@@ -14,13 +14,14 @@ std::string_view TextOrEmpty(const char* text) {
     return text ? std::string_view(text) : std::string_view();
 }
 
-}  // namespace
+} // namespace
 
 Kiv::String LookupKindCategory(const Kiv::PString& kind, const Kiv::PString& qualifier) {
     for (const KindCategoryRow& row : KindCategoryTable) {
         if (row.kind.IsNull()) break;
         if (row.kind != kind) continue;
-        if (row.qualifier.IsNull() || MatchCategoryPattern(row.qualifier.Text(), qualifier.Text())) {
+        if (row.qualifier.IsNull() ||
+            MatchCategoryPattern(row.qualifier.Text(), qualifier.Text())) {
             return row.category;
         }
     }

@@ -11,8 +11,8 @@ namespace {
 
 // The config tags that name one KUID the asset depends on, in the order they are read.
 constexpr const char* kDependencyTags[] = {
-    "alias",       "bridgetrack", "bogey",     "preview-mesh-kuid", "map-kuid",
-    "product-category", "bogey-1", "bogey-1-r", "interior", "enginespec", "enginesound",
+    "alias",   "bridgetrack", "bogey",    "preview-mesh-kuid", "map-kuid",    "product-category",
+    "bogey-1", "bogey-1-r",   "interior", "enginespec",        "enginesound",
 };
 
 // An engine traincar without an "interior" gets this one.
@@ -55,8 +55,7 @@ bool AppendMissing(ACSChunkRef& table, const KUIDList& set) {
     bool added = false;
     for (const KUID& kuid : set) {
         if (kuid.IsNull() || !present.Find(kuid).IsEnd()) continue;
-        table.SetNamedTagKUID(Kiv::PString::Setf("%lld", static_cast<long long>(++highest)),
-                              kuid);
+        table.SetNamedTagKUID(Kiv::PString::Setf("%lld", static_cast<long long>(++highest)), kuid);
         added = true;
     }
     return added;

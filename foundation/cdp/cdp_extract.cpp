@@ -44,8 +44,7 @@ Kiv::PString WriteContent(Kiv::File& file, std::span<const uint8_t> bytes,
     if (compression != Kiv::PString(kCDPFileCompression))
         return CDPArchive::SetError(CDPMessages::kUnknownCompression);
     Kiv::IOSlaveFile sink(file);
-    const bool decoded =
-        Kiv::LZSSCompress().Decompress(bytes.subspan(kCDPFileLengthPrefix), sink);
+    const bool decoded = Kiv::LZSSCompress().Decompress(bytes.subspan(kCDPFileLengthPrefix), sink);
     if (!sink.Flush()) return CDPArchive::SetError(CDPMessages::kCannotWriteFiles);
     if (!decoded) return CDPArchive::SetError(CDPMessages::kDecompressFailed);
     return Kiv::PString();
@@ -100,8 +99,7 @@ Kiv::PString ExtractTree(const ACSChunkRef& files, const Kiv::PString& baseFolde
         Kiv::PString name;
         ACSChunkRef child;
         if (!files->GetIndexedChild(i, name, child)) continue;
-        const Kiv::PString error =
-            ExtractChild(name, child, baseFolder, relativePath, compression);
+        const Kiv::PString error = ExtractChild(name, child, baseFolder, relativePath, compression);
         if (!error.IsEmpty()) result = error;
     }
     return result;
@@ -117,8 +115,7 @@ Kiv::PString CDPArchive::ExtractFiles(const ACSChunkRef& files, const Kiv::PStri
 }
 
 Kiv::PString CDPArchive::ExtractFile(std::span<const uint8_t> bytes, const Kiv::PString& baseFolder,
-                                     const Kiv::File::Path& path,
-                                     const Kiv::PString& compression) {
+                                     const Kiv::File::Path& path, const Kiv::PString& compression) {
     Kiv::File file;
     if (!file.Open(baseFolder.c_str(), path.c_str(), kOpenCreateWrite))
         return SetError(CDPMessages::kCannotWriteFiles);

@@ -12,9 +12,9 @@ constexpr std::string_view kNamePunctuation = " $&'()+,-._~";
 
 // The extensions (compared ignoring ASCII case) of the files an archive may carry.
 constexpr const char* kAllowedFileTypes[] = {
-    "txt", "bmp", "tga", "chump", "pm",  "im",  "kin",     "wav", "jpg", "jpeg", "gnd",
+    "txt", "bmp", "tga", "chump", "pm",      "im",  "kin", "wav", "jpg", "jpeg", "gnd",
     "ref", "tso", "obs", "trk",   "texture", "bmk", "dat", "gs",  "gse", "html", "htm",
-    "evt", "lm",  "mp3", "lst",   "pfx", "tfx", "avi",     "wmv", "lyr", "trc",  "srt",
+    "evt", "lm",  "mp3", "lst",   "pfx",     "tfx", "avi", "wmv", "lyr", "trc",  "srt",
 };
 
 bool IsNameCharacter(char c) {

@@ -5,7 +5,8 @@
 
 namespace CDPMessages {
 
-inline constexpr const char kNotACDP[] = "Content could not be read, as the file is not a valid CDP";
+inline constexpr const char kNotACDP[] =
+    "Content could not be read, as the file is not a valid CDP";
 inline constexpr const char kDamaged[] = "Content could not be read, as the CDP file is damaged";
 inline constexpr const char kNewerVersion[] = "This content requires a newer Kodrin version";
 inline constexpr const char kNoValidKUID[] =

@@ -59,8 +59,8 @@ ChunkChecksum ChunkChecksum::OfBytes(uint32_t size, const uint8_t* bytes) {
 ChunkChecksum ChunkChecksum::Combine(const ChunkChecksum& a, const ChunkChecksum& b) {
     const uint32_t hash = static_cast<uint32_t>(a.hash) + static_cast<uint32_t>(b.hash);
     ChunkChecksum sum;
-    sum.length = static_cast<int32_t>(static_cast<uint32_t>(a.length) +
-                                      static_cast<uint32_t>(b.length));
+    sum.length =
+        static_cast<int32_t>(static_cast<uint32_t>(a.length) + static_cast<uint32_t>(b.length));
     sum.hash = static_cast<int32_t>(hash == 0 ? 1 : hash);
     return sum;
 }

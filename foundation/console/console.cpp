@@ -12,17 +12,17 @@
 #include "foundation/console/console_lock.h"
 #include "foundation/console/console_text.h"
 #include "foundation/console/log_file_writer.h"
-#include "foundation/text/format_text.h"
 #include "foundation/console/output_pipe.h"
+#include "foundation/text/format_text.h"
 #include "foundation/text/utf16_conversion.h"
 
 namespace {
 
 constexpr size_t kMaxCharacters = 65535;
 
-LogFileWriter* g_logFileSink = nullptr;  // under the console critical section
+LogFileWriter* g_logFileSink = nullptr; // under the console critical section
 
-}  // namespace
+} // namespace
 
 void SetLogFileSink(LogFileWriter* sink) {
     std::lock_guard<std::recursive_timed_mutex> lock(ConsoleCriticalSection());

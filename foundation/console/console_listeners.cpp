@@ -15,11 +15,11 @@ struct Listeners {
 };
 
 Listeners& TheListeners() {
-    static Listeners* listeners = new Listeners;  // never destroyed: threads print at exit
+    static Listeners* listeners = new Listeners; // never destroyed: threads print at exit
     return *listeners;
 }
 
-}  // namespace
+} // namespace
 
 void AddConsoleListener(int32_t key, ConsoleListener& listener) {
     std::lock_guard<std::recursive_timed_mutex> lock(ConsoleCriticalSection());

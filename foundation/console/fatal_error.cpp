@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/terminate_process.h"
-#include "foundation/text/format_text.h"
 #include "foundation/console/log_message.h"
+#include "foundation/text/format_text.h"
 
 void FatalError(const char* format, ...) {
     va_list args;

@@ -33,9 +33,11 @@ std::string CreateFreeFile(const std::string& folder, const std::string& name) {
     return path;
 }
 
-}  // namespace
+} // namespace
 
-LogFileWriter::~LogFileWriter() { Close(); }
+LogFileWriter::~LogFileWriter() {
+    Close();
+}
 
 bool LogFileWriter::Open(const std::string& folder, const std::string& name,
                          std::optional<LogStampClock> stampClock) {

@@ -17,7 +17,7 @@ Kiv::LogClient& KodrinLog() {
 
 [[maybe_unused]] Kiv::LogClient& kFetchedBeforeEntry = KodrinLog();
 
-}  // namespace
+} // namespace
 
 void LogMessage(const char* format, ...) {
     va_list args;

@@ -34,25 +34,27 @@ std::tm DateAfter(const std::tm& start, int64_t days) {
     return date;
 }
 
-}  // namespace
+} // namespace
 
-LogStampClock LogStampClock::System() { return {LocalNow, SteadyNow}; }
+LogStampClock LogStampClock::System() {
+    return {LocalNow, SteadyNow};
+}
 
 LogTimeStamp::LogTimeStamp(LogStampClock clock)
     : clock_(std::move(clock)), start_(clock_.localNow()), startCounter_(clock_.counter()) {}
 
 std::string LogTimeStamp::Now() const {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        clock_.counter() - startCounter_);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_.counter() - startCounter_);
     const int64_t startOfDay =
         ((start_.tm_hour * 60 + start_.tm_min) * 60 + start_.tm_sec) * int64_t{100};
     const int64_t total = startOfDay + std::max<int64_t>(elapsed.count(), 0) / 10;
     const std::tm date = DateAfter(start_, total / kHundredthsPerDay);
     const int64_t time = total % kHundredthsPerDay;
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%02d.%02d.%02d  %02d:%02d:%02d.%02d| ",
-                  date.tm_year % 100, date.tm_mon + 1, date.tm_mday,
-                  static_cast<int>(time / 360000), static_cast<int>(time / 6000 % 60),
-                  static_cast<int>(time / 100 % 60), static_cast<int>(time % 100));
+    std::snprintf(stamp, sizeof stamp, "%02d.%02d.%02d  %02d:%02d:%02d.%02d| ", date.tm_year % 100,
+                  date.tm_mon + 1, date.tm_mday, static_cast<int>(time / 360000),
+                  static_cast<int>(time / 6000 % 60), static_cast<int>(time / 100 % 60),
+                  static_cast<int>(time % 100));
     return stamp;
 }

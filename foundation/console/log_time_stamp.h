@@ -10,8 +10,8 @@
 #include <string>
 
 struct LogStampClock {
-    std::function<std::tm()> localNow;                   // read once, at the start
-    std::function<std::chrono::nanoseconds()> counter;   // steady, any origin
+    std::function<std::tm()> localNow;                 // read once, at the start
+    std::function<std::chrono::nanoseconds()> counter; // steady, any origin
 
     // The local wall clock and the steady clock.
     static LogStampClock System();

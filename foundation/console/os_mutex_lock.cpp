@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kNotOwner = "Failed to release the mutex";
 
-}  // namespace
+} // namespace
 
 MutexLock::MutexLock(Kiv::Mutex& mutex, int64_t timeoutMs) : mutex_(mutex) {
     if (!mutex_.Lock(timeoutMs)) throw OSException();
@@ -29,4 +29,4 @@ void MutexLock::Unlock() {
     if (!mutex_.Unlock()) throw OSException(kNotOwner);
 }
 
-}  // namespace OS
+} // namespace OS

@@ -26,4 +26,4 @@ class MutexLock {
     bool held_ = true;
 };
 
-}  // namespace OS
+} // namespace OS

@@ -94,7 +94,7 @@ std::string UTF16LittleEndian(std::u16string_view text) {
 
 [[maybe_unused]] const bool kOpenedBeforeEntry = (EnsureOpened(), true);
 
-}  // namespace
+} // namespace
 
 std::string ParentPipePath() {
     const char* folder = std::getenv("XDG_RUNTIME_DIR");

@@ -13,7 +13,7 @@ namespace {
 struct ModeRow {
     int32_t mode;
     const char* stdioMode;
-    const char* missingFileMode;  // tried when the file is missing, else null
+    const char* missingFileMode; // tried when the file is missing, else null
     bool commit;
 };
 
@@ -37,7 +37,7 @@ FILE* OpenStream(const std::string& path, const ModeRow& row) {
     return file;
 }
 
-}  // namespace
+} // namespace
 
 bool VeskDataBufferFile::Open(const std::string& path, int32_t accessMode) {
     Close();
@@ -68,9 +68,13 @@ bool VeskDataBufferFile::Write(const void* data, size_t size) {
     return std::fwrite(data, 1, size, file_) == size;
 }
 
-bool VeskDataBufferFile::SeekToEnd() { return file_ && std::fseek(file_, 0, SEEK_END) == 0; }
+bool VeskDataBufferFile::SeekToEnd() {
+    return file_ && std::fseek(file_, 0, SEEK_END) == 0;
+}
 
-int64_t VeskDataBufferFile::Tell() const { return file_ ? std::ftell(file_) : -1; }
+int64_t VeskDataBufferFile::Tell() const {
+    return file_ ? std::ftell(file_) : -1;
+}
 
 bool VeskDataBufferFile::Flush() {
     if (!file_) return false;

@@ -10,7 +10,7 @@ namespace {
 constexpr int kTries = 100;
 constexpr long kPauseNanoseconds = 1000 * 1000;
 
-}  // namespace
+} // namespace
 
 bool TakeConsoleCriticalSectionBriefly() {
     for (int attempt = 0; attempt < kTries; ++attempt) {

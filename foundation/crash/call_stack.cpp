@@ -46,7 +46,7 @@ std::string AddressText(void* const* frames, int count) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 CallStackFrameInfo ResolveCallStackFrame(const void* address) {
     CallStackFrameInfo frame;

@@ -16,14 +16,14 @@ namespace {
 
 struct ConsoleSignal {
     int number;
-    int controlType;  // the console control event it stands for
+    int controlType; // the console control event it stands for
 };
 
 inline constexpr ConsoleSignal kConsoleSignals[] = {
-    {SIGINT, 0},   // Ctrl+C
-    {SIGQUIT, 1},  // Ctrl+Break
-    {SIGHUP, 2},   // close
-    {SIGTERM, 6},  // shut-down
+    {SIGINT, 0},  // Ctrl+C
+    {SIGQUIT, 1}, // Ctrl+Break
+    {SIGHUP, 2},  // close
+    {SIGTERM, 6}, // shut-down
 };
 
 int g_pipeWrite = -1;
@@ -58,7 +58,7 @@ void RunSignalThread(int pipeRead, ConsoleControlFunction handler) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void StartConsoleSignalThread(ConsoleControlFunction handler) {
     static std::atomic<bool> started{false};
@@ -72,5 +72,6 @@ void StartConsoleSignalThread(ConsoleControlFunction handler) {
     action.sa_handler = OnConsoleSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (const ConsoleSignal& row : kConsoleSignals) sigaction(row.number, &action, nullptr);
+    for (const ConsoleSignal& row : kConsoleSignals)
+        sigaction(row.number, &action, nullptr);
 }

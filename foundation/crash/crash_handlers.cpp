@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kLastKeyboardEvent = 1;  // Ctrl+C and Ctrl+Break only set the flag
+constexpr int kLastKeyboardEvent = 1; // Ctrl+C and Ctrl+Break only set the flag
 
 std::atomic<bool> g_installed{false};
 std::atomic<bool> g_consoleCloseRequested{false};
@@ -42,7 +42,7 @@ void WaitUntilHostLoopEnded() {
     g_hostLoopChanged.wait(lock, [] { return g_hostLoopEnded; });
 }
 
-}  // namespace
+} // namespace
 
 void InstallCrashHandlers(bool hostLoopEnded) {
     SetHostLoopEnded(hostLoopEnded);
@@ -61,7 +61,9 @@ void ResetCrashHandlers() {
     SetHostLoopEnded(true);
 }
 
-bool IsConsoleCloseRequested() { return g_consoleCloseRequested.load(); }
+bool IsConsoleCloseRequested() {
+    return g_consoleCloseRequested.load();
+}
 
 void CrashAtExitHook() {
     if (g_installed.load()) RaiseAccessViolation();

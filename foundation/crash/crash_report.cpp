@@ -14,12 +14,12 @@
 #include <unistd.h>
 
 #include "foundation/build_identity.h"
+#include "foundation/console/console_lock.h"
 #include "foundation/crash/bounded_console_lock.h"
 #include "foundation/crash/fault_signals.h"
 #include "foundation/crash/signal_safe_writer.h"
 #include "foundation/crash/unique_file.h"
 #include "foundation/crash/unwind_backtrace.h"
-#include "foundation/console/console_lock.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ enum ReportState { kNoReport, kWritingReport, kReportWritten };
 std::atomic<int> g_reportState{kNoReport};
 static_assert(std::atomic<int>::is_always_lock_free, "used in signal handlers");
 
-constexpr const char* kReportFolder = "";  // the current folder
+constexpr const char* kReportFolder = ""; // the current folder
 constexpr int kMaxFrames = 64;
 constexpr int kWaitTries = 2000;
 constexpr long kWaitPauseNanoseconds = 1000 * 1000;
@@ -38,13 +38,16 @@ constexpr auto kReportName = [] {
     const char prefix[] = "Kodrin-";
     const char suffix[] = ".dmp";
     size_t used = 0;
-    for (size_t i = 0; prefix[i]; ++i) name[used++] = prefix[i];
+    for (size_t i = 0; prefix[i]; ++i)
+        name[used++] = prefix[i];
     char digits[12]{};
     size_t count = 0;
     for (int32_t value = BuildIdentity::kBuildNumber; value > 0; value /= 10)
         digits[count++] = static_cast<char>('0' + value % 10);
-    while (count > 0) name[used++] = digits[--count];
-    for (size_t i = 0; suffix[i]; ++i) name[used++] = suffix[i];
+    while (count > 0)
+        name[used++] = digits[--count];
+    for (size_t i = 0; suffix[i]; ++i)
+        name[used++] = suffix[i];
     return name;
 }();
 
@@ -105,9 +108,11 @@ void WaitForTheFirstReport() {
     }
 }
 
-}  // namespace
+} // namespace
 
-const char* CrashReportName() { return kReportName.data(); }
+const char* CrashReportName() {
+    return kReportName.data();
+}
 
 void CreateMiniDump(const FaultDetails& details) {
     int expected = kNoReport;

@@ -9,10 +9,10 @@
 
 struct FaultDetails {
     int signal = 0;
-    int code = 0;            // si_code of the signal
-    uintptr_t address = 0;   // the address that faulted
-    bool requested = false;  // RaiseAccessViolation, not a fault
-    int sender = 0;          // the process that sent the signal (code <= 0), else 0
+    int code = 0;           // si_code of the signal
+    uintptr_t address = 0;  // the address that faulted
+    bool requested = false; // RaiseAccessViolation, not a fault
+    int sender = 0;         // the process that sent the signal (code <= 0), else 0
 };
 
 // Writes the report for the first call of the process; a later call (another faulting

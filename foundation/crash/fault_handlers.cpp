@@ -35,11 +35,11 @@ std::atomic<bool> g_installed{false};
 }
 
 void OnFaultSignal(int signalNumber, siginfo_t* info, void*) {
-    TakeConsoleCriticalSectionBriefly();  // kept: the process ends holding it
+    TakeConsoleCriticalSectionBriefly(); // kept: the process ends holding it
     if (!g_writeReport.load()) EndAfterFault(signalNumber);
     FaultDetails details{signalNumber, info->si_code};
     if (info->si_code <= 0) {
-        details.sender = info->si_pid;  // kill or raise: si_addr holds no address then
+        details.sender = info->si_pid; // kill or raise: si_addr holds no address then
     } else {
         details.address = reinterpret_cast<uintptr_t>(info->si_addr);
     }
@@ -47,20 +47,24 @@ void OnFaultSignal(int signalNumber, siginfo_t* info, void*) {
     EndAfterFault(signalNumber);
 }
 
-}  // namespace
+} // namespace
 
 void InstallFaultHandlers() {
     if (g_installed.exchange(true)) return;
-    Kiv::EnsureAlternateSignalStack();  // the installing thread, usually the main one
+    Kiv::EnsureAlternateSignalStack(); // the installing thread, usually the main one
     struct sigaction action {};
     action.sa_sigaction = OnFaultSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (const FaultSignal& row : kFaultSignals) sigaddset(&action.sa_mask, row.number);
-    for (const FaultSignal& row : kFaultSignals) sigaction(row.number, &action, nullptr);
+    for (const FaultSignal& row : kFaultSignals)
+        sigaddset(&action.sa_mask, row.number);
+    for (const FaultSignal& row : kFaultSignals)
+        sigaction(row.number, &action, nullptr);
 }
 
-void SetFaultExitCode(int code) { g_faultExitCode.store(code); }
+void SetFaultExitCode(int code) {
+    g_faultExitCode.store(code);
+}
 
 // Only a process that writes reports needs the backtrace ready before a fault: ordinary
 // commands skip loading it.

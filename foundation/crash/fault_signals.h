@@ -7,8 +7,8 @@
 
 struct FaultSignal {
     int number;
-    const char* name;         // as the report prints it
-    const char* description;  // what went wrong, in words
+    const char* name;        // as the report prints it
+    const char* description; // what went wrong, in words
 };
 
 inline constexpr FaultSignal kFaultSignals[] = {

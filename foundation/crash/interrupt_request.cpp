@@ -8,9 +8,11 @@ namespace {
 std::atomic<bool> g_interruptRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-void OnInterrupt(int) { g_interruptRequested.store(true); }
+void OnInterrupt(int) {
+    g_interruptRequested.store(true);
+}
 
-}  // namespace
+} // namespace
 
 InterruptRequestScope::InterruptRequestScope() {
     g_interruptRequested.store(false);
@@ -28,4 +30,6 @@ InterruptRequestScope::~InterruptRequestScope() {
     g_interruptRequested.store(false);
 }
 
-bool IsInterruptRequested() { return g_interruptRequested.load(); }
+bool IsInterruptRequested() {
+    return g_interruptRequested.load();
+}

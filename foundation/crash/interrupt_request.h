@@ -9,7 +9,7 @@
 #include <csignal>
 
 class InterruptRequestScope {
-public:
+  public:
     // Clears the flag and installs the handlers; the end of the scope puts the old handlers
     // back and clears the flag again.
     InterruptRequestScope();
@@ -17,7 +17,7 @@ public:
     InterruptRequestScope(const InterruptRequestScope&) = delete;
     InterruptRequestScope& operator=(const InterruptRequestScope&) = delete;
 
-private:
+  private:
     struct sigaction previousInterrupt_ {};
     struct sigaction previousTerminate_ {};
 };

@@ -8,12 +8,12 @@
 #include <utility>
 
 class OSException : public std::exception {
-public:
+  public:
     explicit OSException(std::string message = {}) : message_(std::move(message)) {}
 
     const char* what() const noexcept override { return message_.c_str(); }
     std::string Message() const { return message_; }
 
-private:
+  private:
     std::string message_;
 };

@@ -26,7 +26,8 @@ void SignalSafeWriter::Flush() {
 }
 
 SignalSafeWriter& SignalSafeWriter::Text(const char* text) {
-    for (; text && *text; ++text) Put(*text);
+    for (; text && *text; ++text)
+        Put(*text);
     return *this;
 }
 
@@ -43,7 +44,8 @@ SignalSafeWriter& SignalSafeWriter::Decimal(int64_t value) {
         digits[count++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    while (count > 0) Put(digits[--count]);
+    while (count > 0)
+        Put(digits[--count]);
     return *this;
 }
 
@@ -56,6 +58,7 @@ SignalSafeWriter& SignalSafeWriter::Hex(uintptr_t value) {
         digits[count++] = kDigits[value & 0xF];
         value >>= 4;
     } while (value != 0);
-    while (count > 0) Put(digits[--count]);
+    while (count > 0)
+        Put(digits[--count]);
     return *this;
 }

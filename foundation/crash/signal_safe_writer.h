@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class SignalSafeWriter {
-public:
+  public:
     explicit SignalSafeWriter(int fd) : fd_(fd) {}
     ~SignalSafeWriter() { Flush(); }
     SignalSafeWriter(const SignalSafeWriter&) = delete;
@@ -21,7 +21,7 @@ public:
     SignalSafeWriter& Line(const char* text) { return Text(text).Text("\n"); }
     void Flush();
 
-private:
+  private:
     void Put(char c);
 
     int fd_;

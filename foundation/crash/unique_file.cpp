@@ -11,7 +11,7 @@ constexpr int kMaxCandidates = 10000;
 
 // Appends to a zero-terminated buffer; remembers when something did not fit.
 class PathBuilder {
-public:
+  public:
     PathBuilder(char* path, size_t size) : path_(path), size_(size) {}
 
     void Append(const char* text, size_t count) {
@@ -35,7 +35,7 @@ public:
     }
     bool Fits() const { return fits_; }
 
-private:
+  private:
     char* path_;
     size_t size_;
     size_t used_ = 0;
@@ -44,8 +44,7 @@ private:
 
 // The path of candidate n (0 is the name itself, n >= 1 adds "_<n + 1>"); false when it
 // does not fit in pathSize bytes with its terminating zero.
-bool UniqueFileCandidate(const char* folder, const char* name, int n, char* path,
-                         size_t pathSize) {
+bool UniqueFileCandidate(const char* folder, const char* name, int n, char* path, size_t pathSize) {
     if (pathSize == 0) return false;
     path[0] = '\0';
     PathBuilder builder(path, pathSize);
@@ -65,7 +64,7 @@ bool UniqueFileCandidate(const char* folder, const char* name, int n, char* path
     return builder.Fits();
 }
 
-}  // namespace
+} // namespace
 
 int CreateUniqueFile(const char* folder, const char* name, char* path, size_t pathSize) {
     for (int n = 0; n < kMaxCandidates; ++n) {

@@ -11,7 +11,7 @@ namespace {
 struct Walk {
     void** frames;
     int capacity;
-    int count;  // -1 while on this function's own frame
+    int count; // -1 while on this function's own frame
     _Unwind_Word lastFrameAddress;
 };
 
@@ -30,7 +30,7 @@ _Unwind_Reason_Code TakeFrame(_Unwind_Context* context, void* data) {
     return _URC_NO_REASON;
 }
 
-}  // namespace
+} // namespace
 
 __attribute__((noinline)) int UnwindBacktrace(void** frames, int capacity) {
     if (capacity <= 0) return 0;

@@ -37,7 +37,8 @@ int CreateBeside(const fs::path& target, std::optional<mode_t> mode, fs::path& m
     const std::string base = target.string() + ".tmp-" + std::to_string(::getpid()) + "-";
     for (int n = 0; n < kMaxTemporaryNames; ++n) {
         made = base + std::to_string(n);
-        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0644));
+        const int fd =
+            ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0644));
         if (fd >= 0 && mode && ::fchmod(fd, *mode) != 0) {
             const int code = errno;
             ::close(fd);
@@ -64,7 +65,8 @@ bool WriteFlushed(int fd, const fs::path& path, std::string_view bytes, std::str
 }
 
 void FlushFolder(const fs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);

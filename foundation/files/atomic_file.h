@@ -17,4 +17,5 @@
 // mode, the file gets exactly that mode; without one, the old target's mode, or 0644 less
 // the umask when there was no target.
 [[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         std::string& error, std::optional<mode_t> mode = std::nullopt);
+                                       std::string& error,
+                                       std::optional<mode_t> mode = std::nullopt);

@@ -49,9 +49,11 @@ bool ContainsAnyFileAt(std::string_view pattern, const Kiv::File::Path& folder, 
     return false;
 }
 
-}  // namespace
+} // namespace
 
-bool IsAbsolutePath(const Kiv::File::Path& path) { return path.IsAbsolute(); }
+bool IsAbsolutePath(const Kiv::File::Path& path) {
+    return path.IsAbsolute();
+}
 
 Kiv::File::Path PathUnder(const Kiv::PString& base, const Kiv::File::Path& path) {
     if (base.IsEmpty()) return path;
@@ -88,7 +90,9 @@ bool ContainsAnyFile(const char* pattern, const Kiv::File::Path& folder) {
     return ContainsAnyFileAt(pattern ? pattern : "", folder, 0);
 }
 
-bool IsDotDirectory(std::string_view name) { return name == "." || name == ".."; }
+bool IsDotDirectory(std::string_view name) {
+    return name == "." || name == "..";
+}
 
 size_t CanonicalisePath(Kiv::File::Path& path) {
     const size_t before = path.Length();

@@ -19,7 +19,7 @@ Kiv::File::Path PathUnder(const Kiv::PString& base, const Kiv::File::Path& path)
 [[nodiscard]] bool MakeDirectoryUnder(const Kiv::PString& base, const Kiv::File::Path& path);
 // Renames; without a base both paths must be absolute.
 [[nodiscard]] bool RenameFileUnder(const Kiv::PString& base, const Kiv::File::Path& from,
-                     const Kiv::File::Path& to);
+                                   const Kiv::File::Path& to);
 // Whether the file or folder exists. Without a base a relative path counts as existing,
 // without looking at the disk.
 bool FileExistsUnder(const Kiv::PString& base, const Kiv::File::Path& path);

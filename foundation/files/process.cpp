@@ -11,8 +11,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
-#include <system_error>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -58,7 +58,7 @@ std::vector<std::string> SplitParameters(std::string_view parameters) {
 }
 
 class SpawnSetup {
-public:
+  public:
     SpawnSetup() {
         posix_spawn_file_actions_init(&actions_);
         posix_spawnattr_init(&attributes_);
@@ -96,7 +96,7 @@ public:
         return code == 0 ? pid : 0;
     }
 
-private:
+  private:
     posix_spawn_file_actions_t actions_;
     posix_spawnattr_t attributes_;
 };
@@ -124,7 +124,7 @@ pid_t Spawn(const std::string& path, std::string_view workingFolder, std::vector
     return setup.Spawn(path, argv, code);
 }
 
-}  // namespace
+} // namespace
 
 bool GetModuleFilePath(Kiv::File::Path& out) {
     char buffer[4096];
@@ -144,7 +144,8 @@ uint32_t StartProcess(std::string_view program, std::string_view parameters,
     std::vector<std::string> arguments = SplitParameters(parameters);
     arguments.insert(arguments.begin(), path);
     std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
 
     int code = 0;

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "foundation/files/file_paths.h"
 #include "foundation/console/log_message.h"
+#include "foundation/files/file_paths.h"
 #include "foundation/files/process_random.h"
 
 namespace {
@@ -35,14 +35,15 @@ char RandomNameCharacter() {
 
 Kiv::File::Path Candidate(const Kiv::File::Path& folder, uint32_t call) {
     std::string name = kPrefix;
-    for (int i = 0; i < kRandomCharacters; ++i) name.push_back(RandomNameCharacter());
+    for (int i = 0; i < kRandomCharacters; ++i)
+        name.push_back(RandomNameCharacter());
     name += std::to_string(call) + ".tmp";
     Kiv::File::Path path = folder;
     path.AddPath(name.c_str());
     return path;
 }
 
-}  // namespace
+} // namespace
 
 void SetTemporaryFolder(const Kiv::File::Path& folder) {
     TemporaryFolder& state = TheTemporaryFolder();

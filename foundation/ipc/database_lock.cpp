@@ -29,9 +29,13 @@ std::string PathIn(const std::string& folder, const char* name) {
     return (std::filesystem::path(folder) / name).string();
 }
 
-std::string Reason(int code) { return std::strerror(code); }
+std::string Reason(int code) {
+    return std::strerror(code);
+}
 
-int OpenWithSystem(const char* path, int flags, mode_t mode) { return open(path, flags, mode); }
+int OpenWithSystem(const char* path, int flags, mode_t mode) {
+    return open(path, flags, mode);
+}
 
 // A write lock over the whole file: F_SETLK takes it, F_GETLK asks who would stop it.
 struct flock WholeFile(short type) {
@@ -128,11 +132,11 @@ void WriteLockFileProcessId(int handle) {
 bool GiveBackOwnersAccess(const std::string& path) {
     const int code = errno;
     struct stat status {};
-    const bool mended = lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-                        status.st_uid == geteuid() &&
-                        fchmodat(AT_FDCWD, path.c_str(),
-                                 (status.st_mode & 07777) | S_IRUSR | S_IWUSR,
-                                 AT_SYMLINK_NOFOLLOW) == 0;
+    const bool mended =
+        lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_uid == geteuid() &&
+        fchmodat(AT_FDCWD, path.c_str(), (status.st_mode & 07777) | S_IRUSR | S_IWUSR,
+                 AT_SYMLINK_NOFOLLOW) == 0;
     errno = code;
     return mended;
 }

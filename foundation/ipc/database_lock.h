@@ -29,7 +29,7 @@ struct DatabaseHolder {
 };
 
 class DatabaseLock {
-public:
+  public:
     enum class Result { kTaken, kHeld, kFailed };
     // How the lock file is opened: open(2), unless a test stands in for a user whom the
     // file's mode shuts out (the tests may run as root, whom no mode stops).
@@ -55,7 +55,7 @@ public:
     // Removes the holder file and drops the lock; nothing when not held.
     void Release();
 
-private:
+  private:
     OpenFile open_;
     int handle_ = -1;
     std::string holderPath_;

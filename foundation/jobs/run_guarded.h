@@ -16,8 +16,7 @@
 constexpr int kEscapedExceptionExit = -100;
 
 // Runs body and returns its result; an exception escaping it ends the process.
-template <typename Body>
-decltype(auto) RunEndingOnEscape(Body&& body) {
+template <typename Body> decltype(auto) RunEndingOnEscape(Body&& body) {
     try {
         return std::forward<Body>(body)();
     } catch (...) {

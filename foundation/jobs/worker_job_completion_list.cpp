@@ -11,7 +11,9 @@ WorkerJobCompletionList g_global;
 
 } // namespace
 
-WorkerJobCompletionList& WorkerJobCompletionList::Global() { return g_global; }
+WorkerJobCompletionList& WorkerJobCompletionList::Global() {
+    return g_global;
+}
 
 void WorkerJobCompletionList::Add(WorkerJobCompletion& record) {
     Kiv::SingleLock guard(lock_);
@@ -39,4 +41,6 @@ size_t WorkerJobCompletionList::Count() const {
     return records_.size();
 }
 
-bool WorkerJobCompletionList::WaitUntilEmpty(int64_t timeoutMs) { return empty_.Wait(timeoutMs); }
+bool WorkerJobCompletionList::WaitUntilEmpty(int64_t timeoutMs) {
+    return empty_.Wait(timeoutMs);
+}

@@ -6,8 +6,7 @@
 #include <algorithm>
 
 AdaptiveHuffmanTree::AdaptiveHuffmanTree(int symbolCount)
-    : symbolCount_(symbolCount),
-      leafCount_((symbolCount + 1) & ~1),
+    : symbolCount_(symbolCount), leafCount_((symbolCount + 1) & ~1),
       nodeCount_(2 * leafCount_ - 1) {
     const int nodes = nodeCount_;
     nodes_.assign(nodes + kScanGroup - 1, Node{UINT32_MAX, -1, 0});
@@ -39,7 +38,8 @@ inline int AdaptiveHuffmanTree::LastBelow(int from, uint32_t count) const {
     const Node* group = nodes_.data() + from;
     for (;; group += kScanGroup) {
         int below = 0;
-        for (int i = 0; i < kScanGroup; ++i) below += group[i].frequency < count;
+        for (int i = 0; i < kScanGroup; ++i)
+            below += group[i].frequency < count;
         if (below < kScanGroup) return static_cast<int>(group - nodes_.data()) + below - 1;
     }
 }
@@ -114,13 +114,14 @@ void AdaptiveHuffmanTree::Rebuild() {
         // Sinking is part of the rule but is not known to happen when the array was
         // sorted before the rebuild; letting leaves pass is the common case.
         if (place > 0 && nodes_[place - 1].frequency > f) {
-            for (; place > 0 && nodes_[place - 1].frequency > f; --place) Move(place - 1, place);
+            for (; place > 0 && nodes_[place - 1].frequency > f; --place)
+                Move(place - 1, place);
         } else {
             for (; leavesLeft > 0; ++place, ++slot, --leavesLeft) {
                 const int leaf = NextLeafAbove(place);
                 if (leaf < 0 || nodes_[leaf].frequency >= f) break;
                 Move(leaf, place);
-                nodes_[leaf].child = 0;  // no longer a leaf: a free place
+                nodes_[leaf].child = 0; // no longer a leaf: a free place
             }
         }
         nodes_[place] = {f, kUnassigned, static_cast<uint16_t>(a)};

@@ -10,9 +10,9 @@
 #include <vector>
 
 class AdaptiveHuffmanTree {
-public:
-    static constexpr uint16_t kLeafBit = 0x8000;          // child entry of a leaf: symbol | this
-    static constexpr uint32_t kRebuildAbove = 0x7FFF;     // root count that triggers a rebuild
+  public:
+    static constexpr uint16_t kLeafBit = 0x8000;      // child entry of a leaf: symbol | this
+    static constexpr uint32_t kRebuildAbove = 0x7FFF; // root count that triggers a rebuild
 
     explicit AdaptiveHuffmanTree(int symbolCount);
 
@@ -80,9 +80,9 @@ public:
     int32_t LeafOf(int symbol) const { return leaf_[symbol]; }
     bool IsLeaf(int node) const { return (nodes_[node].child & kLeafBit) != 0; }
 
-private:
-    static constexpr int16_t kUnassigned = -2;  // parent mark while rebuilding
-    static constexpr int kScanGroup = 8;        // nodes compared at once by LastBelow
+  private:
+    static constexpr int16_t kUnassigned = -2; // parent mark while rebuilding
+    static constexpr int kScanGroup = 8;       // nodes compared at once by LastBelow
 
     // One node's entries side by side: the update and the decoder's walk read them
     // together. 547 nodes at most, so 16 bits hold a parent index.
@@ -105,6 +105,6 @@ private:
     int symbolCount_;
     int leafCount_;
     int nodeCount_;
-    std::vector<Node> nodes_;  // the nodes, then kScanGroup - 1 of the highest count
+    std::vector<Node> nodes_; // the nodes, then kScanGroup - 1 of the highest count
     std::vector<int32_t> leaf_;
 };

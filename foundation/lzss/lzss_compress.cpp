@@ -41,8 +41,7 @@ int ChooseClass(int& level, size_t size) {
         return 0;
     }
     int windowClass = LZSSLevelTable[level].windowClass;
-    if (windowClass != 0 &&
-        (size_t{1} << kLZSSWindowClasses[windowClass].distanceBits) >= size) {
+    if (windowClass != 0 && (size_t{1} << kLZSSWindowClasses[windowClass].distanceBits) >= size) {
         --windowClass;
     }
     return windowClass;
@@ -90,7 +89,7 @@ void Encode(std::span<const uint8_t> input, int windowClass, int niceLength,
     writer.Finish();
 }
 
-}  // namespace
+} // namespace
 
 std::vector<uint8_t> LZSSCompress::Compress(std::span<const uint8_t> input, int level) const {
     level = std::clamp(level, 0, kLZSSMaxLevel);
@@ -140,4 +139,4 @@ bool LZSSCompress::Decompress(std::span<const uint8_t> stream, IOSlave& output,
     return Decode(header, body, LZSSWindowOutput(output, buffer, window, maxOutput));
 }
 
-}  // namespace Kiv
+} // namespace Kiv

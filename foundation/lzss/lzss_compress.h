@@ -16,7 +16,7 @@ namespace Kiv {
 class IOSlave;
 
 class LZSSCompress {
-public:
+  public:
     static constexpr int kDefaultLevel = 5;
     // The largest block the program hands around (a blob's signed 32-bit length): the
     // default bound of a decoded block.
@@ -55,8 +55,8 @@ public:
     bool Compress(IOSlave& output, IOSlave& input, size_t size, int level) const;
     bool Decompress(IOSlave& output, IOSlave& input, size_t size) const;
 
-private:
+  private:
     int level_ = kDefaultLevel;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

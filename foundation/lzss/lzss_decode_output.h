@@ -19,18 +19,21 @@ namespace Kiv {
 [[gnu::always_inline]] inline void CopyLZSSMatch(uint8_t* to, size_t distance, size_t length) {
     const uint8_t* from = to - distance;
     if (distance >= 16) {
-        for (size_t i = 0; i < length; i += 16) std::memcpy(to + i, from + i, 16);
+        for (size_t i = 0; i < length; i += 16)
+            std::memcpy(to + i, from + i, 16);
     } else if (distance >= 8) {
-        for (size_t i = 0; i < length; i += 8) std::memcpy(to + i, from + i, 8);
+        for (size_t i = 0; i < length; i += 8)
+            std::memcpy(to + i, from + i, 8);
     } else if (distance == 1) {
         std::memset(to, *from, length);
     } else {
-        for (size_t i = 0; i < length; ++i) to[i] = from[i];
+        for (size_t i = 0; i < length; ++i)
+            to[i] = from[i];
     }
 }
 
 class LZSSDecodeOutput {
-public:
+  public:
     LZSSDecodeOutput(std::vector<uint8_t>& bytes, size_t limit, size_t sizeHint)
         : bytes_(bytes), limit_(limit) {
         bytes_.resize(std::min(sizeHint, limit_) + kSlack);
@@ -65,8 +68,8 @@ public:
         return true;
     }
 
-private:
-    static constexpr size_t kSlack = 16;  // room for CopyLZSSMatch's last block
+  private:
+    static constexpr size_t kSlack = 16; // room for CopyLZSSMatch's last block
 
     bool Room(size_t count) {
         if (count <= capacity_ - size_) return true;
@@ -91,8 +94,8 @@ private:
     std::vector<uint8_t>& bytes_;
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
-    size_t capacity_ = 0;  // bytes the vector holds before its slack
+    size_t capacity_ = 0; // bytes the vector holds before its slack
     size_t limit_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

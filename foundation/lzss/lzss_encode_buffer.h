@@ -12,7 +12,7 @@
 namespace Kiv {
 
 class LZSSEncodeBuffer {
-public:
+  public:
     // More than any one item writes between two checks (a run of 258 literals with its
     // flags, or one Huffman code of at most 32 bits with its extra bits).
     static constexpr size_t kSlack = 1024;
@@ -29,7 +29,8 @@ public:
         size_ += count;
     }
     void Put32At(size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes_[at + i] = static_cast<uint8_t>(value >> (8 * i));
     }
     size_t Size() const { return size_; }
     void Truncate(size_t size) { size_ = size; }
@@ -46,11 +47,11 @@ public:
         return std::move(bytes_);
     }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
     size_t limit_;
     size_t size_ = 0;
     bool full_ = false;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -11,7 +11,7 @@ namespace Kiv {
 namespace {
 
 class FlagWordReader {
-public:
+  public:
     explicit FlagWordReader(std::span<const uint8_t> items)
         : in_(items.data()), end_(items.data() + items.size()) {}
 
@@ -52,14 +52,13 @@ public:
         return bytes;
     }
 
-private:
+  private:
     const uint8_t* in_;
     const uint8_t* end_;
     uint64_t flags_ = 1;
 };
 
-template <class Output>
-bool Class0Item(FlagWordReader& reader, Output& out) {
+template <class Output> bool Class0Item(FlagWordReader& reader, Output& out) {
     uint32_t flag, byte;
     if (!reader.Flag(flag)) return false;
     if (flag == 0) return reader.Byte(byte) && out.Literal(static_cast<uint8_t>(byte));
@@ -73,8 +72,7 @@ bool Class0Item(FlagWordReader& reader, Output& out) {
     return reader.Byte(distance) && out.Match(distance, value + kLZSSMinMatch);
 }
 
-template <class Output>
-bool WideClassItem(FlagWordReader& reader, int distanceBits, Output& out) {
+template <class Output> bool WideClassItem(FlagWordReader& reader, int distanceBits, Output& out) {
     uint32_t flag, byte;
     if (!reader.Flag(flag)) return false;
     if (flag == 0) {
@@ -94,15 +92,15 @@ bool WideClassItem(FlagWordReader& reader, int distanceBits, Output& out) {
     return out.Match(distance, value + kLZSSMinMatch);
 }
 
-}  // namespace
+} // namespace
 
 template <class Output>
 bool DecodeLZSSFlagWords(std::span<const uint8_t> items, int windowClass, Output out) {
     FlagWordReader reader(items);
     const int distanceBits = kLZSSWindowClasses[windowClass].distanceBits;
     while (!reader.AtEnd()) {
-        const bool ok = windowClass == 0 ? Class0Item(reader, out)
-                                         : WideClassItem(reader, distanceBits, out);
+        const bool ok =
+            windowClass == 0 ? Class0Item(reader, out) : WideClassItem(reader, distanceBits, out);
         if (!ok) return false;
     }
     return out.Finish();
@@ -111,4 +109,4 @@ bool DecodeLZSSFlagWords(std::span<const uint8_t> items, int windowClass, Output
 template bool DecodeLZSSFlagWords(std::span<const uint8_t>, int, LZSSDecodeOutput);
 template bool DecodeLZSSFlagWords(std::span<const uint8_t>, int, LZSSWindowOutput);
 
-}  // namespace Kiv
+} // namespace Kiv

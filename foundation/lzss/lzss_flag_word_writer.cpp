@@ -12,13 +12,11 @@ namespace {
 constexpr size_t kMinRun = 6;
 constexpr uint32_t kClass0LengthField = 7;
 
-}  // namespace
+} // namespace
 
 LZSSFlagWordWriter::LZSSFlagWordWriter(int windowClass, LZSSEncodeBuffer& out)
-    : windowClass_(windowClass),
-      distanceBits_(kLZSSWindowClasses[windowClass].distanceBits),
-      lengthField_((1u << (16 - distanceBits_)) - 1),
-      out_(out) {
+    : windowClass_(windowClass), distanceBits_(kLZSSWindowClasses[windowClass].distanceBits),
+      lengthField_((1u << (16 - distanceBits_)) - 1), out_(out) {
     StartBlock();
 }
 
@@ -46,7 +44,8 @@ inline void LZSSFlagWordWriter::Flags(uint32_t bits, int count) {
         flagCount_ += count;
         return;
     }
-    for (int i = 0; i < count; ++i) Flag((bits >> i) & 1);
+    for (int i = 0; i < count; ++i)
+        Flag((bits >> i) & 1);
 }
 
 void LZSSFlagWordWriter::Literals(const uint8_t* bytes, size_t count) {
@@ -90,4 +89,4 @@ void LZSSFlagWordWriter::Finish() {
     out_.CheckRoom();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

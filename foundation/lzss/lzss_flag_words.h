@@ -25,7 +25,7 @@ namespace Kiv {
 // The length field escapes whenever length - 3 is its all-ones value or more, so the
 // value all ones itself also goes out as the extra byte.
 class LZSSFlagWordWriter final : public LZSSItemSink {
-public:
+  public:
     LZSSFlagWordWriter(int windowClass, LZSSEncodeBuffer& out);
 
     void Literals(const uint8_t* bytes, size_t count) override;
@@ -34,14 +34,14 @@ public:
     // Writes the last block when it holds any flag.
     void Finish();
 
-private:
+  private:
     void Flag(uint32_t bit);
     void Flags(uint32_t bits, int count);
     void StartBlock();
 
     int windowClass_;
     int distanceBits_;
-    uint32_t lengthField_;  // all-ones value of the length field (classes 1 and 2)
+    uint32_t lengthField_; // all-ones value of the length field (classes 1 and 2)
     LZSSEncodeBuffer& out_;
     size_t flagWordAt_ = 0;
     uint32_t flags_ = 0;
@@ -54,4 +54,4 @@ private:
 template <class Output>
 bool DecodeLZSSFlagWords(std::span<const uint8_t> items, int windowClass, Output out);
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -20,7 +20,7 @@ namespace Kiv {
 // symbol 272 followed by zero bits up to a multiple of 16. Each coded symbol except the
 // end updates its tree right after it is coded.
 class LZSSHuffmanWriter final : public LZSSItemSink {
-public:
+  public:
     LZSSHuffmanWriter(int windowClass, LZSSEncodeBuffer& out);
 
     void Literals(const uint8_t* bytes, size_t count) override;
@@ -29,7 +29,7 @@ public:
     // Codes the end symbol and pads the bit stream.
     void Finish();
 
-private:
+  private:
     void Bits(uint32_t value, int count);
     void Symbol(AdaptiveHuffmanTree& tree, int symbol);
 
@@ -48,4 +48,4 @@ private:
 template <class Output>
 bool DecodeLZSSHuffman(std::span<const uint8_t> bits, int windowClass, Output out);
 
-}  // namespace Kiv
+} // namespace Kiv

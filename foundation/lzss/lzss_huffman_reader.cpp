@@ -12,7 +12,7 @@ namespace Kiv {
 namespace {
 
 class BitReader {
-public:
+  public:
     explicit BitReader(std::span<const uint8_t> bytes)
         : in_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
@@ -28,14 +28,14 @@ public:
     void Prefetch() {
         if (count_ < 32) Fill(32);
     }
-    uint64_t Pending() const { return bits_; }  // bits past the input's end are zero
+    uint64_t Pending() const { return bits_; } // bits past the input's end are zero
     int Count() const { return count_; }
     void Skip(int count) {
         bits_ >>= count;
         count_ -= count;
     }
 
-private:
+  private:
     // At least `count` (at most 56) bits pending, or false when the input ends first.
     bool Fill(int count) {
         if (end_ - in_ >= 8) {
@@ -62,9 +62,8 @@ private:
 // The next symbol of the tree and the path to its leaf. A code is shorter than 32 bits,
 // so the walk reads the pending bits without a check each; a code longer than what was
 // left of the input fails.
-[[gnu::always_inline]] inline bool NextSymbol(const AdaptiveHuffmanTree& tree,
-                                              BitReader& reader, AdaptiveHuffmanTree::Path& path,
-                                              int& symbol) {
+[[gnu::always_inline]] inline bool NextSymbol(const AdaptiveHuffmanTree& tree, BitReader& reader,
+                                              AdaptiveHuffmanTree::Path& path, int& symbol) {
     reader.Prefetch();
     symbol = tree.Walk(reader.Pending(), path);
     if (path.length > reader.Count()) return false;
@@ -72,7 +71,7 @@ private:
     return true;
 }
 
-}  // namespace
+} // namespace
 
 template <class Output>
 bool DecodeLZSSHuffman(std::span<const uint8_t> bits, int windowClass, Output out) {
@@ -106,4 +105,4 @@ bool DecodeLZSSHuffman(std::span<const uint8_t> bits, int windowClass, Output ou
 template bool DecodeLZSSHuffman(std::span<const uint8_t>, int, LZSSDecodeOutput);
 template bool DecodeLZSSHuffman(std::span<const uint8_t>, int, LZSSWindowOutput);
 
-}  // namespace Kiv
+} // namespace Kiv

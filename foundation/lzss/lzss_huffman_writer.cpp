@@ -24,13 +24,12 @@ constexpr std::array<uint8_t, 256> MakeLengthCodeOf() {
 
 constexpr std::array<uint8_t, 256> kLengthCodeOf = MakeLengthCodeOf();
 
-}  // namespace
+} // namespace
 
 LZSSHuffmanWriter::LZSSHuffmanWriter(int windowClass, LZSSEncodeBuffer& out)
     : lowDistanceBits_(kLZSSWindowClasses[windowClass].lowDistanceBits),
       literals_(kLZSSLiteralSymbols),
-      distances_(kLZSSWindowClasses[windowClass].highDistanceSymbols),
-      out_(out) {}
+      distances_(kLZSSWindowClasses[windowClass].highDistanceSymbols), out_(out) {}
 
 void LZSSHuffmanWriter::Bits(uint32_t value, int count) {
     bits_ |= uint64_t{value} << bitCount_;
@@ -50,7 +49,8 @@ void LZSSHuffmanWriter::Symbol(AdaptiveHuffmanTree& tree, int symbol) {
 }
 
 void LZSSHuffmanWriter::Literals(const uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count && out_.CheckRoom(); ++i) Symbol(literals_, bytes[i]);
+    for (size_t i = 0; i < count && out_.CheckRoom(); ++i)
+        Symbol(literals_, bytes[i]);
     out_.CheckRoom();
 }
 
@@ -74,4 +74,4 @@ void LZSSHuffmanWriter::Finish() {
     out_.CheckRoom();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -17,7 +17,7 @@ bool WriteBlock(IOSlave& output, const std::vector<uint8_t>& block) {
     return output.Write(block.data(), block.size()) == block.size();
 }
 
-}  // namespace
+} // namespace
 
 bool LZSSCompress::Compress(IOSlave& output, IOSlave& input, size_t size, int level) const {
     std::vector<uint8_t> block;
@@ -29,4 +29,4 @@ bool LZSSCompress::Decompress(IOSlave& output, IOSlave& input, size_t size) cons
     return ReadBlock(input, size, stream) && Decompress(stream, output);
 }
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -55,7 +55,8 @@ size_t MatchEnd(const uint8_t* a, const uint8_t* b, size_t from, size_t limit) {
         if (x != y) return i + (__builtin_ctzll(x ^ y) >> 3);
         i += 8;
     }
-    while (i < limit && a[i] == b[i]) ++i;
+    while (i < limit && a[i] == b[i])
+        ++i;
     return i;
 }
 
@@ -66,11 +67,14 @@ uint64_t Word(const uint8_t* p, size_t left) {
         std::memcpy(&word, p, 8);
         return word;
     }
-    for (size_t i = 0; i < left; ++i) word |= uint64_t{p[i]} << (8 * i);
+    for (size_t i = 0; i < left; ++i)
+        word |= uint64_t{p[i]} << (8 * i);
     return word;
 }
 
-constexpr uint64_t PrefixMask(size_t bytes) { return ~uint64_t{0} >> (64 - 8 * bytes); }
+constexpr uint64_t PrefixMask(size_t bytes) {
+    return ~uint64_t{0} >> (64 - 8 * bytes);
+}
 
 // Positions whose prefixes hash alike, newest first: a head per hash value and a link
 // per span position, each the position + 1 or kEmpty.
@@ -90,7 +94,7 @@ struct HashChain {
     // The span moved d bytes on: entries that would point before it become empty, and
     // the links of the new end are emptied.
     void Slide(size_t d) {
-        const auto by = static_cast<uint16_t>(d);  // below the span's length, so it fits
+        const auto by = static_cast<uint16_t>(d); // below the span's length, so it fits
         Shift(heads.data(), heads.data(), heads.size(), by);
         Shift(next.data(), next.data() + d, next.size() - d, by);
         std::fill(next.end() - static_cast<ptrdiff_t>(d), next.end(), kEmpty);
@@ -107,10 +111,12 @@ struct HashChain {
         size_t i = 0;
         for (; i + kBlock <= count; i += kBlock) {
             uint16_t block[kBlock];
-            for (size_t j = 0; j < kBlock; ++j) block[j] = Shifted(from[i + j], by);
+            for (size_t j = 0; j < kBlock; ++j)
+                block[j] = Shifted(from[i + j], by);
             std::memcpy(to + i, block, sizeof block);
         }
-        for (; i < count; ++i) to[i] = Shifted(from[i], by);
+        for (; i < count; ++i)
+            to[i] = Shifted(from[i], by);
     }
 
     std::vector<uint16_t> heads;
@@ -119,22 +125,19 @@ struct HashChain {
 };
 
 class MatchFinder {
-public:
+  public:
     MatchFinder(std::span<const uint8_t> input, int distanceBits, int niceLength,
                 LZSSItemSink& sink)
-        : input_(input.data()),
-          size_(input.size()),
-          window_(size_t{1} << distanceBits),
+        : input_(input.data()), size_(input.size()), window_(size_t{1} << distanceBits),
           nice_(static_cast<size_t>(niceLength)),
           spanLength_(std::min(size_, 2 * window_ + kSpanTail)),
           tableLength_(std::min(size_, std::max(spanLength_, kMaxTableLength))),
           triples_(HashBits(spanLength_), tableLength_),
-          longs_(HashBits(spanLength_), tableLength_),
-          sink_(sink) {}
+          longs_(HashBits(spanLength_), tableLength_), sink_(sink) {}
 
     void Run();
 
-private:
+  private:
     const uint8_t* Span() const { return input_ + base_; }
     // The newest earlier positions of the two chains (each + 1, or kEmpty).
     struct Entries {
@@ -159,8 +162,8 @@ private:
     HashChain triples_;
     HashChain longs_;
     LZSSItemSink& sink_;
-    size_t base_ = 0;       // input offset of table position 0
-    size_t spanStart_ = 0;  // table position of the span
+    size_t base_ = 0;      // input offset of table position 0
+    size_t spanStart_ = 0; // table position of the span
     size_t literalStart_ = 0;
     size_t literalCount_ = 0;
 };
@@ -198,7 +201,8 @@ void MatchFinder::Run() {
         FlushLiterals();
         const size_t sent = SendMatch(length, pos - matchPos);
         if (sink_.Failed()) return;
-        for (size_t i = 1; i < sent && size_ - (base_ + pos + i) > 2; ++i) Insert(pos + i);
+        for (size_t i = 1; i < sent && size_ - (base_ + pos + i) > 2; ++i)
+            Insert(pos + i);
         pos += sent;
     }
     FlushLiterals();
@@ -222,7 +226,8 @@ inline MatchFinder::Entries MatchFinder::Insert(size_t pos) {
 size_t MatchFinder::Search(size_t pos, const Entries& entries, size_t& matchPos) const {
     const size_t longest = std::min(size_ - (base_ + pos), spanStart_ + spanLength_ - pos);
     // A nice length below kLongPrefix takes the newest match of that length, short or long.
-    if (nice_ < kLongPrefix) return Walk(pos, entries.triple, triples_.next.data(), 2, longest, matchPos);
+    if (nice_ < kLongPrefix)
+        return Walk(pos, entries.triple, triples_.next.data(), 2, longest, matchPos);
     if (entries.longer != kEmpty && longest >= kLongPrefix) {
         const size_t best =
             Walk(pos, entries.longer, longs_.next.data(), kLongPrefix - 1, longest, matchPos);
@@ -299,7 +304,7 @@ void MatchFinder::FlushLiterals() {
     literalCount_ = 0;
 }
 
-}  // namespace
+} // namespace
 
 void FindLZSSMatches(std::span<const uint8_t> input, int distanceBits, int niceLength,
                      LZSSItemSink& sink) {
@@ -310,4 +315,4 @@ void FindLZSSMatches(std::span<const uint8_t> input, int distanceBits, int niceL
     MatchFinder(input, distanceBits, niceLength, sink).Run();
 }
 
-}  // namespace Kiv
+} // namespace Kiv

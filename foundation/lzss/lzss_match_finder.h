@@ -13,7 +13,7 @@ namespace Kiv {
 
 // The receiver of the finder's items, in input order.
 class LZSSItemSink {
-public:
+  public:
     virtual ~LZSSItemSink() = default;
     virtual void Literals(const uint8_t* bytes, size_t count) = 0;
     virtual void Match(int length, int distance) = 0;
@@ -26,4 +26,4 @@ public:
 void FindLZSSMatches(std::span<const uint8_t> input, int distanceBits, int niceLength,
                      LZSSItemSink& sink);
 
-}  // namespace Kiv
+} // namespace Kiv

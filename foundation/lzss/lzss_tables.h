@@ -19,9 +19,9 @@ struct LZSSWindowClass {
 
 //                                                  distance bits, high symbols, low bits
 inline constexpr std::array<LZSSWindowClass, 3> kLZSSWindowClasses = {{
-    {8, 16, 4},   // class 0: window 256
-    {12, 64, 6},  // class 1: window 4096
-    {14, 64, 8},  // class 2: window 16384
+    {8, 16, 4},  // class 0: window 256
+    {12, 64, 6}, // class 1: window 4096
+    {14, 64, 8}, // class 2: window 16384
 }};
 
 enum class LZSSForm : uint8_t { Stored, FlagWords, Huffman };
@@ -36,16 +36,16 @@ struct LZSSLevel {
 
 //                                        class, nice length, form
 inline constexpr std::array<LZSSLevel, 10> LZSSLevelTable = {{
-    {0, 0, LZSSForm::Stored},       // 0
-    {1, 8, LZSSForm::FlagWords},    // 1
-    {1, 16, LZSSForm::FlagWords},   // 2
-    {1, 32, LZSSForm::FlagWords},   // 3
-    {2, 64, LZSSForm::FlagWords},   // 4
-    {2, 128, LZSSForm::FlagWords},  // 5
-    {2, 256, LZSSForm::FlagWords},  // 6
-    {2, 64, LZSSForm::Huffman},     // 7
-    {2, 128, LZSSForm::Huffman},    // 8
-    {2, 256, LZSSForm::Huffman},    // 9
+    {0, 0, LZSSForm::Stored},      // 0
+    {1, 8, LZSSForm::FlagWords},   // 1
+    {1, 16, LZSSForm::FlagWords},  // 2
+    {1, 32, LZSSForm::FlagWords},  // 3
+    {2, 64, LZSSForm::FlagWords},  // 4
+    {2, 128, LZSSForm::FlagWords}, // 5
+    {2, 256, LZSSForm::FlagWords}, // 6
+    {2, 64, LZSSForm::Huffman},    // 7
+    {2, 128, LZSSForm::Huffman},   // 8
+    {2, 256, LZSSForm::Huffman},   // 9
 }};
 
 inline constexpr int kLZSSMaxLevel = 9;
@@ -61,13 +61,22 @@ struct LZSSLengthCode {
 
 //                                                       base, extra bits
 inline constexpr std::array<LZSSLengthCode, 16> kLZSSLengthCodes = {{
-    {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0},  // codes 0-4
-    {5, 1}, {7, 1},                          // codes 5-6
-    {9, 2}, {13, 2},                         // codes 7-8
-    {17, 3}, {25, 3},                        // codes 9-10
-    {33, 4}, {49, 4},                        // codes 11-12
-    {65, 5}, {97, 5},                        // codes 13-14
-    {129, 7},                                // code 15
+    {0, 0},
+    {1, 0},
+    {2, 0},
+    {3, 0},
+    {4, 0}, // codes 0-4
+    {5, 1},
+    {7, 1}, // codes 5-6
+    {9, 2},
+    {13, 2}, // codes 7-8
+    {17, 3},
+    {25, 3}, // codes 9-10
+    {33, 4},
+    {49, 4}, // codes 11-12
+    {65, 5},
+    {97, 5},  // codes 13-14
+    {129, 7}, // code 15
 }};
 
 // Symbols of the literal/length tree: 0-255 literal bytes, 256-271 length codes, 272 the
@@ -77,4 +86,4 @@ inline constexpr int kLZSSFirstLengthSymbol = 256;
 inline constexpr int kLZSSEndSymbol = 272;
 inline constexpr int kLZSSLiteralSymbols = 273;
 
-}  // namespace Kiv
+} // namespace Kiv

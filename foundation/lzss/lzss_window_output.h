@@ -23,7 +23,7 @@ namespace Kiv {
 inline constexpr size_t kLZSSOutputChunk = 32 * 1024;
 
 class LZSSWindowOutput {
-public:
+  public:
     // buffer is the caller's scratch block, sized here; it outlives every copy of this
     // object, which the decoders keep locally.
     LZSSWindowOutput(IOSlave& sink, std::vector<uint8_t>& buffer, size_t window, size_t limit)
@@ -59,8 +59,8 @@ public:
     // Hands the bytes still held to the slave; false when it refuses any.
     bool Finish() { return Hand(size_); }
 
-private:
-    static constexpr size_t kSlack = 16;  // room for CopyLZSSMatch's last block
+  private:
+    static constexpr size_t kSlack = 16; // room for CopyLZSSMatch's last block
 
     bool Room(size_t count) { return count <= capacity_ - size_ || Drain(count); }
 
@@ -85,12 +85,12 @@ private:
 
     IOSlave* sink_;
     uint8_t* data_ = nullptr;
-    size_t size_ = 0;       // bytes in the buffer, history first
-    size_t capacity_ = 0;   // bytes the buffer may hold now
-    size_t room_ = 0;       // bytes the buffer holds before its slack
-    size_t handed_ = 0;     // bytes given to the slave so far
+    size_t size_ = 0;     // bytes in the buffer, history first
+    size_t capacity_ = 0; // bytes the buffer may hold now
+    size_t room_ = 0;     // bytes the buffer holds before its slack
+    size_t handed_ = 0;   // bytes given to the slave so far
     size_t window_;
     size_t limit_;
 };
 
-}  // namespace Kiv
+} // namespace Kiv

@@ -11,8 +11,8 @@
 #include "engine/alloc.h"
 #include "engine/pstring.h"
 #include "engine/string.h"
-#include "foundation/results/identifiable_type.h"
 #include "foundation/kuid/kuid.h"
+#include "foundation/results/identifiable_type.h"
 
 class TStream;
 

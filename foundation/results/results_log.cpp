@@ -25,7 +25,8 @@ RequestRegistry& TheRegistry() {
 size_t FindIgnoreCase(std::string_view text, std::string_view pattern, size_t start) {
     for (size_t at = start; at + pattern.size() <= text.size(); ++at) {
         size_t i = 0;
-        while (i < pattern.size() && Kiv::Ascii::ToUpper(text[at + i]) == Kiv::Ascii::ToUpper(pattern[i]))
+        while (i < pattern.size() &&
+               Kiv::Ascii::ToUpper(text[at + i]) == Kiv::Ascii::ToUpper(pattern[i]))
             ++i;
         if (i == pattern.size()) return at;
     }

@@ -89,8 +89,7 @@ void ACSText::ParseLevel(ACSChunkRef& handle, bool utf8, int depth) {
     }
 }
 
-void ACSText::ParseContainer(ACSChunkRef& handle, const Kiv::PString& name, bool utf8,
-                             int depth) {
+void ACSText::ParseContainer(ACSChunkRef& handle, const Kiv::PString& name, bool utf8, int depth) {
     ACSChunkRef body;
     if (depth < kMaxSoupDepth) {
         ParseLevel(body, utf8, depth + 1);
@@ -121,8 +120,7 @@ bool ACSText::SkipContainerBody() {
     }
 }
 
-void ACSText::StoreValue(ACSChunkRef& handle, const Kiv::PString& name, ValueKind kind,
-                         bool utf8) {
+void ACSText::StoreValue(ACSChunkRef& handle, const Kiv::PString& name, ValueKind kind, bool utf8) {
     if (kind == ValueKind::Empty) {
         handle.SetNamedTagEmpty(name);
         return;

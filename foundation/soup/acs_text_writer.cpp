@@ -7,8 +7,8 @@
 // at all, with the same error.
 #include <algorithm>
 
-#include "foundation/soup/acs_text.h"
 #include "engine/ascii.h"
+#include "foundation/soup/acs_text.h"
 #include "foundation/soup/chunk.h"
 #include "foundation/soup/converter.h"
 #include "foundation/soup/soup_depth.h"

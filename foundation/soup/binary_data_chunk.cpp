@@ -1,7 +1,7 @@
 // Data nodes of a binary body: the value of each file type. Version-0 files
 // stored strings in the system ANSI code page: those are copied on access into a block of
-// their own, converted to UTF-8, with a zero byte appended. Aligned blobs skip to the next 16-byte body offset; the body block
-// itself is 16-byte aligned, so the skip is the same in memory.
+// their own, converted to UTF-8, with a zero byte appended. Aligned blobs skip to the next 16-byte
+// body offset; the body block itself is 16-byte aligned, so the skip is the same in memory.
 #include "foundation/soup/binary_data_chunk.h"
 
 #include <algorithm>
@@ -9,9 +9,9 @@
 #include <string_view>
 #include <utility>
 
-#include "foundation/text/code_pages.h"
 #include "foundation/soup/binary_file.h"
 #include "foundation/soup/binary_format.h"
+#include "foundation/text/code_pages.h"
 
 TDBDataChunk::TDBDataChunk(TDBBinaryFile* file, const BinaryPayload& payload, ACSTagType type,
                            ACSRawDataRef value)

@@ -52,13 +52,15 @@ bool ChildList::NumberUsed(int32_t n) const {
 }
 
 void ChildList::NameChanged(const Kiv::PString& name) {
-    indexes_->numbers.Changed(NumberNames::Parse(name.View()), [this](int32_t n) { return NumberUsed(n); });
+    indexes_->numbers.Changed(NumberNames::Parse(name.View()),
+                              [this](int32_t n) { return NumberUsed(n); });
 }
 
 int32_t ChildList::FirstUnusedNumber() const {
     if (indexes_) return indexes_->numbers.FirstUnused();
     int32_t n = 0;
-    while (n < INT32_MAX && NumberUsed(n)) ++n;
+    while (n < INT32_MAX && NumberUsed(n))
+        ++n;
     return n;
 }
 

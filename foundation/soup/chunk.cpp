@@ -54,7 +54,8 @@ void ACSChunk::SetData(ACSTagType, const ACSRawDataRef&) {}
 
 int32_t ACSChunk::FirstUnusedNumber() const {
     int32_t n = 0;
-    while (n < INT32_MAX && !IsNullNode(GetNamedChunkConst(Kiv::PString::Setf("%d", n)).Get())) ++n;
+    while (n < INT32_MAX && !IsNullNode(GetNamedChunkConst(Kiv::PString::Setf("%d", n)).Get()))
+        ++n;
     return n;
 }
 

@@ -44,5 +44,6 @@ void ContainerHolders::CopyTo(std::vector<const ACSChunk*>& out) const {
     const std::lock_guard<std::mutex> guard(LockOf(this));
     if (firstCount_ != 0) out.push_back(first_);
     if (!others_) return;
-    for (const auto& [holder, count] : *others_) out.push_back(holder);
+    for (const auto& [holder, count] : *others_)
+        out.push_back(holder);
 }

@@ -31,12 +31,14 @@ class DownWalk {
     int64_t Cost() const { return cost_; }
 
     Outcome Step() {
-        while (next_ < found_.size() && child_ >= count_) Enter();
+        while (next_ < found_.size() && child_ >= count_)
+            Enter();
         if (child_ >= count_) return Outcome::Ended;
         ++cost_;
         Kiv::PString name;
         ACSChunkRef child;
-        if (!current_->GetIndexedChild(child_++, name, child) || !child.Get()) return Outcome::Going;
+        if (!current_->GetIndexedChild(child_++, name, child) || !child.Get())
+            return Outcome::Going;
         if (child.Get() == target_) return Outcome::Found;
         if (seen_.insert(child.Get()).second) found_.push_back(std::move(child));
         return Outcome::Going;
@@ -73,13 +75,15 @@ class UpWalk {
     int64_t Cost() const { return cost_; }
 
     Outcome Step() {
-        while (next_ < found_.size() && holder_ >= holders_.size()) Enter();
+        while (next_ < found_.size() && holder_ >= holders_.size())
+            Enter();
         if (holder_ >= holders_.size()) return Outcome::Ended;
         ++cost_;
         const ACSChunk* holder = holders_[holder_++];
         if (holder == target_) return Outcome::Found;
         // Only in-memory containers record themselves as holders.
-        if (seen_.insert(holder).second) found_.push_back(static_cast<const TDBContainerTag*>(holder));
+        if (seen_.insert(holder).second)
+            found_.push_back(static_cast<const TDBContainerTag*>(holder));
         return Outcome::Going;
     }
 

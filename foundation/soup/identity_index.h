@@ -38,7 +38,8 @@ class IdentityIndex {
         for (size_t at = Next(hole); Used(at); at = Next(at)) {
             const size_t home = Home(cells_[at].key);
             // The cell may fill the hole when its home does not lie in (hole, at].
-            const bool reachable = hole < at ? (home <= hole || home > at) : (home <= hole && home > at);
+            const bool reachable =
+                hole < at ? (home <= hole || home > at) : (home <= hole && home > at);
             if (!reachable) continue;
             cells_[hole] = cells_[at];
             hole = at;

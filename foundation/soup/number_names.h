@@ -43,9 +43,10 @@ class NumberNames {
 
   private:
     template <class IsUsed> void Advance(IsUsed isUsed) {
-        while (frontier_ < INT32_MAX && isUsed(frontier_)) ++frontier_;
+        while (frontier_ < INT32_MAX && isUsed(frontier_))
+            ++frontier_;
     }
 
-    int32_t frontier_ = 0;     // every number below it is used, except those in freed_
-    std::set<int32_t> freed_;  // the unused numbers below the frontier
+    int32_t frontier_ = 0;    // every number below it is used, except those in freed_
+    std::set<int32_t> freed_; // the unused numbers below the frontier
 };

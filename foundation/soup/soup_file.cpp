@@ -187,6 +187,7 @@ bool SaveUserSoupFile(const ACSChunkRef& soup, const char* path, const char* ext
         return false;
     }
     const Kiv::DynamicBuffer& buffer = bytes.GetBuffer();
-    const std::string_view data(reinterpret_cast<const char*>(buffer.GetData()), buffer.GetDataLength());
+    const std::string_view data(reinterpret_cast<const char*>(buffer.GetData()),
+                                buffer.GetDataLength());
     return WriteUserFile(Kiv::PathPolicy::Resolve(path), data, error);
 }

@@ -45,7 +45,7 @@ bool AlternativeHolds(const char*& at, const char* list) {
     }
 }
 
-}  // namespace
+} // namespace
 
 const char* CategoryTokenEnd(const char* text) {
     while (!EndsToken(*text))

@@ -12,13 +12,15 @@ namespace {
 
 // Characters of the bytes 0x80-0x9F, in byte order.
 constexpr char16_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98-9F
 };
 
-bool IsAnsi(int codePage) { return codePage == kCodePageAnsi || codePage == kCodePageWindows1252; }
+bool IsAnsi(int codePage) {
+    return codePage == kCodePageAnsi || codePage == kCodePageWindows1252;
+}
 
 std::optional<std::u16string> Decode(std::string_view text, int codePage) {
     if (codePage == kCodePageUTF8) return UTF8ToUTF16(text);
@@ -49,7 +51,7 @@ void ReplaceHighBytes(char* text, size_t length) {
     }
 }
 
-}  // namespace
+} // namespace
 
 char16_t Windows1252ToUnicode(unsigned char byte) {
     if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
@@ -92,6 +94,7 @@ int ConvertUTF8ToAnsi(char* buffer, size_t bufferSize) {
 std::u16string ConvertAnsiToWide(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    for (char c : text) out.push_back(Windows1252ToUnicode(static_cast<unsigned char>(c)));
+    for (char c : text)
+        out.push_back(Windows1252ToUnicode(static_cast<unsigned char>(c)));
     return out;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-constexpr int kCodePageAnsi = 0;  // the system code page: Windows-1252
+constexpr int kCodePageAnsi = 0; // the system code page: Windows-1252
 constexpr int kCodePageWindows1252 = 1252;
 constexpr int kCodePageUTF8 = 65001;
 

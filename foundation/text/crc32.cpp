@@ -27,12 +27,13 @@ uint32_t Step(uint32_t crc, unsigned char byte) {
     return kTable[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
 }
 
-}  // namespace
+} // namespace
 
 uint32_t ComputeCrc32(const void* bytes, size_t length) {
     const auto* p = static_cast<const unsigned char*>(bytes);
     uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) crc = Step(crc, p[i]);
+    for (size_t i = 0; i < length; ++i)
+        crc = Step(crc, p[i]);
     return ~crc;
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 constexpr size_t kFirstBuffer = 4096;
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> FormatTextCut(const char* format, va_list args, size_t maxBytes) {
     std::string text(kFirstBuffer, '\0');

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "engine/ascii.h"
-#include "foundation/jobs/resource_lock.h"
 #include "foundation/console/log_message.h"
+#include "foundation/jobs/resource_lock.h"
 #include "foundation/soup/soup_file.h"
 
 namespace {

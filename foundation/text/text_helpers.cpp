@@ -8,11 +8,11 @@
 namespace {
 
 bool IsNameCharacter(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           c == '_' || c == ' ';
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           c == ' ';
 }
 
-}  // namespace
+} // namespace
 
 bool MatchesPrefix(std::string_view pattern, std::string_view text) {
     if (text.size() < pattern.size()) return false;
@@ -24,7 +24,8 @@ bool MatchesPrefix(std::string_view pattern, std::string_view text) {
 }
 
 void LowerCaseAscii(char* buffer, size_t length) {
-    for (size_t i = 0; i < length; ++i) buffer[i] = Kiv::Ascii::ToLower(buffer[i]);
+    for (size_t i = 0; i < length; ++i)
+        buffer[i] = Kiv::Ascii::ToLower(buffer[i]);
 }
 
 void LowerCasePString(Kiv::PString& text) {
@@ -43,4 +44,6 @@ Kiv::String SanitiseName(std::string_view text) {
     return Kiv::String(std::move(name));
 }
 
-bool IsPowerOfTwo(uint32_t value) { return (value & (value - 1)) == 0; }
+bool IsPowerOfTwo(uint32_t value) {
+    return (value & (value - 1)) == 0;
+}

@@ -45,9 +45,11 @@ void AppendUTF8(std::string& out, char32_t c) {
     }
 }
 
-bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool IsSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
 
-}  // namespace
+} // namespace
 
 std::u16string UTF8ToUTF16(std::string_view text) {
     std::u16string out;

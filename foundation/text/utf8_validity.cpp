@@ -26,9 +26,11 @@ bool SecondByteFits(unsigned char lead, unsigned char second) {
     return second >= low && second <= high;
 }
 
-bool IsContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
+bool IsContinuation(unsigned char c) {
+    return c >= 0x80 && c <= 0xBF;
+}
 
-}  // namespace
+} // namespace
 
 bool IsValidUTF8Char(std::string_view sequence, size_t& length) {
     if (sequence.empty()) return false;

@@ -2,8 +2,8 @@
 #include "foundation/utils/aligned_byte_buffer.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
+#include <utility>
 
 #include "foundation/utils/raw_memory.h"
 
@@ -18,7 +18,7 @@ uint8_t* Aligned(void* raw) {
     return static_cast<uint8_t*>(raw) + (((at + kAlignSlack) & ~uintptr_t{kAlignSlack}) - at);
 }
 
-}  // namespace
+} // namespace
 
 bool AlignedByteBuffer::Init(uint32_t capacity) {
     Release();
@@ -166,4 +166,4 @@ void AlignedByteBuffer::Seek(uint64_t position) {
     cursor_ = static_cast<uint32_t>(position);
 }
 
-}  // namespace Utils
+} // namespace Utils

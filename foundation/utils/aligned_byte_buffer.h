@@ -41,7 +41,8 @@ class AlignedByteBuffer {
     void AppendUInt32(uint32_t value) {
         if (Fits(4)) {
             const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                                      static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+                                      static_cast<uint8_t>(value >> 16),
+                                      static_cast<uint8_t>(value >> 24)};
             Put(bytes, 4);
         } else {
             AppendUInt32Growing(value);
@@ -103,4 +104,4 @@ class AlignedByteBuffer {
     void* raw_ = nullptr;
 };
 
-}  // namespace Utils
+} // namespace Utils

@@ -50,4 +50,4 @@ template <class T, uint32_t N> class Array {
     T* data_ = nullptr;
 };
 
-}  // namespace Utils
+} // namespace Utils

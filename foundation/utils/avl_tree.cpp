@@ -9,9 +9,11 @@ namespace Utils {
 
 namespace {
 
-int32_t Tilt(const GSIAVLNode* node) { return node->Balance() - 1; }
+int32_t Tilt(const GSIAVLNode* node) {
+    return node->Balance() - 1;
+}
 
-}  // namespace
+} // namespace
 
 bool GSIAVLTree::Insert(GSIAVLNode* node) {
     bool duplicate = false;
@@ -232,4 +234,4 @@ bool GSIAVLTree::Iterator::Next() {
     return false;
 }
 
-}  // namespace Utils
+} // namespace Utils

@@ -42,7 +42,7 @@ class GSIAVLTree {
         friend class GSIAVLTree;
         struct Entry {
             GSIAVLNode* node;
-            uint32_t state;  // 0 not entered, 1 left side done, 2 visited, 3 right side under way
+            uint32_t state; // 0 not entered, 1 left side done, 2 visited, 3 right side under way
         };
 
         bool Push(GSIAVLNode* node, uint32_t state);
@@ -90,4 +90,4 @@ class GSIAVLTree {
     uint32_t count_ = 0;
 };
 
-}  // namespace Utils
+} // namespace Utils

@@ -14,16 +14,21 @@ namespace {
 constexpr uint32_t kBitsPerWord = 32;
 constexpr uint32_t kTableGrowth = 4;
 
-uint32_t BlockBit(uint32_t index) { return 0x80000000u >> (index % kBitsPerWord); }
+uint32_t BlockBit(uint32_t index) {
+    return 0x80000000u >> (index % kBitsPerWord);
+}
 
-}  // namespace
+} // namespace
 
-BlockMemory::~BlockMemory() { FreeAll(); }
+BlockMemory::~BlockMemory() {
+    FreeAll();
+}
 
 bool BlockMemory::Init(uint32_t releaseThreshold, uint32_t blockSize, uint32_t blocksPerChunk) {
     FreeAll();
     const uint64_t size = (uint64_t{blockSize} + 3) & ~uint64_t{3};
-    const uint64_t count = (uint64_t{blocksPerChunk} + kBitsPerWord - 1) & ~uint64_t{kBitsPerWord - 1};
+    const uint64_t count =
+        (uint64_t{blocksPerChunk} + kBitsPerWord - 1) & ~uint64_t{kBitsPerWord - 1};
     if (size == 0 || count == 0 || size > UINT32_MAX || count > UINT32_MAX) return false;
     chunks_ = static_cast<Chunk**>(AllocRaw(sizeof(Chunk*)));
     if (!chunks_) return false;
@@ -209,4 +214,4 @@ void BlockMemory::FreeAll() {
     used_ = 0;
 }
 
-}  // namespace Utils
+} // namespace Utils

@@ -17,7 +17,7 @@ class BlockMemory {
     // of a record keeps every block aligned for it.
     static constexpr uint32_t kAlignment = alignof(std::max_align_t);
 
-    BlockMemory() = default;  // no chunk table: Init first
+    BlockMemory() = default; // no chunk table: Init first
     virtual ~BlockMemory();
     BlockMemory(const BlockMemory&) = delete;
     BlockMemory& operator=(const BlockMemory&) = delete;
@@ -49,9 +49,9 @@ class BlockMemory {
 
   private:
     struct Chunk {
-        void* raw;       // the block area as allocated
-        uint8_t* start;  // first block, on the alignment boundary
-        uint8_t* end;    // just after the last block
+        void* raw;      // the block area as allocated
+        uint8_t* start; // first block, on the alignment boundary
+        uint8_t* end;   // just after the last block
         uint32_t* bitmap;
         uint32_t used;
     };
@@ -66,7 +66,7 @@ class BlockMemory {
     int32_t FindChunk(uintptr_t address) const;
     void MarkChunkFree(Chunk* chunk) const;
 
-    Chunk** chunks_ = nullptr;  // sorted by start address
+    Chunk** chunks_ = nullptr; // sorted by start address
     uint32_t chunkCount_ = 0;
     uint32_t tableCapacity_ = 0;
     Chunk* allocChunk_ = nullptr;
@@ -78,4 +78,4 @@ class BlockMemory {
     uint32_t used_ = 0;
 };
 
-}  // namespace Utils
+} // namespace Utils

@@ -47,4 +47,4 @@ template <class Node> class CompileArenaPools {
     FrameMemory texts_;
 };
 
-}  // namespace Utils
+} // namespace Utils

@@ -66,7 +66,8 @@ class DoubleLinkList {
     }
 
   private:
-    void LinkBetween(IDoubleLinkListNode* node, IDoubleLinkListNode* before, IDoubleLinkListNode* after) {
+    void LinkBetween(IDoubleLinkListNode* node, IDoubleLinkListNode* before,
+                     IDoubleLinkListNode* after) {
         node->prev_ = before;
         node->next_ = after;
         before->next_ = node;
@@ -78,4 +79,4 @@ class DoubleLinkList {
     IDoubleLinkListNode header_;
 };
 
-}  // namespace Utils
+} // namespace Utils

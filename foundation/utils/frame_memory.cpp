@@ -7,9 +7,13 @@
 
 namespace Utils {
 
-FrameMemory::FrameMemory() { Init(kDefaultChunkSize); }
+FrameMemory::FrameMemory() {
+    Init(kDefaultChunkSize);
+}
 
-FrameMemory::~FrameMemory() { Release(); }
+FrameMemory::~FrameMemory() {
+    Release();
+}
 
 void FrameMemory::Init(uint32_t chunkSize) {
     Release();
@@ -68,4 +72,4 @@ void FrameMemory::Release() {
     chunkSize_ = 0;
 }
 
-}  // namespace Utils
+} // namespace Utils

@@ -37,13 +37,13 @@ class FrameMemory {
     void Release();
 
     uint32_t ChunkSize() const { return chunkSize_; }
-    uint32_t Total() const { return total_; }  // bytes charged since the last Init
-    uint32_t Count() const { return count_; }  // allocations since the last Init
+    uint32_t Total() const { return total_; } // bytes charged since the last Init
+    uint32_t Count() const { return count_; } // allocations since the last Init
 
   private:
     struct Chunk {
-        uint8_t* data;  // the first byte after this header
-        uint32_t used;  // bytes of the data area charged so far
+        uint8_t* data; // the first byte after this header
+        uint32_t used; // bytes of the data area charged so far
         Chunk* next;
     };
 
@@ -56,4 +56,4 @@ class FrameMemory {
     uint32_t chunkSize_ = 0;
 };
 
-}  // namespace Utils
+} // namespace Utils

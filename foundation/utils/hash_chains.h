@@ -73,7 +73,8 @@ template <class Entry> class HashChains {
 
     // Zeroes and frees the bucket array; the entries are left alone.
     void FreeBuckets() {
-        if (buckets_) std::memset(static_cast<void*>(buckets_), 0, size_t{bucketCount_} * sizeof(Entry*));
+        if (buckets_)
+            std::memset(static_cast<void*>(buckets_), 0, size_t{bucketCount_} * sizeof(Entry*));
         FreeRaw(buckets_);
         buckets_ = nullptr;
         bucketCount_ = 0;
@@ -113,7 +114,9 @@ template <class Entry> class HashChains {
 
     // The link that points to the entry after `previous` in bucket b's chain, or to the
     // chain's first entry when `previous` is null.
-    Entry** SlotAfter(uint32_t b, Entry* previous) { return previous ? &previous->next : &buckets_[b]; }
+    Entry** SlotAfter(uint32_t b, Entry* previous) {
+        return previous ? &previous->next : &buckets_[b];
+    }
 
     Iterator IteratorAt(Entry** slot, uint32_t b) const {
         Iterator it;
@@ -159,4 +162,4 @@ template <class Entry> class HashChains {
     uint32_t entryCount_ = 0;
 };
 
-}  // namespace Utils
+} // namespace Utils

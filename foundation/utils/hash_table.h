@@ -126,7 +126,9 @@ class HashTable {
         return chains_.Begin(it);
     }
     uint32_t BucketCount() const { return chains_.BucketCount(); }
-    uint32_t EntryCount() const { return chains_.EntryCount() + static_cast<uint32_t>(pending_.size()); }
+    uint32_t EntryCount() const {
+        return chains_.EntryCount() + static_cast<uint32_t>(pending_.size());
+    }
 
   private:
     uint32_t Bucket(const IHashNode& node) const { return node.Hash() % chains_.BucketCount(); }
@@ -157,7 +159,8 @@ class HashTable {
     IHashNode** SlotBefore(Order::const_iterator at, uint32_t b) const {
         if (at == order_.begin()) return chains_.SlotAfter(b, nullptr);
         const Place& previous = *std::prev(at);
-        return chains_.SlotAfter(b, previous.bucket == b ? const_cast<IHashNode*>(previous.node) : nullptr);
+        return chains_.SlotAfter(b, previous.bucket == b ? const_cast<IHashNode*>(previous.node)
+                                                         : nullptr);
     }
 
     // Places the nodes entered with InsertNew, sorted, each with a tree search when they are
@@ -166,16 +169,19 @@ class HashTable {
         if (pending_.empty()) return;
         std::vector<Place> places;
         places.reserve(pending_.size());
-        for (const IHashNode* node : pending_) places.push_back(Place{Bucket(*node), node});
+        for (const IHashNode* node : pending_)
+            places.push_back(Place{Bucket(*node), node});
         pending_.clear();
         std::sort(places.begin(), places.end());
         uint64_t depth = 1;
-        while ((uint64_t{1} << depth) < order_.size()) ++depth;
+        while ((uint64_t{1} << depth) < order_.size())
+            ++depth;
         const bool walk = places.size() * depth >= order_.size();
         auto at = order_.begin();
         for (const Place& place : places) {
             if (walk) {
-                while (at != order_.end() && *at < place) ++at;
+                while (at != order_.end() && *at < place)
+                    ++at;
             } else {
                 at = order_.lower_bound(place);
             }
@@ -202,4 +208,4 @@ class HashTable {
     mutable std::vector<const IHashNode*> pending_;
 };
 
-}  // namespace Utils
+} // namespace Utils

@@ -85,4 +85,4 @@ template <class Message> class PriorityQueue {
     uint32_t count_ = 0;
 };
 
-}  // namespace Utils
+} // namespace Utils

@@ -65,4 +65,4 @@ class PtrList {
     Node sentinel_;
 };
 
-}  // namespace Utils
+} // namespace Utils

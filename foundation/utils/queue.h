@@ -77,4 +77,4 @@ template <class T, uint32_t N> class Queue {
     uint32_t tail_ = 0;
 };
 
-}  // namespace Utils
+} // namespace Utils

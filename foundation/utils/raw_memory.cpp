@@ -16,7 +16,9 @@ void* AllocRaw(size_t size) {
     }
 }
 
-void FreeRaw(void* memory) { Kiv::Alloc::FreeRaw(memory); }
+void FreeRaw(void* memory) {
+    Kiv::Alloc::FreeRaw(memory);
+}
 
 void* ResizeRaw(void* memory, size_t size) {
     try {
@@ -26,4 +28,4 @@ void* ResizeRaw(void* memory, size_t size) {
     }
 }
 
-}  // namespace Utils
+} // namespace Utils

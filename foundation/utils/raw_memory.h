@@ -16,4 +16,4 @@ void FreeRaw(void* memory);
 // or null with the old block untouched when the size cannot be had.
 void* ResizeRaw(void* memory, size_t size);
 
-}  // namespace Utils
+} // namespace Utils

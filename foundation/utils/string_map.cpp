@@ -14,13 +14,16 @@ auto OrderOf(const char* key) {
     return [key](const StringMapEntry* entry) -> int32_t { return std::strcmp(key, entry->key); };
 }
 
-void FreeEntry(StringMapEntry* entry) { FreeRaw(entry); }
+void FreeEntry(StringMapEntry* entry) {
+    FreeRaw(entry);
+}
 
-}  // namespace
+} // namespace
 
 uint32_t StringMap::Hash(const char* key) {
     uint32_t h = 0;
-    for (const char* p = key; *p; ++p) h = h * 3 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+    for (const char* p = key; *p; ++p)
+        h = h * 3 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
     return h;
 }
 
@@ -30,7 +33,8 @@ bool StringMap::Init(uint32_t bucketCount, bool ordered) {
     return chains_.AllocateBuckets(bucketCount);
 }
 
-StringMapEntry** StringMap::Locate(uint32_t b, const char* key, bool& found, Order::const_iterator& at) {
+StringMapEntry** StringMap::Locate(uint32_t b, const char* key, bool& found,
+                                   Order::const_iterator& at) {
     if (!ordered_) return chains_.Locate(b, OrderOf(key), found);
     at = order_.lower_bound(Place{b, key, nullptr});
     found = at != order_.end() && at->bucket == b && std::strcmp(key, at->key) == 0;
@@ -99,4 +103,4 @@ void StringMap::Release() {
     chains_.FreeBuckets();
 }
 
-}  // namespace Utils
+} // namespace Utils

@@ -79,4 +79,4 @@ class StringMap {
     std::unordered_map<std::string_view, Order::const_iterator> index_;
 };
 
-}  // namespace Utils
+} // namespace Utils

@@ -17,7 +17,7 @@ auto OrderOf(uintptr_t key) {
     };
 }
 
-}  // namespace
+} // namespace
 
 bool UIntHashTable::Init() {
     Clear();
@@ -55,7 +55,9 @@ bool UIntHashTable::EraseAt(uintptr_t* key, Iterator& it) {
     return true;
 }
 
-void UIntHashTable::Clear() { chains_.UnlinkAll(FreeEntry); }
+void UIntHashTable::Clear() {
+    chains_.UnlinkAll(FreeEntry);
+}
 
 void UIntHashTable::ClearDeletingKeys() {
     chains_.UnlinkAll([](UIntHashEntry* entry) {
@@ -69,6 +71,8 @@ void UIntHashTable::Release() {
     chains_.FreeBuckets();
 }
 
-void UIntHashTable::FreeEntry(UIntHashEntry* entry) { FreeRaw(entry); }
+void UIntHashTable::FreeEntry(UIntHashEntry* entry) {
+    FreeRaw(entry);
+}
 
-}  // namespace Utils
+} // namespace Utils

@@ -62,4 +62,4 @@ class UIntHashTable {
     HashChains<UIntHashEntry> chains_;
 };
 
-}  // namespace Utils
+} // namespace Utils

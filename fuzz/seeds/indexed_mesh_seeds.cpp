@@ -35,7 +35,8 @@ Chnk VersionedChunk(uint32_t version) {
 
 MeshSpec EveryGeometryVersion() {
     MeshSpec spec;
-    for (uint32_t version : {101u, 102u, 103u, 104u, 200u, 201u}) spec.chunks.push_back(VersionedChunk(version));
+    for (uint32_t version : {101u, 102u, 103u, 104u, 200u, 201u})
+        spec.chunks.push_back(VersionedChunk(version));
     spec.chunks[2].geom.uvSets = 2;
     spec.chunks[3].geom.colours = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
     spec.chunks[4].geom.chunkMaterialName = "paint";
@@ -49,7 +50,9 @@ MeshSpec PrimitiveKind(uint32_t kind) {
     MeshSpec spec;
     spec.infoVersion = 104;
     spec.chunks.push_back(KindChunk(kind, "body"));
-    if (kind == 1) spec.chunks[0].neighbours = std::vector<std::array<uint32_t, 3>>{{1, 0xFFFFFFFFu, 0}, {0, 0, 0}};
+    if (kind == 1)
+        spec.chunks[0].neighbours =
+            std::vector<std::array<uint32_t, 3>>{{1, 0xFFFFFFFFu, 0}, {0, 0, 0}};
     return spec;
 }
 
@@ -85,7 +88,8 @@ MeshSpec SkinnedChunks() {
     spec.chunks.push_back(Triangles(2, "body.m.onetex"));
     spec.chunks.push_back(Chnk{});
     spec.chunks.push_back(Triangles(1, "skin.m.tbumptex"));
-    for (Chnk& chunk : spec.chunks) chunk.geom.weightMode = 2;
+    for (Chnk& chunk : spec.chunks)
+        chunk.geom.weightMode = 2;
     spec.influences = std::vector<Influence>{
         {"root", "", {}, {{0, {{0, 1}, {1, 0.5f}, {40, 1}}}, {1, {{0, 1}}}}},
         {"arm", "root", {0, 1, 0}, {{0, {{1, 0.5f}, {2, 1}}}, {2, {{0, 1}, {1, 1}, {2, 1}}}}},
@@ -144,7 +148,8 @@ MeshSpec SkinnedTwoChunks() {
     MeshSpec spec = TwoChunks();
     spec.maxWeights = 1;
     spec.maxBones = 1;
-    for (Chnk& chunk : spec.chunks) chunk.geom.weightMode = 1;
+    for (Chnk& chunk : spec.chunks)
+        chunk.geom.weightMode = 1;
     spec.influences = std::vector<Influence>{{"root", "", {}, {{0, {{0, 1}}}, {1, {{5, 1}}}}}};
     spec.attachments = std::vector<Attachment>{{"a.light", {0, 0, 1}}};
     return spec;
@@ -154,8 +159,8 @@ MeshSpec SkinnedTwoChunks() {
 MeshSpec NeighbouringFaces() {
     MeshSpec spec;
     spec.chunks.push_back(Triangles(2));
-    spec.chunks[0].neighbours = std::vector<std::array<uint32_t, 3>>{
-        {1, 0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0, 0xFFFFFFFFu}};
+    spec.chunks[0].neighbours = std::vector<std::array<uint32_t, 3>>{{1, 0xFFFFFFFFu, 0xFFFFFFFFu},
+                                                                     {0xFFFFFFFFu, 0, 0xFFFFFFFFu}};
     return spec;
 }
 
@@ -164,7 +169,7 @@ MeshSpec WithSkeleton(MeshSpec spec) {
     return spec;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Seed> IndexedMeshSeeds() {
     MeshSpec oneChunk;
@@ -177,19 +182,25 @@ std::vector<Seed> IndexedMeshSeeds() {
         {"mesh_im", "skeleton_of_every_bone_version.im", WriteMesh(SkeletonOfEveryBoneVersion())},
         {"mesh_pm", "one_chunk_steps.pm", WriteMesh(Progressive(oneChunk, OneChunkSteps()))},
         {"mesh_pm", "two_chunk_steps.pm", WriteMesh(Progressive(TwoChunks(), TwoChunkSteps()))},
-        {"mesh_pm", "skinned_steps.pm", WriteMesh(Progressive(SkinnedTwoChunks(), TwoChunkSteps()))},
-        {"mesh_pm", "skeleton_steps.pm", WriteMesh(Progressive(WithSkeleton(TwoChunks()), TwoChunkSteps()))},
-        {"mesh_pm", "every_geometry_version.pm", WriteMesh(Progressive(EveryGeometryVersion(), Pmin{}))},
-        {"mesh_pm", "materials_with_textures.pm", WriteMesh(Progressive(MaterialsWithTextures(), Pmin{}))},
+        {"mesh_pm", "skinned_steps.pm",
+         WriteMesh(Progressive(SkinnedTwoChunks(), TwoChunkSteps()))},
+        {"mesh_pm", "skeleton_steps.pm",
+         WriteMesh(Progressive(WithSkeleton(TwoChunks()), TwoChunkSteps()))},
+        {"mesh_pm", "every_geometry_version.pm",
+         WriteMesh(Progressive(EveryGeometryVersion(), Pmin{}))},
+        {"mesh_pm", "materials_with_textures.pm",
+         WriteMesh(Progressive(MaterialsWithTextures(), Pmin{}))},
         {"mesh_pm", "skinned_chunks.pm", WriteMesh(Progressive(SkinnedChunks(), OneChunkSteps()))},
-        {"mesh_pm", "neighbouring_faces.pm", WriteMesh(Progressive(NeighbouringFaces(), OneChunkSteps()))},
+        {"mesh_pm", "neighbouring_faces.pm",
+         WriteMesh(Progressive(NeighbouringFaces(), OneChunkSteps()))},
         {"mesh_pm", "skeleton_of_every_bone_version.pm",
          WriteMesh(Progressive(SkeletonOfEveryBoneVersion(), Pmin{}))},
     };
     for (uint32_t kind : {0u, 1u, 2u, 4u, 8u, 16u}) {
-        seeds.push_back({"mesh_im", "primitive_kind_" + std::to_string(kind) + ".im", WriteMesh(PrimitiveKind(kind))});
+        seeds.push_back({"mesh_im", "primitive_kind_" + std::to_string(kind) + ".im",
+                         WriteMesh(PrimitiveKind(kind))});
     }
     return seeds;
 }
 
-}  // namespace meshseeds
+} // namespace meshseeds

@@ -35,8 +35,8 @@ LmSpec SkeletonAndBoneTable() {
     spec.materials = {Matl{}, Matl{}};
     spec.materials[1].name = "skin.m.tbumptex";
     spec.bones = std::vector<LmBone>{{"root", ""}, {"arm", "root"}, {"hand", "arm"}};
-    spec.skeleton = std::vector<LmBone>{{"root", ""}, {"arm", "root"}, {"hand", "arm"}, {"arm", "root"},
-                                        {"finger", "arm"}, {"toe", "nobody"}};
+    spec.skeleton = std::vector<LmBone>{{"root", ""},    {"arm", "root"},   {"hand", "arm"},
+                                        {"arm", "root"}, {"finger", "arm"}, {"toe", "nobody"}};
     spec.attachments = std::vector<Attachment>{{"a.hand", {0, 2, 0}}, {"a.lamp:Cull", {1, 1, 1}}};
     LmLevel near;
     near.maxWeights = 1;
@@ -73,11 +73,13 @@ LmSpec GeometryAndMaterials() {
     spec.materials[1].opacity = 0.25f;
     spec.materials[2].name = "body.m.onetex";
     LmLevel level;
-    level.chunks = {VersionedChunk(101, 0), VersionedChunk(102, 1), VersionedChunk(200, 2), VersionedChunk(201, 0)};
+    level.chunks = {VersionedChunk(101, 0), VersionedChunk(102, 1), VersionedChunk(200, 2),
+                    VersionedChunk(201, 0)};
     level.chunks[2].geom.chunkMaterialName = "paint";
     level.chunks[3].geom.extraFlags = 1;
     level.chunks[3].geom.faceNormals = {{0, 0, 1}, {0, 0, 1}};
-    level.chunks[0].neighbours = std::vector<std::array<uint32_t, 3>>{{1, 0xFFFFFFFFu, 0}, {0, 0xFFFFFFFFu, 0}};
+    level.chunks[0].neighbours =
+        std::vector<std::array<uint32_t, 3>>{{1, 0xFFFFFFFFu, 0}, {0, 0xFFFFFFFFu, 0}};
     LmChunk strip;
     strip.geom.flags = 8;
     strip.geom.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
@@ -105,7 +107,7 @@ LmSpec DroppedChunk() {
     return spec;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Seed> LodMeshSeeds() {
     return {
@@ -116,4 +118,4 @@ std::vector<Seed> LodMeshSeeds() {
     };
 }
 
-}  // namespace meshseeds
+} // namespace meshseeds

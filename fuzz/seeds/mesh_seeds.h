@@ -9,13 +9,13 @@
 namespace meshseeds {
 
 struct Seed {
-    std::string target;  // the fuzz target, and so the folder under the corpus
+    std::string target; // the fuzz target, and so the folder under the corpus
     std::string name;
     std::string bytes;
 };
 
-std::vector<Seed> IndexedMeshSeeds();      // mesh_im and mesh_pm
-std::vector<Seed> LodMeshSeeds();          // mesh_lm
-std::vector<Seed> TextMeshSeeds();         // mesh_imtxt and mesh_lm_text
+std::vector<Seed> IndexedMeshSeeds(); // mesh_im and mesh_pm
+std::vector<Seed> LodMeshSeeds();     // mesh_lm
+std::vector<Seed> TextMeshSeeds();    // mesh_imtxt and mesh_lm_text
 
-}  // namespace meshseeds
+} // namespace meshseeds

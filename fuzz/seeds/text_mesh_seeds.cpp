@@ -1,8 +1,8 @@
 // Seeds of the text readers. "imtxt": the header values, every per-vertex list (normals
 // and uv; more uv sets and the colour lists in a mesh refused for them), face normals, a
 // material with every colour, flag, properties and textures, two skinned chunks with a bone
-// chain and a chunk without triangles. "lm.txt": levels whose parts are the binary ".im" files the mesh_lm_text
-// target keeps beside its text parts ("c.im" and "d.im" with a bone and an attachment,
+// chain and a chunk without triangles. "lm.txt": levels whose parts are the binary ".im" files the
+// mesh_lm_text target keeps beside its text parts ("c.im" and "d.im" with a bone and an attachment,
 // "e.im" with neither), mixed with text parts, key-named levels, every tuning value, and
 // parts that do not agree.
 #include "mesh_seeds.h"
@@ -204,7 +204,7 @@ mesh 10 {
 }
 )";
 
-}  // namespace
+} // namespace
 
 std::vector<Seed> TextMeshSeeds() {
     return {
@@ -218,4 +218,4 @@ std::vector<Seed> TextMeshSeeds() {
     };
 }
 
-}  // namespace meshseeds
+} // namespace meshseeds

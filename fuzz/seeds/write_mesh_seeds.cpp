@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     }
     std::vector<meshseeds::Seed> seeds = meshseeds::IndexedMeshSeeds();
     for (auto* more : {&meshseeds::LodMeshSeeds, &meshseeds::TextMeshSeeds}) {
-        for (meshseeds::Seed& seed : more()) seeds.push_back(std::move(seed));
+        for (meshseeds::Seed& seed : more())
+            seeds.push_back(std::move(seed));
     }
     for (const meshseeds::Seed& seed : seeds) {
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / seed.target;
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
         std::ofstream out(folder / seed.name, std::ios::binary | std::ios::trunc);
         out << seed.bytes;
         if (!out.flush()) {
-            std::fprintf(stderr, "mesh_seed_writer: cannot write %s\n", (folder / seed.name).c_str());
+            std::fprintf(stderr, "mesh_seed_writer: cannot write %s\n",
+                         (folder / seed.name).c_str());
             return 1;
         }
     }

@@ -20,7 +20,7 @@ struct KAVAssetRecord {
 };
 
 class KAVAssetHandle {
-public:
+  public:
     KAVAssetHandle() = default;
     // Takes over a new record (count 1).
     KAVAssetHandle(KAVAssetRecord* record, bool forEdit) : record_(record), forEdit_(forEdit) {}
@@ -43,7 +43,7 @@ public:
     bool IsForEdit() const { return forEdit_; }
     void ClearForEdit() { forEdit_ = false; }
 
-private:
+  private:
     // Drops one reference of record; the last closes the daemon handle and frees it.
     static void DropReference(KAVAssetRecord* record);
 

@@ -16,7 +16,7 @@ class TStream;
 // Bits of the flag bytes; the letter is what the status listing prints, upper case when set.
 struct KAVAssetFlags {
     // First byte.
-    static constexpr uint8_t kLocallyModified = 0x04; // L
+    static constexpr uint8_t kLocallyModified = 0x04;  // L
     static constexpr uint8_t kInstalledLocally = 0x08; // I
     static constexpr uint8_t kBuiltIn = 0x10;
     static constexpr uint8_t kFromDownloadService = 0x20;
@@ -37,7 +37,7 @@ enum KAVAssetDetail : int32_t {
 };
 
 class KAVAssetInfo {
-public:
+  public:
     static constexpr uint8_t kNoRating = 255;
 
     KAVAssetInfo() = default;

@@ -4,24 +4,32 @@
 #include <cmath>
 #include <string>
 
-#include "link/kav/kav_asset_info.h"
-#include "foundation/text/interface_text.h"
 #include "foundation/soup/chunk_ref.h"
+#include "foundation/text/interface_text.h"
+#include "link/kav/kav_asset_info.h"
 
 namespace {
 
 // Below this build (times 100) content wrote blanks in names as underscores.
 constexpr double kUnderscoreBlanksBefore = 290.0;
 
-bool IsTrimmed(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
-bool IsAsciiQuote(unsigned char c) { return c == 0x27 || c == 0x22; }
-bool IsCp1252Quote(unsigned char c) { return c >= 0x91 && c <= 0x94; }
+bool IsTrimmed(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+bool IsAsciiQuote(unsigned char c) {
+    return c == 0x27 || c == 0x22;
+}
+bool IsCp1252Quote(unsigned char c) {
+    return c >= 0x91 && c <= 0x94;
+}
 
 void Trim(std::string& text) {
     size_t start = 0;
-    while (start < text.size() && IsTrimmed(text[start])) ++start;
+    while (start < text.size() && IsTrimmed(text[start]))
+        ++start;
     text.erase(0, start);
-    while (!text.empty() && IsTrimmed(text.back())) text.pop_back();
+    while (!text.empty() && IsTrimmed(text.back()))
+        text.pop_back();
 }
 
 // How many leading bytes form an opening quote.

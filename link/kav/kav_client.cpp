@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "foundation/streams/buffer_stream.h"
 #include "link/kav/kav_client_state.h"
 #include "link/kav/kav_client_transaction.h"
 #include "link/kav/kav_daemon_launch.h"
@@ -18,7 +19,6 @@
 #include "link/kav/kav_unreachable_database.h"
 #include "link/kav/kav_upward_seams.h"
 #include "link/net/exact_transfer.h"
-#include "foundation/streams/buffer_stream.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void ResetOptions(KAVClientState& state) {
     state.options = KAVClientStartOptions();
 }
 
-}  // namespace
+} // namespace
 
 bool KAVClient::Start(const KAVClientStartOptions& options) {
     KAVClientState& state = ClientState();
@@ -242,13 +242,16 @@ void KAVClient::CloseDaemon() {
     // on the way is not connected any more anyway.
     if (!Transact(KAVLink::Request::kCloseDaemon, request.Stream(), reply.Stream())) return;
     const KAVClientEnvironment environment = CurrentEnvironment();
-    while (state.connected.load()) environment.sleep(environment.closePollMs);
+    while (state.connected.load())
+        environment.sleep(environment.closePollMs);
 }
 
-bool KAVClient::IsStarted() { return ClientState().started.load(); }
+bool KAVClient::IsStarted() {
+    return ClientState().started.load();
+}
 
 bool KAVClient::IsConnected() {
-    EnsureReader();  // only a reader notices the daemon closing an idle link
+    EnsureReader(); // only a reader notices the daemon closing an idle link
     return ClientState().connected.load();
 }
 
@@ -261,7 +264,7 @@ std::array<int32_t, 2> KAVClient::GetHandshakeWords() {
 void KAVClient::SetCommandHostCallback(KAVCommandHostCallback callback, uint64_t linkSerial) {
     ClientState().commandHostLink.store(linkSerial);
     ClientState().commandHostCallback.store(callback);
-    if (callback != nullptr) EnsureReader();  // jobs come unasked
+    if (callback != nullptr) EnsureReader(); // jobs come unasked
 }
 
 void KAVClient::SetEnvironment(const KAVClientEnvironment& environment) {
@@ -270,4 +273,6 @@ void KAVClient::SetEnvironment(const KAVClientEnvironment& environment) {
     state.environment = environment;
 }
 
-void KAVClient::ResetEnvironment() { SetEnvironment(KAVClientEnvironment::Defaults()); }
+void KAVClient::ResetEnvironment() {
+    SetEnvironment(KAVClientEnvironment::Defaults());
+}

@@ -11,7 +11,8 @@
 //
 //     BufferStream request, reply;
 //     request.Stream().WriteInt32(7); request.Stream().Rewind();
-//     if (KAVClient::Transact(21, request.Stream(), reply.Stream())) { reply.Stream().Rewind(); ... }
+//     if (KAVClient::Transact(21, request.Stream(), reply.Stream())) { reply.Stream().Rewind(); ...
+//     }
 #pragma once
 
 #include <array>
@@ -20,12 +21,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/string.h"
+#include "foundation/kuid/kuid.h"
 #include "link/kav/kav_client_environment.h"
 #include "link/kav/kav_client_start_options.h"
 #include "link/kav/kav_requests_asset.h"
 #include "link/kav/kav_requests_settings.h"
-#include "engine/string.h"
-#include "foundation/kuid/kuid.h"
 
 class KAVClientTransaction;
 class KAVIncomingMessage;
@@ -40,7 +41,7 @@ using KAVCommandHostCallback = bool (*)(TBuffer& job, TBuffer& reply);
 
 // The request wrappers of the base classes are called as KAVClient::GetAssetInfo(...).
 class KAVClient : public KAVAssetRequests, public KAVSettingsRequests {
-public:
+  public:
     // True when already started or when one of the 11 connection attempts succeeds (the
     // daemon launched once before the second); false afterwards, options back to defaults.
     static bool Start(const KAVClientStartOptions& options);
@@ -66,7 +67,8 @@ public:
     // As Transact, but only on the link numbered linkSerial: false, nothing sent, once that
     // link has ended; never connects. The command host's replies and keep-alives go out so,
     // as a new link would not be registered as a host.
-    static bool TransactOnLink(uint64_t linkSerial, int32_t requestId, TStream& request, TStream& reply);
+    static bool TransactOnLink(uint64_t linkSerial, int32_t requestId, TStream& request,
+                               TStream& reply);
     // The number of the present link, 0 without one; each link made gets a new number.
     static uint64_t LinkSerial();
     // How many requests made since the process began got no answer, the link to the daemon
@@ -106,7 +108,7 @@ public:
     // request, a pump, the command host, a look at the link's state).
     static void StartReaderOnNeed();
 
-private:
+  private:
     // Drop of the link as the reader's exit does it: closed, not connected, hand-off set,
     // every request on the link failed.
     static void FailAllPending();

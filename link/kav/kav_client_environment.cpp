@@ -1,10 +1,10 @@
 // The process's environment of the daemon link: discovery, launch and the engine clock.
 #include "link/kav/kav_client_environment.h"
 
+#include "engine/timing.h"
 #include "link/kav/kav_daemon_launch.h"
 #include "link/kav/kav_ipc.h"
 #include "link/kav/kav_user_data.h"
-#include "engine/timing.h"
 
 KAVClientEnvironment KAVClientEnvironment::Defaults() {
     KAVClientEnvironment environment;

@@ -2,16 +2,16 @@
 // the incoming queue, one main-thread job posted per message, and run when the main thread
 // pumps its jobs. A notification whose payload does not read whole is dropped with a log
 // line.
+#include "engine/pstring.h"
+#include "engine/timing.h"
+#include "foundation/console/log_message.h"
+#include "foundation/jobs/job_timing.h"
+#include "foundation/jobs/worker_job_queue.h"
+#include "foundation/streams/buffer_stream.h"
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_client_state.h"
 #include "link/kav/kav_client_transaction.h"
 #include "link/kav/kav_link_format.h"
-#include "engine/pstring.h"
-#include "engine/timing.h"
-#include "foundation/jobs/job_timing.h"
-#include "foundation/jobs/worker_job_queue.h"
-#include "foundation/console/log_message.h"
-#include "foundation/streams/buffer_stream.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kIncomingJobFlags =
     WorkerJobFlags::kMainThreadOnly | WorkerJobFlags::kAsynchronous;
 
-}  // namespace
+} // namespace
 
 void KAVClient::QueueIncoming(std::unique_ptr<KAVIncomingMessage> message) {
     if (message->IsLogKind()) {
@@ -98,7 +98,8 @@ void KAVClient::HandleCommandJob(TBuffer& payload) {
     if (link == 0)
         Transact(KAVLink::Request::kCommandHostReply, answer.Stream(), ignored.Stream());
     else
-        TransactOnLink(link, KAVLink::Request::kCommandHostReply, answer.Stream(), ignored.Stream());
+        TransactOnLink(link, KAVLink::Request::kCommandHostReply, answer.Stream(),
+                       ignored.Stream());
 }
 
 void KAVClient::HandleQuestion(TBuffer& payload) {
@@ -117,7 +118,7 @@ void KAVClient::HandleQuestion(TBuffer& payload) {
 }
 
 void KAVClient::PumpMainThread() {
-    EnsureReader();  // notifications reach the queue through the reader
+    EnsureReader(); // notifications reach the queue through the reader
     KAVClientState& state = ClientState();
     const double now = Kiv::Time::GetSeconds();
     if (!state.pumpClockStarted) {

@@ -4,11 +4,11 @@
 // request 150. Finished threads are reaped when the next one starts; shut-down joins them.
 #include <algorithm>
 
+#include "foundation/streams/buffer_stream.h"
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_client_state.h"
 #include "link/kav/kav_client_transaction.h"
 #include "link/kav/kav_link_format.h"
-#include "foundation/streams/buffer_stream.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct KAVQuestion {
     KUID kuid = KUID::Null();
 };
 
-}  // namespace
+} // namespace
 
 void KAVClient::StartQuestionThread(const KUID& kuid, uint32_t transactionId,
                                     const Kiv::String& promptKey) {
@@ -28,7 +28,7 @@ void KAVClient::StartQuestionThread(const KUID& kuid, uint32_t transactionId,
     question->kuid = kuid;
     auto thread = std::make_unique<Kiv::Thread>(QuestionThreadProc, question.get(), true);
     if (!thread->StartedOk()) return;
-    question.release();  // the thread owns it from here
+    question.release(); // the thread owns it from here
     KAVClientState& state = ClientState();
     Kiv::SingleLock hold(state.questionsLock);
     std::erase_if(state.questionThreads, [](const auto& done) { return done->Wait(0); });
@@ -60,5 +60,5 @@ void KAVClient::JoinQuestionThreads() {
         Kiv::SingleLock hold(state.questionsLock);
         threads.swap(state.questionThreads);
     }
-    threads.clear();  // each destructor waits for its thread
+    threads.clear(); // each destructor waits for its thread
 }

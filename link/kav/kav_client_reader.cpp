@@ -24,7 +24,7 @@ struct ReaderTurn {
     ReaderTurn& operator=(const ReaderTurn&) = delete;
 };
 
-}  // namespace
+} // namespace
 
 uint32_t KAVClient::ReaderThreadProc(void*) {
     MarkReaderThread();

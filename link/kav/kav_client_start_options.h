@@ -11,12 +11,12 @@ using KAVStatusCallback = void (*)(int32_t status);
 struct KAVClientStartOptions {
     KAVClientStartOptions() = default;
 
-    KAVStatusCallback statusCallback = nullptr;  // receives status notifications
+    KAVStatusCallback statusCallback = nullptr; // receives status notifications
     bool flag1 = true;
     bool flag2 = true;
     bool flag3 = true;
-    bool relaunch = true;       // a request may launch the daemon again
-    bool handshakeFlag = true;  // sent in the handshake
+    bool relaunch = true;      // a request may launch the daemon again
+    bool handshakeFlag = true; // sent in the handshake
     // Start-up's requests read their own replies, and the link gets no reader thread until
     // KAVClient::StartReaderOnNeed (a one-command process may never need one).
     bool deferReader = false;

@@ -8,7 +8,7 @@ namespace {
 
 thread_local bool t_readerThread = false;
 
-}  // namespace
+} // namespace
 
 KAVClientState::KAVClientState() : environment(KAVClientEnvironment::Defaults()) {
     SetClientStartedEvent(&clientStarted);
@@ -25,8 +25,14 @@ KAVClientEnvironment CurrentEnvironment() {
     return state.environment;
 }
 
-bool IsReaderThread() { return t_readerThread; }
+bool IsReaderThread() {
+    return t_readerThread;
+}
 
-void MarkReaderThread() { t_readerThread = true; }
+void MarkReaderThread() {
+    t_readerThread = true;
+}
 
-void UnmarkReaderThread() { t_readerThread = false; }
+void UnmarkReaderThread() {
+    t_readerThread = false;
+}

@@ -12,29 +12,29 @@
 #include <string>
 #include <vector>
 
-#include "link/kav/kav_client.h"
-#include "link/kav/kav_incoming_message.h"
-#include "link/net/tcp_transport.h"
 #include "engine/recursive_lock.h"
 #include "engine/thread.h"
 #include "engine/wevent.h"
+#include "link/kav/kav_client.h"
+#include "link/kav/kav_incoming_message.h"
+#include "link/net/tcp_transport.h"
 
 struct KAVClientState {
     KAVClientState();
 
     Kiv::CriticalSection optionsLock;
     KAVClientStartOptions options;
-    std::string startRefusal;  // why the last Start failed; under optionsLock
+    std::string startRefusal; // why the last Start failed; under optionsLock
     std::atomic<bool> started{false};
     std::atomic<bool> connected{false};
 
     Kiv::CriticalSection connectionLock;
     std::unique_ptr<TCPTransport> transport;
     std::unique_ptr<Kiv::Thread> reader;
-    uint64_t linkSerial = 0;  // counts the links made; a reply belongs to the one it came on
+    uint64_t linkSerial = 0; // counts the links made; a reply belongs to the one it came on
     Kiv::WEvent handOff{true, false};
 
-    std::atomic<uint64_t> lostRequests{0};  // requests of a started client left unanswered
+    std::atomic<uint64_t> lostRequests{0}; // requests of a started client left unanswered
     // Of those, the ones whose frame went out whole on a live link.
     std::atomic<uint64_t> unansweredRequests{0};
     // The port whose daemon did not answer the last attempt's handshake (0: the attempt
@@ -48,9 +48,9 @@ struct KAVClientState {
     std::deque<std::unique_ptr<KAVIncomingMessage>> incoming;
 
     std::atomic<KAVCommandHostCallback> commandHostCallback{nullptr};
-    std::atomic<uint64_t> commandHostLink{0};  // the link the host's replies go out on
+    std::atomic<uint64_t> commandHostLink{0}; // the link the host's replies go out on
     Kiv::WEvent clientStarted{true, false};
-    bool specRegistryMade = false;  // the spec registry seam made one at Start
+    bool specRegistryMade = false; // the spec registry seam made one at Start
 
     Kiv::CriticalSection questionsLock;
     std::vector<std::unique_ptr<Kiv::Thread>> questionThreads;
@@ -58,7 +58,7 @@ struct KAVClientState {
     Kiv::CriticalSection environmentLock;
     KAVClientEnvironment environment;
 
-    bool pumpClockStarted = false;  // main thread only
+    bool pumpClockStarted = false; // main thread only
     double pumpClockStart = 0.0;
 };
 

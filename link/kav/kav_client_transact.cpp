@@ -8,13 +8,13 @@
 #include <memory>
 #include <new>
 
+#include "foundation/streams/t_stream.h"
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_client_state.h"
 #include "link/kav/kav_client_transaction.h"
 #include "link/kav/kav_daemon_launch.h"
 #include "link/kav/kav_link_format.h"
 #include "link/net/exact_transfer.h"
-#include "foundation/streams/t_stream.h"
 
 namespace {
 
@@ -28,8 +28,7 @@ struct RequestFrame {
 };
 
 // False for a payload that cannot be read whole or is longer than a frame may be.
-bool BuildFrame(int32_t requestId, uint32_t transactionId, TStream& request,
-                RequestFrame& frame) {
+bool BuildFrame(int32_t requestId, uint32_t transactionId, TStream& request, RequestFrame& frame) {
     const int64_t length = request.Size() - request.Tell();
     if (length < 0 || length > KAVLink::kMaxFrameLength) return false;
     frame.size = KAVLink::kRequestHeaderSize + static_cast<size_t>(length);
@@ -50,15 +49,17 @@ bool Relaunches() {
     return state.options.relaunch;
 }
 
-}  // namespace
+} // namespace
 
 bool KAVClient::Transact(int32_t requestId, TStream& request, TStream& reply,
                          KAVQuestionHandler* handler, ResultsLog* log, bool keepLog) {
     return TransactVia(0, requestId, request, reply, handler, log, keepLog);
 }
 
-bool KAVClient::TransactOnLink(uint64_t linkSerial, int32_t requestId, TStream& request, TStream& reply) {
-    return linkSerial != 0 && TransactVia(linkSerial, requestId, request, reply, nullptr, nullptr, false);
+bool KAVClient::TransactOnLink(uint64_t linkSerial, int32_t requestId, TStream& request,
+                               TStream& reply) {
+    return linkSerial != 0 &&
+           TransactVia(linkSerial, requestId, request, reply, nullptr, nullptr, false);
 }
 
 uint64_t KAVClient::LinkSerial() {

@@ -5,10 +5,10 @@
 
 #include <map>
 
-#include "link/kav/kav_link_format.h"
-#include "link/kav/kav_question_handler.h"
 #include "foundation/console/log_message.h"
 #include "foundation/results/results_log.h"
+#include "link/kav/kav_link_format.h"
+#include "link/kav/kav_question_handler.h"
 
 namespace {
 
@@ -25,11 +25,15 @@ TransactionRegistry& Registry() {
 }
 
 // After 0xFFFFFFFF comes 1: 0 means "not registered".
-uint32_t Following(uint32_t id) { return id == 0xFFFFFFFFu ? 1 : id + 1; }
+uint32_t Following(uint32_t id) {
+    return id == 0xFFFFFFFFu ? 1 : id + 1;
+}
 
-int32_t LogId(uint32_t id) { return static_cast<int32_t>(id); }
+int32_t LogId(uint32_t id) {
+    return static_cast<int32_t>(id);
+}
 
-}  // namespace
+} // namespace
 
 KAVClientTransaction::~KAVClientTransaction() {
     Unregister();
@@ -48,7 +52,8 @@ void KAVClientTransaction::Register() {
     if (registered_) return;
     // An id still held by a transaction from 4 billion requests ago is skipped.
     uint32_t id = registry.nextId;
-    while (registry.transactions.count(id) != 0) id = Following(id);
+    while (registry.transactions.count(id) != 0)
+        id = Following(id);
     registry.nextId = Following(id);
     id_ = id;
     registered_ = true;
@@ -131,7 +136,8 @@ bool KAVClientTransaction::ReceiveReply(uint32_t id) {
 void KAVClientTransaction::FailAll() {
     TransactionRegistry& registry = Registry();
     Kiv::SingleLock hold(registry.lock);
-    for (auto& [id, transaction] : registry.transactions) transaction->SignalFailed();
+    for (auto& [id, transaction] : registry.transactions)
+        transaction->SignalFailed();
 }
 
 int32_t KAVClientTransaction::AskPending(uint32_t id, const Kiv::String& promptKey,

@@ -19,7 +19,7 @@ class ResultsLog;
 class TStream;
 
 class KAVClientTransaction {
-public:
+  public:
     explicit KAVClientTransaction(KAVQuestionHandler* handler = nullptr, ResultsLog* log = nullptr,
                                   bool keepLog = false)
         : handler_(handler), log_(log), keepLog_(keepLog) {}
@@ -73,7 +73,7 @@ public:
     static void SetNextId(uint32_t id);
     static uint32_t NextId();
 
-private:
+  private:
     void EndQuestion();
 
     uint32_t id_ = 0;
@@ -83,8 +83,8 @@ private:
     bool keepLog_;
     bool registered_ = false;
     bool failed_ = false;
-    bool sent_ = false;        // its request went out on the link numbered linkSerial_
+    bool sent_ = false; // its request went out on the link numbered linkSerial_
     uint64_t linkSerial_ = 0;
-    int32_t questions_ = 0;    // questions being asked of the handler now
+    int32_t questions_ = 0; // questions being asked of the handler now
     Kiv::WEvent questionsDone_{true, true};
 };

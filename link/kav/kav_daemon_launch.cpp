@@ -5,9 +5,9 @@
 
 #include <atomic>
 
-#include "link/kav/kav_user_data.h"
 #include "engine/timing.h"
 #include "foundation/files/process.h"
+#include "link/kav/kav_user_data.h"
 
 namespace {
 

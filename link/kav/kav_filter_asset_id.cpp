@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "link/kav/kav_filter_tags.h"
 #include "foundation/streams/t_stream.h"
+#include "link/kav/kav_filter_tags.h"
 
 namespace {
 

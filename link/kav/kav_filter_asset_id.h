@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "link/kav/kav_filter_typed.h"
 #include "foundation/kuid/kuid.h"
+#include "link/kav/kav_filter_typed.h"
 
 class KAVFilterElementAssetID final : public KAVFilterElementTyped {
   public:

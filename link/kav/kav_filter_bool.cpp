@@ -1,8 +1,8 @@
 // Yes-or-no condition nodes: the body is the type alone.
 #include "link/kav/kav_filter_bool.h"
 
-#include "link/kav/kav_filter_tags.h"
 #include "foundation/streams/t_stream.h"
+#include "link/kav/kav_filter_tags.h"
 
 Kiv::PString KAVFilterElementBool::ValueText() const {
     return Kiv::PString("true");

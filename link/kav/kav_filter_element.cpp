@@ -2,13 +2,13 @@
 // from tag to kind, reading a node whole with the nesting bound, and equality.
 #include "link/kav/kav_filter_element.h"
 
+#include "foundation/streams/t_stream.h"
 #include "link/kav/kav_filter_asset_id.h"
 #include "link/kav/kav_filter_bool.h"
 #include "link/kav/kav_filter_group.h"
 #include "link/kav/kav_filter_range.h"
 #include "link/kav/kav_filter_string.h"
 #include "link/kav/kav_filter_tags.h"
-#include "foundation/streams/t_stream.h"
 
 namespace {
 

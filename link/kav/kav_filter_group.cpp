@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "foundation/streams/t_stream.h"
 #include "link/kav/kav_filter_key_names.h"
 #include "link/kav/kav_filter_tags.h"
-#include "foundation/streams/t_stream.h"
 
 KAVFilterElementGroup::KAVFilterElementGroup(std::unique_ptr<KAVFilterElement> firstChild) {
     Append(std::move(firstChild));

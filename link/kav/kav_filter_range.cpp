@@ -2,8 +2,8 @@
 // in the width of the bounds.
 #include "link/kav/kav_filter_range.h"
 
-#include "link/kav/kav_filter_tags.h"
 #include "foundation/streams/t_stream.h"
+#include "link/kav/kav_filter_tags.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "link/kav/kav_filter_tags.h"
 #include "foundation/streams/t_stream.h"
+#include "link/kav/kav_filter_tags.h"
 
 KAVFilterElementString::KAVFilterElementString(int32_t type, Kiv::PString value)
     : KAVFilterElementTyped(type), value_(std::move(value)) {

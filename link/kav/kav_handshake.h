@@ -29,4 +29,4 @@ bool Encode(bool flag, std::string_view databasePath, std::vector<uint8_t>& out)
 Outcome Exchange(NetTransport* transport, bool flag, std::string_view databasePath,
                  std::array<int32_t, 2>& words, int64_t waitMs);
 
-}  // namespace KAVHandshake
+} // namespace KAVHandshake

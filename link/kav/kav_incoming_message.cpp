@@ -3,4 +3,6 @@
 
 #include "link/kav/kav_link_format.h"
 
-bool KAVIncomingMessage::IsLogKind() const { return kind_ == KAVLink::Note::kResultsLog; }
+bool KAVIncomingMessage::IsLogKind() const {
+    return kind_ == KAVLink::Note::kResultsLog;
+}

@@ -9,7 +9,7 @@
 #include "foundation/streams/t_buffer.h"
 
 class KAVIncomingMessage {
-public:
+  public:
     explicit KAVIncomingMessage(int32_t kind) : kind_(kind) {}
     KAVIncomingMessage(const KAVIncomingMessage&) = delete;
     KAVIncomingMessage& operator=(const KAVIncomingMessage&) = delete;
@@ -18,7 +18,7 @@ public:
     bool IsLogKind() const;
     TBuffer& Payload() { return stream_; }
 
-private:
+  private:
     // Declared in this order so that the stream goes first.
     Kiv::DynamicBuffer buffer_{0, 512};
     TBuffer stream_{&buffer_, false};

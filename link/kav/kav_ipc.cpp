@@ -5,8 +5,8 @@
 
 #include "engine/file.h"
 #include "engine/thread.h"
-#include "foundation/ipc/ipc_names.h"
 #include "foundation/console/log_message.h"
+#include "foundation/ipc/ipc_names.h"
 
 namespace {
 

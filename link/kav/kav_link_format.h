@@ -44,24 +44,24 @@ constexpr int32_t kMaxFrameLength = 256 * 1024 * 1024;
 namespace Request {
 constexpr int32_t kKeepAlive = 0;
 constexpr int32_t kRegisterCommandHost = 140;
-constexpr int32_t kCommandHostReply = 141;  // payload: what the job callback wrote
-constexpr int32_t kQuestionAnswer = 150;    // payload: int32 transaction id, int32 answer
-constexpr int32_t kCloseDaemon = 270;       // empty payload; the daemon then closes the link
-}  // namespace Request
+constexpr int32_t kCommandHostReply = 141; // payload: what the job callback wrote
+constexpr int32_t kQuestionAnswer = 150;   // payload: int32 transaction id, int32 answer
+constexpr int32_t kCloseDaemon = 270;      // empty payload; the daemon then closes the link
+} // namespace Request
 
 // Notification kinds of a 'note' frame.
 namespace Note {
-constexpr int32_t kStatus = 0;      // int32 status value; main thread
-constexpr int32_t kCommandJob = 1;  // a command-host job; main thread
-constexpr int32_t kQuestion = 2;    // uint32 transaction id, PString prompt key, KUID; main thread
-constexpr int32_t kResultsLog = 3;  // uint32 transaction id, a results log; at once
-}  // namespace Note
+constexpr int32_t kStatus = 0;     // int32 status value; main thread
+constexpr int32_t kCommandJob = 1; // a command-host job; main thread
+constexpr int32_t kQuestion = 2;   // uint32 transaction id, PString prompt key, KUID; main thread
+constexpr int32_t kResultsLog = 3; // uint32 transaction id, a results log; at once
+} // namespace Note
 
 // Answers to a question when no handler gives one.
 namespace Answer {
 constexpr int32_t kNoHandler = 2;
 constexpr int32_t kNoTransaction = 4;
-}  // namespace Answer
+} // namespace Answer
 
 inline void AppendInt32(std::vector<uint8_t>& bytes, int32_t value) {
     uint8_t word[4];
@@ -73,6 +73,8 @@ inline int32_t LoadInt32(const uint8_t* bytes) {
     return static_cast<int32_t>(static_cast<uint32_t>(LoadLittleEndian(bytes, 4)));
 }
 
-inline bool IsSaneLength(int32_t length) { return length >= 0 && length <= kMaxFrameLength; }
+inline bool IsSaneLength(int32_t length) {
+    return length >= 0 && length <= kMaxFrameLength;
+}
 
-}  // namespace KAVLink
+} // namespace KAVLink

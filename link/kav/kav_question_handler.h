@@ -9,7 +9,7 @@
 #include "foundation/kuid/kuid.h"
 
 class KAVQuestionHandler {
-public:
+  public:
     virtual ~KAVQuestionHandler() = default;
     // promptKey names the question's interface text; outText is discarded by the link;
     // flags is always 0. Called on a question thread, never on the requester's.

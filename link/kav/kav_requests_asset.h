@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include "link/kav/kav_asset_handle.h"
-#include "link/kav/kav_asset_info.h"
 #include "engine/file_path.h"
 #include "engine/pstring.h"
 #include "engine/string.h"
@@ -16,13 +14,15 @@
 #include "foundation/kuid/kuid.h"
 #include "foundation/kuid/kuid_list.h"
 #include "foundation/soup/chunk_ref.h"
+#include "link/kav/kav_asset_handle.h"
+#include "link/kav/kav_asset_info.h"
 
 class KAVFilterElement;
 class KAVQuestionHandler;
 class ResultsLog;
 
 class KAVAssetRequests {
-public:
+  public:
     // 2: appends the KUIDs the filter matches; nothing on failure.
     static void QueryAssets(const KAVFilterElement* filter, KUIDList& out);
     // 3: starts a database repair (modes 150 extended, 100, 50 patcher); the log stays

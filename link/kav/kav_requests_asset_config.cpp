@@ -5,8 +5,8 @@
 
 #include <initializer_list>
 
-#include "link/kav/kav_requests_wire.h"
 #include "foundation/soup/binary_file.h"
+#include "link/kav/kav_requests_wire.h"
 #include "link/kav/kav_upward_seams.h"
 
 namespace {

@@ -107,8 +107,8 @@ Kiv::String KAVAssetRequests::GetAssetDescription(const KUID& kuid) {
     return description;
 }
 
-uint32_t KAVAssetRequests::LocateAssetFile(const KUID& kuid, int32_t value,
-                                           Kiv::PString& location, Kiv::File::Path& path) {
+uint32_t KAVAssetRequests::LocateAssetFile(const KUID& kuid, int32_t value, Kiv::PString& location,
+                                           Kiv::File::Path& path) {
     location = Kiv::PString();
     path = Kiv::File::Path();
     KAVRequest request;

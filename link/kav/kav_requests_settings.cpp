@@ -1,8 +1,8 @@
 // Named settings sections kept by the daemon (requests 100 to 103): whole sections as
 // binary soups, and single values. Section and key texts go out unchanged.
 #include "link/kav/kav_requests_settings.h"
-#include "link/kav/kav_requests_wire.h"
 #include "foundation/soup/binary_file.h"
+#include "link/kav/kav_requests_wire.h"
 
 namespace {
 

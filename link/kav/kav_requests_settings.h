@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "link/kav/kav_url_fetch.h"
 #include "engine/pstring.h"
 #include "engine/string.h"
 #include "foundation/soup/chunk_ref.h"
+#include "link/kav/kav_url_fetch.h"
 
 class KAVSettingsRequests {
-public:
+  public:
     // 90, after the fixed names and the cache; always true. A failed request answers the
     // empty name and account id -1, and caches nothing.
     static bool GetUserName(int32_t authorId, int32_t& accountId, Kiv::PString& name);

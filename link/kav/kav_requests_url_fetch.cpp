@@ -1,9 +1,9 @@
 // Web downloads made by the daemon on the tool's behalf (requests 230 to 232): start,
 // poll until done, release. A start that failed keeps the all-ones handle; polling it
 // still asks the daemon and keeps the zero status when that fails.
+#include "foundation/soup/binary_file.h"
 #include "link/kav/kav_requests_settings.h"
 #include "link/kav/kav_requests_wire.h"
-#include "foundation/soup/binary_file.h"
 
 KAVUrlFetch* KAVSettingsRequests::StartUrlFetch(const UrlRecord& url, int32_t mode) {
     KAVRequest request;

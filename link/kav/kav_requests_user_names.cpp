@@ -51,8 +51,9 @@ const char* FixedName(int32_t authorId) {
     return nullptr;
 }
 
-template <class Key> void EraseIfPointsTo(std::map<Key, UserNameEntry*>& map, const Key& key,
-                                          const UserNameEntry* entry) {
+template <class Key>
+void EraseIfPointsTo(std::map<Key, UserNameEntry*>& map, const Key& key,
+                     const UserNameEntry* entry) {
     auto found = map.find(key);
     if (found != map.end() && found->second == entry) map.erase(found);
 }
@@ -63,15 +64,17 @@ void Unmap(UserNameCache& cache, const UserNameEntry* entry) {
     EraseIfPointsTo(cache.byName, std::string(entry->name.View()), entry);
 }
 
-template <class Key> void UnmapFound(UserNameCache& cache, std::map<Key, UserNameEntry*>& map,
-                                     const Key& key) {
+template <class Key>
+void UnmapFound(UserNameCache& cache, std::map<Key, UserNameEntry*>& map, const Key& key) {
     auto found = map.find(key);
     if (found != map.end()) Unmap(cache, found->second);
 }
 
 } // namespace
 
-void KAVSettingsRequests::InitUserNameCache() { ClearUserNameCache(); }
+void KAVSettingsRequests::InitUserNameCache() {
+    ClearUserNameCache();
+}
 
 void KAVSettingsRequests::ClearUserNameCache() {
     UserNameCache& cache = Cache();

@@ -13,7 +13,8 @@ bool KAVRequest::Send(int32_t requestId, KAVQuestionHandler* handler, ResultsLog
 
 void WriteKUIDList(TStream& stream, const KUIDList& list) {
     stream.WriteUInt32(static_cast<uint32_t>(list.Count()));
-    for (const KUID& kuid : list) kuid.WriteBinary(stream);
+    for (const KUID& kuid : list)
+        kuid.WriteBinary(stream);
 }
 
 void ReadKUIDList(TStream& stream, KUIDList& out) {

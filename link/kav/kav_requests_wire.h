@@ -69,7 +69,7 @@ constexpr int64_t kNoDaemonHandle = -1;
 
 // One request: the payload written by the caller, the reply read after a success.
 class KAVRequest {
-public:
+  public:
     KAVRequest() : payload_(0, 512), reply_(0, 512) {}
 
     TStream& Payload() { return payload_.Stream(); }
@@ -79,7 +79,7 @@ public:
     bool Send(int32_t requestId, KAVQuestionHandler* handler = nullptr, ResultsLog* log = nullptr,
               bool keepLog = false);
 
-private:
+  private:
     BufferStream payload_;
     BufferStream reply_;
 };

@@ -20,7 +20,7 @@ bool StatvfsFreeSpace(const char* folder, uint64_t& bytes) {
 std::mutex g_queryLock;
 KAVTaskThread::FreeSpaceQuery g_freeSpaceQuery = StatvfsFreeSpace;
 
-}  // namespace
+} // namespace
 
 KAVTask::~KAVTask() {
     FinishThread();
@@ -37,7 +37,9 @@ void KAVTask::FinishThread() {
 
 KAVTaskThread::KAVTaskThread() : Kiv::Thread(ThreadProc, this, true) {}
 
-KAVTaskThread::~KAVTaskThread() { Terminate(); }
+KAVTaskThread::~KAVTaskThread() {
+    Terminate();
+}
 
 int32_t KAVTaskThread::RunHere(KAVTask* owner) {
     runningThreadId_.store(GetCurrentId());
@@ -85,4 +87,6 @@ void KAVTaskThread::SetFreeSpaceQuery(FreeSpaceQuery query) {
     g_freeSpaceQuery = std::move(query);
 }
 
-void KAVTaskThread::ResetFreeSpaceQuery() { SetFreeSpaceQuery(StatvfsFreeSpace); }
+void KAVTaskThread::ResetFreeSpaceQuery() {
+    SetFreeSpaceQuery(StatvfsFreeSpace);
+}

@@ -19,7 +19,7 @@
 class KAVTaskThread;
 
 class KAVTask : public ResultsLog {
-public:
+  public:
     KAVTask() = default;
     // Cancels and joins an attached thread, then leaves the request registry under the
     // daemon link's lock, so a note for this task that arrives late is dropped, never read
@@ -34,12 +34,12 @@ public:
     void RequestCancel() { cancelRequested_.store(true); }
     bool ThreadRunning() const { return threadRunning_.load(); }
 
-protected:
+  protected:
     // Asks an attached thread's job to cancel, waits for it and deletes it; nothing without
     // one.
     void FinishThread();
 
-private:
+  private:
     friend class KAVTaskThread;
 
     std::atomic<bool> cancelRequested_{false};
@@ -48,10 +48,10 @@ private:
 };
 
 class KAVTaskThread : public Kiv::Thread {
-public:
+  public:
     // The free space one folder's volume offers the caller, in bytes; false when unknown.
     using FreeSpaceQuery = std::function<bool(const char* folder, uint64_t& bytes)>;
-    static constexpr uint64_t kLeastFreeBytes = 104857600;  // 100 MiB
+    static constexpr uint64_t kLeastFreeBytes = 104857600; // 100 MiB
 
     // The engine thread is made suspended: it runs the job only after RunOnThread.
     KAVTaskThread();
@@ -75,11 +75,11 @@ public:
     uint32_t RunningThreadId() const { return runningThreadId_.load(); }
     KAVTask* OwnerTask() const { return owner_; }
 
-protected:
+  protected:
     // The job; nothing in the base.
     virtual int32_t Run() { return 0; }
 
-private:
+  private:
     static uint32_t ThreadProc(void* argument);
 
     std::atomic<uint32_t> runningThreadId_{0};

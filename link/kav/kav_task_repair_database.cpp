@@ -6,10 +6,10 @@
 #include <mutex>
 #include <utility>
 
-#include "link/kav/kav_client.h"
 #include "engine/timing.h"
 #include "foundation/results/results_log.h"
 #include "foundation/text/interface_text.h"
+#include "link/kav/kav_client.h"
 
 namespace {
 
@@ -27,28 +27,35 @@ void WaitFor(int64_t ms) {
     wait(ms);
 }
 
-}  // namespace
+} // namespace
 
-KAVTaskRepairDatabase::~KAVTaskRepairDatabase() { Terminate(); }
+KAVTaskRepairDatabase::~KAVTaskRepairDatabase() {
+    Terminate();
+}
 
-bool KAVTaskRepairDatabase::IsRunning() { return g_repairRunning.load(); }
+bool KAVTaskRepairDatabase::IsRunning() {
+    return g_repairRunning.load();
+}
 
 void KAVTaskRepairDatabase::SetWait(WaitFunction wait) {
     std::lock_guard<std::mutex> hold(g_waitLock);
     g_wait = std::move(wait);
 }
 
-void KAVTaskRepairDatabase::ResetWait() { SetWait(Kiv::Time::Delay); }
+void KAVTaskRepairDatabase::ResetWait() {
+    SetWait(Kiv::Time::Delay);
+}
 
 // Without an answer the daemon may have repaired nothing, or stopped part-way: the repair
 // is not reported as done.
 void KAVTaskRepairDatabase::ReportLinkLost(bool started) const {
     ResultsLog* log = ReportTarget();
     if (log == nullptr) return;
-    const char* text = started ? "The repair of the asset database did not finish: the connection to the asset "
-                                 "database was lost while it ran."
-                               : "The asset database was not repaired: the connection to the asset database "
-                                 "was lost before the repair started.";
+    const char* text =
+        started ? "The repair of the asset database did not finish: the connection to the asset "
+                  "database was lost while it ran."
+                : "The asset database was not repaired: the connection to the asset database "
+                  "was lost before the repair started.";
     log->AddEntry(ResultsLogKind::Error, nullptr, Kiv::String(text));
     log->MarkLinkLossTold();
 }

@@ -13,7 +13,7 @@
 #include "link/kav/kav_task.h"
 
 class KAVTaskRepairDatabase : public KAVTaskThread {
-public:
+  public:
     static constexpr int32_t kModeExtended = 150;
     static constexpr int32_t kModeNormal = 100;
     static constexpr int32_t kModePatcher = 50;
@@ -32,10 +32,10 @@ public:
     static void SetWait(WaitFunction wait);
     static void ResetWait();
 
-protected:
+  protected:
     int32_t Run() override;
 
-private:
+  private:
     ResultsLog* ReportTarget() const;
     void ReportLinkLost(bool started) const;
 

@@ -47,8 +47,7 @@ bool IsAlive(int32_t processId) {
 }
 
 std::string EndAndRetry(int32_t processId) {
-    return "end that process (kill " + std::to_string(processId) +
-           ") and run the command again.";
+    return "end that process (kill " + std::to_string(processId) + ") and run the command again.";
 }
 
 // Whether the process is stopped by a signal (state "T" in /proc/<pid>/stat, after the
@@ -94,7 +93,8 @@ bool PublishesThrough(const std::string& folder, const KAVDiscoveryNames& names,
     std::string text;
     std::string fault;
     const std::string path = DiscoveryFilePath(folder, names.blockName, kBlockFileEnding);
-    if (!ReadPlainFile(path, KAVIpcBlock::kSize, text, fault) || text.size() != KAVIpcBlock::kSize) {
+    if (!ReadPlainFile(path, KAVIpcBlock::kSize, text, fault) ||
+        text.size() != KAVIpcBlock::kSize) {
         return false;
     }
     alignas(4) char bytes[KAVIpcBlock::kSize];
@@ -110,8 +110,7 @@ std::string HolderFileFault(const std::string& databaseFolder, const DatabaseHol
     return "The asset database in " + databaseFolder + " is locked by the daemon process " +
            std::to_string(holder.processId) + ", but its holder file " + holderPath +
            " cannot be read (" + holder.holderFault +
-           "), so no client can tell where it publishes its port; " +
-           EndAndRetry(holder.processId);
+           "), so no client can tell where it publishes its port; " + EndAndRetry(holder.processId);
 }
 
 // Why the holder that publishes its port cannot be reached from here; empty when it can.
@@ -135,9 +134,9 @@ std::string PublishedHolderOutOfReach(std::string_view databasePath,
         return NotAnswering(databaseFolder, holder.processId, false);
     }
     return "The asset database in " + databaseFolder + " is served by the daemon process " +
-           std::to_string(holder.processId) + ", found through the IPC folder " +
-           holder.ipcFolder + ", not through this one (" + ownFolder +
-           "); set KODRIN_IPC_DIR=" + holder.ipcFolder + " to use it.";
+           std::to_string(holder.processId) + ", found through the IPC folder " + holder.ipcFolder +
+           ", not through this one (" + ownFolder + "); set KODRIN_IPC_DIR=" + holder.ipcFolder +
+           " to use it.";
 }
 
 std::string HolderOutOfReach(std::string_view databasePath, const std::string& databaseFolder,
@@ -154,7 +153,8 @@ std::string HolderOutOfReach(std::string_view databasePath, const std::string& d
 
 // The launch's own reason; without one, whether the program may be run at all.
 std::string ProgramFault(const Kiv::File::Path& program, int launchError) {
-    const std::string path = program.IsEmpty() ? std::string() : Kiv::PathPolicy::Resolve(program.View());
+    const std::string path =
+        program.IsEmpty() ? std::string() : Kiv::PathPolicy::Resolve(program.View());
     if (path.empty()) return "The asset-database daemon could not be started.";
     int code = launchError;
     if (code == 0 && access(path.c_str(), X_OK) != 0) code = errno;
@@ -165,7 +165,8 @@ std::string ProgramFault(const Kiv::File::Path& program, int launchError) {
 // What became of the daemon this start launched; empty while it may still serve.
 std::string LaunchOutcome(const std::string& databaseFolder, const KAVLaunch& launch) {
     if (!launch.made) return {};
-    if (launch.processId == 0) return ProgramFault(KAVUserData::GetDaemonPath(), launch.launchError);
+    if (launch.processId == 0)
+        return ProgramFault(KAVUserData::GetDaemonPath(), launch.launchError);
     const int32_t processId = static_cast<int32_t>(launch.processId);
     const std::string reason = ReadStartFailure(databaseFolder, processId, launch.failureBefore);
     if (!reason.empty()) return "The asset-database daemon could not start: " + reason + ".";

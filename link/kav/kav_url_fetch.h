@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "link/url_record.h"
 #include "engine/file_path.h"
 #include "engine/pstring.h"
+#include "link/url_record.h"
 
 struct KAVUrlFetchStatus {
     bool done = false;
@@ -22,7 +22,7 @@ struct KAVUrlFetchStatus {
 };
 
 class KAVUrlFetch {
-public:
+  public:
     KAVUrlFetch(int64_t handle, const UrlRecord& url) : handle_(handle), url_(url) {}
 
     // The stored status once done; else request 232, the answer stored on success.
@@ -42,7 +42,7 @@ public:
     // Request 231 drops the status text with the download.
     void ForgetText() { last_.text = Kiv::PString(); }
 
-private:
+  private:
     int64_t handle_;
     KAVUrlFetchStatus last_;
     UrlRecord url_;

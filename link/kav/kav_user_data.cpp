@@ -126,7 +126,8 @@ void KAVUserData::CreateFolders() {
     for (const char* folder : kCreatedFolders) {
         const Kiv::File::Path path = Below(state.installFolder, folder);
         const Kiv::File::Result made = Kiv::File::Md(path.c_str());
-        if (!made) LogMessage("KAVUserData::CreateFolders> cannot make %s: %s", path.c_str(), made.Text());
+        if (!made)
+            LogMessage("KAVUserData::CreateFolders> cannot make %s: %s", path.c_str(), made.Text());
     }
     if (KAVContentDatabaseSeam* opener = KAVUpwardSeams::ContentDatabases()) {
         for (size_t i = 0; i < kDatabaseLocations.size(); ++i) {

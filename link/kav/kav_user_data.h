@@ -11,8 +11,8 @@
 
 class KAVUserData {
   public:
-    // Takes the installation folder, normalised (its case kept). Ends the process (FatalError) when the
-    // path is empty or UserData cannot be written; true otherwise.
+    // Takes the installation folder, normalised (its case kept). Ends the process (FatalError) when
+    // the path is empty or UserData cannot be written; true otherwise.
     static bool SetInstallPath(const Kiv::File::Path& path);
     // Creates the sub-folders, opens the databases, registers the locations; nothing
     // without an installation folder.

@@ -12,7 +12,7 @@ bool Usable(const NetTransport* transport) {
     return transport && transport->GetStatus() == kNetStatusOk && transport->GetSocket() != -1;
 }
 
-}  // namespace
+} // namespace
 
 bool NetSendExact(NetTransport* transport, const void* data, size_t n) {
     const auto* bytes = static_cast<const char*>(data);
@@ -43,9 +43,9 @@ bool NetReceiveExact(NetTransport* transport, void* buffer, size_t n) {
         n -= taken;
         if (n == 0) break;
         const bool direct = n >= kNetTransferPiece;
-        const ssize_t received = direct
-            ? NetSocketReceive(transport->GetSocket(), bytes, kNetTransferPiece, 0)
-            : ahead.Refill(transport->GetSocket());
+        const ssize_t received =
+            direct ? NetSocketReceive(transport->GetSocket(), bytes, kNetTransferPiece, 0)
+                   : ahead.Refill(transport->GetSocket());
         if (received <= 0) {
             transport->SetFailed();
             return false;

@@ -11,7 +11,7 @@
 #include <sys/types.h>
 
 class NetReadAhead {
-public:
+  public:
     size_t Buffered() const { return end_ - start_; }
     // Copies up to n buffered bytes to buffer; answers how many. consume false leaves them.
     size_t Take(void* buffer, size_t n, bool consume = true);
@@ -19,8 +19,8 @@ public:
     // peer closed, negative on error. Only when nothing is buffered.
     ssize_t Refill(int socket);
 
-private:
-    std::unique_ptr<uint8_t[]> bytes_;  // made at the first refill
+  private:
+    std::unique_ptr<uint8_t[]> bytes_; // made at the first refill
     size_t start_ = 0;
     size_t end_ = 0;
 };

@@ -15,11 +15,11 @@
 #include <deque>
 #include <utility>
 
-#include "link/net/net_timeouts.h"
 #include "engine/ascii.h"
 #include "engine/recursive_lock.h"
 #include "engine/thread.h"
 #include "engine/wevent.h"
+#include "link/net/net_timeouts.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ Kiv::Thread* DetachWorker(ResolverState& s) {
 }
 
 // Under the lock: hands a result to the front request when it is still the one resolved.
-void Deliver(ResolverState& s, const Kiv::String& host, uint16_t port,
-             const sockaddr_in& address, bool resolved) {
+void Deliver(ResolverState& s, const Kiv::String& host, uint16_t port, const sockaddr_in& address,
+             bool resolved) {
     if (s.queue.empty()) return;
     NetResolveRequest* front = s.queue.front();
     if (!(front->host == host) || front->port != port) return;
@@ -84,7 +84,7 @@ bool Enqueue(ResolverState& s, NetResolveRequest* request, Kiv::Thread::Entry wo
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool NetResolver::Resolve(const Kiv::String& host, uint16_t port, sockaddr_in* out) {
     if (!out) return false;
@@ -184,7 +184,9 @@ void NetResolver::StopWorker() {
     delete stopped;
 }
 
-void NetResolver::SetLookup(Lookup lookup) { State().lookup.store(lookup); }
+void NetResolver::SetLookup(Lookup lookup) {
+    State().lookup.store(lookup);
+}
 
 int32_t NetResolver::UserCount() {
     ResolverState& s = State();

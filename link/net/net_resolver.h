@@ -13,7 +13,7 @@
 #include "engine/string.h"
 
 class NetResolver {
-public:
+  public:
     // A lookup of a name other than "localhost"; fills the address and answers success.
     using Lookup = bool (*)(const char* host, in_addr* address);
 
@@ -42,6 +42,6 @@ public:
     static int32_t UserCount();
     static bool HasWorker();
 
-private:
+  private:
     static uint32_t WorkerProc(void* generation);
 };

@@ -10,14 +10,14 @@
 #include <atomic>
 #include <memory>
 
-#include "link/net/net_resolver.h"
 #include "engine/recursive_lock.h"
 #include "engine/thread.h"
+#include "link/net/net_resolver.h"
 
 namespace {
 
 struct NetLayerState {
-    Kiv::CriticalSection startLock;  // guards everything below but the lock count
+    Kiv::CriticalSection startLock; // guards everything below but the lock count
     int32_t startCount = 0;
     SSL_CTX* context = nullptr;
     std::unique_ptr<Kiv::CriticalSection[]> locks;
@@ -34,7 +34,8 @@ void MakeLockTable(NetLayerState& s, int32_t count) {
     if (count < 0) count = 0;
     s.locks = std::make_unique<Kiv::CriticalSection[]>(static_cast<size_t>(count));
     s.held = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) s.held[i].store(false);
+    for (int32_t i = 0; i < count; ++i)
+        s.held[i].store(false);
     s.lockCount.store(count);
 }
 
@@ -44,7 +45,7 @@ void FreeLockTable(NetLayerState& s) {
     s.held.reset();
 }
 
-}  // namespace
+} // namespace
 
 void NetStartup() {
     NetLayerState& s = State();
@@ -82,7 +83,9 @@ void NetSslLockingCallback(int mode, int n, const char*, int) {
     s.locks[n].Unlock();
 }
 
-unsigned long NetThreadIdCallback() { return Kiv::Thread::GetCurrentId(); }
+unsigned long NetThreadIdCallback() {
+    return Kiv::Thread::GetCurrentId();
+}
 
 int32_t NetStartCount() {
     NetLayerState& s = State();
@@ -90,7 +93,9 @@ int32_t NetStartCount() {
     return s.startCount;
 }
 
-int32_t NetSslLockCount() { return State().lockCount.load(); }
+int32_t NetSslLockCount() {
+    return State().lockCount.load();
+}
 
 SSL_CTX* NetSslClientContext() {
     NetLayerState& s = State();

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class NetTimeouts {
-public:
+  public:
     static constexpr int64_t kDefaultResolveMs = 5000;
     static constexpr int64_t kDefaultConnectMs = 15000;
 

@@ -13,14 +13,14 @@
 #include "link/net/net_read_ahead.h"
 
 enum NetTransportStatus : int32_t {
-    kNetStatusOk = 0,            // usable
-    kNetStatusNotConnected = 2,  // resolution, socket creation or connect failed
-    kNetStatusClosed = 5,        // closed by Close
-    kNetStatusFailed = 7,        // a transfer failed, or the peer closed during an exact receive
+    kNetStatusOk = 0,           // usable
+    kNetStatusNotConnected = 2, // resolution, socket creation or connect failed
+    kNetStatusClosed = 5,       // closed by Close
+    kNetStatusFailed = 7,       // a transfer failed, or the peer closed during an exact receive
 };
 
 class NetTransport {
-public:
+  public:
     NetTransport() = default;
     NetTransport(const NetTransport&) = delete;
     NetTransport& operator=(const NetTransport&) = delete;
@@ -44,16 +44,16 @@ public:
     // Used by the thread that reads the transport, like the socket's receiving side.
     NetReadAhead& ReadAhead() { return readAhead_; }
 
-protected:
+  protected:
     explicit NetTransport(int socket) : socket_(socket) {}
     void SetStatus(int32_t status) { status_.store(status); }
     void AdoptSocket(int socket) { socket_.store(socket); }
     // Status 5 and the socket shut down in both directions; the field becomes -1.
     void CloseSocket();
 
-private:
+  private:
     std::atomic<int32_t> status_{kNetStatusOk};
     std::atomic<int> socket_{-1};
-    std::atomic<int> retiredSocket_{-1};  // shut down by Close, released by the destructor
+    std::atomic<int> retiredSocket_{-1}; // shut down by Close, released by the destructor
     NetReadAhead readAhead_;
 };

@@ -20,7 +20,7 @@ bool PipeSignalPending() {
     return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
 }
 
-}  // namespace
+} // namespace
 
 NetSigpipeGuard::NetSigpipeGuard() {
     const sigset_t pipe = PipeSignal();

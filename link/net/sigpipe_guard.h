@@ -7,13 +7,13 @@
 #include <signal.h>
 
 class NetSigpipeGuard {
-public:
+  public:
     NetSigpipeGuard();
     ~NetSigpipeGuard();
     NetSigpipeGuard(const NetSigpipeGuard&) = delete;
     NetSigpipeGuard& operator=(const NetSigpipeGuard&) = delete;
 
-private:
+  private:
     sigset_t previous_;
     bool wasPending_;
 };

@@ -32,6 +32,10 @@ int32_t SSLTransport::Write(const void* data, int32_t size) {
     return SSL_write(connection_, data, size);
 }
 
-void SSLTransport::Close() { CloseSocket(); }
+void SSLTransport::Close() {
+    CloseSocket();
+}
 
-std::unique_ptr<NetTransport> SSLTransport::Clone(uint16_t) { return nullptr; }
+std::unique_ptr<NetTransport> SSLTransport::Clone(uint16_t) {
+    return nullptr;
+}

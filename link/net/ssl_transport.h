@@ -8,7 +8,7 @@
 #include "link/net/net_transport.h"
 
 class SSLTransport : public NetTransport {
-public:
+  public:
     explicit SSLTransport(SSL* connection = nullptr, int socket = -1);
     ~SSLTransport() override;
 
@@ -23,6 +23,6 @@ public:
 
     SSL* GetConnection() const { return connection_; }
 
-private:
+  private:
     SSL* connection_;
 };

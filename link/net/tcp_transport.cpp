@@ -15,10 +15,10 @@
 #include <climits>
 #include <string_view>
 
+#include "engine/timing.h"
 #include "link/net/net_resolver.h"
 #include "link/net/net_timeouts.h"
 #include "link/net/socket_calls.h"
-#include "engine/timing.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ bool SetBlocking(int socket) {
     return flags != -1 && ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-}  // namespace
+} // namespace
 
 TCPTransport::TCPTransport(const char* host, uint16_t port) : port_(port) {
     const std::string_view name = host ? host : "";
@@ -82,8 +82,8 @@ int32_t TCPTransport::Read(void* buffer, int32_t size) {
     if (ReadAhead().Buffered() > 0 && size > 0) {
         return static_cast<int32_t>(ReadAhead().Take(buffer, static_cast<size_t>(size)));
     }
-    const auto received = static_cast<int32_t>(
-        NetSocketReceive(GetSocket(), buffer, static_cast<size_t>(size), 0));
+    const auto received =
+        static_cast<int32_t>(NetSocketReceive(GetSocket(), buffer, static_cast<size_t>(size), 0));
     if (received < 0) SetFailed();
     return received;
 }
@@ -102,7 +102,9 @@ int32_t TCPTransport::Write(const void* data, int32_t size) {
     return static_cast<int32_t>(NetSocketSend(GetSocket(), data, static_cast<size_t>(size)));
 }
 
-void TCPTransport::Close() { CloseSocket(); }
+void TCPTransport::Close() {
+    CloseSocket();
+}
 
 std::unique_ptr<NetTransport> TCPTransport::Clone(uint16_t port) {
     return std::make_unique<TCPTransport>(hostName_.c_str(), port);

@@ -11,8 +11,8 @@
 #include "link/net/net_transport.h"
 
 class TCPTransport : public NetTransport {
-public:
-    static constexpr size_t kHostNameCapacity = 512;  // the longest host name is 511
+  public:
+    static constexpr size_t kHostNameCapacity = 512; // the longest host name is 511
 
     // Connected (status 0) or failed (status 2, socket -1); null host: empty name.
     TCPTransport(const char* host, uint16_t port);
@@ -28,7 +28,7 @@ public:
     const std::string& GetHostName() const { return hostName_; }
     uint16_t GetPort() const { return port_; }
 
-private:
+  private:
     int Connect();
 
     std::string hostName_;

@@ -17,7 +17,9 @@ int32_t SequenceDifference(uint8_t a, uint8_t b) {
     return static_cast<int8_t>(static_cast<uint8_t>(a - b));
 }
 
-float Now() { return GetJobClock(); }
+float Now() {
+    return GetJobClock();
+}
 
 } // namespace
 
@@ -199,6 +201,7 @@ void TMEEndpoint::Tick() {
 }
 
 void TMEEndpoint::FreeAll(PacketList& list) {
-    for (TMEPacket* packet : list) delete packet;
+    for (TMEPacket* packet : list)
+        delete packet;
     list.Clear();
 }

@@ -11,12 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/containers/block_array.h"
 #include "link/net/tme_packet.h"
 #include "link/net/udp_socket.h"
-#include "foundation/containers/block_array.h"
 
 class TMEEndpoint {
-public:
+  public:
     using PacketList = BlockArray<TMEPacket*, 13>;
 
     static constexpr int32_t kMaxInFlight = 60;
@@ -59,11 +59,11 @@ public:
     int32_t OutOfOrderCount() const { return outOfOrder_.Count(); }
     int32_t WaitingCount() const { return waiting_.Count(); }
 
-protected:
+  protected:
     void Pump();
     void Transmit(TMEPacket& packet);
 
-private:
+  private:
     void Receive(TMEPacket* packet);
     void DeliverInOrder(TMEPacket* packet);
     void StoreEarly(TMEPacket* packet);

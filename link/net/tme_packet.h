@@ -10,7 +10,7 @@
 #include "foundation/streams/t_buffer.h"
 
 class TMEPacket : public TBuffer {
-public:
+  public:
     TMEPacket();
 
     // Empties the packet and fills it with length bytes.

@@ -23,7 +23,9 @@ UdpPeer::UdpPeer() : address_{}, receiver_(nullptr), user_(nullptr), socket_(nul
     address_.sin_family = AF_INET;
 }
 
-UdpPeer::~UdpPeer() { UdpSocket::DetachPeer(this); }
+UdpPeer::~UdpPeer() {
+    UdpSocket::DetachPeer(this);
+}
 
 void UdpPeer::SetReceiver(Receiver receiver, void* user) {
     receiver_ = receiver;
@@ -39,7 +41,9 @@ bool UdpPeer::Send(const void* bytes, size_t length) {
     return true;
 }
 
-UdpSocket::~UdpSocket() { Close(); }
+UdpSocket::~UdpSocket() {
+    Close();
+}
 
 bool UdpSocket::Open() {
     CloseHandle();
@@ -59,7 +63,8 @@ bool UdpSocket::Open() {
 
 void UdpSocket::Close() {
     CloseHandle();
-    for (UdpPeer* peer : peers_) peer->socket_ = nullptr;
+    for (UdpPeer* peer : peers_)
+        peer->socket_ = nullptr;
     peers_.Clear();
 }
 

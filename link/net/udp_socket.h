@@ -16,7 +16,7 @@
 class UdpSocket;
 
 class UdpPeer {
-public:
+  public:
     using Receiver = void (*)(void* user, const uint8_t* bytes, size_t length);
 
     UdpPeer();
@@ -32,7 +32,7 @@ public:
     const sockaddr_in& Address() const { return address_; }
     UdpSocket* Socket() const { return socket_; }
 
-private:
+  private:
     friend class UdpSocket;
 
     sockaddr_in address_;
@@ -42,7 +42,7 @@ private:
 };
 
 class UdpSocket {
-public:
+  public:
     // Chooses the peer for a datagram from an address no attached peer has, or null.
     using OtherSender = UdpPeer* (*)(void* user, const sockaddr_in& sender);
     // The largest datagram one receive takes.
@@ -73,7 +73,7 @@ public:
     // The bound port in host order, 0 while closed.
     uint16_t LocalPort() const;
 
-private:
+  private:
     friend class UdpPeer;
 
     static void Deliver(const UdpPeer* peer, const uint8_t* bytes, size_t length);

@@ -99,7 +99,8 @@ void OnlineAccessClientEndpoint::SaveStoredMessages(TStream& stream) const {
 void OnlineAccessClientEndpoint::LoadStoredMessages(TStream& stream) {
     int32_t format = 0;
     if (!stream.ReadInt32(format, 0) || format != kCacheFormat) return;
-    for (Message* message : stored_) delete message;
+    for (Message* message : stored_)
+        delete message;
     stored_.Clear();
     int32_t count = 0;
     stream.ReadInt32(count, 0);
@@ -107,7 +108,8 @@ void OnlineAccessClientEndpoint::LoadStoredMessages(TStream& stream) {
         auto message = std::make_unique<VersionedMessage>();
         if (!message->Read(stream)) {
             LogMessage("OnlineAccessClientEndpoint::LoadStoredMessages> the stored messages end "
-                       "early: %d of %d read", i, count);
+                       "early: %d of %d read",
+                       i, count);
             return;
         }
         Store(std::move(message));
@@ -117,14 +119,15 @@ void OnlineAccessClientEndpoint::LoadStoredMessages(TStream& stream) {
 void OnlineAccessClientEndpoint::SaveMessageCache() const {
     // Written beside the cache and moved over it, so a failed save keeps the last one. A save
     // that fails is logged; the messages stay in memory for the next save.
-    static_cast<void>(Kiv::File::Md(kCacheFolder));  // a missing folder fails the open below
+    static_cast<void>(Kiv::File::Md(kCacheFolder)); // a missing folder fails the open below
     {
         TFile file;
-        file.Open(kCacheTemporary, TFile::kModeCreate);  // replaces a leftover of a failed save
+        file.Open(kCacheTemporary, TFile::kModeCreate); // replaces a leftover of a failed save
         if (file.IsOpen()) SaveStoredMessages(file);
         if (!file.IsOpen() || file.GetError() != 0) {
             file.Close();
-            LogMessage("OnlineAccessClientEndpoint::SaveMessageCache> cannot write %s", kCacheTemporary);
+            LogMessage("OnlineAccessClientEndpoint::SaveMessageCache> cannot write %s",
+                       kCacheTemporary);
             return;
         }
     }

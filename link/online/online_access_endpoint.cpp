@@ -1,11 +1,11 @@
 // OnlineAccessClientEndpoint: logging in, the link's life, ticking and posting.
 #include "link/online/online_access_endpoint.h"
 
-#include "link/kav/kav_client.h"
-#include "link/url_record.h"
 #include "foundation/console/log_message.h"
 #include "foundation/jobs/job_timing.h"
 #include "foundation/jobs/process_identity.h"
+#include "link/kav/kav_client.h"
+#include "link/url_record.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ OnlineAccessClientEndpoint::OnlineAccessClientEndpoint(const OnlineAccessServer&
 OnlineAccessClientEndpoint::~OnlineAccessClientEndpoint() {
     ReleaseLoginFetch();
     TMEEndpoint::Disconnect();
-    for (Message* message : stored_) delete message;
+    for (Message* message : stored_)
+        delete message;
 }
 
 OnlineAccessClientEndpoint& OnlineAccessClientEndpoint::Get() {
@@ -127,8 +128,7 @@ int32_t OnlineAccessClientEndpoint::Post(uint8_t kind, const Writer& write) {
     if (status_ != kLoggedIn) return kNotLoggedIn;
     std::unique_ptr<TMEPacket> packet = Build(kind, write);
     const auto size = static_cast<float>(packet->PayloadSize());
-    if (hourCounter_ > perHourLimit_ || minuteCounter_ > perMinuteLimit_ ||
-        size > perMessageLimit_)
+    if (hourCounter_ > perHourLimit_ || minuteCounter_ > perMinuteLimit_ || size > perMessageLimit_)
         return kOverLimit;
     // A packet the link refuses (no peer, too many waiting) is not sent: nothing is counted.
     if (!QueueOrFree(std::move(packet))) return kOverLimit;

@@ -11,19 +11,19 @@
 #include <functional>
 #include <memory>
 
+#include "engine/pstring.h"
+#include "engine/string.h"
+#include "foundation/containers/block_array.h"
 #include "link/net/tme_endpoint.h"
 #include "link/net/udp_socket.h"
 #include "link/online/online_access_listeners.h"
 #include "link/online/online_access_server.h"
 #include "link/online/online_messages.h"
-#include "engine/pstring.h"
-#include "engine/string.h"
-#include "foundation/containers/block_array.h"
 
 class KAVUrlFetch;
 
 class OnlineAccessClientEndpoint : public TMEEndpoint {
-public:
+  public:
     using Message = OnlineAccessMessage;
     using VersionedMessage = OnlineAccessVersionedMessage;
     using OnlineGroup = OnlineGroupListener;
@@ -73,8 +73,8 @@ public:
     // remove: 0 adds the user to the group, 1 removes them.
     void SendGroupUser(const Kiv::PString& group, uint8_t remove, const Kiv::PString& user);
     void SendSetModeFlags(const Kiv::PString& group, int32_t first, int32_t second);
-    void SendSetUserModeFlags(const Kiv::PString& group, const Kiv::PString& user,
-                              int32_t first, int32_t second);
+    void SendSetUserModeFlags(const Kiv::PString& group, const Kiv::PString& user, int32_t first,
+                              int32_t second);
 
     // The stored messages in their file layout: int32 1, int32 count, the messages.
     void SaveStoredMessages(TStream& stream) const;
@@ -93,7 +93,7 @@ public:
     float HourCounter() const { return hourCounter_; }
     float ReconnectTimer() const { return reconnectTimer_; }
 
-private:
+  private:
     using Writer = std::function<void(TStream&)>;
 
     // The hello on a new link to the server.

@@ -3,13 +3,13 @@
 // that follows one group's events and messages). The script-side classes implement both.
 #pragma once
 
-#include "link/online/online_messages.h"
 #include "engine/pstring.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/streams/t_stream.h"
+#include "link/online/online_messages.h"
 
 class OnlineAccessClientBase {
-public:
+  public:
     explicit OnlineAccessClientBase(const KUID& clientKuid) : kuid(clientKuid) {}
     virtual ~OnlineAccessClientBase() = default;
     // A direct message addressed to this client; the endpoint keeps the message.
@@ -19,7 +19,7 @@ public:
 };
 
 class OnlineGroupListener {
-public:
+  public:
     virtual ~OnlineGroupListener() = default;
     // Whether this listener takes a group the server created for us.
     virtual bool AcceptCreated() = 0;

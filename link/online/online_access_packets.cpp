@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "link/kav/kav_client.h"
 #include "foundation/console/log_message.h"
+#include "link/kav/kav_client.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ enum Kind : uint8_t {
 } // namespace
 
 void OnlineAccessClientEndpoint::HandlePacket(TMEPacket& packet) {
-    uint8_t kind = 255;  // an empty packet keeps 255, which no case below takes
+    uint8_t kind = 255; // an empty packet keeps 255, which no case below takes
     static_cast<void>(packet.ReadBytes(&kind, 1));
     switch (kind) {
     case kLoginChallenge: {
@@ -59,7 +59,8 @@ void OnlineAccessClientEndpoint::HandlePacket(TMEPacket& packet) {
         packet.ReadFloat(keepAlive, 0);
         // A value left out, 0 or below keeps the default: a limit of 0 would refuse every
         // post, a keep-alive of 0 acknowledge on every tick and never find the link silent.
-        if (limit > 0 && limit <= static_cast<uint32_t>(INT32_MAX)) perMessageLimit_ = static_cast<float>(limit);
+        if (limit > 0 && limit <= static_cast<uint32_t>(INT32_MAX))
+            perMessageLimit_ = static_cast<float>(limit);
         if (std::isfinite(keepAlive) && keepAlive > 0) keepAliveInterval = keepAlive;
         status_ = kLoggedIn;
         return;
@@ -80,8 +81,7 @@ void OnlineAccessClientEndpoint::HandlePacket(TMEPacket& packet) {
     }
 }
 
-void OnlineAccessClientEndpoint::HandleDirect(std::unique_ptr<Message> message,
-                                              TMEPacket& packet) {
+void OnlineAccessClientEndpoint::HandleDirect(std::unique_ptr<Message> message, TMEPacket& packet) {
     if (!message->Read(packet)) {
         LogMessage("OnlineAccessClientEndpoint::HandlePacket> dropped a message that does not "
                    "read whole");

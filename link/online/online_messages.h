@@ -14,7 +14,7 @@
 #include "foundation/streams/t_stream.h"
 
 class OnlineAccessMessage {
-public:
+  public:
     virtual ~OnlineAccessMessage() = default;
     virtual void Write(TStream& stream) const;
     virtual bool Read(TStream& stream);
@@ -25,7 +25,7 @@ public:
 };
 
 class OnlineAccessVersionedMessage : public OnlineAccessMessage {
-public:
+  public:
     void Write(TStream& stream) const override;
     bool Read(TStream& stream) override;
 
@@ -34,7 +34,7 @@ public:
 };
 
 class OnlineGroupMessage {
-public:
+  public:
     void Write(TStream& stream) const;
     bool Read(TStream& stream);
 

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> messages;
     const int errors = BuildScriptLibraries(argv[1], argv[2], messages);
-    for (const std::string& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
+    for (const std::string& message : messages)
+        std::fprintf(stderr, "%s\n", message.c_str());
     return errors == 0 ? 0 : 1;
 }

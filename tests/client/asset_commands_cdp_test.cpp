@@ -30,7 +30,7 @@ Bytes ArchivedAsset(const KUID& kuid, const char* name) {
 }
 
 class CreateCDPTest : public CommandTest {
-protected:
+  protected:
     // Assets 1 and 2 of user 1234 are local; 3 is only on the download service; 4 is
     // unknown. Request 48 hands over the local ones.
     void SetUp() override {
@@ -82,8 +82,10 @@ struct RefusalCase {
 
 TEST_F(CreateCDPTest, RefusedAssetStopsTheCommandBeforeAnythingIsWritten) {
     const RefusalCase cases[] = {
-        {"only on the download service", {"<kuid:1234:1>", "<kuid:1234:3>", "<kuid:1234:2>"},
-         "- <kuid:1234:3> : Asset is not local.", 1},
+        {"only on the download service",
+         {"<kuid:1234:1>", "<kuid:1234:3>", "<kuid:1234:2>"},
+         "- <kuid:1234:3> : Asset is not local.",
+         1},
         {"unknown", {"<kuid:1234:4>"}, "- <kuid:1234:4> : Asset is not local.", 0},
         {"no KUID", {"<kuid:1234:1>", "wagon"}, "- <NULL> : Invalid AssetID.", 1},
         {"null KUID", {"<NULL>"}, "- <NULL> : Invalid AssetID.", 0},
@@ -157,7 +159,7 @@ TEST_F(CreateCDPTest, ArchiveOnAFullDiskKeepsTheOldOne) {
     const std::string old = FileBytes(Output());
     int result = 0;
     {
-        const FileSizeLimit fullDisk(old.size());  // the new archive holds one asset more
+        const FileSizeLimit fullDisk(old.size()); // the new archive holds one asset more
         result = Run({"createcdp", Output().c_str(), "<kuid:1234:1>", "<kuid:1234:2>"});
     }
     EXPECT_EQ(result, -1);
@@ -165,8 +167,9 @@ TEST_F(CreateCDPTest, ArchiveOnAFullDiskKeepsTheOldOne) {
     EXPECT_NE(LogLines()[0].find("File too large"), std::string::npos) << LogLines()[0];
     EXPECT_EQ(FileBytes(Output()), old);
     size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.Path())) ++files;
-    EXPECT_EQ(files, 1u);  // no temporary file left behind
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+        ++files;
+    EXPECT_EQ(files, 1u); // no temporary file left behind
 }
 
 } // namespace

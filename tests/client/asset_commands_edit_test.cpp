@@ -12,7 +12,7 @@ const Bytes kHandleBytes = Le64(0x0000000700000005ull);
 const Bytes kNoHandle = Le64(~0ull);
 
 class EditCommandTest : public CommandTest {
-protected:
+  protected:
     // Request 31, once the requests before it have surely arrived (a later request
     // follows them on the same link).
     std::vector<Bytes> Closes() {
@@ -42,11 +42,11 @@ TEST_F(EditCommandTest, EditOfAnAssetThatDoesNotOpenNamesIt) {
 
 struct HandleCommandCase {
     const char* word;
-    bool forEdit;        // the for-edit byte of request 30
-    int32_t request;     // the request that does the work
-    Bytes payload;       // its payload
-    Bytes successReply;  // a reply that reports success
-    Bytes failureReply;  // a reply that reports failure
+    bool forEdit;       // the for-edit byte of request 30
+    int32_t request;    // the request that does the work
+    Bytes payload;      // its payload
+    Bytes successReply; // a reply that reports success
+    Bytes failureReply; // a reply that reports failure
 };
 
 // Commit and revert open the asset without a log and answer the work request's truth

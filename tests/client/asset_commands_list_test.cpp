@@ -10,19 +10,24 @@
 namespace {
 
 // Filter nodes on the wire: the tag as an int32, then the body.
-const Bytes kGroupTag = Le32(0x67727570);   // 'grup'
-const Bytes kStringTag = Le32(0x7374726E);  // 'strn'
-const Bytes kBoolTag = Le32(0x626F6F6C);    // 'bool'
+const Bytes kGroupTag = Le32(0x67727570);  // 'grup'
+const Bytes kStringTag = Le32(0x7374726E); // 'strn'
+const Bytes kBoolTag = Le32(0x626F6F6C);   // 'bool'
 
-Bytes GroupOf(uint32_t children) { return Concat({kGroupTag, Byte(1), Byte(0), Le32(children)}); }
-Bytes BoolNode(uint32_t type) { return Concat({kBoolTag, Le32(type)}); }
+Bytes GroupOf(uint32_t children) {
+    return Concat({kGroupTag, Byte(1), Byte(0), Le32(children)});
+}
+Bytes BoolNode(uint32_t type) {
+    return Concat({kBoolTag, Le32(type)});
+}
 Bytes TextNode(uint32_t type, const std::string& value) {
     return Concat({kStringTag, Le32(type), PStr(value), Byte(0)});
 }
 
 Bytes KuidList(std::initializer_list<Bytes> kuids) {
     Bytes out = Le32(static_cast<uint32_t>(kuids.size()));
-    for (const Bytes& kuid : kuids) out.insert(out.end(), kuid.begin(), kuid.end());
+    for (const Bytes& kuid : kuids)
+        out.insert(out.end(), kuid.begin(), kuid.end());
     return out;
 }
 
@@ -75,7 +80,7 @@ TEST_F(CommandTest, ListBuildsToAPathThatCannotBeWrittenAsksNothing) {
 }
 
 class AuthorsTest : public CommandTest {
-protected:
+  protected:
     void SetUp() override {
         CommandTest::SetUp();
         KAVClient::InitUserNameCache();
@@ -90,17 +95,18 @@ protected:
 TEST_F(AuthorsTest, AuthorsListsEachNameOnceInByteOrder) {
     const std::map<int32_t, std::pair<int32_t, bool>> authorOf = {
         // content id: author id, known
-        {1, {1500, true}}, {2, {1600, true}}, {3, {1500, true}}, {4, {1700, true}},
+        {1, {1500, true}}, {2, {1600, true}}, {3, {1500, true}},  {4, {1700, true}},
         {5, {1800, true}}, {6, {1900, true}}, {7, {1600, false}}, {8, {2000, true}}};
-    const std::map<int32_t, std::string> names = {
-        {1500, "Zed"}, {1600, "alice"}, {1700, ""}, {1800, "_under"}, {1900, "9lives"},
-        {2000, "Alice"}};
+    const std::map<int32_t, std::string> names = {{1500, "Zed"},    {1600, "alice"},
+                                                  {1700, ""},       {1800, "_under"},
+                                                  {1900, "9lives"}, {2000, "Alice"}};
     Answer(2, KuidList({KuidBytes(77, 1, 0), KuidBytes(77, 2, 0), KuidBytes(77, 3, 0),
                         KuidBytes(77, 4, 0), KuidBytes(77, 5, 0), KuidBytes(77, 6, 0),
                         KuidBytes(77, 7, 0), KuidBytes(77, 8, 0)}));
     AnswerEach(21, [&authorOf](const DaemonRequest& request, DaemonResponse& response) {
         const auto& [author, known] = authorOf.at(PayloadKUID(request.payload).contentId);
-        response.reply = AssetRecord({PayloadKUID(request.payload), "", "", 0x08, 0, author, known});
+        response.reply =
+            AssetRecord({PayloadKUID(request.payload), "", "", 0x08, 0, author, known});
     });
     AnswerEach(90, [&names](const DaemonRequest& request, DaemonResponse& response) {
         const int32_t author = static_cast<int32_t>(LoadLe32(request.payload, 0));
@@ -111,7 +117,8 @@ TEST_F(AuthorsTest, AuthorsListsEachNameOnceInByteOrder) {
     EXPECT_EQ(OnlyPayload(2), Concat({GroupOf(3), BoolNode(0), BoolNode(3), BoolNode(10)}));
     const std::vector<Bytes> records = Payloads(21);
     ASSERT_EQ(records.size(), 8u);
-    for (const Bytes& record : records) EXPECT_EQ(LoadLe32(record, 8), 0xFFFFFFFFu);
+    for (const Bytes& record : records)
+        EXPECT_EQ(LoadLe32(record, 8), 0xFFFFFFFFu);
     EXPECT_EQ(Payloads(90).size(), 6u) << "the unknown asset's author is not asked for";
     EXPECT_TRUE(LogLines().empty());
 }
@@ -138,7 +145,8 @@ TEST_F(CommandTest, SearchByCategorySendsTheUpperCasedTextAndNumbersTheMatches) 
     const SearchCase cases[] = {
         {{"searchbycategory", "cmp;Mesh|bd"},
          Concat({GroupOf(2), TextNode(1, "CMP;MESH|BD"), BoolNode(0)})},
-        {{"searchbycategory", "-a", "Bd;-actv|VE"}, Concat({GroupOf(1), TextNode(1, "BD;-ACTV|VE")})},
+        {{"searchbycategory", "-a", "Bd;-actv|VE"},
+         Concat({GroupOf(1), TextNode(1, "BD;-ACTV|VE")})},
         {{"SearchByCategory", "-A", "scen"}, Concat({GroupOf(1), TextNode(1, "SCEN")})},
     };
     for (const SearchCase& c : cases) {
@@ -161,7 +169,9 @@ TEST_F(CommandTest, SearchByCategoryMatchingNothingOrWithoutCategoryFailsWithARe
         size_t queries;
         const char* line;
     } cases[] = {
-        {{"searchbycategory", "-a", "nothing"}, 1, "- <NULL> : No assets match the specified criteria."},
+        {{"searchbycategory", "-a", "nothing"},
+         1,
+         "- <NULL> : No assets match the specified criteria."},
         {{"searchbycategory", "nothing"}, 1, "- <NULL> : No assets match the specified criteria."},
         // An empty pattern would hold for every asset: it is not sent.
         {{"searchbycategory", ""}, 0, "- <NULL> : Missing category parameter."},
@@ -181,8 +191,10 @@ TEST_F(CommandTest, SearchByCategoryOnALostLinkSaysTheSearchDidNotRun) {
     TakeLinkDown();
     EXPECT_EQ(Run({"searchbycategory", "scen"}), -1);
     EXPECT_EQ(out_, "");
-    EXPECT_EQ(LogLines(), std::vector<std::string>{
-        "- <NULL> : The search did not run: the connection to the asset database was lost."});
+    EXPECT_EQ(
+        LogLines(),
+        std::vector<std::string>{
+            "- <NULL> : The search did not run: the connection to the asset database was lost."});
 }
 
 } // namespace

@@ -19,7 +19,7 @@ struct StatusCase {
     const char* name;
     uint8_t first;
     uint8_t second;
-    uint8_t flagReplySecond;  // the second flag byte in the replies to the M and F requests
+    uint8_t flagReplySecond; // the second flag byte in the replies to the M and F requests
     const char* letters;
 };
 
@@ -34,9 +34,10 @@ TEST_F(CommandTest, StatusPrintsTheFlagLettersOfThreeRecordRequests) {
     for (const StatusCase& c : cases) {
         ForgetPayloads();
         AnswerEach(21, [&c](const DaemonRequest& request, DaemonResponse& response) {
-            response.reply = AsksEveryDetail(request)
-                                 ? AssetRecord({kAsset, "Coal wagon", "Rolling stock", c.first, c.second})
-                                 : AssetRecord({kAsset, "", "", 0, c.flagReplySecond});
+            response.reply =
+                AsksEveryDetail(request)
+                    ? AssetRecord({kAsset, "Coal wagon", "Rolling stock", c.first, c.second})
+                    : AssetRecord({kAsset, "", "", 0, c.flagReplySecond});
         });
         EXPECT_EQ(Run({"status", "<kuid2:1234:56:2>"}), 0) << c.name;
         EXPECT_EQ(out_, std::string("+ <kuid2:1234:56:2> : ") + c.letters +
@@ -87,9 +88,9 @@ TEST_F(CommandTest, ValidateSendsTheOpenAssetsFolderAndKeepsTheFindings) {
     AnswerEach(38, [](const DaemonRequest& request, DaemonResponse& response) {
         // A results log of two errors: version 0, count 2, then kind 3, text and subject
         // ("AssetID" with a KUID tag, or kind code 0 for none).
-        const Bytes entries = Concat({Le32(0), Le32(2), Le32(3), Str("Mesh missing."), Le32(8),
-                                      PStr("AssetID"), PStr("<kuid:9:9>"), Le32(3),
-                                      Str("Script failed."), Le32(0)});
+        const Bytes entries =
+            Concat({Le32(0), Le32(2), Le32(3), Str("Mesh missing."), Le32(8), PStr("AssetID"),
+                    PStr("<kuid:9:9>"), Le32(3), Str("Script failed."), Le32(0)});
         response.notes.push_back({3, Concat({Le32(request.transactionId), entries}), {}});
         response.reply = Byte(0);
     });
@@ -98,7 +99,7 @@ TEST_F(CommandTest, ValidateSendsTheOpenAssetsFolderAndKeepsTheFindings) {
     EXPECT_EQ(OnlyPayload(38), Concat({PStr("local"), Str("/ud/local/wagon")}));
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"- <kuid:9:9> : Mesh missing.",
                                                     "- <kuid2:1234:56:2> : Script failed."}));
-    KAVClient::GenerateKUID();  // a later request: 31 arrived before it
+    KAVClient::GenerateKUID(); // a later request: 31 arrived before it
     EXPECT_EQ(OnlyPayload(31), kHandleBytes);
     // The asset was the log's context only while the request ran.
     log_->AddEntry(ResultsLogKind::Warning, nullptr, "later");

@@ -11,29 +11,33 @@ using KodrinUtil::TokenizeBatchLine;
 using Tokens = std::vector<std::string>;
 
 TEST(BatchTokenizer, Tokens) {
-    struct { const char* text; Tokens tokens; } cases[] = {
+    struct {
+        const char* text;
+        Tokens tokens;
+    } cases[] = {
         {"status \"<kuid:1:2>\"", {"status", "<kuid:1:2>"}},
         {"\"status\" \"<kuid:1:2>\"", {"status", "<kuid:1:2>"}},
-        {"echo a  b", {"echo", "a", "", "b"}},               // two blanks: an empty argument
-        {" echo a", {"echo", "a"}},                           // a leading blank is not doubled
-        {"echo \"b c\"", {"echo", "b c"}},                    // blanks inside quotes
-        {"echo \"b\"tail next", {"echo", "b", "next"}},       // text after a closing quote
-        {"echo pre\"quoted\"", {"echo", "quoted"}},           // a quote restarts the token
-        {"echo \"open", {"echo"}},                            // an open quote is dropped
+        {"echo a  b", {"echo", "a", "", "b"}},          // two blanks: an empty argument
+        {" echo a", {"echo", "a"}},                     // a leading blank is not doubled
+        {"echo \"b c\"", {"echo", "b c"}},              // blanks inside quotes
+        {"echo \"b\"tail next", {"echo", "b", "next"}}, // text after a closing quote
+        {"echo pre\"quoted\"", {"echo", "quoted"}},     // a quote restarts the token
+        {"echo \"open", {"echo"}},                      // an open quote is dropped
         {"", {""}},
     };
-    for (const auto& c : cases) EXPECT_EQ(TokenizeBatchLine(c.text), c.tokens) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(TokenizeBatchLine(c.text), c.tokens) << c.text;
 }
 
 // Whether a double quote was left open, so the caller can refuse the line.
 TEST(BatchTokenizer, AnOpenQuoteIsReported) {
-    struct { const char* text; bool open; } cases[] = {
-        {"echo \"open", true},
-        {"delete \"<kuid:1:2>", true},
-        {"echo \"a\" \"b", true},
-        {"echo \"a\" \"b\"", false},
-        {"echo a", false},
-        {"", false},
+    struct {
+        const char* text;
+        bool open;
+    } cases[] = {
+        {"echo \"open", true},    {"delete \"<kuid:1:2>", true},
+        {"echo \"a\" \"b", true}, {"echo \"a\" \"b\"", false},
+        {"echo a", false},        {"", false},
     };
     for (const auto& c : cases) {
         bool open = !c.open;
@@ -45,11 +49,14 @@ TEST(BatchTokenizer, AnOpenQuoteIsReported) {
 TEST(BatchTokenizer, LineBreaksAndEmptyLines) {
     EXPECT_EQ(StripBatchLineBreaks("version\r\n"), "version");
     EXPECT_EQ(StripBatchLineBreaks("a\nb"), "a");
-    EXPECT_EQ(StripBatchLineBreaks("\r\n"), "\r");  // the first character is never examined
+    EXPECT_EQ(StripBatchLineBreaks("\r\n"), "\r"); // the first character is never examined
 
-    struct { const char* raw; bool empty; } cases[] = {
-        {"\r\n", true}, {"\n", true}, {"", true}, {"   \r\n", true},
-        {"version\r\n", false}, {"echo  x", false},
+    struct {
+        const char* raw;
+        bool empty;
+    } cases[] = {
+        {"\r\n", true},    {"\n", true},           {"", true},
+        {"   \r\n", true}, {"version\r\n", false}, {"echo  x", false},
     };
     for (const auto& c : cases) {
         std::string text = StripBatchLineBreaks(c.raw);
@@ -57,4 +64,4 @@ TEST(BatchTokenizer, LineBreaksAndEmptyLines) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "foundation/text/interface_text.h"
+#include "support/temp_folder.h"
 #include "validation/darodi/check_kuid_value.h"
 #include "validation/darodi/container.h"
 #include "validation/darodi/error_handler.h"
 #include "validation/darodi/tag.h"
-#include "support/temp_folder.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ const char* const kTexts = "$tet_val_nullkuidwarn                   \"null %s\"\
 // A record of request 21: the first flag byte and the category text, the rest at zero.
 Bytes Record(uint8_t flags, const std::string& category) {
     Bytes out = Concat({KuidBytes(1, 2, 3), Str("Bogey"), Str(""), Str("")});
-    for (int bit = 0; bit < 8; ++bit) out.push_back((flags >> bit) & 1);
+    for (int bit = 0; bit < 8; ++bit)
+        out.push_back((flags >> bit) & 1);
     return Concat({out, Bytes(8, 0), Bytes(2, 0), Le32(0), PStr(""), Str(""), Le32(0), PStr(""),
                    Str(category), Bytes(3, 0), Le32(0), Le32(0), Le64(0), Le64(0),
                    KuidBytes(-1, -1, 127), Byte(1)});
@@ -87,10 +88,8 @@ TEST_F(CheckKUIDValueTest, ObsoleteTableAndNullValuesAskNothing) {
         std::vector<std::string> findings;
     };
     const Case cases[] = {
-        {"obsolete-table", "<kuid:1:2>", {}},
-        {"obsolete-table", "", {}},
-        {"traincar", "", {"W null bogey"}},
-        {"traincar", "not a kuid", {"W null bogey"}},
+        {"obsolete-table", "<kuid:1:2>", {}},     {"obsolete-table", "", {}},
+        {"traincar", "", {"W null bogey"}},       {"traincar", "not a kuid", {"W null bogey"}},
         {"traincar", "<NULL>", {"W null bogey"}},
     };
     for (const Case& c : cases) {
@@ -115,7 +114,10 @@ TEST_F(CheckKUIDValueTest, RecordOutcomesTable) {
     };
     const Case cases[] = {
         {"bogey", "TR;CMP;BOGY", Record(kLocal, "TR;CMP;BOGY"), true, {}},
-        {"bogey", "TR;CMP;BOGY", Record(kLocal, "TR;CMP;WAGN"), false,
+        {"bogey",
+         "TR;CMP;BOGY",
+         Record(kLocal, "TR;CMP;WAGN"),
+         false,
          {"E category <kuid2:1:2:3> bogey"}},
         {"bogey", "TR;CMP;BOGY", Record(0x01, "TR;CMP;WAGN"), true, {"W foreign <kuid2:1:2:3>"}},
         {"bogey", "TR;CMP;BOGY", {}, true, {"W missing <kuid2:1:2:3>"}},

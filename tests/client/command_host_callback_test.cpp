@@ -12,10 +12,10 @@
 
 #include "client/host/command_host_callback.h"
 #include "client/host/kav_archive_reader.h"
+#include "content3d/resource_database.h"
 #include "foundation/streams/t_file.h"
 #include "host_test_support.h"
 #include "karc_test_support.h"
-#include "content3d/resource_database.h"
 #include "link/kav/kav_user_data.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/error_handler.h"

@@ -15,14 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "asset_record_test_support.h"
 #include "client/dispatcher.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/results/results_log.h"
-#include "asset_record_test_support.h"
 #include "kav_requests_test_support.h"
 #include "support/temp_folder.h"
 
-inline Bytes KuidWire(const KUID& kuid) { return KuidBytes(kuid.userId, kuid.contentId, kuid.version); }
+inline Bytes KuidWire(const KUID& kuid) {
+    return KuidBytes(kuid.userId, kuid.contentId, kuid.version);
+}
 
 inline uint32_t LoadLe32(const Bytes& bytes, size_t at) {
     if (at + 4 > bytes.size()) return 0xFFFFFFFFu;
@@ -39,7 +41,7 @@ inline KUID PayloadKUID(const Bytes& payload) {
 
 // A private folder, removed with everything in it.
 class TemporaryFolder : public test_support::TempFolder {
-public:
+  public:
     TemporaryFolder() : test_support::TempFolder("kodrin-cmd") {}
 };
 
@@ -49,7 +51,7 @@ inline std::string CurrentFolder() {
 }
 
 class CommandTest : public KAVRequestsTest {
-protected:
+  protected:
     void TearDown() override {
         log_.reset();
         KAVRequestsTest::TearDown();
@@ -61,7 +63,8 @@ protected:
         std::vector<std::string> texts = {"KodrinUtil"};
         texts.insert(texts.end(), words.begin(), words.end());
         std::vector<char*> argv;
-        for (std::string& text : texts) argv.push_back(text.data());
+        for (std::string& text : texts)
+            argv.push_back(text.data());
         argv.push_back(nullptr);
         log_ = std::make_unique<ResultsLog>();
         KodrinUtil::StartupRecord record;
@@ -92,25 +95,27 @@ protected:
 
     // Records the payloads of each request id and answers it with an empty reply.
     void RecordOnly(const std::vector<int32_t>& ids) {
-        for (int32_t id : ids) Answer(id, {});
+        for (int32_t id : ids)
+            Answer(id, {});
     }
     // How many of the recorded ids were sent at all.
     size_t RequestsSent(const std::vector<int32_t>& ids) {
         size_t sent = 0;
-        for (int32_t id : ids) sent += Payloads(id).size();
+        for (int32_t id : ids)
+            sent += Payloads(id).size();
         return sent;
     }
 
     // Request id answered per call by answer; payloads kept.
     void AnswerEach(int32_t id, DaemonHook answer) {
-        server_->SetHook(id, [this, id, answer](const DaemonRequest& request,
-                                                DaemonResponse& response) {
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                payloads_[id].push_back(request.payload);
-            }
-            answer(request, response);
-        });
+        server_->SetHook(
+            id, [this, id, answer](const DaemonRequest& request, DaemonResponse& response) {
+                {
+                    std::lock_guard<std::mutex> hold(lock_);
+                    payloads_[id].push_back(request.payload);
+                }
+                answer(request, response);
+            });
     }
     void ForgetPayloads() {
         std::lock_guard<std::mutex> hold(lock_);

@@ -31,11 +31,13 @@ TEST_F(CompressTextureCommandTest, AShutDownStopsTheRunWhichFailsSayingSo) {
 
     EXPECT_EQ(result, -1);
     const std::vector<std::string> lines = LogLines();
-    ASSERT_EQ(lines.size(), 2u);  // the one description begun, then the interruption
-    EXPECT_EQ(lines[0].rfind("- <NULL> : Unable to determine relative path for '" + folder.Path(""), 0), 0u)
+    ASSERT_EQ(lines.size(), 2u); // the one description begun, then the interruption
+    EXPECT_EQ(
+        lines[0].rfind("- <NULL> : Unable to determine relative path for '" + folder.Path(""), 0),
+        0u)
         << lines[0];
     EXPECT_EQ(lines[1], "- <NULL> : Interrupted: 0 textures were converted, 2 were left as they "
                         "were, every description under its own name.");
 }
 
-}  // namespace
+} // namespace

@@ -36,16 +36,11 @@ using DispatcherTest = CommandTest;
 
 TEST_F(DispatcherTest, DaemonFreeWordsAnswerTheBuildIdentity) {
     const WordCase cases[] = {
-        {{"VERSION"}, 0, "Build 49933\n", {}},
-        {{"Version", "extra"}, 0, "Build 49933\n", {}},
-        {{"installedversionlo"}, 74, "", {}},
-        {{"installedversionhi"}, 1, "", {}},
-        {{"installedbuildnumberlo"}, 13, "", {}},
-        {{"installedbuildnumberhi"}, 195, "", {}},
-        {{"installedversion"}, 330, "", {}},
-        {{"InstalledBuildNumber"}, 49933, "", {}},
-        {{"echo", "a", "b c"}, 0, "a b c \n", {}},
-        {{"echo"}, 0, "\n", {}},
+        {{"VERSION"}, 0, "Build 49933\n", {}},     {{"Version", "extra"}, 0, "Build 49933\n", {}},
+        {{"installedversionlo"}, 74, "", {}},      {{"installedversionhi"}, 1, "", {}},
+        {{"installedbuildnumberlo"}, 13, "", {}},  {{"installedbuildnumberhi"}, 195, "", {}},
+        {{"installedversion"}, 330, "", {}},       {{"InstalledBuildNumber"}, 49933, "", {}},
+        {{"echo", "a", "b c"}, 0, "a b c \n", {}}, {{"echo"}, 0, "\n", {}},
     };
     for (const WordCase& c : cases) {
         EXPECT_EQ(Run(c.words), c.result) << c.words[0];
@@ -90,7 +85,10 @@ TEST_F(DispatcherTest, ArgumentChecksAddTheirMessageAndSendNothing) {
          -1,
          "",
          {"- <NULL> : The output filename must have a .cdp extension."}},
-        {{"createcdp", "cdp"}, -1, "", {"- <NULL> : The output filename must have a .cdp extension."}},
+        {{"createcdp", "cdp"},
+         -1,
+         "",
+         {"- <NULL> : The output filename must have a .cdp extension."}},
         {{"fpxparse"}, -1, "", {"- <NULL> : Missing CDP filepath."}},
         {{"registeraccount", "alice"}, -1, "", {invalid}},
         {{"frobnicate"}, -1, "", {invalid}},
@@ -131,9 +129,10 @@ TEST_F(DispatcherTest, KuidArgumentsReachTheDaemonStrictlyParsed) {
     Run({"status", "<KUID2:1234:56:2>"});
     Run({"status", "1234:56"});
     Run({"status", "wagon"});
-    EXPECT_EQ(Payloads(21), (std::vector<Bytes>{Concat({KuidBytes(1234, 56, 2), Le32(0xFFFFFFFF)}),
-                                                Concat({KuidBytes(-1, -1, 127), Le32(0xFFFFFFFF)}),
-                                                Concat({KuidBytes(-1, -1, 127), Le32(0xFFFFFFFF)})}));
+    EXPECT_EQ(Payloads(21),
+              (std::vector<Bytes>{Concat({KuidBytes(1234, 56, 2), Le32(0xFFFFFFFF)}),
+                                  Concat({KuidBytes(-1, -1, 127), Le32(0xFFFFFFFF)}),
+                                  Concat({KuidBytes(-1, -1, 127), Le32(0xFFFFFFFF)})}));
     EXPECT_EQ(LogLines(), Lines{"- <NULL> : Unknown AssetID."});
 }
 
@@ -158,7 +157,7 @@ TEST_F(DispatcherTest, CloseKAVDaemonEndsTheDaemonAndSucceedsWhateverHappens) {
 }
 
 class StartupFolderTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_ = KodrinUtil::GetStartupState().startupWorkingFolder;
         before_ = CurrentFolder();
@@ -198,14 +197,16 @@ TEST_F(StartupFolderTest, CompileRunsTheCompilerInTheStartFolder) {
     } cases[] = {{"good.gs", 0, {}}, {"bad.gs", -1, {"- The script did not compile: 1 errors."}}};
     for (const auto& c : cases) {
         std::string words[] = {"KodrinUtil", "compile", "-s", c.name};
-        char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(), nullptr};
+        char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(),
+                        nullptr};
         ResultsLog log;
         KodrinUtil::StartupRecord record;
         EXPECT_EQ(KodrinUtil::RunCommand(log, record, 4, argv), c.result) << c.name;
         EXPECT_STREQ(argv[1], "compile");
         Lines entries;
         for (const ResultsLogEntry& entry : log.Entries())
-            entries.push_back((entry.kind == ResultsLogKind::Error ? "- " : "? ") + entry.text.Std());
+            entries.push_back((entry.kind == ResultsLogKind::Error ? "- " : "? ") +
+                              entry.text.Std());
         EXPECT_EQ(entries, c.entries) << c.name;
         EXPECT_EQ(CurrentFolder(), programFolder_.Path());
     }

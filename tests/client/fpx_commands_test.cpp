@@ -36,7 +36,8 @@ TEST(FPXText, EscapeTextMarksLineBreaksAndDoublesBackslashes) {
         {"c:\\wagons\\", "c:\\\\wagons\\\\"},
         {"\\n", "\\\\n"},
     };
-    for (const auto& [text, escaped] : cases) EXPECT_EQ(KodrinUtil::EscapeText(text).Std(), escaped);
+    for (const auto& [text, escaped] : cases)
+        EXPECT_EQ(KodrinUtil::EscapeText(text).Std(), escaped);
     EXPECT_EQ(KodrinUtil::EscapeText(nullptr).Std(), "");
 }
 
@@ -47,7 +48,8 @@ TEST(FPXText, JoinKUIDTagsSeparatesTagsWithCommaAndBlank) {
     EXPECT_EQ(std::string(KodrinUtil::JoinKUIDTags(list).View()), "<kuid:12:1>");
     list.PushBack(KUID(12, 2, 3));
     list.PushBack(KUID(-5, 7, 127));
-    EXPECT_EQ(std::string(KodrinUtil::JoinKUIDTags(list).View()), "<kuid:12:1>, <kuid2:12:2:3>, <kuid:-5:7>");
+    EXPECT_EQ(std::string(KodrinUtil::JoinKUIDTags(list).View()),
+              "<kuid:12:1>, <kuid2:12:2:3>, <kuid:-5:7>");
 }
 
 TEST(FPXFiles, WriteThumbnailWritesTheBytesOrSaysItCouldNot) {
@@ -61,7 +63,7 @@ TEST(FPXFiles, WriteThumbnailWritesTheBytesOrSaysItCouldNot) {
 }
 
 class FPXCommandTest : public CommandTest {
-protected:
+  protected:
     void TearDown() override {
         KodrinUtil::FreeDownloadServiceMarker();
         CommandTest::TearDown();
@@ -85,10 +87,12 @@ TEST_F(FPXCommandTest, WriteAssetToCDPSavesTheAssetWithItsChecksum) {
     ASSERT_EQ(archive.CountAssets(), 1);
     EXPECT_TRUE(archive.GetAsset(0).VerifyChecksum());
 
-    EXPECT_TRUE(KodrinUtil::WriteAssetToCDP(KUID(12, 1, 0), folder.Path("no/such/a.cdp").c_str(), log));
+    EXPECT_TRUE(
+        KodrinUtil::WriteAssetToCDP(KUID(12, 1, 0), folder.Path("no/such/a.cdp").c_str(), log));
     ASSERT_EQ(log.ErrorCount(), 1);
     for (const ResultsLogEntry& entry : log.Entries())
-        EXPECT_EQ(entry.text.Std().rfind("Unable to write asset to CDP: ", 0), 0u) << entry.text.Std();
+        EXPECT_EQ(entry.text.Std().rfind("Unable to write asset to CDP: ", 0), 0u)
+            << entry.text.Std();
 }
 
 // The daemon lists dependencies per pass; the installer answers per dependency. A daemon
@@ -99,8 +103,8 @@ TEST_F(FPXCommandTest, MissingDependenciesAreFetchedInBoundedPasses) {
     const KUID a(12, 1, 0), b(12, 2, 0), c(12, 3, 0);
     struct Case {
         const char* name;
-        std::vector<std::vector<KUID>> lists;  // the daemon's list per pass (the last repeats)
-        std::map<int32_t, bool> installs;      // content id: install succeeds
+        std::vector<std::vector<KUID>> lists; // the daemon's list per pass (the last repeats)
+        std::map<int32_t, bool> installs;     // content id: install succeeds
         int32_t passes;
         size_t installCalls;
     };
@@ -109,8 +113,11 @@ TEST_F(FPXCommandTest, MissingDependenciesAreFetchedInBoundedPasses) {
         {"nothing listed", {{}}, {}, 1, 0},
         {"installed, never local", {{a}}, {{1, true}}, 2, 2},
         {"a new one each pass", {{a}, {b}, {c}}, {{1, true}, {2, true}, {3, true}}, 2, 2},
-        {"dependencies of dependencies", {{a, b}, {a, b, c}, {a, b, c}},
-         {{1, true}, {2, true}, {3, true}}, 3, 8},
+        {"dependencies of dependencies",
+         {{a, b}, {a, b, c}, {a, b, c}},
+         {{1, true}, {2, true}, {3, true}},
+         3,
+         8},
     };
     KodrinUtil::CreateDownloadServiceMarker();
     for (const Case& test : cases) {
@@ -139,8 +146,8 @@ TEST_F(FPXCommandTest, MissingDependenciesAreFetchedInBoundedPasses) {
     }
     KodrinUtil::FreeDownloadServiceMarker();
     ForgetPayloads();
-    EXPECT_EQ(KodrinUtil::FetchMissingDependencies(KUID(12, 9, 0), [](const KUID&) { return true; }),
-              0);
+    EXPECT_EQ(
+        KodrinUtil::FetchMissingDependencies(KUID(12, 9, 0), [](const KUID&) { return true; }), 0);
     EXPECT_TRUE(Payloads(42).empty());
 }
 
@@ -157,4 +164,4 @@ TEST_F(FPXCommandTest, DeleteAllDeletesEveryLocalAssetAndSucceeds) {
     EXPECT_EQ(out_, "");
 }
 
-}  // namespace
+} // namespace

@@ -24,8 +24,12 @@ namespace fs = std::filesystem;
 const KUID kCoal(1000, 1, 0);
 const KUID kVan(1000, 2, 0);
 const KUID kBroken(1000, 3, 0);
-const std::string kOwnThumbnail("\xFF\xD8\xFF\xE0" "own", 7);
-const std::string kArchiveThumbnail("\xFF\xD8\xFF\xE0" "archive", 11);
+const std::string kOwnThumbnail("\xFF\xD8\xFF\xE0"
+                                "own",
+                                7);
+const std::string kArchiveThumbnail("\xFF\xD8\xFF\xE0"
+                                    "archive",
+                                    11);
 
 void SetKUIDTable(ACSChunkRef& config, const char* name, const std::vector<KUID>& kuids) {
     ACSChunkRef table;
@@ -39,8 +43,8 @@ void SetKUIDTable(ACSChunkRef& config, const char* name, const std::vector<KUID>
 // dependency the service would have to deliver (<kuid:12:80>), one installed here, an
 // obsolete asset, and its own 240-wide thumbnail.
 ACSChunkRef CoalWagon() {
-    ACSChunkRef config = install_test::ArchivedAsset(kCoal, "Coal\nwagon",
-                                                     {{"art/thumb.jpg", kOwnThumbnail}});
+    ACSChunkRef config =
+        install_test::ArchivedAsset(kCoal, "Coal\nwagon", {{"art/thumb.jpg", kOwnThumbnail}});
     config.SetNamedTagString("kind", "scenery");
     config.SetNamedTagString("description", "First line\r\nsecond \\ line");
     config.SetNamedTagFloat("kodrin-build", 3.5f);
@@ -77,7 +81,7 @@ ACSChunkRef BrokenAsset() {
 }
 
 class FPXParseTest : public HostDaemonTest {
-protected:
+  protected:
     void SetUp() override {
         HostDaemonTest::SetUp();
         KodrinUtil::CreateDownloadServiceMarker();
@@ -122,29 +126,30 @@ TEST_F(FPXParseTest, AssetsAreCommittedAndDescribedWithTheirArchiveAndThumbnailB
     const size_t mark = Mark();
 
     EXPECT_EQ(Run(archive), 0) << out_;
-    EXPECT_EQ(InformationLines(), (std::vector<std::string>{
-                                      "; <kuid:1000:1> : Name: Coal\\nwagon",
-                                      "; <kuid:1000:1> : Description: First line\\nsecond \\\\ line",
-                                      "; <kuid:1000:1> : Kodrin-build: 3.5",
-                                      "; <kuid:1000:1> : Dependencies: <kuid:12:80>, <kuid:12:1>, "
-                                      "<kuid:12:2>",
-                                      "; <kuid:1000:1> : Obsoletes: <kuid:1000:9>",
-                                      "; <kuid:1000:1> : kind: scenery",
-                                      "; <kuid:1000:1> : alias-kuid: <kuid:12:2>",
-                                      "; <kuid:1000:1> : category-region: AU",
-                                      "; <kuid:1000:1> : category-era: 1950s;1960s",
-                                      "; <kuid:1000:1> : category-class: XC",
-                                      "; <kuid:1000:2> : Name: Box van",
-                                      "; <kuid:1000:2> : Description: ",
-                                      "; <kuid:1000:2> : Kodrin-build: 0.0",
-                                      "; <kuid:1000:2> : Dependencies: ",
-                                      "; <kuid:1000:2> : Obsoletes: ",
-                                      "; <kuid:1000:2> : kind: scenery",
-                                      "; <kuid:1000:2> : alias-kuid: <NULL>",
-                                      "; <kuid:1000:2> : category-region: ",
-                                      "; <kuid:1000:2> : category-era: ",
-                                      "; <kuid:1000:2> : category-class: ",
-                                  }));
+    EXPECT_EQ(InformationLines(),
+              (std::vector<std::string>{
+                  "; <kuid:1000:1> : Name: Coal\\nwagon",
+                  "; <kuid:1000:1> : Description: First line\\nsecond \\\\ line",
+                  "; <kuid:1000:1> : Kodrin-build: 3.5",
+                  "; <kuid:1000:1> : Dependencies: <kuid:12:80>, <kuid:12:1>, "
+                  "<kuid:12:2>",
+                  "; <kuid:1000:1> : Obsoletes: <kuid:1000:9>",
+                  "; <kuid:1000:1> : kind: scenery",
+                  "; <kuid:1000:1> : alias-kuid: <kuid:12:2>",
+                  "; <kuid:1000:1> : category-region: AU",
+                  "; <kuid:1000:1> : category-era: 1950s;1960s",
+                  "; <kuid:1000:1> : category-class: XC",
+                  "; <kuid:1000:2> : Name: Box van",
+                  "; <kuid:1000:2> : Description: ",
+                  "; <kuid:1000:2> : Kodrin-build: 0.0",
+                  "; <kuid:1000:2> : Dependencies: ",
+                  "; <kuid:1000:2> : Obsoletes: ",
+                  "; <kuid:1000:2> : kind: scenery",
+                  "; <kuid:1000:2> : alias-kuid: <NULL>",
+                  "; <kuid:1000:2> : category-region: ",
+                  "; <kuid:1000:2> : category-era: ",
+                  "; <kuid:1000:2> : category-class: ",
+              }));
     EXPECT_NE(out_.find("+ <kuid:1000:1> : eI"), std::string::npos) << out_;
     EXPECT_NE(out_.find("+ <kuid:1000:2> : eI"), std::string::npos) << out_;
     EXPECT_NE(out_.find("\nOK (0 Errors, 0 Warnings)\n"), std::string::npos) << out_;
@@ -194,7 +199,7 @@ TEST_F(FPXParseTest, AnAssetThatFailsToInstallRevertsTheWholeArchive) {
               std::string::npos)
         << out_;
     const std::vector<int> ids = RequestIdsSince(mark);
-    EXPECT_EQ(Count(ids, 33), 3u);  // the failed asset's own, then the two installed
+    EXPECT_EQ(Count(ids, 33), 3u); // the failed asset's own, then the two installed
     EXPECT_EQ(Count(ids, 34), 0u);
     EXPECT_TRUE(InformationLines().empty());
     EXPECT_FALSE(table_->Find(kVan));
@@ -236,12 +241,13 @@ TEST_F(FPXParseTest, AnAssetWithADamagedKUIDInstallsNothing) {
     const size_t mark = Mark();
 
     EXPECT_EQ(Run(archive), -1);
-    EXPECT_EQ(out_, "- <NULL> : Asset 2 of the archive has no valid \"kuid\": nothing of the archive "
-                    "was installed.\n- <NULL> : Aborted processing\nOK (2 Errors, 0 Warnings)\n");
+    EXPECT_EQ(out_,
+              "- <NULL> : Asset 2 of the archive has no valid \"kuid\": nothing of the archive "
+              "was installed.\n- <NULL> : Aborted processing\nOK (2 Errors, 0 Warnings)\n");
     const std::vector<int> ids = RequestIdsSince(mark);
     EXPECT_EQ(Count(ids, 30) + Count(ids, 35) + Count(ids, 34), 0u);
     EXPECT_FALSE(table_->Find(kCoal));
     EXPECT_FALSE(table_->Find(KUID(1000, 4, 0)));
 }
 
-}  // namespace
+} // namespace

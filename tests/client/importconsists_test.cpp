@@ -20,14 +20,14 @@ const Bytes kNoHandle = Le64(~0ull);
 // The query every train makes: group (mode 1, not negated, 5 children): category-list "CN",
 // local, locally-available, listing-privilege, and a negated group holding obsolete.
 const Bytes kConsistFilter = {
-    0x70, 0x75, 0x72, 0x67, 0x01, 0x00, 0x05, 0x00, 0x00, 0x00,              // grup 1 0 5
-    0x6E, 0x72, 0x74, 0x73, 0x01, 0x00, 0x00, 0x00,                          // strn type 1
-    0x03, 0x00, 0x00, 0x00, 'C',  'N',  0x00, 0x00,                          // "CN", quoted 0
-    0x6C, 0x6F, 0x6F, 0x62, 0x00, 0x00, 0x00, 0x00,                          // bool local
-    0x6C, 0x6F, 0x6F, 0x62, 0x03, 0x00, 0x00, 0x00,                          // bool 3
-    0x6C, 0x6F, 0x6F, 0x62, 0x10, 0x00, 0x00, 0x00,                          // bool 16
-    0x70, 0x75, 0x72, 0x67, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00,              // grup 1 1 1
-    0x6C, 0x6F, 0x6F, 0x62, 0x05, 0x00, 0x00, 0x00,                          // bool obsolete
+    0x70, 0x75, 0x72, 0x67, 0x01, 0x00, 0x05, 0x00, 0x00, 0x00, // grup 1 0 5
+    0x6E, 0x72, 0x74, 0x73, 0x01, 0x00, 0x00, 0x00,             // strn type 1
+    0x03, 0x00, 0x00, 0x00, 'C',  'N',  0x00, 0x00,             // "CN", quoted 0
+    0x6C, 0x6F, 0x6F, 0x62, 0x00, 0x00, 0x00, 0x00,             // bool local
+    0x6C, 0x6F, 0x6F, 0x62, 0x03, 0x00, 0x00, 0x00,             // bool 3
+    0x6C, 0x6F, 0x6F, 0x62, 0x10, 0x00, 0x00, 0x00,             // bool 16
+    0x70, 0x75, 0x72, 0x67, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, // grup 1 1 1
+    0x6C, 0x6F, 0x6F, 0x62, 0x05, 0x00, 0x00, 0x00,             // bool obsolete
 };
 
 std::string FileText(const std::string& path) {
@@ -47,8 +47,12 @@ std::string Open(int depth, const std::string& name) {
     const std::string indent(2 * depth, ' ');
     return indent + name + "\r\n" + indent + "{\r\n";
 }
-std::string Close(int depth) { return std::string(2 * depth, ' ') + "}\r\n"; }
-std::string Gap(int depth) { return std::string(2 * depth, ' ') + "\r\n"; }
+std::string Close(int depth) {
+    return std::string(2 * depth, ' ') + "}\r\n";
+}
+std::string Gap(int depth) {
+    return std::string(2 * depth, ' ') + "\r\n";
+}
 
 // A train of the consist list with one car; no name tag for an empty name.
 std::string Train(int t, const std::string& name, bool withList) {
@@ -59,7 +63,7 @@ std::string Train(int t, const std::string& name, bool withList) {
 }
 
 class ImportConsistsTest : public CommandTest {
-protected:
+  protected:
     void SetUp() override {
         CommandTest::SetUp();
         saved_ = KodrinUtil::GetStartupState().startupWorkingFolder;
@@ -126,12 +130,11 @@ TEST_F(ImportConsistsTest, ATrainBecomesAConsistWithItsCarsAndAnOrderedKuidTable
     const std::string expected =
         "\xEF\xBB\xBF\r\n" + Line(0, "kuid", "<kuid:12:101>") + Line(0, "kind", "\"consist\"") +
         Line(0, "username", "\"Coal train\"") + Line(0, "kodrin-build", "3.1") + Gap(0) +
-        Open(0, "consist-list") +
-        car(0, "<kuid:12:5>", "2", "0") + car(1, "<kuid:12:5>", "0", "1") +
-        car(2, "<NULL>", "0", "0") + car(3, "<kuid:3:9>", "7", "0") +
-        car(4, "<kuid2:12:5:1>", "0", "0") + Close(0) + Gap(0) + Open(0, "kuid-table") +
-        Line(1, "0", "<kuid:3:9>") + Line(1, "1", "<kuid:12:5>") + Line(1, "2", "<kuid2:12:5:1>") +
-        Line(1, "3", "<NULL>") + Close(0);
+        Open(0, "consist-list") + car(0, "<kuid:12:5>", "2", "0") +
+        car(1, "<kuid:12:5>", "0", "1") + car(2, "<NULL>", "0", "0") +
+        car(3, "<kuid:3:9>", "7", "0") + car(4, "<kuid2:12:5:1>", "0", "0") + Close(0) + Gap(0) +
+        Open(0, "kuid-table") + Line(1, "0", "<kuid:3:9>") + Line(1, "1", "<kuid:12:5>") +
+        Line(1, "2", "<kuid2:12:5:1>") + Line(1, "3", "<NULL>") + Close(0);
     EXPECT_EQ(FileText(assetFolder_.Path("1/config.txt")), expected);
 }
 
@@ -203,4 +206,4 @@ TEST_F(ImportConsistsTest, AListThatDoesNotLoadFailsInTheProgramFolder) {
     EXPECT_TRUE(Payloads(2).empty());
 }
 
-}  // namespace
+} // namespace

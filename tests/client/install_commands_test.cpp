@@ -101,7 +101,8 @@ TEST_F(InstallCommandsTest, TreeWithoutAssetFoldersFailsSayingSo) {
     EXPECT_TRUE(SentFolders().empty());
     EXPECT_EQ(install_test::EntryLines(log),
               std::vector<std::string>{"3 No asset folder (one holding config.txt or config.chump) "
-                                       "was found at or below " + folder_.Path("bare") + "."});
+                                       "was found at or below " +
+                                       folder_.Path("bare") + "."});
 }
 
 // A folder the daemon answers without installing it (the null KUID) fails the command; the
@@ -235,9 +236,9 @@ TEST_F(InstallCommandsTest, InstallFromPathWithoutTheLinkNamesEveryFolderAndFail
     std::vector<std::string> lines = install_test::EntryLines(log);
     std::sort(lines.begin(), lines.end());
     const std::string cause = " was not installed: the connection to the asset database was lost.";
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "3 The asset folder " + folder_.Path("gone/a") + cause,
-                         "3 The asset folder " + folder_.Path("gone/b") + cause}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"3 The asset folder " + folder_.Path("gone/a") + cause,
+                                        "3 The asset folder " + folder_.Path("gone/b") + cause}));
 }
 
 TEST_F(InstallCommandsTest, DaemonInstallsTheFolderAndReportsIntoTheCommandsLog) {

@@ -8,8 +8,8 @@
 #include <map>
 #include <sstream>
 
-#include "link/kav/kav_user_data.h"
 #include "command_test_support.h"
+#include "link/kav/kav_user_data.h"
 #include "write_failure.h"
 
 namespace {
@@ -30,7 +30,7 @@ Bytes RecordWithKeywords(const KUID& kuid, const std::string& keywords) {
     AssetRecordFields fields;
     fields.kuid = kuid;
     const Bytes plain = AssetRecord(fields);
-    const size_t keywordsAt = 8 + 4 + 4;  // KUID, empty name, empty region
+    const size_t keywordsAt = 8 + 4 + 4; // KUID, empty name, empty region
     Bytes record(plain.begin(), plain.begin() + keywordsAt);
     const Bytes text = Str(keywords);
     record.insert(record.end(), text.begin(), text.end());
@@ -39,7 +39,7 @@ Bytes RecordWithKeywords(const KUID& kuid, const std::string& keywords) {
 }
 
 class KeywordsTest : public CommandTest {
-protected:
+  protected:
     void SetUp() override {
         CommandTest::SetUp();
         before_ = CurrentFolder();
@@ -57,15 +57,16 @@ protected:
 
 TEST_F(KeywordsTest, BackupWritesEveryAssetsKeywordsUnderItsTag) {
     Answer(2, Concat({Le32(3), KuidBytes(5, 7, 0), KuidBytes(5, 8, 2), KuidBytes(-3, 9, 127)}));
-    const std::map<int32_t, std::string> keywords = {{7, "coal,hopper"}, {8, ""}, {9, "say \"hi\""}};
+    const std::map<int32_t, std::string> keywords = {
+        {7, "coal,hopper"}, {8, ""}, {9, "say \"hi\""}};
     AnswerEach(21, [&keywords](const DaemonRequest& request, DaemonResponse& response) {
         const KUID kuid = PayloadKUID(request.payload);
         response.reply = RecordWithKeywords(kuid, keywords.at(kuid.contentId));
     });
     const std::string head = "\xEF\xBB\xBF\r\n";
-    const std::string expected = head + "<kuid:5:7>" + std::string(30, ' ') + "\"coal,hopper\"\r\n" +
-                                 "<kuid2:5:8:2>" + std::string(27, ' ') + "\r\n" +
-                                 "<kuid:-3:9>" + std::string(29, ' ') + "\"say 'hi'\"\r\n";
+    const std::string expected = head + "<kuid:5:7>" + std::string(30, ' ') +
+                                 "\"coal,hopper\"\r\n" + "<kuid2:5:8:2>" + std::string(27, ' ') +
+                                 "\r\n" + "<kuid:-3:9>" + std::string(29, ' ') + "\"say 'hi'\"\r\n";
     for (const char* name : {"", "Mine.DAT"}) {
         ForgetPayloads();
         std::vector<const char*> words = {"backupkeywords"};
@@ -85,7 +86,9 @@ TEST_F(KeywordsTest, BackupThatCannotBeSavedFailsSayingWhy) {
     Answer(2, Le32(0));
     EXPECT_EQ(Run({"backupkeywords", "no/such/folder/k.dat"}), -1);
     ASSERT_EQ(LogLines().size(), 1u);
-    EXPECT_EQ(LogLines()[0].rfind("- <NULL> : Unable to write the keyword backup 'no/such/folder/k.dat': ", 0), 0u)
+    EXPECT_EQ(LogLines()[0].rfind(
+                  "- <NULL> : Unable to write the keyword backup 'no/such/folder/k.dat': ", 0),
+              0u)
         << LogLines()[0];
     EXPECT_NE(LogLines()[0].find("No such file or directory"), std::string::npos) << LogLines()[0];
 }
@@ -106,12 +109,15 @@ TEST_F(KeywordsTest, BackupOnAFullDiskKeepsTheOldFile) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(FileText(folder_.Path("KeywordsBackup.dat")), old);
     ASSERT_EQ(LogLines().size(), 1u);
-    EXPECT_EQ(LogLines()[0].rfind("- <NULL> : Unable to write the keyword backup 'KeywordsBackup.dat': ", 0), 0u)
+    EXPECT_EQ(LogLines()[0].rfind(
+                  "- <NULL> : Unable to write the keyword backup 'KeywordsBackup.dat': ", 0),
+              0u)
         << LogLines()[0];
     EXPECT_NE(LogLines()[0].find("File too large"), std::string::npos) << LogLines()[0];
     size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.Path())) ++files;
-    EXPECT_EQ(files, 1u);  // no temporary file left behind
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+        ++files;
+    EXPECT_EQ(files, 1u); // no temporary file left behind
 }
 
 // The link drops at the second asset's record: a backup of one asset of two would replace a
@@ -159,4 +165,4 @@ TEST_F(KeywordsTest, ImportSendsEachTagsKeywordsToItsAsset) {
                                                    folder_.Path("KeywordsDump.dat") + "'"});
 }
 
-}  // namespace
+} // namespace

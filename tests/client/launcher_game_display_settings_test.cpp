@@ -23,13 +23,15 @@ using Bytes = std::vector<uint8_t>;
 Bytes Words(std::initializer_list<uint32_t> words) {
     Bytes bytes;
     for (uint32_t word : words)
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(word >> shift));
     return bytes;
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -65,7 +67,8 @@ GameDisplaySettings Distinct() {
     return s;
 }
 
-void ExpectSame(const GameDisplaySettings& a, const GameDisplaySettings& b, const std::string& label) {
+void ExpectSame(const GameDisplaySettings& a, const GameDisplaySettings& b,
+                const std::string& label) {
     EXPECT_EQ(a.width, b.width) << label;
     EXPECT_EQ(a.colourBits, b.colourBits) << label;
     EXPECT_EQ(a.verticalSync, b.verticalSync) << label;
@@ -84,7 +87,7 @@ void ExpectSame(const GameDisplaySettings& a, const GameDisplaySettings& b, cons
 }
 
 class GameDisplaySettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(temp_.Ok());
         folder_ = temp_.Path();
@@ -93,7 +96,8 @@ protected:
     fs::path File() const { return folder_ / "Kodrin.cfg"; }
     void Write(const Bytes& bytes) const {
         std::ofstream(File(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
     Bytes Read() const {
         std::ifstream in(File(), std::ios::binary);
@@ -107,12 +111,12 @@ protected:
 
 TEST_F(GameDisplaySettingsTest, SaveWritesTheHeaderAndTheFifteenFieldsInOrder) {
     ASSERT_TRUE(GameDisplaySettings().Save(Folder()));
-    EXPECT_EQ(Read(), Concat({Header(3), Words({1024, 32, 0, 0, 1, 1, 0, 0, 0, 0, kFloat0_5, 768,
-                                                1, 0, 4})}));
+    EXPECT_EQ(Read(), Concat({Header(3),
+                              Words({1024, 32, 0, 0, 1, 1, 0, 0, 0, 0, kFloat0_5, 768, 1, 0, 4})}));
 
     ASSERT_TRUE(Distinct().Save(Folder()));
-    const Bytes distinct = Concat({Header(3), Words({1920, 16, 2, 5, 0, 0, 1, 1, 7, 1, kFloat0_25,
-                                                     1080, 0, kFloat1_5, 8})});
+    const Bytes distinct = Concat(
+        {Header(3), Words({1920, 16, 2, 5, 0, 0, 1, 1, 7, 1, kFloat0_25, 1080, 0, kFloat1_5, 8})});
     EXPECT_EQ(Read(), distinct);
     EXPECT_EQ(distinct.size(), 80u);
 
@@ -123,7 +127,7 @@ TEST_F(GameDisplaySettingsTest, SaveWritesTheHeaderAndTheFifteenFieldsInOrder) {
 
 TEST_F(GameDisplaySettingsTest, SaveFailsWhenTheFileCannotBeMade) {
     EXPECT_FALSE(GameDisplaySettings().Save((folder_ / "missing").c_str()));
-    fs::create_directory(File());  // a folder where the file should be
+    fs::create_directory(File()); // a folder where the file should be
     EXPECT_FALSE(GameDisplaySettings().Save(Folder()));
 }
 
@@ -139,19 +143,19 @@ TEST_F(GameDisplaySettingsTest, EveryVersionReadsItsOwnLayout) {
         Bytes file;
         GameDisplaySettings expected;
     } cases[] = {
-        {"version 0",
-         Words({1920, 16, 2, 5, 0, 0, 1, 1, 7, 1, kFloat0_25, 1080, 0, kFloat1_5}), version0},
+        {"version 0", Words({1920, 16, 2, 5, 0, 0, 1, 1, 7, 1, kFloat0_25, 1080, 0, kFloat1_5}),
+         version0},
         {"version 1",
          Concat({Header(1), Words({1920, 16, 2, 5, 0, 0, 1, 1, 0xDEADBEEF, 7, 1, kFloat0_25, 1080,
                                    0, kFloat1_5, 2})}),
          version12},
         {"version 2",
-         Concat({Header(2), Words({1920, 16, 2, 5, 0, 0, 1, 1, 7, 1, kFloat0_25, 1080, 0,
-                                   kFloat1_5, 2})}),
+         Concat({Header(2),
+                 Words({1920, 16, 2, 5, 0, 0, 1, 1, 7, 1, kFloat0_25, 1080, 0, kFloat1_5, 2})}),
          version12},
         {"version 3",
-         Concat({Header(3), Words({1920, 16, 2, 5, 0, 0, 1, 1, 7, 1, kFloat0_25, 1080, 0,
-                                   kFloat1_5, 8})}),
+         Concat({Header(3),
+                 Words({1920, 16, 2, 5, 0, 0, 1, 1, 7, 1, kFloat0_25, 1080, 0, kFloat1_5, 8})}),
          Distinct()},
     };
     for (const auto& c : cases) {
@@ -191,4 +195,4 @@ TEST_F(GameDisplaySettingsTest, UnknownCutAndMissingFilesLeaveTheDefaults) {
     ExpectSame(loaded, GameDisplaySettings(), "missing");
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,8 @@ int OwnNice() {
     std::atomic<bool> lowered{false};
     std::atomic<int> earlierNice{-100};
     std::thread earlier([&] {
-        while (!lowered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!lowered.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         earlierNice.store(OwnNice());
     });
     const bool ok = SetIdlePriority();
@@ -43,4 +44,4 @@ TEST(SetIdlePriority, LowersEveryThreadOfTheProcess) {
     EXPECT_EXIT(LowerAndCheck(), ::testing::ExitedWithCode(0), "ok=1 main=19 earlier=19 later=19");
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDefaults = " -Width=1024 -Height=768 -ColorBits=32 -fullscreen -multiSample=4 -Render=OpenGL";
+const std::string kDefaults =
+    " -Width=1024 -Height=768 -ColorBits=32 -fullscreen -multiSample=4 -Render=OpenGL";
 
 TEST(LaunchGameParameters, EachSettingGivesItsSwitch) {
     using Change = std::function<void(GameDisplaySettings&)>;
@@ -26,7 +27,12 @@ TEST(LaunchGameParameters, EachSettingGivesItsSwitch) {
     } cases[] = {
         {"", [](GameDisplaySettings&) {}, kDefaults},
         {"-log", [](GameDisplaySettings&) {}, "-log" + kDefaults},
-        {"", [](GameDisplaySettings& s) { s.width = 800; s.height = 600; s.colourBits = 16; },
+        {"",
+         [](GameDisplaySettings& s) {
+             s.width = 800;
+             s.height = 600;
+             s.colourBits = 16;
+         },
          " -Width=800 -Height=600 -ColorBits=16 -fullscreen -multiSample=4 -Render=OpenGL"},
         {"", [](GameDisplaySettings& s) { s.fullScreen = 0; },
          " -Width=1024 -Height=768 -ColorBits=32 -windowed -multiSample=4 -Render=OpenGL"},
@@ -44,8 +50,10 @@ TEST(LaunchGameParameters, EachSettingGivesItsSwitch) {
         {"", [](GameDisplaySettings& s) { s.renderer = 0; },
          " -Width=1024 -Height=768 -ColorBits=32 -fullscreen -multiSample=4 -Render=DirectX9"},
         {"", [](GameDisplaySettings& s) { s.stencilEnabled = 0; }, kDefaults + " -DisableStencil"},
-        {"", [](GameDisplaySettings& s) { s.noHardwareTransformAndLighting = 1; }, kDefaults + " -nohwtnl"},
-        {"", [](GameDisplaySettings& s) { s.groundPolygonOffset = 1; }, kDefaults + " -groundpolyoffset"},
+        {"", [](GameDisplaySettings& s) { s.noHardwareTransformAndLighting = 1; },
+         kDefaults + " -nohwtnl"},
+        {"", [](GameDisplaySettings& s) { s.groundPolygonOffset = 1; },
+         kDefaults + " -groundpolyoffset"},
         {"", [](GameDisplaySettings& s) { s.reservedFlag = 1; }, kDefaults},
         {"", [](GameDisplaySettings& s) { s.verticalSync = 1; }, kDefaults + " -Vsync"},
         {"", [](GameDisplaySettings& s) { s.verticalSync = 2; }, kDefaults + " -Vsync=2"},
@@ -56,17 +64,29 @@ TEST(LaunchGameParameters, EachSettingGivesItsSwitch) {
         {"", [](GameDisplaySettings& s) { s.refreshRateChoice = 4; }, kDefaults + " -Frequency=75"},
         {"", [](GameDisplaySettings& s) { s.refreshRateChoice = 5; }, kDefaults + " -Frequency=80"},
         {"", [](GameDisplaySettings& s) { s.refreshRateChoice = 6; }, kDefaults + " -Frequency=85"},
-        {"", [](GameDisplaySettings& s) { s.refreshRateChoice = 7; }, kDefaults + " -Frequency=100"},
+        {"", [](GameDisplaySettings& s) { s.refreshRateChoice = 7; },
+         kDefaults + " -Frequency=100"},
         {"", [](GameDisplaySettings& s) { s.refreshRateChoice = 8; }, kDefaults},
-        {"", [](GameDisplaySettings& s) { s.vertexOffsetEnabled = 1; }, kDefaults + " -offsetvertices=0.5"},
-        {"", [](GameDisplaySettings& s) { s.vertexOffsetEnabled = 1; s.vertexOffset = 1.0f; },
-         kDefaults + " -offsetvertices=1.0"},
-        {"-a", [](GameDisplaySettings& s) {
-             s.stencilEnabled = 0; s.noHardwareTransformAndLighting = 1; s.groundPolygonOffset = 1;
-             s.verticalSync = 2; s.refreshRateChoice = 7; s.vertexOffsetEnabled = 1;
+        {"", [](GameDisplaySettings& s) { s.vertexOffsetEnabled = 1; },
+         kDefaults + " -offsetvertices=0.5"},
+        {"",
+         [](GameDisplaySettings& s) {
+             s.vertexOffsetEnabled = 1;
+             s.vertexOffset = 1.0f;
          },
-         "-a" + kDefaults + " -DisableStencil -nohwtnl -groundpolyoffset -Vsync=2 -Frequency=100"
-                            " -offsetvertices=0.5"},
+         kDefaults + " -offsetvertices=1.0"},
+        {"-a",
+         [](GameDisplaySettings& s) {
+             s.stencilEnabled = 0;
+             s.noHardwareTransformAndLighting = 1;
+             s.groundPolygonOffset = 1;
+             s.verticalSync = 2;
+             s.refreshRateChoice = 7;
+             s.vertexOffsetEnabled = 1;
+         },
+         "-a" + kDefaults +
+             " -DisableStencil -nohwtnl -groundpolyoffset -Vsync=2 -Frequency=100"
+             " -offsetvertices=0.5"},
     };
     for (const auto& c : cases) {
         GameDisplaySettings settings;
@@ -84,8 +104,9 @@ TEST(LaunchGameParameters, WithoutSettingsTheInstallationsFileOrTheDefaults) {
     saved.fullScreen = 0;
     saved.verticalSync = 1;
     ASSERT_TRUE(saved.Save(pattern.c_str()));
-    EXPECT_EQ(LaunchGameParameters(pattern.c_str(), "x", nullptr),
-              "x -Width=1024 -Height=768 -ColorBits=32 -windowed -multiSample=4 -Render=OpenGL -Vsync");
+    EXPECT_EQ(
+        LaunchGameParameters(pattern.c_str(), "x", nullptr),
+        "x -Width=1024 -Height=768 -ColorBits=32 -windowed -multiSample=4 -Render=OpenGL -Vsync");
 }
 
-}  // namespace
+} // namespace

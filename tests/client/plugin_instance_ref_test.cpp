@@ -10,18 +10,19 @@ namespace {
 constexpr Kiv::UId kFamily = *Kiv::UId::Parse("5E1F0000-0000-4000-8000-0000000000A1");
 
 class CountedPlugin final : public Kiv::PluginBase {
-public:
-    CountedPlugin(const char* name, int& live) : PluginBase(kFamily, Kiv::PString(name)), live_(live) {
+  public:
+    CountedPlugin(const char* name, int& live)
+        : PluginBase(kFamily, Kiv::PString(name)), live_(live) {
         ++live_;
     }
     ~CountedPlugin() override { --live_; }
 
-private:
+  private:
     int& live_;
 };
 
 class PluginInstanceRefTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(Kiv::PluginBase::RegisterPlugin(first_ = new CountedPlugin("first", live_)));
         ASSERT_TRUE(Kiv::PluginBase::RegisterPlugin(second_ = new CountedPlugin("second", live_)));
@@ -40,7 +41,7 @@ protected:
 TEST_F(PluginInstanceRefTest, HoldsOneReferenceAndGivesTheOldOneBack) {
     PluginInstanceRef reference;
     EXPECT_EQ(reference.Get(), nullptr);
-    reference.Release();  // nothing held: nothing happens
+    reference.Release(); // nothing held: nothing happens
 
     EXPECT_TRUE(reference.Create(kFamily, Kiv::PString("first")));
     EXPECT_EQ(reference.Get(), first_);
@@ -72,4 +73,4 @@ TEST_F(PluginInstanceRefTest, ItsEndReleasesAndKeepsAnUnregisteredPluginAliveUnt
     EXPECT_EQ(live_, 1);
 }
 
-}  // namespace
+} // namespace

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include "link/kav/kav_task_repair_database.h"
 #include "command_test_support.h"
 #include "foundation/text/interface_text.h"
+#include "link/kav/kav_task_repair_database.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ RepairEntry Entry(int32_t kind, const std::string& text, int32_t poll, bool late
 
 // A task that keeps what the job reports.
 class RecordingTask : public KAVTask {
-public:
+  public:
     ~RecordingTask() override { FinishThread(); }
     void ReportProgress(float progress) override {
         std::lock_guard<std::mutex> hold(lock_);
@@ -49,14 +49,14 @@ public:
         return messages_;
     }
 
-private:
+  private:
     std::mutex lock_;
     std::vector<float> progress_;
     Lines messages_;
 };
 
 class RepairTest : public CommandTest {
-protected:
+  protected:
     void SetUp() override {
         CommandTest::SetUp();
         KAVTaskRepairDatabase::SetWait([this](int64_t ms) {
@@ -70,9 +70,8 @@ protected:
         });
         // Recorded, then answered by the daemon's own repair.
         for (int32_t id : {3, 4, 256}) {
-            AnswerEach(id, [](const DaemonRequest&, DaemonResponse& response) {
-                response.passOn = true;
-            });
+            AnswerEach(
+                id, [](const DaemonRequest&, DaemonResponse& response) { response.passOn = true; });
         }
     }
     void TearDown() override {
@@ -145,12 +144,13 @@ TEST_F(RepairTest, TheDaemonsEntriesDecideTheResult) {
 
 TEST_F(RepairTest, AFailedStartStillPollsAndAFailedPollEndsTheRepair) {
     Answer(3, {});
-    Answer(4, {});  // a reply too short to say the repair is going
+    Answer(4, {}); // a reply too short to say the repair is going
     EXPECT_EQ(Run({"repairdatabase"}), 0);
     EXPECT_EQ(Payloads(4).size(), 1u);
     TakeLinkDown();
     EXPECT_EQ(Run({"repairdatabase"}), 255);
-    EXPECT_EQ(LogLines(), Lines{"- <NULL> : The asset database was not repaired: the connection to the asset database was "
+    EXPECT_EQ(LogLines(), Lines{"- <NULL> : The asset database was not repaired: the connection to "
+                                "the asset database was "
                                 "lost before the repair started."});
     EXPECT_FALSE(KAVTaskRepairDatabase::IsRunning());
 }
@@ -165,9 +165,10 @@ TEST_F(RepairTest, ALinkLostMidRepairIsAnError) {
         if (++polls == 2) response.fault = DaemonFault::kDropLink;
     });
     EXPECT_EQ(Run({"repairdatabase"}), 255);
-    EXPECT_EQ(LogLines(), (Lines{"! <kuid:12:1> : Old thumbnail",
-                                 "- <NULL> : The repair of the asset database did not finish: the connection to the asset "
-                                 "database was lost while it ran."}));
+    EXPECT_EQ(LogLines(),
+              (Lines{"! <kuid:12:1> : Old thumbnail", "- <NULL> : The repair of the asset database "
+                                                      "did not finish: the connection to the asset "
+                                                      "database was lost while it ran."}));
     EXPECT_EQ(Payloads(4).size(), 2u);
 }
 
@@ -241,7 +242,7 @@ TEST(TaskThread, FreeDiskSpaceNeedsAHundredMebibytes) {
         uint64_t bytes;
         bool enough;
     } cases[] = {
-        {true, 104857599, false}, {true, 104857600, true}, {true, 0, false},
+        {true, 104857599, false}, {true, 104857600, true},    {true, 0, false},
         {true, UINT64_MAX, true}, {false, UINT64_MAX, false},
     };
     KAVTaskThread thread;
@@ -256,4 +257,4 @@ TEST(TaskThread, FreeDiskSpaceNeedsAHundredMebibytes) {
     EXPECT_FALSE(thread.HasFreeDiskSpace("/no/such/folder/at/all"));
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,7 @@
 namespace {
 
 class RecordingScriptFile final : public KodrinUtil::EncryptScriptFile {
-public:
+  public:
     bool loads = true;
     bool saves = true;
     std::vector<std::string> calls;
@@ -33,11 +33,11 @@ struct EncryptCase {
     bool saves;
     int result;
     std::vector<std::string> log;
-    std::vector<std::string> calls;  // "<start>" stands for the start-up folder
+    std::vector<std::string> calls; // "<start>" stands for the start-up folder
 };
 
 class EncryptTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_ = KodrinUtil::GetStartupState().startupWorkingFolder;
         KodrinUtil::GetStartupState().startupWorkingFolder = start_.Path();
@@ -55,11 +55,26 @@ protected:
 
 TEST_F(EncryptTest, LoadsTheSourceAndWritesTheEncryptedFormBesideIt) {
     const EncryptCase cases[] = {
-        {"written", "Scripts/Loco.GS", true, true, 0, {},
+        {"written",
+         "Scripts/Loco.GS",
+         true,
+         true,
+         0,
+         {},
          {"load Scripts/Loco.GS in <start>", "save Scripts/Loco.gse", "close"}},
-        {"save fails", "loco.gs", true, false, -1, {"- <NULL> : Failed to write output file."},
+        {"save fails",
+         "loco.gs",
+         true,
+         false,
+         -1,
+         {"- <NULL> : Failed to write output file."},
          {"load loco.gs in <start>", "save loco.gse", "close"}},
-        {"load fails", "loco.gs", false, true, -1, {"- <NULL> : Invalid file path."},
+        {"load fails",
+         "loco.gs",
+         false,
+         true,
+         -1,
+         {"- <NULL> : Invalid file path."},
          {"load loco.gs in <start>", "close"}},
         {"not a script", "loco.gse", true, true, -1, {"- <NULL> : Invalid file path."}, {"close"}},
         {"no extension", "gs", true, true, -1, {"- <NULL> : Invalid file path."}, {"close"}},
@@ -71,8 +86,8 @@ TEST_F(EncryptTest, LoadsTheSourceAndWritesTheEncryptedFormBesideIt) {
         char* argv[] = {program.data(), word.data(), source.data(), nullptr};
         ResultsLog log;
         KodrinUtil::StartupRecord record;
-        KodrinUtil::CommandContext context{log, record, 3, argv, Kiv::PString("encrypt"),
-                                           Kiv::PString(c.source).ToLower()};
+        KodrinUtil::CommandContext context{
+            log, record, 3, argv, Kiv::PString("encrypt"), Kiv::PString(c.source).ToLower()};
         RecordingScriptFile script;
         script.loads = c.loads;
         script.saves = c.saves;

@@ -35,4 +35,4 @@ TEST(ScriptLogSink, PrefixesAndCutsLongLines) {
     EXPECT_EQ(run, 16383u);
 }
 
-}  // namespace
+} // namespace

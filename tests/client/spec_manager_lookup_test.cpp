@@ -10,20 +10,36 @@
 
 #include "engine/log.h"
 #include "engine/options.h"
+#include "support/temp_folder.h"
 #include "validation/specs/kodrin_base_spec.h"
 #include "validation/specs/spec_factory.h"
 #include "validation/specs/spec_lookup.h"
 #include "validation/specs/spec_manager.h"
-#include "support/temp_folder.h"
 
 namespace {
 
 // A record of request 21 for kuid with the given name, every other field at its zero.
 Bytes NameRecord(int32_t user, int32_t content, const std::string& name) {
-    return Concat({KuidBytes(user, content, 0), Str(name), Str(""), Str(""), Bytes(8, 0),
-                   Bytes(8, 0), Bytes(2, 0), Le32(0), PStr(""), Str(""), Le32(0), PStr(""),
-                   Str(""), Bytes(3, 0), Le32(0), Le32(0), Le64(0), Le64(0),
-                   KuidBytes(-1, -1, 127), Byte(1)});
+    return Concat({KuidBytes(user, content, 0),
+                   Str(name),
+                   Str(""),
+                   Str(""),
+                   Bytes(8, 0),
+                   Bytes(8, 0),
+                   Bytes(2, 0),
+                   Le32(0),
+                   PStr(""),
+                   Str(""),
+                   Le32(0),
+                   PStr(""),
+                   Str(""),
+                   Bytes(3, 0),
+                   Le32(0),
+                   Le32(0),
+                   Le64(0),
+                   Le64(0),
+                   KuidBytes(-1, -1, 127),
+                   Byte(1)});
 }
 
 // A spec that loads invalid, made for the kind "broken".
@@ -52,9 +68,7 @@ class SpecLookupTest : public KAVRequestsTest {
         manager_ = SpecManager::Instance();
         ASSERT_NE(manager_, nullptr);
     }
-    void TearDown() override {
-        KAVRequestsTest::TearDown();
-    }
+    void TearDown() override { KAVRequestsTest::TearDown(); }
     // An asset folder with a config of kind; its path.
     std::string WriteAsset(const std::string& name, const std::string& kind) {
         const std::string path = folder_ + "/" + name;
@@ -83,7 +97,7 @@ TEST_F(SpecLookupTest, ResolvedKUIDIsLocatedOnceAndThenFoundLive) {
     GizmorixSpec* again = GetKodrinBaseSpec(KUID(1, 10, 0), false);
     EXPECT_EQ(again, spec);
     EXPECT_EQ(Payloads(23).size(), 1u);
-    EXPECT_EQ(Payloads(26).size(), 1u);  // remembered
+    EXPECT_EQ(Payloads(26).size(), 1u); // remembered
     EXPECT_EQ(GetLibrarySpec(KUID(1, 10, 0), false), nullptr);
     spec->Release();
     again->Release();

@@ -13,20 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "link/kav/kav_client.h"
 #include "client/kodrin_util.h"
-#include "link/net/net_startup.h"
 #include "client/startup_objects.h"
 #include "client/startup_state.h"
 #include "client/startup_steps.h"
 #include "content3d/resource_database.h"
 #include "daemon/daemon_server.h"
 #include "engine/builtin_plugins.h"
-#include "foundation/text/interface_text.h"
 #include "foundation/jobs/worker_job_queue.h"
+#include "foundation/text/interface_text.h"
+#include "link/kav/kav_client.h"
+#include "link/net/net_startup.h"
+#include "support/temp_folder.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/error_handler.h"
-#include "support/temp_folder.h"
 
 namespace {
 
@@ -42,16 +42,17 @@ bool FakeOwnPath(Kiv::File::Path& out) {
 }
 
 class Problems {
-public:
+  public:
     void Check(bool ok, const std::string& what) {
         if (!ok) found_.push_back(what);
     }
     [[noreturn]] void Exit() const {
-        for (const std::string& problem : found_) std::fprintf(stderr, "problem: %s\n", problem.c_str());
+        for (const std::string& problem : found_)
+            std::fprintf(stderr, "problem: %s\n", problem.c_str());
         std::exit(found_.empty() ? 0 : 1);
     }
 
-private:
+  private:
     std::vector<std::string> found_;
 };
 
@@ -59,12 +60,12 @@ struct Scenario {
     size_t steps;              // steps run; all of them when more
     const char* renderFailure; // the render kernel's failure switch
     bool daemonReachable;
-    const char* language;      // the daemon's "language" setting; null: none
+    const char* language; // the daemon's "language" setting; null: none
 };
 
 // The in-process daemon behind the client's port lookup; its request 102 answers language.
 class InProcessDaemon {
-public:
+  public:
     explicit InProcessDaemon(const Scenario& scenario) : server_(Options()) {
         const std::string language = scenario.language ? scenario.language : "";
         server_.SetHook(102, [language](const DaemonRequest&, DaemonResponse& response) {
@@ -82,7 +83,7 @@ public:
     }
     ~InProcessDaemon() { server_.Stop(); }
 
-private:
+  private:
     static DaemonOptions Options() {
         DaemonOptions options;
         options.idleTime = std::chrono::milliseconds(0);
@@ -92,8 +93,8 @@ private:
 };
 
 int BitmapCodecReferences() {
-    Kiv::PluginBase* codec = Kiv::PluginBase::LookupPluginType(
-        Kiv::kResourceFamilyUId, Kiv::PString(Kiv::kBitmapCodecName));
+    Kiv::PluginBase* codec = Kiv::PluginBase::LookupPluginType(Kiv::kResourceFamilyUId,
+                                                               Kiv::PString(Kiv::kBitmapCodecName));
     if (!codec) return -1;
     const int references = codec->GetReferenceCount() - 1;
     codec->ReleaseReference();
@@ -102,7 +103,8 @@ int BitmapCodecReferences() {
 
 void CheckNothingLeft(const StartupRecord& record, Problems& problems) {
     const StartupObjects& objects = GetStartupObjects();
-    for (uintptr_t word : record.words) problems.Check(word == 0, "a record word is left");
+    for (uintptr_t word : record.words)
+        problems.Check(word == 0, "a record word is left");
     problems.Check(!objects.os && !objects.resourceSystem && !objects.renderKernel,
                    "an engine object is left");
     problems.Check(!objects.bitmapCodec, "the bitmap codec reference is left");
@@ -121,12 +123,13 @@ void CheckNothingLeft(const StartupRecord& record, Problems& problems) {
 // What a whole start-up leaves for the commands.
 void CheckStarted(const StartupRun& run, const std::string& base, Problems& problems) {
     const StartupObjects& objects = GetStartupObjects();
-    problems.Check(run.record.words[0] == reinterpret_cast<uintptr_t>(objects.resourceSystem.get()) &&
-                       run.record.words[1] == reinterpret_cast<uintptr_t>(objects.renderKernel.get()) &&
-                       run.record.words[4] == reinterpret_cast<uintptr_t>(objects.os.get()) &&
-                       run.record.words[2] == 0 && run.record.words[3] == 0 &&
-                       run.record.words[5] == 0 && objects.os,
-                   "the record holds the engine objects in words 0, 1 and 4");
+    problems.Check(
+        run.record.words[0] == reinterpret_cast<uintptr_t>(objects.resourceSystem.get()) &&
+            run.record.words[1] == reinterpret_cast<uintptr_t>(objects.renderKernel.get()) &&
+            run.record.words[4] == reinterpret_cast<uintptr_t>(objects.os.get()) &&
+            run.record.words[2] == 0 && run.record.words[3] == 0 && run.record.words[5] == 0 &&
+            objects.os,
+        "the record holds the engine objects in words 0, 1 and 4");
     problems.Check(objects.renderKernel->GetRenderer() == Kiv::RenderKernel::Renderer::kOpenGL,
                    "the OpenGL renderer runs");
     problems.Check(Kiv::File::GetCwd().Std() == base, "the program folder is the working folder");
@@ -185,7 +188,7 @@ void CheckLateStepsRan(Problems& problems) {
 }
 
 class StartupShutdownTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
@@ -207,7 +210,8 @@ TEST_F(StartupShutdownTest, FailingStartUpsAreTakenDownCleanly) {
     EXPECT_EXIT(StartStopAndCheck({all, "all", true, "de"}, 255), ::testing::ExitedWithCode(0),
                 "Unable to load render kernel. Retrying with -NullRender.\n"
                 "- Unable to initialize render system\n\n");
-    EXPECT_EXIT(StartStopAndCheck({all, "", false, nullptr}, 255), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(StartStopAndCheck({all, "", false, nullptr}, 255), ::testing::ExitedWithCode(0),
+                "");
 }
 
-}  // namespace
+} // namespace

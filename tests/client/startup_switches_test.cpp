@@ -17,23 +17,42 @@ TEST(StartupSwitches, AnyElementInAnyCaseAndTheOptionTextTheyGive) {
         bool clientHandshake;
         const char* optionText;
     } cases[] = {
-        {{"KodrinUtil", "version"}, false, false, true,
+        {{"KodrinUtil", "version"},
+         false,
+         false,
+         true,
          "-render=OpenGL -hidewindow -LogFile=/dev/null "},
-        {{"KodrinUtil", "echo", "a", "b", "norender"}, true, false, true,
+        {{"KodrinUtil", "echo", "a", "b", "norender"},
+         true,
+         false,
+         true,
          "-NullRender -LogFile=/dev/null "},
-        {{"KodrinUtil", "-KIVLOG", "version"}, false, true, true,
+        {{"KodrinUtil", "-KIVLOG", "version"},
+         false,
+         true,
+         true,
          "-render=OpenGL -hidewindow -LogStdOut "},
-        {{"NoRender", "status", "<kuid:1:2>", "-KivLog"}, true, true, true,
+        {{"NoRender", "status", "<kuid:1:2>", "-KivLog"},
+         true,
+         true,
+         true,
          "-NullRender -LogStdOut "},
-        {{"KodrinUtil", "version", "-NOKAVCLIENT"}, false, false, false,
+        {{"KodrinUtil", "version", "-NOKAVCLIENT"},
+         false,
+         false,
+         false,
          "-render=OpenGL -hidewindow -LogFile=/dev/null "},
-        {{"KodrinUtil", "norender2", "--kivlog", "-nokavclient ", "-norender", "kivlog"}, false,
-         false, true, "-render=OpenGL -hidewindow -LogFile=/dev/null "},
+        {{"KodrinUtil", "norender2", "--kivlog", "-nokavclient ", "-norender", "kivlog"},
+         false,
+         false,
+         true,
+         "-render=OpenGL -hidewindow -LogFile=/dev/null "},
     };
     for (const auto& c : cases) {
         std::vector<std::string> copies = c.args;
         std::vector<char*> argv;
-        for (std::string& arg : copies) argv.push_back(arg.data());
+        for (std::string& arg : copies)
+            argv.push_back(arg.data());
         const std::string label = testing::PrintToString(c.args);
         const KodrinUtil::StartupSwitches switches =
             KodrinUtil::ScanStartupSwitches(static_cast<int>(argv.size()), argv.data());
@@ -44,4 +63,4 @@ TEST(StartupSwitches, AnyElementInAnyCaseAndTheOptionTextTheyGive) {
     }
 }
 
-}  // namespace
+} // namespace

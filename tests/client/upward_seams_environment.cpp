@@ -11,7 +11,6 @@ class UpwardSeamsEnvironment : public ::testing::Environment {
     void SetUp() override { KodrinUtil::InstallUpwardSeams(); }
 };
 
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new UpwardSeamsEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new UpwardSeamsEnvironment);
 
 } // namespace

@@ -22,4 +22,4 @@ TEST(UpwardSeams, TheMeshChecksLoadThroughContent3D) {
     EXPECT_EQ(DAROdi::GetMeshCheckEngine(), &DAROdi::GetContent3DMeshEngine());
 }
 
-}  // namespace
+} // namespace

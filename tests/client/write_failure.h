@@ -9,7 +9,7 @@
 #include <csignal>
 
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &previous_);
         previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
@@ -24,7 +24,7 @@ public:
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-private:
-    rlimit previous_ {};
+  private:
+    rlimit previous_{};
     void (*previousSignal_)(int) = SIG_DFL;
 };

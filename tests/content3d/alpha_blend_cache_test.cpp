@@ -20,31 +20,31 @@ using Lines = std::vector<std::string>;
 
 // A material that notes what the cache asks it to draw.
 class NotingMaterial final : public Kiv::Material {
-public:
+  public:
     struct Draw {
         const Kiv::GeometryChunk* chunk;
-        std::vector<uint16_t> indices;  // empty: the whole chunk
+        std::vector<uint16_t> indices; // empty: the whole chunk
         int primitiveCount;
         int primitiveType;
     };
     NotingMaterial() : Material(nullptr) {}
     Material* Clone() const override { return nullptr; }
-    void RenderChunk(Kiv::Display&, Kiv::Viewport*, Kiv::GeometryChunk* chunk, const Kiv::LightList*,
-                     const Kiv::Matrix4*, int) override {
+    void RenderChunk(Kiv::Display&, Kiv::Viewport*, Kiv::GeometryChunk* chunk,
+                     const Kiv::LightList*, const Kiv::Matrix4*, int) override {
         draws.push_back({chunk, {}, chunk->GetPrimitiveCount(), -1});
     }
     void RenderPrimitives(Kiv::Display&, Kiv::Viewport*, Kiv::GeometryChunk* chunk,
                           const Kiv::LightList*, const Kiv::Matrix4*, int indexCount,
                           const uint16_t* indices, int primitiveCount, int primitiveType,
                           int) override {
-        draws.push_back({chunk, std::vector<uint16_t>(indices, indices + indexCount), primitiveCount,
-                         primitiveType});
+        draws.push_back({chunk, std::vector<uint16_t>(indices, indices + indexCount),
+                         primitiveCount, primitiveType});
     }
     std::vector<Draw> draws;
 };
 
 class AlphaBlendCacheTest : public ::testing::Test {
-protected:
+  protected:
     ~AlphaBlendCacheTest() override {
         cache_->ReleaseReference();
         material_->ReleaseReference();
@@ -56,7 +56,8 @@ protected:
         std::unique_ptr<Kiv::GeometryChunk, ChunkReleaser> chunk(new Kiv::GeometryChunk(
             vertices, faces < 0 ? 1 : faces, static_cast<int>(indices.size()), 0, kind | 0x40,
             Kiv::StandardChunkHint(), std::vector<int>{Kiv::kItemPosition}));
-        for (int i = 0; i < vertices; ++i) chunk->GetFloatItem(Kiv::kItemPosition)[3 * i] = float(i);
+        for (int i = 0; i < vertices; ++i)
+            chunk->GetFloatItem(Kiv::kItemPosition)[3 * i] = float(i);
         std::copy(indices.begin(), indices.end(), chunk->GetIndices());
         chunks_.push_back(std::move(chunk));
         return chunks_.back().get();
@@ -86,12 +87,13 @@ TEST_F(AlphaBlendCacheTest, BucketsByDistanceAndNearOnesSorted) {
         int bucket;
         bool sorted;
     } cases[] = {
-        {0, 0, true}, {-110, 21, true}, {349.9f, 69, true}, {352, 70, false},
+        {0, 0, true},       {-110, 21, true},    {349.9f, 69, true}, {352, 70, false},
         {1000, 199, false}, {1e30f, 199, false}, {nan, 0, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Kiv::KodrinAlphaBlendCache::BucketOf(Kiv::KodrinAlphaBlendCache::Distance(At(c.x))),
-                  c.bucket)
+        EXPECT_EQ(
+            Kiv::KodrinAlphaBlendCache::BucketOf(Kiv::KodrinAlphaBlendCache::Distance(At(c.x))),
+            c.bucket)
             << c.x;
         Add(Chunk(4, {0, 1, 2}), At(c.x));
         EXPECT_EQ(cache_->GetBucketCount(c.bucket), 1u) << c.x;
@@ -130,7 +132,7 @@ TEST_F(AlphaBlendCacheTest, NearPrimitivesAreReEmittedFarFirst) {
         uint32_t kind;
         std::vector<uint16_t> indices;
         int faces;
-        std::vector<uint16_t> sorted;  // empty: drawn whole
+        std::vector<uint16_t> sorted; // empty: drawn whole
         int primitives;
         int type;
     } cases[] = {
@@ -178,7 +180,8 @@ TEST_F(AlphaBlendCacheTest, TheEyeIsPlacedThroughTheTransposedRotation) {
 
 TEST_F(AlphaBlendCacheTest, EntriesAreRecycled) {
     for (int frame = 0; frame < 3; ++frame) {
-        for (float x : {10.0f, 500.0f, 900.0f}) Add(Chunk(4, {0, 1, 2}), At(x));
+        for (float x : {10.0f, 500.0f, 900.0f})
+            Add(Chunk(4, {0, 1, 2}), At(x));
         cache_->Render(display_, nullptr);
         EXPECT_EQ(cache_->GetAllocatedEntryCount(), 3u);
     }
@@ -206,7 +209,7 @@ TEST_F(AlphaBlendCacheTest, NestedSetsDrawApart) {
     EXPECT_EQ(material_->draws[0].chunk, inner);
     EXPECT_EQ(cache_->GetCurrentSet(), 0);
     EXPECT_FALSE(cache_->IsEmpty());
-    cache_->Leave(display_, nullptr, true);  // no set to leave
+    cache_->Leave(display_, nullptr, true); // no set to leave
     EXPECT_EQ(cache_->GetCurrentSet(), 0);
     cache_->Render(display_, nullptr);
     ASSERT_EQ(material_->draws.size(), 2u);
@@ -216,17 +219,18 @@ TEST_F(AlphaBlendCacheTest, NestedSetsDrawApart) {
 TEST_F(AlphaBlendCacheTest, StatesAroundDrawingEvenWhenEmpty) {
     display_.SetRecording(true);
     cache_->Render(display_, nullptr);
-    EXPECT_EQ(display_.GetCallLog(),
-              (Lines{"SetAlphaTest 0", "SetAlphaBlendEnable 1", "SetDepthWrite 0",
-                     "SetBlendFactors 1 0", "SetAlphaBlendEnable 0", "SetAlphaTest 0",
-                     "SetDepthWrite 1"}));
+    EXPECT_EQ(
+        display_.GetCallLog(),
+        (Lines{"SetAlphaTest 0", "SetAlphaBlendEnable 1", "SetDepthWrite 0", "SetBlendFactors 1 0",
+               "SetAlphaBlendEnable 0", "SetAlphaTest 0", "SetDepthWrite 1"}));
     display_.ClearCallLog();
     Add(Chunk(4, {0, 1, 2}), At(500));
     Add(Chunk(4, {0, 1, 2}), At(600));
     cache_->Render(display_, nullptr);
     size_t blends = 0;
-    for (const std::string& line : display_.GetCallLog()) blends += line == "SetBlendFactors 4 5";
-    EXPECT_EQ(blends, 2u);  // before every entry
+    for (const std::string& line : display_.GetCallLog())
+        blends += line == "SetBlendFactors 4 5";
+    EXPECT_EQ(blends, 2u); // before every entry
 
     cache_->SetFarDistance(300);
     EXPECT_EQ(cache_->GetFarDistance(), 300.0f);
@@ -260,4 +264,4 @@ TEST_F(AlphaBlendCacheTest, TheUnsortedCacheDrawsInOrderAndRestoresFactors) {
     EXPECT_EQ(Kiv::AlphaBlendCacheUnsorted::Instance(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,7 @@ Kiv::DisplayLight Light(int type, Kiv::Color diffuse, Kiv::Color ambient = {0, 0
 }
 
 class BumpLightingTest : public MaterialsTest {
-protected:
+  protected:
     BumpLightingTest() {
         camera_.SetPosition({0, 0, 5});
         model_ = Kiv::Matrix4::Translation({10, 0, 0});
@@ -65,13 +65,15 @@ TEST_F(BumpLightingTest, TheBrightestParallelLightDrivesThePass) {
         float second;
         const char* lightDiff;
     } cases[] = {
-        {0.5f, 0.7f, "CombinerConstant KodrinBumpMat_ParallelLight 0 0.7 0.7 0.7 1"},  // 1.5 < 2.1
-        {0.5f, 0.5f, "CombinerConstant KodrinBumpMat_ParallelLight 0 1 0.25 0.25 1"},  // tie: the first
+        {0.5f, 0.7f, "CombinerConstant KodrinBumpMat_ParallelLight 0 0.7 0.7 0.7 1"}, // 1.5 < 2.1
+        {0.5f, 0.5f,
+         "CombinerConstant KodrinBumpMat_ParallelLight 0 1 0.25 0.25 1"}, // tie: the first
     };
     auto* bump = Make("m.tbumptex");
     for (const auto& c : cases) {
         // The first light's sum is 3 x first, spread unevenly so that the tie shows which won.
-        Kiv::DisplayLight first = Light(Kiv::kLightParallel, {2 * c.first, c.first / 2, c.first / 2, 1});
+        Kiv::DisplayLight first =
+            Light(Kiv::kLightParallel, {2 * c.first, c.first / 2, c.first / 2, 1});
         Kiv::DisplayLight second = Light(Kiv::kLightParallel, {c.second, c.second, c.second, 1});
         second.direction = {1, 0, 0};
         Draw(*bump, {&first, &second});
@@ -101,7 +103,8 @@ TEST_F(BumpLightingTest, PassConstantsInObjectSpace) {
                      "CombinerConstant KodrinBumpMat_ParallelLight 0 0.5 0.5 0.5 1",
                      "CombinerConstant KodrinBumpMat_ParallelLight 1 0 0 0 1",
                      "CombinerConstant KodrinBumpMat_ParallelLight 2 0.5 0.5 0.5 0.75"}));
-    EXPECT_EQ(LogOf("Draw"), (Lines{"Draw KodrinBump_ParallelLight 4 1", "Draw KodrinBump_SpotLight 4 1"}));
+    EXPECT_EQ(LogOf("Draw"),
+              (Lines{"Draw KodrinBump_ParallelLight 4 1", "Draw KodrinBump_SpotLight 4 1"}));
 }
 
 // view = 90 degrees about z (rows (0,1,0), (-1,0,0), (0,0,1)), model = translation
@@ -139,7 +142,7 @@ TEST_F(BumpLightingTest, TheSpotPassPutsBlendAndFogBack) {
     Kiv::Texture* shared = kernel_.GetTextureManager()->GetSharedTextures().GetTexture(0);
     for (const auto& c : cases) {
         Kiv::Material* material = Make(c.type);
-        material->SetTexture(9, shared, 1.0f);  // the gloss amount; the bump class has no index 9
+        material->SetTexture(9, shared, 1.0f); // the gloss amount; the bump class has no index 9
         display_->SetBlendFactors(2, 3);
         display_->SetFogMode(3);
         display_->SetAlphaBlendEnable(false);
@@ -166,15 +169,16 @@ TEST_F(BumpLightingTest, RenderNumChunksDrawsEveryParallelPassFirst) {
     const Kiv::Matrix4* models[] = {&model_, &model_, &model_};
     Record();
     bump->RenderNumChunks(*display_, &viewport_, chunks, lightLists, models, 3);
-    EXPECT_EQ(LogOf("Draw"), (Lines{"Draw KodrinBump_ParallelLight 4 1", "Draw KodrinBump_ParallelLight 4 1",
-                                    "Draw KodrinBump_ParallelLight 4 1", "Draw KodrinBump_SpotLight 4 1",
-                                    "Draw KodrinBump_SpotLight 4 1", "Draw KodrinBump_SpotLight 4 1"}));
-    EXPECT_EQ(LogOf("BindTexture 1").size(), 1u);  // the display state once
+    EXPECT_EQ(LogOf("Draw"),
+              (Lines{"Draw KodrinBump_ParallelLight 4 1", "Draw KodrinBump_ParallelLight 4 1",
+                     "Draw KodrinBump_ParallelLight 4 1", "Draw KodrinBump_SpotLight 4 1",
+                     "Draw KodrinBump_SpotLight 4 1", "Draw KodrinBump_SpotLight 4 1"}));
+    EXPECT_EQ(LogOf("BindTexture 1").size(), 1u); // the display state once
 
     Record();
     bump->RenderNumChunks(*display_, nullptr, chunks, lightLists, models, 3);
     bump->RenderChunk(*display_, nullptr, chunks[0], &lights, &model_, -1);
-    EXPECT_TRUE(Log().empty());  // nothing without a viewport
+    EXPECT_TRUE(Log().empty()); // nothing without a viewport
 }
 
 TEST_F(BumpLightingTest, GlossLerpWhiteAmbientAndNothingWhenFaded) {
@@ -185,7 +189,8 @@ TEST_F(BumpLightingTest, GlossLerpWhiteAmbientAndNothingWhenFaded) {
     display_->SetSceneAmbient({0.5f, 0.5f, 0.5f, 1});
     Kiv::GeometryChunk* chunk = Chunk(*gloss);
     chunk->SetChunkProperty("RustAge", 0.25f);
-    Kiv::DisplayLight ambientOnly = Light(Kiv::kLightAmbient, {0, 0, 0, 1}, {0.25f, 0.25f, 0.25f, 0});
+    Kiv::DisplayLight ambientOnly =
+        Light(Kiv::kLightAmbient, {0, 0, 0, 1}, {0.25f, 0.25f, 0.25f, 0});
     const Kiv::LightList lights{&ambientOnly};
     Record();
     gloss->RenderChunk(*display_, &viewport_, chunk, &lights, &model_, -1);
@@ -221,14 +226,16 @@ TEST_F(BumpLightingTest, EnvironmentStageThreeAndCubeMatrixComeFirst) {
     Kiv::DisplayLight sun = Light(Kiv::kLightParallel, {1, 1, 1, 1});
     Draw(*env, {&sun});
     const Lines log = Log();
-    const Lines expectedStart = {"BindTexture 1 SharedTexture0", "SetCullMode 1", "ClearTextureStage 0",
-                                 "SetBlendFactors 4 5", "BindDefaultStageTexture 3",
-                                 "SetTextureMatrix 1", "SetModelMatrix 10 0 0"};
+    const Lines expectedStart = {"BindTexture 1 SharedTexture0", "SetCullMode 1",
+                                 "ClearTextureStage 0",          "SetBlendFactors 4 5",
+                                 "BindDefaultStageTexture 3",    "SetTextureMatrix 1",
+                                 "SetModelMatrix 10 0 0"};
     ASSERT_GE(log.size(), expectedStart.size());
     EXPECT_EQ(Lines(log.begin(), log.begin() + expectedStart.size()), expectedStart);
     // view identity: the stage-1 matrix is the environment matrix itself, rows (1,0,0,0),
     // (0,0,1,0), (0,-1,0,0), (0,0,0,1)
-    const Kiv::Matrix4 envMatrix(std::array<float, 16>{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1});
+    const Kiv::Matrix4 envMatrix(
+        std::array<float, 16>{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1});
     EXPECT_EQ(display_->GetTextureMatrix(1), envMatrix);
 
     g_providedTexture = kernel_.GetTextureManager()->GetSharedTextures().GetTexture(0);
@@ -240,4 +247,4 @@ TEST_F(BumpLightingTest, EnvironmentStageThreeAndCubeMatrixComeFirst) {
     g_providedTexture->ReleaseReference();
 }
 
-}  // namespace
+} // namespace

@@ -28,14 +28,16 @@ TEST(BumpProgramTexts, TheVertexProgramList) {
         {"KodrinBumpEnv_SpotLight", {"SpotLight", "OneTex", "cubeMap", "Fog"}},
     };
     const std::string text = Kiv::BumpVertexProgramText();
-    const std::vector<Kiv::VertexProgramEntry> list = Kiv::VertexProgramManager::ParseProgramList(text);
+    const std::vector<Kiv::VertexProgramEntry> list =
+        Kiv::VertexProgramManager::ParseProgramList(text);
     ASSERT_EQ(list.size(), std::size(programs));
     for (size_t i = 0; i < list.size(); ++i) {
         EXPECT_EQ(list[i].name, programs[i].name);
         EXPECT_EQ(list[i].layout, "PNTA") << programs[i].name;
         EXPECT_EQ(list[i].sections, programs[i].sections) << programs[i].name;
     }
-    for (const char* section : {"ParallelLight", "SpotLight", "OneTex", "SphereMap", "cubeMap", "Fog"}) {
+    for (const char* section :
+         {"ParallelLight", "SpotLight", "OneTex", "SphereMap", "cubeMap", "Fog"}) {
         EXPECT_NE(text.find(std::string("%ifdef ") + section + "\n"), std::string::npos) << section;
     }
     for (const char* local : {"program.local[5]", "program.local[6]", "program.local[7]",
@@ -55,7 +57,9 @@ TEST(BumpProgramTexts, PixelProgramRegistersAndKeyLines) {
         {"KodrinBumpEnvMat_SpotLight", {"LightDiff", "LightAmb", "Specular"}, false},
         {"KodrinBumpGlossMat_ParallelLight", {"LightDiff", "LightAmb", "Lerp", "Specular"}, true},
         {"KodrinBumpGlossMat_SpotLight", {"LightDiff", "LightAmb", "Lerp", "Specular"}, false},
-        {"KodrinBumpRustMat_ParallelLight", {"LightDiff", "LightAmb", "RustColor", "Specular"}, false},
+        {"KodrinBumpRustMat_ParallelLight",
+         {"LightDiff", "LightAmb", "RustColor", "Specular"},
+         false},
     };
     const Kiv::Color defaults[] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0.9f, 0.9f, 0.9f, 0.75f}};
     const char* keyLines[] = {"dp3_sat r0.rgb, t1_bx2, v0_bx2",
@@ -66,7 +70,8 @@ TEST(BumpProgramTexts, PixelProgramRegistersAndKeyLines) {
         std::vector<Kiv::CombinerRegister> registers;
         ASSERT_TRUE(Kiv::TextureCombinerManager::ParseRegisters(text, registers)) << program.name;
         Lines names;
-        for (const auto& entry : registers) names.push_back(entry.name);
+        for (const auto& entry : registers)
+            names.push_back(entry.name);
         EXPECT_EQ(names, program.registers) << program.name;
         EXPECT_EQ(registers[0].value, defaults[0]) << program.name;
         EXPECT_EQ(registers[1].value, defaults[1]) << program.name;
@@ -111,4 +116,4 @@ TEST(BumpProgramTexts, PixelProgramBlendsTakeTheirFactorFirst) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,7 @@ using Kiv::Vector3;
 
 // Triangles as their own geometry: id (chunk << 16 | 3t) is triangle t of the list.
 class ListGeometry : public Kiv::QXAxisBoxTreeExternalGeometry {
-public:
+  public:
     bool GetTriangle(uint32_t id, std::array<Vector3, 3>& corners) const override {
         const size_t t = (id & 0xFFFF) / 3;
         if (t >= triangles.size()) return false;
@@ -31,7 +31,8 @@ public:
     }
     void AddTo(QXAxisBoxTree& tree) const {
         for (size_t t = 0; t < triangles.size(); ++t) {
-            tree.AddTriangle(triangles[t][0], triangles[t][1], triangles[t][2], static_cast<uint32_t>(3 * t));
+            tree.AddTriangle(triangles[t][0], triangles[t][1], triangles[t][2],
+                             static_cast<uint32_t>(3 * t));
         }
     }
     std::vector<std::array<Vector3, 3>> triangles;
@@ -52,18 +53,18 @@ TEST(CollisionTreeTest, CornersWeldOnlyWhenExactlyEqualAndBadTrianglesAreRejecte
     ListGeometry none;
     tree.SetExternalGeometry(&none);
     tree.AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0);
-    tree.AddTriangle({1, 0, 0}, {0, 1, 0}, {-0.0f, 0, 0}, 3);  // -0 is 0
+    tree.AddTriangle({1, 0, 0}, {0, 1, 0}, {-0.0f, 0, 0}, 3); // -0 is 0
     EXPECT_EQ(tree.GetWeldedVertexCount(), 3u);
     tree.AddTriangle({1, 0, 0}, {0, 1, 0}, {std::nextafter(1.0f, 2.0f), 1, 0}, 6);
     EXPECT_EQ(tree.GetWeldedVertexCount(), 4u);
 
-    tree.AddTriangle({0, 0, 0}, {0, 0, 0}, {0, 1, 0}, 9);              // two equal corners
-    tree.AddTriangle({0, 0, 0}, {1, 1, 1}, {2, 2, 2}, 12);             // on one line
-    tree.AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 512u << 16);     // chunk 512
-    tree.AddTriangle({0, 0, 0}, {1, 0, 0}, {0, NAN, 0}, 15);           // not a number
+    tree.AddTriangle({0, 0, 0}, {0, 0, 0}, {0, 1, 0}, 9);          // two equal corners
+    tree.AddTriangle({0, 0, 0}, {1, 1, 1}, {2, 2, 2}, 12);         // on one line
+    tree.AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 512u << 16); // chunk 512
+    tree.AddTriangle({0, 0, 0}, {1, 0, 0}, {0, NAN, 0}, 15);       // not a number
     EXPECT_EQ(tree.GetRejectedCount(), 4u);
     EXPECT_EQ(tree.GetBuildTriangleCount(), 3u);
-    tree.AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 511u << 16);     // chunk 511 is fine
+    tree.AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 511u << 16); // chunk 511 is fine
     EXPECT_EQ(tree.GetBuildTriangleCount(), 4u);
 }
 
@@ -71,7 +72,8 @@ TEST(CollisionTreeTest, SixtyFourTrianglesMakeOneLeafAndTheSplitKeepsHalvesEven)
     const struct {
         int triangles;
         std::vector<uint32_t> leafCounts;
-    } cases[] = {{64, {64}}, {65, {32, 33}}, {130, {64, 32, 34}}, {129, {64, 32, 33}}, {66, {32, 34}}};
+    } cases[] = {
+        {64, {64}}, {65, {32, 33}}, {130, {64, 32, 34}}, {129, {64, 32, 33}}, {66, {32, 34}}};
     for (const auto& c : cases) {
         const ListGeometry g = Row(c.triangles);
         QXAxisBoxTree tree;
@@ -97,12 +99,13 @@ TEST(CollisionTreeTest, ReferencesPackTheTriangleNumberAndChunkInThreeBytes) {
     ASSERT_TRUE(tree.Build());
     // t = 300 = 0x12C, c = 301: byte 0 = 0x2C, byte 1 = 1 << 7 | 0x01, byte 2 = 150.
     EXPECT_EQ(tree.GetReferences(), (std::vector<uint8_t>{0x2C, 0x81, 150}));
-    EXPECT_EQ(tree.GetNodes()[0].words[0], 0xFFFFFFFFu);  // the complement of start 0
+    EXPECT_EQ(tree.GetNodes()[0].words[0], 0xFFFFFFFFu); // the complement of start 0
 }
 
 TEST(CollisionTreeTest, ASegmentFindsTheNearestTriangleAtItsDistance) {
     ListGeometry g = Row(200);
-    g.triangles.push_back({Vector3{0, 0, 1}, Vector3{1, 0, 1}, Vector3{0, 1, 1}});  // above triangle 0
+    g.triangles.push_back(
+        {Vector3{0, 0, 1}, Vector3{1, 0, 1}, Vector3{0, 1, 1}}); // above triangle 0
     QXAxisBoxTree tree;
     tree.SetExternalGeometry(&g);
     g.AddTo(tree);
@@ -121,8 +124,8 @@ TEST(CollisionTreeTest, ASegmentFindsTheNearestTriangleAtItsDistance) {
 
     const struct {
         Vector3 start, end;
-    } misses[] = {{{150.4f, 0.4f, 1}, {150.4f, 0.4f, -1}},  // beside the triangle's slanted edge
-                  {{0.1f, 0.1f, 3}, {0.1f, 0.1f, 1.5f}},    // stops short
+    } misses[] = {{{150.4f, 0.4f, 1}, {150.4f, 0.4f, -1}}, // beside the triangle's slanted edge
+                  {{0.1f, 0.1f, 3}, {0.1f, 0.1f, 1.5f}},   // stops short
                   {{-5, -5, 0.5f}, {-4, -4, 0.5f}}};
     for (const auto& m : misses) {
         EXPECT_FALSE(tree.IntersectSegment(m.start, m.end, hit));
@@ -134,7 +137,7 @@ TEST(CollisionTreeTest, ASegmentFindsTheNearestTriangleAtItsDistance) {
 
 // A job that holds the worker until released.
 class BlockingJob : public Kiv::OverlappedResource {
-public:
+  public:
     bool Run() override {
         std::unique_lock<std::mutex> hold(lock);
         started = true;
@@ -158,7 +161,7 @@ public:
 };
 
 class CountingJob : public Kiv::OverlappedResource {
-public:
+  public:
     bool Run() override {
         ++runs;
         return succeed;
@@ -169,7 +172,7 @@ public:
 };
 
 class OverlappedWorkerTest : public MeshTest {
-protected:
+  protected:
     ~OverlappedWorkerTest() override { Kiv::OverlappedResourceSystem::Destroy(); }
     Kiv::OverlappedResourceSystem* Start() {
         return Kiv::OverlappedResourceSystem::Create([this] { return now += 1.0; });
@@ -186,7 +189,7 @@ TEST_F(OverlappedWorkerTest, APollRunsAQueuedJobItselfAndCompletesItOnce) {
     bad.succeed = false;
     ASSERT_TRUE(system->Queue(good));
     ASSERT_TRUE(system->Queue(bad));
-    EXPECT_FALSE(system->Queue(good));  // already queued
+    EXPECT_FALSE(system->Queue(good)); // already queued
     EXPECT_TRUE(system->Poll(good));
     EXPECT_EQ(good.GetState(), Kiv::OverlappedResource::kCompleted);
     EXPECT_TRUE(system->Poll(good));
@@ -195,7 +198,7 @@ TEST_F(OverlappedWorkerTest, APollRunsAQueuedJobItselfAndCompletesItOnce) {
     EXPECT_FALSE(system->Poll(bad));
     EXPECT_EQ(bad.GetState(), Kiv::OverlappedResource::kIdle);
     blocker.Release();
-    EXPECT_TRUE(system->Poll(blocker));  // waits for the worker's run, then completes
+    EXPECT_TRUE(system->Poll(blocker)); // waits for the worker's run, then completes
 }
 
 TEST_F(OverlappedWorkerTest, TheWorkerRunsTheOldestJobFirst) {
@@ -206,7 +209,8 @@ TEST_F(OverlappedWorkerTest, TheWorkerRunsTheOldestJobFirst) {
     std::vector<int> order;
     std::mutex orderLock;
     struct OrderedJob : Kiv::OverlappedResource {
-        OrderedJob(int id, std::vector<int>& order, std::mutex& lock) : id(id), order(order), lock(lock) {}
+        OrderedJob(int id, std::vector<int>& order, std::mutex& lock)
+            : id(id), order(order), lock(lock) {}
         bool Run() override {
             const std::lock_guard<std::mutex> hold(lock);
             order.push_back(id);
@@ -224,7 +228,8 @@ TEST_F(OverlappedWorkerTest, TheWorkerRunsTheOldestJobFirst) {
     }
     blocker.Release();
     for (int id = 4; id >= 0; --id) {
-        while (jobs[static_cast<size_t>(id)]->GetState() == Kiv::OverlappedResource::kQueued) std::this_thread::yield();
+        while (jobs[static_cast<size_t>(id)]->GetState() == Kiv::OverlappedResource::kQueued)
+            std::this_thread::yield();
         EXPECT_TRUE(system->Poll(*jobs[static_cast<size_t>(id)]));
     }
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
@@ -237,7 +242,8 @@ TEST_F(OverlappedWorkerTest, AFullQueueRefusesAndCancelledJobsNeverRun) {
     ASSERT_TRUE(system->Queue(blocker));
     blocker.WaitStarted();
     std::vector<CountingJob> jobs(Kiv::OverlappedResourceSystem::kMaxQueued + 1);
-    for (size_t i = 0; i < Kiv::OverlappedResourceSystem::kMaxQueued; ++i) ASSERT_TRUE(system->Queue(jobs[i]));
+    for (size_t i = 0; i < Kiv::OverlappedResourceSystem::kMaxQueued; ++i)
+        ASSERT_TRUE(system->Queue(jobs[i]));
     EXPECT_FALSE(system->Queue(jobs.back()));
 
     // A mesh asking for its tree now gets none, and no request is left to poll forever.
@@ -246,7 +252,7 @@ TEST_F(OverlappedWorkerTest, AFullQueueRefusesAndCancelledJobsNeverRun) {
     system->Cancel(jobs[0]);
     EXPECT_EQ(jobs[0].GetState(), Kiv::OverlappedResource::kCancelled);
     EXPECT_EQ(jobs[0].runs, 0);
-    ASSERT_NE(definition->GetCollisionTree(), nullptr);  // room again: asked, run by the poll
+    ASSERT_NE(definition->GetCollisionTree(), nullptr); // room again: asked, run by the poll
     blocker.Release();
     system->Poll(blocker);
     Kiv::OverlappedResourceSystem::Destroy();
@@ -254,7 +260,7 @@ TEST_F(OverlappedWorkerTest, AFullQueueRefusesAndCancelledJobsNeverRun) {
 
 TEST_F(OverlappedWorkerTest, AMeshTreeComesOnlyFromAWorker) {
     ASSERT_EQ(LoadIm(OneTriangle()), Kiv::RES_OK);
-    EXPECT_EQ(definition->GetCollisionTree(), nullptr);  // no worker: no request, no tree
+    EXPECT_EQ(definition->GetCollisionTree(), nullptr); // no worker: no request, no tree
     Start();
     Kiv::QXAxisBoxTree* tree = definition->GetCollisionTree();
     ASSERT_NE(tree, nullptr);
@@ -277,14 +283,17 @@ TEST_F(OverlappedWorkerTest, AnInstanceAnswersAlikeWithAndWithoutItsTree) {
     const auto distance = [&](float length) {
         float best = 1e6f;
         Kiv::TriangleFace face;
-        EXPECT_TRUE(instance->TestCollisionGeometry({0.25f, 0.25f, 5}, {0, 0, -length}, best, face)) << length;
+        EXPECT_TRUE(instance->TestCollisionGeometry({0.25f, 0.25f, 5}, {0, 0, -length}, best, face))
+            << length;
         return best;
     };
     const float lengths[] = {1, 2, 0.5f};
-    for (float length : lengths) EXPECT_FLOAT_EQ(distance(length), 5 / length) << "per face, " << length;
+    for (float length : lengths)
+        EXPECT_FLOAT_EQ(distance(length), 5 / length) << "per face, " << length;
     Start();
     ASSERT_NE(resource->GetDefinition()->GetCollisionTree(), nullptr);
-    for (float length : lengths) EXPECT_NEAR(distance(length), 5 / length, 1e-3f) << "tree, " << length;
+    for (float length : lengths)
+        EXPECT_NEAR(distance(length), 5 / length, 1e-3f) << "tree, " << length;
 }
 
-}  // namespace
+} // namespace

@@ -21,12 +21,12 @@ namespace {
 
 uint32_t U32(const std::string& bytes, size_t at) {
     uint32_t value = 0;
-    std::memcpy(&value, bytes.data() + at, 4);  // the file is little-endian, as this machine
+    std::memcpy(&value, bytes.data() + at, 4); // the file is little-endian, as this machine
     return value;
 }
 
 class CompressAsciiResourceTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         KivGetPlugins();
         Kiv::File::Subst("kivconvert", temp.Root().c_str());
@@ -34,7 +34,8 @@ protected:
         temp.WriteFile("small.tga", texture_test::Tga(4, 4, 128));
     }
     void TearDown() override {
-        for (Kiv::Resource* resource : held) resource->Release();
+        for (Kiv::Resource* resource : held)
+            resource->Release();
         Kiv::File::Subst("kivconvert");
     }
 
@@ -71,16 +72,26 @@ TEST_F(CompressAsciiResourceTest, TheDescriptionWinsOverTheOptionsUnlessTheyAreF
         const char* options;
         TextureFormatChoice expected;
     } cases[] = {
-        {"description's alpha kind", "Primary=wide.tga\nAlphaHint=none",
-         "-Compression=auto -AlphaHint=full", {10, false}},
-        {"forced alpha kind", "Primary=wide.tga\nAlphaHint=none",
-         "-Compression=auto -AlphaHint=full -forceOptions", {12, true}},
-        {"description's hint", "Primary=wide.tga\nHint=3\nAlphaHint=none",
-         "-Compression=auto -Hint=2", {12, true}},
-        {"option's hint where the description has none", "Primary=wide.tga\nAlphaHint=none",
-         "-compression=auto -hint=2", {11, true}},
-        {"forced Compression over the hint", "Primary=wide.tga\nHint=3\nAlphaHint=none",
-         "-Compression=dxt1 -Hint=3 -forceOptions", {10, false}},
+        {"description's alpha kind",
+         "Primary=wide.tga\nAlphaHint=none",
+         "-Compression=auto -AlphaHint=full",
+         {10, false}},
+        {"forced alpha kind",
+         "Primary=wide.tga\nAlphaHint=none",
+         "-Compression=auto -AlphaHint=full -forceOptions",
+         {12, true}},
+        {"description's hint",
+         "Primary=wide.tga\nHint=3\nAlphaHint=none",
+         "-Compression=auto -Hint=2",
+         {12, true}},
+        {"option's hint where the description has none",
+         "Primary=wide.tga\nAlphaHint=none",
+         "-compression=auto -hint=2",
+         {11, true}},
+        {"forced Compression over the hint",
+         "Primary=wide.tga\nHint=3\nAlphaHint=none",
+         "-Compression=dxt1 -Hint=3 -forceOptions",
+         {10, false}},
         {"derived one-bit alpha", "Primary=wide.tga", "-Compression=auto", {10, true}},
     };
     for (const auto& c : cases) {
@@ -102,7 +113,8 @@ TEST_F(CompressAsciiResourceTest, TheJobsAutomipNoneKeepsTheMipChain) {
     CompressAsciiResource* texture = Load("Primary=wide.tga", "-Automip=none -Compression=auto");
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->GetNumMipLevels(), 9u);
-    CompressAsciiResource* flat = Load("Primary=wide.tga\nMipFilter=none", "-Automip=none -Compression=auto");
+    CompressAsciiResource* flat =
+        Load("Primary=wide.tga\nMipFilter=none", "-Automip=none -Compression=auto");
     ASSERT_NE(flat, nullptr);
     EXPECT_EQ(flat->GetNumMipLevels(), 1u);
 }
@@ -115,25 +127,26 @@ TEST_F(CompressAsciiResourceTest, TheConvertedFileHoldsEveryClampedLevel) {
     ASSERT_TRUE(texture->SaveConverted(Kiv::PString("kivconvert"), Kiv::File::Path("out.texture")))
         << texture->GetCompressError();
     EXPECT_TRUE(texture->GetMipUnlock());
-    EXPECT_EQ(texture->GetMip(0, 0), nullptr);  // the compressed levels went with the unlock
+    EXPECT_EQ(texture->GetMip(0, 0), nullptr); // the compressed levels went with the unlock
 
     // 256 x 128 limited to 128 x 64, DXT1: 8 levels of 8 bytes per 4 x 4 block.
     const std::string file = temp.ReadFile("out.texture");
     const uint32_t levels[][3] = {{128, 64, 4096}, {64, 32, 1024}, {32, 16, 256}, {16, 8, 64},
                                   {8, 4, 16},      {4, 2, 8},      {2, 1, 8},     {1, 1, 8}};
     size_t size = 12 + 28;
-    for (const auto& level : levels) size += 12 + level[2];
+    for (const auto& level : levels)
+        size += 12 + level[2];
     ASSERT_EQ(file.size(), size);
     EXPECT_EQ(file.substr(0, 4), "KIRF");
     EXPECT_EQ(U32(file, 4), size - 8);
     EXPECT_EQ(file.substr(8, 4), "MMTF");
-    EXPECT_EQ(U32(file, 12), 1u);    // body version
-    EXPECT_EQ(U32(file, 16), 10u);   // DXT1
+    EXPECT_EQ(U32(file, 12), 1u);  // body version
+    EXPECT_EQ(U32(file, 16), 10u); // DXT1
     EXPECT_EQ(U32(file, 20), 128u);
     EXPECT_EQ(U32(file, 24), 64u);
-    EXPECT_EQ(U32(file, 28), 1u);    // images
-    EXPECT_EQ(U32(file, 32), 8u);    // levels
-    EXPECT_EQ(file.substr(36, 4), std::string("\x00\x02\x01\x00", 4));  // alpha, wrap S, T, normal
+    EXPECT_EQ(U32(file, 28), 1u);                                      // images
+    EXPECT_EQ(U32(file, 32), 8u);                                      // levels
+    EXPECT_EQ(file.substr(36, 4), std::string("\x00\x02\x01\x00", 4)); // alpha, wrap S, T, normal
     size_t at = 40;
     for (const auto& level : levels) {
         EXPECT_EQ(U32(file, at), level[0]);
@@ -148,7 +161,7 @@ TEST_F(CompressAsciiResourceTest, ModifyMapOneInvertsTheGreenOfEveryPixelThatIsN
         Load("Primary=small.tga\nModifyMap=1\nMipFilter=none", "-Compression=auto");
     ASSERT_NE(texture, nullptr);
     ASSERT_TRUE(texture->GetMipLock());
-    EXPECT_EQ(texture->GetCompressedFormat(), 1);  // 4 x 4 with full alpha: kept uncompressed
+    EXPECT_EQ(texture->GetCompressedFormat(), 1); // 4 x 4 with full alpha: kept uncompressed
     const auto level = texture->GetMip(0, 0);
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(level->GetByteCount(), 64u);
@@ -165,4 +178,4 @@ TEST_F(CompressAsciiResourceTest, ModifyMapOneInvertsTheGreenOfEveryPixelThatIsN
     EXPECT_TRUE(texture->GetMipUnlock());
 }
 
-}  // namespace
+} // namespace

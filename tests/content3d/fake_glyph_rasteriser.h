@@ -22,7 +22,7 @@ struct FakeGlyph {
 };
 
 struct FakeDraw {
-    int32_t font;  // which font drew, in the order the rasteriser made them
+    int32_t font; // which font drew, in the order the rasteriser made them
     int32_t x;
     int32_t y;
     char16_t unit;
@@ -36,10 +36,10 @@ class FakeGlyphRasteriser : public GlyphRasteriser {
     bool metricsFail = false;
     int32_t charSetAnswer = 0;
     UnicodeSubsetBits bits = BasicLatin();
-    std::map<uint32_t, FakeGlyph> glyphs;  // code points the face has
-    GlyphMetrics missingWidths{1, 5, 1};   // the missing glyph's
-    int32_t failWidthsCall = -1;           // the GetCharWidths call (from 0) that fails
-    std::set<int32_t> refusedCharSets;     // font creation fails for these
+    std::map<uint32_t, FakeGlyph> glyphs; // code points the face has
+    GlyphMetrics missingWidths{1, 5, 1};  // the missing glyph's
+    int32_t failWidthsCall = -1;          // the GetCharWidths call (from 0) that fails
+    std::set<int32_t> refusedCharSets;    // font creation fails for these
     bool refuseAll = false;
     std::set<char16_t> failedDraws;
 
@@ -77,15 +77,16 @@ class FakeGlyphRasteriser : public GlyphRasteriser {
             if (widthCalls_++ == owner_.failWidthsCall) return false;
             for (uint32_t c = first; c <= last; ++c) {
                 const auto glyph = owner_.glyphs.find(c);
-                widths[c - first] = glyph != owner_.glyphs.end() ? glyph->second.widths
-                                                                 : owner_.missingWidths;
+                widths[c - first] =
+                    glyph != owner_.glyphs.end() ? glyph->second.widths : owner_.missingWidths;
             }
             return true;
         }
         uint32_t GetGlyphIndex(uint32_t codePoint) override {
             return owner_.glyphs.count(codePoint) ? codePoint : 0;
         }
-        bool DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t unit, const GlyphClip& clip) override {
+        bool DrawChar(Kiv::Bitmap& atlas, int32_t x, int32_t y, char16_t unit,
+                      const GlyphClip& clip) override {
             owner_.draws.push_back({id_, x, y, unit, clip});
             if (owner_.failedDraws.count(unit)) return false;
             const auto glyph = owner_.glyphs.find(unit);
@@ -94,14 +95,16 @@ class FakeGlyphRasteriser : public GlyphRasteriser {
             for (size_t row = 0; row < glyph->second.ink.size(); ++row) {
                 const std::string& line = glyph->second.ink[row];
                 for (size_t column = 0; column < line.size(); ++column)
-                    Put(atlas, clip, left + int64_t(column), int64_t{y} + int64_t(row), line[column]);
+                    Put(atlas, clip, left + int64_t(column), int64_t{y} + int64_t(row),
+                        line[column]);
             }
             return true;
         }
 
       private:
         static void Put(Kiv::Bitmap& atlas, const GlyphClip& clip, int64_t x, int64_t y, char ink) {
-            if (ink == '.' || !clip.Holds(x, y) || x < 0 || y < 0 || x >= atlas.GetWidth() || y >= atlas.GetHeight())
+            if (ink == '.' || !clip.Holds(x, y) || x < 0 || y < 0 || x >= atlas.GetWidth() ||
+                y >= atlas.GetHeight())
                 return;
             uint8_t* pixel = atlas.PixelAt(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
             pixel[0] = pixel[1] = pixel[2] = ink == 'o' ? 128 : 255;

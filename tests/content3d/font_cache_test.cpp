@@ -65,29 +65,49 @@ TEST_F(FontCacheTest, EachFailureLogsWhyAndIsNotCached) {
         std::string log;
     };
     const Case cases[] = {
-        {"greek refused, then the default set too", "greek",
-         [](FakeGlyphRasteriser& r) { r.refuseAll = true; }, false, {161, 1},
+        {"greek refused, then the default set too",
+         "greek",
+         [](FakeGlyphRasteriser& r) { r.refuseAll = true; },
+         false,
+         {161, 1},
          "TTFont::Init> 'Arial' CreateFontW failed\n"
          "TTFont::Init> 'Arial' retrying with DEFAULT_CHARSET\n"
          "TTFont::Init> 'Arial' CreateFontW failed\n"
          "TTFont::Init> 'Arial' failed retry\n"},
-        {"greek refused, the default set made", "greek",
-         [](FakeGlyphRasteriser& r) { r.refusedCharSets = {161}; }, true, {161, 1},
+        {"greek refused, the default set made",
+         "greek",
+         [](FakeGlyphRasteriser& r) { r.refusedCharSets = {161}; },
+         true,
+         {161, 1},
          "TTFont::Init> 'Arial' CreateFontW failed\n"
          "TTFont::Init> 'Arial' retrying with DEFAULT_CHARSET\n"},
-        {"the default set refused is not retried", nullptr,
-         [](FakeGlyphRasteriser& r) { r.refuseAll = true; }, false, {1},
+        {"the default set refused is not retried",
+         nullptr,
+         [](FakeGlyphRasteriser& r) { r.refuseAll = true; },
+         false,
+         {1},
          "TTFont::Init> 'Arial' CreateFontW failed\nTTFont::Init> 'Arial' failed retry\n"},
-        {"metrics", nullptr, [](FakeGlyphRasteriser& r) { r.metricsFail = true; }, false, {1},
+        {"metrics",
+         nullptr,
+         [](FakeGlyphRasteriser& r) { r.metricsFail = true; },
+         false,
+         {1},
          "TTFont::Init> 'Arial' GetTextMetricsW failed\n"},
-        {"character set", nullptr, [](FakeGlyphRasteriser& r) { r.charSetAnswer = 1; }, false,
-         {1}, "TTFont::Init> 'Arial' DEFAULT_CHARSET\n"},
-        {"widths of the second range", nullptr,
+        {"character set",
+         nullptr,
+         [](FakeGlyphRasteriser& r) { r.charSetAnswer = 1; },
+         false,
+         {1},
+         "TTFont::Init> 'Arial' DEFAULT_CHARSET\n"},
+        {"widths of the second range",
+         nullptr,
          [](FakeGlyphRasteriser& r) {
              r.bits.Set(9);
              r.failWidthsCall = 1;
          },
-         false, {1}, "TTFont::Init> 'Arial' Unable to get char widths for range 1\n"},
+         false,
+         {1},
+         "TTFont::Init> 'Arial' Unable to get char widths for range 1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,7 +120,8 @@ TEST_F(FontCacheTest, EachFailureLogsWhyAndIsNotCached) {
         EXPECT_EQ(font != nullptr, c.made);
         EXPECT_EQ(cache.GetRowCount(), c.made ? 1u : 0u);
         std::vector<int32_t> asked;
-        for (const RasterFontRequest& request : rasteriser_.requests) asked.push_back(request.charSet);
+        for (const RasterFontRequest& request : rasteriser_.requests)
+            asked.push_back(request.charSet);
         EXPECT_EQ(asked, c.charSetsAsked);
         EXPECT_EQ(Logged(), c.log);
         if (c.made) continue;
@@ -112,9 +133,9 @@ TEST_F(FontCacheTest, EachFailureLogsWhyAndIsNotCached) {
 
 TEST_F(FontCacheTest, TheRequestCarriesTheStyle) {
     FontCache cache(rasteriser_, nullptr);
-    ASSERT_NE(cache.GetFont(1, 1, 1, 1, 1, 1, -20, Kiv::PString("Russian"),
-                            Kiv::PString("Caf\xE9")),
-              nullptr);
+    ASSERT_NE(
+        cache.GetFont(1, 1, 1, 1, 1, 1, -20, Kiv::PString("Russian"), Kiv::PString("Caf\xE9")),
+        nullptr);
     ASSERT_NE(cache.GetFont(0, 0, 0, 0, 0, 0, 9, Kiv::PString(), Kiv::PString()), nullptr);
     ASSERT_EQ(rasteriser_.requests.size(), 2u);
     const RasterFontRequest& styled = rasteriser_.requests[0];
@@ -129,20 +150,22 @@ TEST_F(FontCacheTest, TheRequestCarriesTheStyle) {
     EXPECT_EQ(plain.height, 9);
     EXPECT_EQ(plain.weight, 400);
     EXPECT_FALSE(plain.italic || plain.underline || plain.strikeOut || plain.antiAliased);
-    EXPECT_EQ(cache.GetFont(0, 0, 0, 0, 0, 0, 9, Kiv::PString(), Kiv::PString())->GetStyleFlags(), 0u);
-    EXPECT_EQ(cache.GetFont(1, 1, 1, 1, 1, 1, -20, Kiv::PString("Russian"),
-                            Kiv::PString("Caf\xE9"))->GetStyleFlags(),
-              1u + 2 + 4 + 32 + 64 + 128);
+    EXPECT_EQ(cache.GetFont(0, 0, 0, 0, 0, 0, 9, Kiv::PString(), Kiv::PString())->GetStyleFlags(),
+              0u);
+    EXPECT_EQ(
+        cache.GetFont(1, 1, 1, 1, 1, 1, -20, Kiv::PString("Russian"), Kiv::PString("Caf\xE9"))
+            ->GetStyleFlags(),
+        1u + 2 + 4 + 32 + 64 + 128);
 }
 
 TEST_F(FontCacheTest, CharacterSetNames) {
     const std::pair<const char*, int32_t> names[] = {
-        {"ansi", 0},         {"baltic", 186},   {"big5", 136},      {"default", 1},
-        {"easteurope", 238}, {"russian", 204},  {"thai", 222},      {"gb2312", 134},
-        {"greek", 161},      {"hangul", 129},   {"mac", 77},        {"oem", 255},
-        {"arabic", 178},     {"shiftjis", 128}, {"symbol", 2},      {"turkish", 162},
-        {"vietnamese", 163}, {"johab", 130},    {"hebrew", 177},    {"GREEK", 161},
-        {"ShiftJis", 128},   {"latin", 1},      {"", 1},            {nullptr, 1},
+        {"ansi", 0},         {"baltic", 186},   {"big5", 136},   {"default", 1},
+        {"easteurope", 238}, {"russian", 204},  {"thai", 222},   {"gb2312", 134},
+        {"greek", 161},      {"hangul", 129},   {"mac", 77},     {"oem", 255},
+        {"arabic", 178},     {"shiftjis", 128}, {"symbol", 2},   {"turkish", 162},
+        {"vietnamese", 163}, {"johab", 130},    {"hebrew", 177}, {"GREEK", 161},
+        {"ShiftJis", 128},   {"latin", 1},      {"", 1},         {nullptr, 1},
     };
     for (const auto& [name, charSet] : names)
         EXPECT_EQ(CharSetFromName(name), charSet) << (name ? name : "(null)");
@@ -163,7 +186,8 @@ TEST_F(FontCacheTest, OneFontPerRequest) {
     EXPECT_EQ(cache.GetRowCount(), 6u);
     // Rows beyond the first block of 16 are found as well.
     std::vector<TTFont*> more;
-    for (int32_t height = 20; height < 40; ++height) more.push_back(Get(cache, "greek", "Arial", height));
+    for (int32_t height = 20; height < 40; ++height)
+        more.push_back(Get(cache, "greek", "Arial", height));
     for (int32_t height = 20; height < 40; ++height)
         EXPECT_EQ(Get(cache, "greek", "Arial", height), more[height - 20]);
     EXPECT_EQ(Get(cache, "greek", "Arial"), first);
@@ -174,8 +198,8 @@ TEST_F(FontCacheTest, OneFontPerRequest) {
 TEST_F(FontCacheTest, CellAndAtlasSizes) {
     struct Case {
         const char* what;
-        int32_t height;      // the metrics' height
-        uint32_t widest;     // widest body
+        int32_t height;  // the metrics' height
+        uint32_t widest; // widest body
         uint8_t shadow, underline;
         int32_t fontHeight, cellWidth, atlasSize, columns, rows;
     };
@@ -268,4 +292,4 @@ TEST_F(FontCacheTest, TheAtlasIsUploadedToTheKernelsDisplay) {
     }
 }
 
-}  // namespace
+} // namespace

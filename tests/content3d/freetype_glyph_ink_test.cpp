@@ -21,7 +21,8 @@ struct InkBox {
 };
 
 std::ostream& operator<<(std::ostream& out, const InkBox& box) {
-    return out << "columns " << box.left << ".." << box.right << ", rows " << box.top << ".." << box.bottom;
+    return out << "columns " << box.left << ".." << box.right << ", rows " << box.top << ".."
+               << box.bottom;
 }
 
 InkBox InkOf(const Kiv::Bitmap& atlas) {
@@ -85,7 +86,8 @@ TEST(FreeTypeGlyphInk, MarksBeyondTheCellStayOutOfTheAtlas) {
         for (uint32_t y = 0; y < 96; ++y)
             for (uint32_t x = 0; x < 64; ++x) {
                 const bool inside = cell.Holds(x, y);
-                ASSERT_EQ(clipped->PixelAt(x, y)[0], inside ? whole->PixelAt(x, y)[0] : 0) << x << "," << y;
+                ASSERT_EQ(clipped->PixelAt(x, y)[0], inside ? whole->PixelAt(x, y)[0] : 0)
+                    << x << "," << y;
             }
     }
 }
@@ -96,7 +98,8 @@ std::string CellAlpha(const TTFont& font, const GlyphPlacement& placement) {
     const uint32_t left = uint32_t(placement.u * side), top = uint32_t(placement.v * side);
     std::string rows;
     for (uint32_t y = top; y < top + uint32_t(font.GetHeight()); ++y) {
-        for (uint32_t x = left; x < left + placement.b; ++x) rows += font.GetAtlas()->PixelAt(x, y)[3] == 255 ? '#' : '.';
+        for (uint32_t x = left; x < left + placement.b; ++x)
+            rows += font.GetAtlas()->PixelAt(x, y)[3] == 255 ? '#' : '.';
         rows += '\n';
     }
     return rows;
@@ -106,14 +109,17 @@ std::string CellAlpha(const TTFont& font, const GlyphPlacement& placement) {
 TEST(FreeTypeGlyphInk, AGlyphBelowU06D0GetsNoStrayPixels) {
     FontCache first(FreeTypeRasteriser::Instance(), nullptr);
     FontCache second(FreeTypeRasteriser::Instance(), nullptr);
-    TTFont* below = first.GetFont(0, 0, 0, 0, 0, 0, -16, Kiv::PString(), Kiv::PString("DejaVu Sans"));
-    TTFont* alone = second.GetFont(0, 0, 0, 0, 0, 0, -16, Kiv::PString(), Kiv::PString("DejaVu Sans"));
+    TTFont* below =
+        first.GetFont(0, 0, 0, 0, 0, 0, -16, Kiv::PString(), Kiv::PString("DejaVu Sans"));
+    TTFont* alone =
+        second.GetFont(0, 0, 0, 0, 0, 0, -16, Kiv::PString(), Kiv::PString("DejaVu Sans"));
     ASSERT_NE(below, nullptr);
     ASSERT_NE(alone, nullptr);
     GlyphPlacement mark, filler, o, plain;
     ASSERT_TRUE(below->GetGlyph(0x06D0, mark));
     const int32_t columns = below->GetAtlasSize() / below->GetCellWidth();
-    for (int32_t i = 1; i < columns; ++i) ASSERT_TRUE(below->GetGlyph(0x100 + i, filler));
+    for (int32_t i = 1; i < columns; ++i)
+        ASSERT_TRUE(below->GetGlyph(0x100 + i, filler));
     ASSERT_TRUE(below->GetGlyph('o', o));
     ASSERT_EQ(o.u, mark.u) << "o lies under the mark";
     ASSERT_GT(o.v, mark.v);
@@ -121,4 +127,4 @@ TEST(FreeTypeGlyphInk, AGlyphBelowU06D0GetsNoStrayPixels) {
     EXPECT_EQ(CellAlpha(*below, o), CellAlpha(*alone, plain));
 }
 
-}  // namespace
+} // namespace

@@ -91,4 +91,4 @@ TEST(FreeTypeRasteriser, ACharacterSetNeedsAFaceForItsLanguage) {
     EXPECT_EQ(FreeTypeRasteriser::Instance().CreateFont(huge), nullptr);
 }
 
-}  // namespace
+} // namespace

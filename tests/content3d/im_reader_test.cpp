@@ -45,17 +45,27 @@ TEST_F(ImReaderTest, DamagedAndUnsupportedFilesGiveTheirCodes) {
         int expected;
     } cases[] = {
         {"sound file", nullptr, nullptr, Kiv::RES_OK},
-        {"no KIRF", nullptr, [](std::string b) { return WithTag(b, "KIRF", "KIRG"); }, Kiv::RES_FILE_FORMAT_ERROR},
-        {"no IDXM", nullptr, [](std::string b) { return WithTag(b, "IDXM", "IDXN"); }, Kiv::RES_FILE_FORMAT_ERROR},
-        {"no INFO", nullptr, [](std::string b) { return WithTag(b, "INFO", "INFA"); }, Kiv::RES_FILE_FORMAT_ERROR},
-        {"no CHNK", nullptr, [](std::string b) { return WithTag(b, "CHNK", "CHNX"); }, Kiv::RES_FILE_FORMAT_ERROR},
-        {"no MATL", nullptr, [](std::string b) { return WithTag(b, "MATL", "MATX"); }, Kiv::RES_FILE_FORMAT_ERROR},
-        {"no GEOM", nullptr, [](std::string b) { return WithTag(b, "GEOM", "GEOX"); }, Kiv::RES_FILE_FORMAT_ERROR},
+        {"no KIRF", nullptr, [](std::string b) { return WithTag(b, "KIRF", "KIRG"); },
+         Kiv::RES_FILE_FORMAT_ERROR},
+        {"no IDXM", nullptr, [](std::string b) { return WithTag(b, "IDXM", "IDXN"); },
+         Kiv::RES_FILE_FORMAT_ERROR},
+        {"no INFO", nullptr, [](std::string b) { return WithTag(b, "INFO", "INFA"); },
+         Kiv::RES_FILE_FORMAT_ERROR},
+        {"no CHNK", nullptr, [](std::string b) { return WithTag(b, "CHNK", "CHNX"); },
+         Kiv::RES_FILE_FORMAT_ERROR},
+        {"no MATL", nullptr, [](std::string b) { return WithTag(b, "MATL", "MATX"); },
+         Kiv::RES_FILE_FORMAT_ERROR},
+        {"no GEOM", nullptr, [](std::string b) { return WithTag(b, "GEOM", "GEOX"); },
+         Kiv::RES_FILE_FORMAT_ERROR},
         {"INFO 99", [](MeshSpec& s) { s.infoVersion = 99; }, nullptr, Kiv::RES_FILE_VERSION_ERROR},
-        {"INFO 105", [](MeshSpec& s) { s.infoVersion = 105; }, nullptr, Kiv::RES_FILE_VERSION_ERROR},
-        {"MATL 101", [](MeshSpec& s) { s.chunks[0].matl.version = 101; }, nullptr, Kiv::RES_FILE_VERSION_ERROR},
-        {"GEOM 100", [](MeshSpec& s) { s.chunks[0].geom.version = 100; }, nullptr, Kiv::RES_FILE_VERSION_ERROR},
-        {"GEOM 202", [](MeshSpec& s) { s.chunks[0].geom.version = 202; }, nullptr, Kiv::RES_FILE_VERSION_ERROR},
+        {"INFO 105", [](MeshSpec& s) { s.infoVersion = 105; }, nullptr,
+         Kiv::RES_FILE_VERSION_ERROR},
+        {"MATL 101", [](MeshSpec& s) { s.chunks[0].matl.version = 101; }, nullptr,
+         Kiv::RES_FILE_VERSION_ERROR},
+        {"GEOM 100", [](MeshSpec& s) { s.chunks[0].geom.version = 100; }, nullptr,
+         Kiv::RES_FILE_VERSION_ERROR},
+        {"GEOM 202", [](MeshSpec& s) { s.chunks[0].geom.version = 202; }, nullptr,
+         Kiv::RES_FILE_VERSION_ERROR},
         {"NINF 101", nullptr,
          [](std::string) {
              MeshSpec s = OneTriangle();
@@ -65,12 +75,20 @@ TEST_F(ImReaderTest, DamagedAndUnsupportedFilesGiveTheirCodes) {
              return b;
          },
          Kiv::RES_FILE_VERSION_ERROR},
-        {"primitive kind 3", [](MeshSpec& s) { s.chunks[0].geom.flags = 3; }, nullptr, Kiv::RES_FILE_FORMAT_ERROR},
-        {"index not below V", [](MeshSpec& s) { s.chunks[0].geom.indices[2] = 3; }, nullptr, Kiv::RES_FILE_FORMAT_ERROR},
-        {"unknown material type", [](MeshSpec& s) { s.chunks[0].matl.name = "body.m.nosuchkind"; }, nullptr,
-         Kiv::RES_UNKNOWN_MATERIAL},
-        {"trailing bytes", [](MeshSpec& s) { s.trailing = "XXXXXXXX"; }, nullptr, Kiv::RES_FILE_FORMAT_ERROR},
-        {"KIRF size past the data", nullptr, [](std::string b) { b[4] = 0x7F; return b; }, Kiv::RES_FILE_FORMAT_ERROR},
+        {"primitive kind 3", [](MeshSpec& s) { s.chunks[0].geom.flags = 3; }, nullptr,
+         Kiv::RES_FILE_FORMAT_ERROR},
+        {"index not below V", [](MeshSpec& s) { s.chunks[0].geom.indices[2] = 3; }, nullptr,
+         Kiv::RES_FILE_FORMAT_ERROR},
+        {"unknown material type", [](MeshSpec& s) { s.chunks[0].matl.name = "body.m.nosuchkind"; },
+         nullptr, Kiv::RES_UNKNOWN_MATERIAL},
+        {"trailing bytes", [](MeshSpec& s) { s.trailing = "XXXXXXXX"; }, nullptr,
+         Kiv::RES_FILE_FORMAT_ERROR},
+        {"KIRF size past the data", nullptr,
+         [](std::string b) {
+             b[4] = 0x7F;
+             return b;
+         },
+         Kiv::RES_FILE_FORMAT_ERROR},
         {"short body", nullptr,
          [](std::string b) {
              b.resize(b.size() - 6);
@@ -79,34 +97,51 @@ TEST_F(ImReaderTest, DamagedAndUnsupportedFilesGiveTheirCodes) {
              return b;
          },
          Kiv::RES_FILE_FORMAT_ERROR},
-        {"huge chunk count", [](MeshSpec& s) { s.chunkCount = 0xFFFFFFFFu; }, nullptr, Kiv::RES_FILE_FORMAT_ERROR},
+        {"huge chunk count", [](MeshSpec& s) { s.chunkCount = 0xFFFFFFFFu; }, nullptr,
+         Kiv::RES_FILE_FORMAT_ERROR},
         {"huge vertex count", [](MeshSpec& s) { s.chunks[0].geom.vertices = 0x40000000u; }, nullptr,
          Kiv::RES_FILE_FORMAT_ERROR},
-        {"huge index count", [](MeshSpec& s) { s.chunks[0].geom.indexCount = 0xFFFFFFFFu; }, nullptr,
-         Kiv::RES_FILE_FORMAT_ERROR},
-        {"huge uv set count", [](MeshSpec& s) { s.chunks[0].geom.version = 103; s.chunks[0].geom.uvSets = 0xFFFFFFFFu; },
+        {"huge index count", [](MeshSpec& s) { s.chunks[0].geom.indexCount = 0xFFFFFFFFu; },
+         nullptr, Kiv::RES_FILE_FORMAT_ERROR},
+        {"huge uv set count",
+         [](MeshSpec& s) {
+             s.chunks[0].geom.version = 103;
+             s.chunks[0].geom.uvSets = 0xFFFFFFFFu;
+         },
          nullptr, Kiv::RES_FILE_FORMAT_ERROR},
         {"huge property count", nullptr,
          [](std::string b) {
-             const size_t at = b.find("MATL") + 12 + 12;  // past the header and the name "body"
+             const size_t at = b.find("MATL") + 12 + 12; // past the header and the name "body"
              std::memcpy(&b[at], "\xFF\xFF\xFF\x7F", 4);
              return b;
          },
          Kiv::RES_FILE_FORMAT_ERROR},
-        {"1500 influences read as none", [](MeshSpec& s) {
+        {"1500 influences read as none",
+         [](MeshSpec& s) {
              s.influences = std::vector<meshtest::Influence>{{"root", "", {}, {}}};
              s.influenceCount = 1500;
-         }, nullptr, Kiv::RES_FILE_FORMAT_ERROR},
-        {"influence count past the data", [](MeshSpec& s) {
+         },
+         nullptr, Kiv::RES_FILE_FORMAT_ERROR},
+        {"influence count past the data",
+         [](MeshSpec& s) {
              s.influences = std::vector<meshtest::Influence>{};
              s.influenceCount = 1000;
-         }, nullptr, Kiv::RES_FILE_FORMAT_ERROR},
-        {"INFL and no ATCH", [](MeshSpec& s) {
+         },
+         nullptr, Kiv::RES_FILE_FORMAT_ERROR},
+        {"INFL and no ATCH",
+         [](MeshSpec& s) {
              s.influences = std::vector<meshtest::Influence>{{"root", "", {}, {}}};
-         }, nullptr, Kiv::RES_OK},
-        {"ATCH alone", [](MeshSpec& s) { s.attachments = std::vector<meshtest::Attachment>{{"a.x", {}}}; },
+         },
          nullptr, Kiv::RES_OK},
-        {"BONE of version 3 fails the end check", [](MeshSpec& s) { s.skeleton = meshtest::Bone{"root", 3, {}}; },
+        {"ATCH alone",
+         [](MeshSpec& s) {
+             s.attachments = std::vector<meshtest::Attachment>{{"a.x", {}}};
+         },
+         nullptr, Kiv::RES_OK},
+        {"BONE of version 3 fails the end check",
+         [](MeshSpec& s) {
+             s.skeleton = meshtest::Bone{"root", 3, {}};
+         },
          nullptr, Kiv::RES_FILE_FORMAT_ERROR},
     };
     for (const auto& c : cases) {
@@ -137,7 +172,7 @@ TEST_F(ImReaderTest, EachGeometryVersionCarriesItsOwnFields) {
         const char* chunkName;
         bool tangents;
     } cases[] = {
-        {101, 1, "", false}, {102, 1, "", false}, {103, 3, "", false},
+        {101, 1, "", false}, {102, 1, "", false},     {103, 3, "", false},
         {104, 2, "", false}, {200, 1, "roof", false}, {201, 1, "roof", true},
     };
     for (const auto& c : cases) {
@@ -160,7 +195,7 @@ TEST_F(ImReaderTest, EachGeometryVersionCarriesItsOwnFields) {
 
 TEST_F(ImReaderTest, AChunkWithoutNormalOrTangentStreamsStillReadsPastTheirBlocks) {
     Kiv::MeshLoaderSettings settings;
-    settings.softwareLighting = {1, 1};  // this material then keeps colours, not normals
+    settings.softwareLighting = {1, 1}; // this material then keeps colours, not normals
     MeshSpec spec = OneTriangle();
     spec.chunks.push_back(meshtest::Triangles(2));
     for (meshtest::Chnk& chunk : spec.chunks) {
@@ -172,7 +207,7 @@ TEST_F(ImReaderTest, AChunkWithoutNormalOrTangentStreamsStillReadsPastTheirBlock
     ASSERT_EQ(definition->GetChunkCount(), 2u);
     Kiv::GeometryChunk* chunk = definition->GetChunk(0);
     EXPECT_FALSE(chunk->HasItem(Kiv::kItemNormal));
-    EXPECT_EQ(chunk->GetWordItem(Kiv::kItemColor)[0], 0xFF332211u);  // red and blue swapped
+    EXPECT_EQ(chunk->GetWordItem(Kiv::kItemColor)[0], 0xFF332211u); // red and blue swapped
     EXPECT_EQ(definition->GetChunk(1)->GetPosition(3), (Kiv::Vector3{1, 0, 0}));
 }
 
@@ -194,4 +229,4 @@ TEST_F(ImReaderTest, NeighboursAreReadOnlyInsideTheirChunkAndSizedByTheFaces) {
     EXPECT_EQ(LoadIm(outside), Kiv::RES_FILE_FORMAT_ERROR);
 }
 
-}  // namespace
+} // namespace

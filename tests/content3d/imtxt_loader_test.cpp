@@ -21,7 +21,8 @@ const char* const kMesh =
     "  uv 0 0\n  uv 1 0\n  uv 0 1\n  uv 1 1\n"
     "  triangle 0 1 2\n  triangle 1 3 2\n"
     "}\n"
-    "influence {\n  name root\n  rotation 0 0 0 1\n  group {\n    chunk 0\n    entry 3 1 0 0 0\n  }\n}\n"
+    "influence {\n  name root\n  rotation 0 0 0 1\n  group {\n    chunk 0\n    entry 3 1 0 0 0\n  "
+    "}\n}\n"
     "attachment {\n  name a.light\n  position 0 0 1\n}\n";
 
 std::string Mesh(const char* weightMode = "0") {
@@ -31,7 +32,7 @@ std::string Mesh(const char* weightMode = "0") {
 }
 
 class ImtxtLoaderTest : public MeshTest {
-protected:
+  protected:
     int LoadText(const std::string& text, const std::string& name = "lod/m.imtxt") {
         temp.MakeFolder("lod");
         temp.WriteFile(name, text);
@@ -39,7 +40,8 @@ protected:
                                                             Kiv::Resource::Form::kBinary);
         held.push_back(resource);
         definition = std::make_unique<Kiv::KodrinIndexedMeshDefinition>(Kiv::MeshLoaderSettings{});
-        return definition->LoadText(kernel.GetDisplay(), kernel.GetMaterialManager(), resource, name.c_str(), 7);
+        return definition->LoadText(kernel.GetDisplay(), kernel.GetMaterialManager(), resource,
+                                    name.c_str(), 7);
     }
 };
 
@@ -52,13 +54,13 @@ TEST_F(ImtxtLoaderTest, ATextMeshBuildsItsChunksMaterialsAndSkeleton) {
     EXPECT_EQ(definition->GetBonesPerChunkLimit(), 25u);
     ASSERT_EQ(definition->GetChunkCount(), 1u);
     const Kiv::GeometryChunk* chunk = definition->GetChunk(0);
-    EXPECT_EQ(chunk->GetPrimitiveKind(), 4u);  // geometry type 0
+    EXPECT_EQ(chunk->GetPrimitiveKind(), 4u); // geometry type 0
     EXPECT_EQ(chunk->GetIndexCount(), 6);
     EXPECT_EQ(chunk->GetPosition(3), (Kiv::Vector3{1, 1, 0}));
     EXPECT_EQ(definition->GetFaceTotal(), 2u);
     const Kiv::Material* material = definition->GetMaterial(0);
     EXPECT_FLOAT_EQ(material->power, 32.0f);
-    EXPECT_EQ(material->emissive, (Kiv::Color{1, 1, 1, 1}));  // not halved on this path
+    EXPECT_EQ(material->emissive, (Kiv::Color{1, 1, 1, 1})); // not halved on this path
     ASSERT_EQ(definition->GetMaterialEntries().size(), 1u);
     EXPECT_EQ(definition->GetMaterialEntries()[0]->requestName.View(), "body.m.onetex");
     ASSERT_NE(definition->GetSkeletonRoot(), nullptr);
@@ -77,12 +79,14 @@ TEST_F(ImtxtLoaderTest, ParserResultsArePassedOn) {
         {"unclosed", "version 1\nchunk {\n", Kiv::ConfigParser::kSyntax},
         {"no vertices and a broken item", "version 1\nposition 1 2\n", Kiv::RES_FILE_FORMAT_ERROR},
     };
-    for (const auto& c : cases) EXPECT_EQ(LoadText(c.text), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadText(c.text), c.expected) << c.what;
     auto* resource = new Kiv::KodrinIndexedMeshResource(Kiv::PString("absent.imtxt"), &database,
                                                         Kiv::Resource::Form::kBinary);
     held.push_back(resource);
     Kiv::KodrinIndexedMeshDefinition absent{Kiv::MeshLoaderSettings{}};
-    EXPECT_EQ(absent.LoadText(kernel.GetDisplay(), kernel.GetMaterialManager(), resource, "absent.imtxt", 0),
+    EXPECT_EQ(absent.LoadText(kernel.GetDisplay(), kernel.GetMaterialManager(), resource,
+                              "absent.imtxt", 0),
               Kiv::RES_FILE_OPEN_ERROR);
 }
 
@@ -106,13 +110,15 @@ TEST_F(ImtxtLoaderTest, DisplaySkinnedTextChunksTakeTheirOwnWeightCount) {
     const Kiv::ChunkHint& hint = definition->GetChunk(0)->GetHint();
     EXPECT_EQ(hint.weightsPerVertex, 2);
     EXPECT_EQ(hint.matricesPerChunk, 4);
-    EXPECT_EQ(definition->GetChunk(0)->GetWordItem(Kiv::kItemPackedWeights)[3], 255u);  // root's entry
+    EXPECT_EQ(definition->GetChunk(0)->GetWordItem(Kiv::kItemPackedWeights)[3],
+              255u); // root's entry
 }
 
 TEST_F(ImtxtLoaderTest, AListTheChunkHasNoStreamForFails) {
     std::string text = Mesh();
-    text.replace(text.find("  triangle 0 1 2"), 0, "  colour2 1\n  colour2 2\n  colour2 3\n  colour2 4\n");
+    text.replace(text.find("  triangle 0 1 2"), 0,
+                 "  colour2 1\n  colour2 2\n  colour2 3\n  colour2 4\n");
     EXPECT_EQ(LoadText(text), Kiv::RES_FAIL_CHUNK_CREATE);
 }
 
-}  // namespace
+} // namespace

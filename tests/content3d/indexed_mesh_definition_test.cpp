@@ -10,7 +10,7 @@ namespace {
 using meshtest::MeshSpec;
 
 class IndexedMeshDefinitionTest : public MeshTest {
-protected:
+  protected:
     // A skinned one-chunk mesh of n triangles drawn by the display (capability 29).
     MeshSpec Skinned(int triangles, std::vector<meshtest::Influence> influences) {
         kernel.GetDisplay()->SetCapability(29, true);
@@ -39,7 +39,7 @@ TEST_F(IndexedMeshDefinitionTest, AChunkWithoutFacesIsDroppedButItsMaterialEntry
     EXPECT_EQ(definition->GetVertexTotal(), 6u);
     ASSERT_EQ(definition->GetMaterialEntries().size(), 2u);
 
-    definition->AssignDeferredTextures();  // neither file exists
+    definition->AssignDeferredTextures(); // neither file exists
     EXPECT_TRUE(definition->GetMaterialEntries().empty());
     ASSERT_EQ(definition->GetFailedTextures().size(), 2u);
     EXPECT_EQ(definition->GetFailedTextures()[0].file.View(), "first.tga");
@@ -52,8 +52,8 @@ TEST_F(IndexedMeshDefinitionTest, HardwareSkinningNeedsTheDisplayAndFittingCount
         bool softwareAnimation;
         bool hardware;
     } cases[] = {
-        {true, 4, 24, false, true},   {true, 1, 0, false, true},   {true, 5, 24, false, false},
-        {true, 4, 25, false, false},  {false, 4, 24, false, false}, {true, 4, 24, true, false},
+        {true, 4, 24, false, true},  {true, 1, 0, false, true},    {true, 5, 24, false, false},
+        {true, 4, 25, false, false}, {false, 4, 24, false, false}, {true, 4, 24, true, false},
         {true, 0, 0, false, false},
     };
     for (const auto& c : cases) {
@@ -94,12 +94,14 @@ TEST_F(IndexedMeshDefinitionTest, ASkinnedBumpChunkLoadsBesideAChunkSkinnedOnThe
 TEST_F(IndexedMeshDefinitionTest, MaterialsAreRequestedAsOwnerFolderNameAndRefusalsListed) {
     MeshSpec spec = OneTriangle();
     spec.chunks[0].matl.name = "body.m.nosuchkind";
-    Kiv::KodrinGeometryBaseResource* resource = Resource("assets/loco/body.im", meshtest::WriteMesh(spec));
+    Kiv::KodrinGeometryBaseResource* resource =
+        Resource("assets/loco/body.im", meshtest::WriteMesh(spec));
     ASSERT_NE(resource, nullptr);
     EXPECT_FALSE(resource->Lock());
     EXPECT_EQ(resource->GetDefinition(), nullptr);
     ASSERT_EQ(resource->GetFailedMaterialNames().size(), 1u);
-    EXPECT_EQ(resource->GetFailedMaterialNames()[0].View(), "kivmesh*assets/loco*body.m.nosuchkind");
+    EXPECT_EQ(resource->GetFailedMaterialNames()[0].View(),
+              "kivmesh*assets/loco*body.m.nosuchkind");
 }
 
 TEST_F(IndexedMeshDefinitionTest, MaterialRecordsAreAdjustedByVersion) {
@@ -116,16 +118,20 @@ TEST_F(IndexedMeshDefinitionTest, MaterialRecordsAreAdjustedByVersion) {
         matl.power = c.power;
         matl.flag = 1;
         matl.opacity = 0.75f;
-        matl.colours = {meshtest::V3{0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}, {0.7f, 0.8f, 0.9f}, {1, 0.5f, 0.25f}};
+        matl.colours = {meshtest::V3{0.1f, 0.2f, 0.3f},
+                        {0.4f, 0.5f, 0.6f},
+                        {0.7f, 0.8f, 0.9f},
+                        {1, 0.5f, 0.25f}};
         matl.properties = {{"k1", "v1"}, {"k0", "v0"}};
         ASSERT_EQ(LoadIm(spec), Kiv::RES_OK);
         const Kiv::Material* material = definition->GetMaterial(0);
         EXPECT_FLOAT_EQ(material->power, c.expectedPower) << c.version;
         EXPECT_EQ(material->diffuse, (Kiv::Color{0.1f, 0.2f, 0.3f, 1}));
         EXPECT_EQ(material->ambient, (Kiv::Color{0.4f, 0.5f, 0.6f, 1}));
-        const Kiv::Color specular = c.specularCleared ? Kiv::Color{} : Kiv::Color{0.7f, 0.8f, 0.9f, 1};
+        const Kiv::Color specular =
+            c.specularCleared ? Kiv::Color{} : Kiv::Color{0.7f, 0.8f, 0.9f, 1};
         EXPECT_EQ(material->specular, specular);
-        EXPECT_EQ(material->emissive, (Kiv::Color{0.5f, 0.25f, 0.125f, 0}));  // alpha halved too
+        EXPECT_EQ(material->emissive, (Kiv::Color{0.5f, 0.25f, 0.125f, 0})); // alpha halved too
         EXPECT_EQ(material->flags & 1u, 1u);
         EXPECT_FLOAT_EQ(material->opacityFactor, 0.75f);
         ASSERT_EQ(material->GetProperties().size(), 2u);
@@ -137,12 +143,14 @@ TEST_F(IndexedMeshDefinitionTest, MaterialRecordsAreAdjustedByVersion) {
 TEST_F(IndexedMeshDefinitionTest, TexturesAreLookedForBesideTheMesh) {
     MeshSpec spec = OneTriangle();
     spec.chunks[0].matl.textures = {{2, "textures/body.tga", 0.5f}, {0, "C:\\art\\plain.tga", 1}};
-    Kiv::KodrinGeometryBaseResource* resource = Resource("assets/loco/body.im", meshtest::WriteMesh(spec));
+    Kiv::KodrinGeometryBaseResource* resource =
+        Resource("assets/loco/body.im", meshtest::WriteMesh(spec));
     definition = std::make_unique<Kiv::KodrinIndexedMeshDefinition>(Kiv::MeshLoaderSettings{});
     ASSERT_EQ(definition->OpenFile(*resource, "assets/loco/body.im"), Kiv::RES_OK);
     EXPECT_EQ(definition->GetFileName().View(), "kivmesh/assets/loco/body.im");
     ASSERT_EQ(definition->LoadBinary(kernel.GetDisplay(), kernel.GetMaterialManager(), resource,
-                                     "assets/loco/body.im", 0), Kiv::RES_OK);
+                                     "assets/loco/body.im", 0),
+              Kiv::RES_OK);
     const std::vector<Kiv::TextureDef>& textures = definition->GetMaterialEntries()[0]->textures;
     ASSERT_EQ(textures.size(), 2u);
     EXPECT_EQ(textures[0].file.View(), "assets/loco/body.tga");
@@ -153,7 +161,7 @@ TEST_F(IndexedMeshDefinitionTest, TexturesAreLookedForBesideTheMesh) {
 TEST_F(IndexedMeshDefinitionTest, TheSkeletonHangsParentlessAndUnknownParentsUnderTheRoot) {
     MeshSpec spec = OneTriangle();
     spec.influences = std::vector<meshtest::Influence>{
-        {"pelvis", "", {0, 1, 0}, {}}, {"spare", "", {}, {}},    {"stray", "nobody", {}, {}},
+        {"pelvis", "", {0, 1, 0}, {}}, {"spare", "", {}, {}},     {"stray", "nobody", {}, {}},
         {"spine", "pelvis", {}, {}},   {"head", "spine", {}, {}}, {"loopA", "loopB", {}, {}},
         {"loopB", "loopA", {}, {}},
     };
@@ -169,7 +177,7 @@ TEST_F(IndexedMeshDefinitionTest, TheSkeletonHangsParentlessAndUnknownParentsUnd
     EXPECT_EQ(parentOf("spare"), "pelvis");
     EXPECT_EQ(parentOf("stray"), "pelvis");
     EXPECT_EQ(parentOf("head"), "spine");
-    EXPECT_EQ(parentOf("loopA"), "loopB");  // the second link would close a loop
+    EXPECT_EQ(parentOf("loopA"), "loopB"); // the second link would close a loop
     EXPECT_EQ(parentOf("loopB"), "pelvis");
     EXPECT_EQ(definition->GetInfluences()[1].parentName.View(), "pelvis");
     EXPECT_EQ(definition->GetInfluences()[2].parentName.View(), "pelvis");
@@ -198,7 +206,8 @@ TEST_F(IndexedMeshDefinitionTest, PackedWeightsFillFreeComponentsAndAFifthInflue
     std::vector<meshtest::Influence> influences;
     const float weights[] = {1.0f, 0.5f, 0.25f, 0.125f, 0.75f};
     for (int i = 0; i < 5; ++i) {
-        influences.push_back({"b" + std::to_string(i), i == 0 ? "" : "b0", {}, {{0, {{0, weights[i]}}}}});
+        influences.push_back(
+            {"b" + std::to_string(i), i == 0 ? "" : "b0", {}, {{0, {{0, weights[i]}}}}});
     }
     // Vertex 1 has two influences only.
     influences[0].groups[0].entries.push_back({1, 1.0f});
@@ -208,11 +217,11 @@ TEST_F(IndexedMeshDefinitionTest, PackedWeightsFillFreeComponentsAndAFifthInflue
     Kiv::GeometryChunk* chunk = definition->GetChunk(0);
     const uint32_t* w = chunk->GetWordItem(Kiv::kItemPackedWeights);
     const uint32_t* m = chunk->GetWordItem(Kiv::kItemPackedIndices);
-    EXPECT_EQ(w[0], 191u);  // only the fifth: trunc(0.75 x 255)
-    EXPECT_EQ(m[0], 0xFE00u + 12);  // slot 4, byte 1 marked free
+    EXPECT_EQ(w[0], 191u);         // only the fifth: trunc(0.75 x 255)
+    EXPECT_EQ(m[0], 0xFE00u + 12); // slot 4, byte 1 marked free
     EXPECT_EQ(w[1], 0x7FFFu);
-    EXPECT_EQ(m[1], 0x00FE0300u);  // slots 0 and 1, byte 2 marked free
-    EXPECT_EQ(w[2], 0xFF000000u);  // untouched vertex keeps the filled default
+    EXPECT_EQ(m[1], 0x00FE0300u); // slots 0 and 1, byte 2 marked free
+    EXPECT_EQ(w[2], 0xFF000000u); // untouched vertex keeps the filled default
     EXPECT_EQ(m[2], 0u);
     EXPECT_EQ(chunk->GetInfluenceMatrices(), (std::vector<int>{0, 1, 2, 3, 4}));
 }
@@ -227,15 +236,16 @@ TEST_F(IndexedMeshDefinitionTest, GroupsFollowTheirChunkPastDroppedChunksAndBadE
     ASSERT_EQ(LoadIm(spec), Kiv::RES_OK);
     ASSERT_EQ(definition->GetChunkCount(), 1u);
     const std::vector<Kiv::InfluenceGroup>& groups = definition->GetInfluences()[0].groups;
-    ASSERT_EQ(groups.size(), 1u);  // the dropped chunk's and the missing chunk's groups are gone
+    ASSERT_EQ(groups.size(), 1u); // the dropped chunk's and the missing chunk's groups are gone
     EXPECT_EQ(groups[0].chunkIndex, 0u);
-    ASSERT_EQ(groups[0].entries.size(), 1u);  // vertex 99 is not in the chunk
+    ASSERT_EQ(groups[0].entries.size(), 1u); // vertex 99 is not in the chunk
     EXPECT_EQ(definition->GetChunk(0)->GetWordItem(Kiv::kItemPackedWeights)[2], 255u);
     EXPECT_EQ(definition->GetChunkMaxVertexInfluences(0), 1);
 }
 
 TEST_F(IndexedMeshDefinitionTest, InfluenceEntriesKeepVertexWeightAndOffset) {
-    std::string bytes = meshtest::WriteMesh(Skinned(1, {{"root", "", {}, {{0, {{2, 0.25f}, {5, 1.0f}, {0, -0.5f}}}}}}));
+    std::string bytes = meshtest::WriteMesh(
+        Skinned(1, {{"root", "", {}, {{0, {{2, 0.25f}, {5, 1.0f}, {0, -0.5f}}}}}}));
     // The writer leaves offsets zero: give two entries (vertex, weight, offset) offsets of
     // their own, little-endian floats 1.5, -2, 3 and 0, 0, 7.
     const auto patch = [&bytes](std::string_view entry, std::string_view offset) {
@@ -247,8 +257,9 @@ TEST_F(IndexedMeshDefinitionTest, InfluenceEntriesKeepVertexWeightAndOffset) {
     patch("\x02\0\0\0\0\0\x80\x3E"sv, "\0\0\xC0\x3F\0\0\0\xC0\0\0\x40\x40"sv);
     patch("\0\0\0\0\0\0\0\xBF"sv, "\0\0\0\0\0\0\0\0\0\0\xE0\x40"sv);
     ASSERT_EQ(LoadIm(bytes), Kiv::RES_OK);
-    const std::vector<Kiv::InfluenceEntry>& entries = definition->GetInfluences()[0].groups[0].entries;
-    ASSERT_EQ(entries.size(), 2u);  // vertex 5 is not in the chunk
+    const std::vector<Kiv::InfluenceEntry>& entries =
+        definition->GetInfluences()[0].groups[0].entries;
+    ASSERT_EQ(entries.size(), 2u); // vertex 5 is not in the chunk
     EXPECT_EQ(entries[0].vertex, 2u);
     EXPECT_EQ(entries[0].weight, 0.25f);
     EXPECT_EQ(entries[0].offset, (Kiv::Vector3{1.5f, -2, 3}));
@@ -275,7 +286,6 @@ TEST_F(IndexedMeshDefinitionTest, BoundsDensityBoxAndDataSize) {
     EXPECT_EQ(definition->CalculateDataSize(), 252u + 300 + 52 + 2 * (3 * 32 + 6));
 }
 
-
 TEST_F(IndexedMeshDefinitionTest, ChunkDataCopiesIntoStridedBuffersAndRecordsReadBack) {
     MeshSpec spec = OneTriangle();
     spec.chunks[0].geom.faceNormals = {{0, 0, 1}};
@@ -283,17 +293,19 @@ TEST_F(IndexedMeshDefinitionTest, ChunkDataCopiesIntoStridedBuffersAndRecordsRea
     spec.attachments = std::vector<meshtest::Attachment>{{"a.x", {}}};
     ASSERT_EQ(LoadIm(spec), Kiv::RES_OK);
     float interleaved[3][5] = {};
-    Kiv::KodrinIndexedMeshDefinition::StridedBuffer out{sizeof interleaved[0], reinterpret_cast<uint8_t*>(interleaved)};
+    Kiv::KodrinIndexedMeshDefinition::StridedBuffer out{sizeof interleaved[0],
+                                                        reinterpret_cast<uint8_t*>(interleaved)};
     ASSERT_TRUE(definition->CopyPositions(0, out));
     EXPECT_EQ(interleaved[1][0], 1.0f);
-    EXPECT_EQ(interleaved[1][3], 0.0f);  // the stride's gap untouched
+    EXPECT_EQ(interleaved[1][3], 0.0f); // the stride's gap untouched
     out.data = reinterpret_cast<uint8_t*>(&interleaved[0][3]);
     ASSERT_TRUE(definition->CopyTexCoords(0, 0, out));
     EXPECT_EQ(interleaved[1][3], 0.5f);
-    EXPECT_FALSE(definition->CopyTexCoords(0, 1, out));  // one set only
+    EXPECT_FALSE(definition->CopyTexCoords(0, 1, out)); // one set only
     uint32_t colours[3] = {};
-    ASSERT_TRUE(definition->CopyColours(0, true, 0xABCDu, {4, reinterpret_cast<uint8_t*>(colours)}));
-    EXPECT_EQ(colours[2], 0xABCDu);  // no colour stream: the given default
+    ASSERT_TRUE(
+        definition->CopyColours(0, true, 0xABCDu, {4, reinterpret_cast<uint8_t*>(colours)}));
+    EXPECT_EQ(colours[2], 0xABCDu); // no colour stream: the given default
     uint16_t indices[3] = {};
     ASSERT_TRUE(definition->CopyIndices(0, indices));
     EXPECT_EQ(indices[2], 2);
@@ -310,4 +322,4 @@ TEST_F(IndexedMeshDefinitionTest, ChunkDataCopiesIntoStridedBuffersAndRecordsRea
     EXPECT_EQ(definition->GetChunkType(0), 1u);
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,9 @@ using Kiv::InfluenceDefinition;
 using Kiv::KodrinInfluenceMesh;
 
 struct Chunk {
-    Chunk() : chunk(new Kiv::GeometryChunk(3, 1, 3, 0, 4, Kiv::StandardChunkHint(), {Kiv::kItemPosition})) {}
+    Chunk()
+        : chunk(new Kiv::GeometryChunk(3, 1, 3, 0, 4, Kiv::StandardChunkHint(),
+                                       {Kiv::kItemPosition})) {}
     ~Chunk() { chunk->ReleaseReference(); }
     Kiv::Vector3 Position(int i) const { return chunk->GetPosition(i); }
     Kiv::GeometryChunk* chunk;
@@ -35,7 +37,9 @@ InfluenceDefinition Influence(const char* name, const char* parent, Kiv::Vector3
 
 // A skeleton root "root" with child "arm" at (0, 1, 0).
 struct Skeleton {
-    Skeleton() : root(new Kiv::ParticleBone(Kiv::PString("root"))), arm(new Kiv::ParticleBone(Kiv::PString("arm"))) {
+    Skeleton()
+        : root(new Kiv::ParticleBone(Kiv::PString("root"))),
+          arm(new Kiv::ParticleBone(Kiv::PString("arm"))) {
         arm->SetRest({0, 1, 0}, {0, 0, 0, 1});
         root->AddChild(arm);
     }
@@ -50,7 +54,9 @@ TEST(InfluenceMeshTest, ASoftwareChunkMovesWithItsBoneOncePerFrame) {
     // Vertex 0: all "arm" at its offset (1, 0, 0); vertex 1: half each; vertex 7 is past the chunk.
     const std::vector<InfluenceDefinition> influences = {
         Influence("root", "", {}, {{0, {{1, 0.5f, {0, 0, 0}}}}}),
-        Influence("arm", "root", {0, 1, 0}, {{0, {{0, 1, {1, 0, 0}}, {1, 0.5f, {0, 0, 0}}, {7, 1, {5, 5, 5}}}}, {4, {{0, 1, {}}}}}),
+        Influence(
+            "arm", "root", {0, 1, 0},
+            {{0, {{0, 1, {1, 0, 0}}, {1, 0.5f, {0, 0, 0}}, {7, 1, {5, 5, 5}}}}, {4, {{0, 1, {}}}}}),
     };
     KodrinInfluenceMesh mesh;
     mesh.SetupFromMeshInfluences(influences, false, 1, &chunk.chunk);
@@ -59,12 +65,12 @@ TEST(InfluenceMeshTest, ASoftwareChunkMovesWithItsBoneOncePerFrame) {
     EXPECT_EQ(chunk.Position(0), (Kiv::Vector3{1, 1, 0}));
     EXPECT_EQ(chunk.Position(1), (Kiv::Vector3{0, 0.5f, 0}));
     skeleton.arm->position = {0, 3, 0};
-    mesh.Update(1, &chunk.chunk, 1, 0);  // the same frame: nothing
+    mesh.Update(1, &chunk.chunk, 1, 0); // the same frame: nothing
     EXPECT_EQ(chunk.Position(0), (Kiv::Vector3{1, 1, 0}));
     mesh.Update(1, &chunk.chunk, 2, 0);
     EXPECT_EQ(chunk.Position(0), (Kiv::Vector3{1, 3, 0}));
     skeleton.arm->position = {0, 4, 0};
-    mesh.Update(1, &chunk.chunk, 0, 0);  // frame 0 always skins
+    mesh.Update(1, &chunk.chunk, 0, 0); // frame 0 always skins
     EXPECT_EQ(chunk.Position(0), (Kiv::Vector3{1, 4, 0}));
     EXPECT_EQ(chunk.Position(2), (Kiv::Vector3{0, 0, 0}));
 }
@@ -74,7 +80,8 @@ TEST(InfluenceMeshTest, AHardwareChunkReadsSkinMatricesAndKeepsItsVertices) {
     chunk.chunk->GetFloatItem(Kiv::kItemPosition)[0] = 9;
     Skeleton skeleton;
     KodrinInfluenceMesh mesh;
-    mesh.SetupFromMeshInfluences({Influence("root", "", {}), Influence("arm", "root", {0, 1, 0})}, true, 1, &chunk.chunk);
+    mesh.SetupFromMeshInfluences({Influence("root", "", {}), Influence("arm", "root", {0, 1, 0})},
+                                 true, 1, &chunk.chunk);
     ASSERT_EQ(chunk.chunk->GetAssignedInfluenceMatrix(1), &mesh.GetBones()[1].skinMatrix);
     mesh.SetSkeleton(skeleton.root);
     skeleton.arm->position = {2, 1, 0};
@@ -102,15 +109,17 @@ TEST(InfluenceMeshTest, RotatedBonesPlaceAPointWhereItIsWorkedOutByHand) {
         Skeleton skeleton;
         skeleton.arm->SetRest({}, {0, 0, 0, 1});
         KodrinInfluenceMesh mesh;
-        mesh.SetupFromMeshInfluences({Influence("root", "", {}), Influence("arm", "root", {}, {{0, {{0, 1, {0, 1, 0}}}}})},
-                                     hardware, 1, &chunk.chunk);
+        mesh.SetupFromMeshInfluences(
+            {Influence("root", "", {}), Influence("arm", "root", {}, {{0, {{0, 1, {0, 1, 0}}}}})},
+            hardware, 1, &chunk.chunk);
         mesh.SetSkeleton(skeleton.root);
         skeleton.root->position = {5, 0, 0};
         skeleton.root->orientation = {0, 0, h, h};
         skeleton.arm->position = {0, 1, 0};
         skeleton.arm->orientation = {h, 0, 0, h};
         mesh.Update(1, &chunk.chunk, 1, 0);
-        const Kiv::Vector3 placed = hardware ? mesh.GetBones()[1].skinMatrix.TransformPoint({0, 1, 0}) : chunk.Position(0);
+        const Kiv::Vector3 placed =
+            hardware ? mesh.GetBones()[1].skinMatrix.TransformPoint({0, 1, 0}) : chunk.Position(0);
         EXPECT_NEAR(placed.x, 4, 1e-5f) << hardware;
         EXPECT_NEAR(placed.y, 0, 1e-5f) << hardware;
         EXPECT_NEAR(placed.z, 1, 1e-5f) << hardware;
@@ -127,7 +136,8 @@ TEST(InfluenceMeshTest, ASkinMatrixUndoesTheBindPoseBeforeTheBoneTurns) {
     Chunk chunk;
     Skeleton skeleton;
     KodrinInfluenceMesh mesh;
-    mesh.SetupFromMeshInfluences({Influence("root", "", {}), Influence("arm", "root", {0, 1, 0})}, true, 1, &chunk.chunk);
+    mesh.SetupFromMeshInfluences({Influence("root", "", {}), Influence("arm", "root", {0, 1, 0})},
+                                 true, 1, &chunk.chunk);
     mesh.SetSkeleton(skeleton.root);
     skeleton.arm->orientation = {0, 0, h, h};
     mesh.Update(1, &chunk.chunk, 1, 0);
@@ -207,4 +217,4 @@ TEST(InfluenceMeshTest, GroupOperations) {
     EXPECT_EQ(mesh.FindBone(Kiv::PString("none")), KodrinInfluenceMesh::kNoBone);
 }
 
-}  // namespace
+} // namespace

@@ -19,8 +19,8 @@ struct LmLevel {
     uint32_t maxWeights = 0, maxBones = 0;
     std::vector<LmChunk> chunks;
     std::optional<uint32_t> chunkCount;
-    std::vector<std::vector<Group>> lodb;  // per bone; written when the spec has bones
-    bool writeLodb = true;                  // false: no LODB even with bones
+    std::vector<std::vector<Group>> lodb; // per bone; written when the spec has bones
+    bool writeLodb = true;                // false: no LODB even with bones
 };
 
 struct LmNamed {
@@ -37,7 +37,7 @@ struct LmSpec {
     std::vector<Matl> materials{Matl{}};
     std::vector<LmNamed> named;
     std::optional<std::vector<LmBone>> bones;
-    std::optional<std::vector<LmBone>> skeleton;  // written as RBOT
+    std::optional<std::vector<LmBone>> skeleton; // written as RBOT
     std::optional<std::vector<Attachment>> attachments;
     std::vector<LmLevel> levels;
     std::optional<uint32_t> levelCount;
@@ -100,7 +100,8 @@ inline void WriteLmLevel(Out& o, const LmSpec& spec, const LmLevel& level) {
         if (level.chunks[c].neighbours) {
             const size_t n = o.Begin("NINF", 100);
             for (const auto& face : *level.chunks[c].neighbours) {
-                for (uint32_t v : face) o.U32(v);
+                for (uint32_t v : face)
+                    o.U32(v);
             }
             o.End(n);
         }
@@ -117,7 +118,8 @@ inline void WriteBoneRecords(Out& o, const char* tag, const std::vector<LmBone>&
         o.PStr(b.name);
         o.PStr(b.parent);
         o.Vec({});
-        for (int i = 0; i < 9; ++i) o.F32(i % 4 == 0 ? 1.0f : 0.0f);
+        for (int i = 0; i < 9; ++i)
+            o.F32(i % 4 == 0 ? 1.0f : 0.0f);
     }
     o.End(at);
 }
@@ -147,7 +149,8 @@ inline std::string WriteLm(const LmSpec& spec) {
     o.End(info);
     const size_t matt = o.Begin("MATT", 100);
     o.U32(static_cast<uint32_t>(spec.materials.size()));
-    for (const Matl& m : spec.materials) WriteMatl(o, m);
+    for (const Matl& m : spec.materials)
+        WriteMatl(o, m);
     o.End(matt);
     if (spec.bones) WriteBoneRecords(o, "BONT", *spec.bones);
     if (spec.skeleton) WriteBoneRecords(o, "RBOT", *spec.skeleton);
@@ -156,15 +159,17 @@ inline std::string WriteLm(const LmSpec& spec) {
         o.U32(static_cast<uint32_t>(spec.attachments->size()));
         for (const Attachment& a : *spec.attachments) {
             o.PStr(a.name);
-            for (int i = 0; i < 9; ++i) o.F32(i % 4 == 0 ? 1.0f : 0.0f);
+            for (int i = 0; i < 9; ++i)
+                o.F32(i % 4 == 0 ? 1.0f : 0.0f);
             o.Vec(a.position);
         }
         o.End(atch);
     }
-    for (const LmLevel& level : spec.levels) WriteLmLevel(o, spec, level);
+    for (const LmLevel& level : spec.levels)
+        WriteLmLevel(o, spec, level);
     const uint32_t size = static_cast<uint32_t>(o.bytes.size() - 8);
     std::memcpy(&o.bytes[4], &size, 4);
     return o.bytes;
 }
 
-}  // namespace meshtest
+} // namespace meshtest

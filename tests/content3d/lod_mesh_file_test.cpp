@@ -16,7 +16,7 @@ using meshtest::LmSpec;
 using meshtest::TriangleLevel;
 
 class LodMeshFileTest : public MeshTest {
-protected:
+  protected:
     // The result code of loading bytes as an ".lm" definition (kept in lod).
     int LoadLm(const std::string& bytes, const std::string& name = "mesh.lm") {
         Kiv::KodrinGeometryBaseResource* resource = Resource(name, bytes);
@@ -24,8 +24,8 @@ protected:
         lod = std::make_unique<Kiv::KodrinIndexedMeshLODDefinition>(Kiv::MeshLoaderSettings{});
         const int opened = lod->OpenFile(*resource, name.c_str());
         if (opened != Kiv::RES_OK) return opened;
-        return lod->LoadBinary(kernel.GetDisplay(), kernel.GetMaterialManager(), resource, name.c_str(),
-                               kernel.GetDisplay()->GetDefaultVertexColor());
+        return lod->LoadBinary(kernel.GetDisplay(), kernel.GetMaterialManager(), resource,
+                               name.c_str(), kernel.GetDisplay()->GetDefaultVertexColor());
     }
     int LoadLm(const LmSpec& spec) { return LoadLm(meshtest::WriteLm(spec)); }
 
@@ -36,16 +36,18 @@ protected:
 std::string OneTriangleLm() {
     meshtest::Out o;
     o.Tag("KIRF");
-    o.U32(382);  // everything after this count
+    o.U32(382); // everything after this count
     o.Tag("LODM");
     o.Tag("INFO");
     o.U32(64);
     o.U32(100);
-    for (float f : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f}) o.F32(f);  // position, orientation
-    o.U32(1);                                                     // levels
-    o.U32(0);                                                     // calcPoint
-    for (float f : {0.f, 1.f, 0.f, 0.f, 0.f}) o.F32(f);           // offset, multiplier, cut-offs
-    o.U32(0);                                                     // named parts
+    for (float f : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f})
+        o.F32(f); // position, orientation
+    o.U32(1);     // levels
+    o.U32(0);     // calcPoint
+    for (float f : {0.f, 1.f, 0.f, 0.f, 0.f})
+        o.F32(f); // offset, multiplier, cut-offs
+    o.U32(0);     // named parts
     o.Tag("MATT");
     o.U32(100);
     o.U32(100);
@@ -53,41 +55,43 @@ std::string OneTriangleLm() {
     o.Tag("MATL");
     o.U32(84);
     o.U32(103);
-    o.U32(5);  // "body" + NUL
+    o.U32(5); // "body" + NUL
     o.bytes.append("body\0\0\0\0", 8);
-    o.U32(0);  // properties
-    o.U32(0);  // flag
-    o.F32(1);  // opacity
-    for (int i = 0; i < 12; ++i) o.F32(i < 9 ? 1.0f : 2.0f);  // colour 4 stored doubled
-    o.F32(20);                                                 // power
-    o.U32(0);                                                  // textures
+    o.U32(0); // properties
+    o.U32(0); // flag
+    o.F32(1); // opacity
+    for (int i = 0; i < 12; ++i)
+        o.F32(i < 9 ? 1.0f : 2.0f); // colour 4 stored doubled
+    o.F32(20);                      // power
+    o.U32(0);                       // textures
     o.Tag("MESH");
     o.U32(190);
     o.U32(100);
-    o.U32(1);  // chunks
-    o.U32(0);  // max weights
-    o.U32(0);  // max bones
-    o.F32(0);  // distance
+    o.U32(1); // chunks
+    o.U32(0); // max weights
+    o.U32(0); // max bones
+    o.F32(0); // distance
     o.Tag("LCHK");
     o.U32(162);
     o.U32(100);
-    o.U32(0);  // chunk index
-    o.U32(0);  // material index
+    o.U32(0); // chunk index
+    o.U32(0); // material index
     o.Tag("GEOM");
     o.U32(142);
     o.U32(201);
-    o.U32(1);  // triangle list
-    o.U32(0);  // extra flags
-    o.F32(0);  // hint value
-    o.U32(3);  // vertices
-    o.U32(1);  // faces
-    o.U32(3);  // indices
-    o.U32(0);  // face normals: none for a list
-    o.U32(0);  // weight mode
-    o.U32(0);  // empty chunk material name
+    o.U32(1); // triangle list
+    o.U32(0); // extra flags
+    o.F32(0); // hint value
+    o.U32(3); // vertices
+    o.U32(1); // faces
+    o.U32(3); // indices
+    o.U32(0); // face normals: none for a list
+    o.U32(0); // weight mode
+    o.U32(0); // empty chunk material name
     const float vertices[3][5] = {{0, 0, 0, 0, 0}, {1, 0, 0, 0.5f, 0}, {0, 1, 0, 0, 0.5f}};
     for (const auto& vertex : vertices) {
-        for (float f : vertex) o.F32(f);
+        for (float f : vertex)
+            o.F32(f);
     }
     o.U16(0);
     o.U16(1);
@@ -124,13 +128,17 @@ TEST_F(LodMeshFileTest, DistanceAndNamedLevelRules) {
         {"a smaller distance", {20, 10}, {}, Kiv::RES_FILE_FORMAT_ERROR},
         {"only named levels", {-1}, {{0, "collision", false}}, Kiv::RES_FILE_FORMAT_ERROR},
         {"a named level nobody names", {0, -1}, {}, Kiv::RES_FILE_FORMAT_ERROR},
-        {"a distance after a named level", {0, -1, 5}, {{1, "collision", false}}, Kiv::RES_FILE_FORMAT_ERROR},
+        {"a distance after a named level",
+         {0, -1, 5},
+         {{1, "collision", false}},
+         Kiv::RES_FILE_FORMAT_ERROR},
         {"a named level after the distances", {0, 5, -1}, {{2, "collision", true}}, Kiv::RES_OK},
     };
     for (const Case& c : cases) {
         LmSpec spec;
         spec.named = c.named;
-        for (float d : c.distances) spec.levels.push_back(TriangleLevel(d));
+        for (float d : c.distances)
+            spec.levels.push_back(TriangleLevel(d));
         EXPECT_EQ(LoadLm(spec), c.expected) << c.what;
     }
     ASSERT_EQ(lod->GetLevelCount(), 3u);
@@ -146,17 +154,20 @@ TEST_F(LodMeshFileTest, DamagedFilesAreRefusedWithTheirCode) {
         int expected;
     };
     const Case cases[] = {
-        {"material table version 102", [](LmSpec& s) { s.materials[0].version = 102; }, Kiv::RES_FILE_VERSION_ERROR},
-        {"material index past the table", [](LmSpec& s) { s.levels[0].chunks[0].materialIndex = 1; },
-         Kiv::RES_FILE_FORMAT_ERROR},
+        {"material table version 102", [](LmSpec& s) { s.materials[0].version = 102; },
+         Kiv::RES_FILE_VERSION_ERROR},
+        {"material index past the table",
+         [](LmSpec& s) { s.levels[0].chunks[0].materialIndex = 1; }, Kiv::RES_FILE_FORMAT_ERROR},
         {"material index -1", [](LmSpec& s) { s.levels[0].chunks[0].materialIndex = 0xFFFFFFFF; },
          Kiv::RES_FILE_FORMAT_ERROR},
-        {"an index not below the vertex count", [](LmSpec& s) { s.levels[0].chunks[0].geom.indices[2] = 3; },
+        {"an index not below the vertex count",
+         [](LmSpec& s) { s.levels[0].chunks[0].geom.indices[2] = 3; }, Kiv::RES_FILE_FORMAT_ERROR},
+        {"a huge level count", [](LmSpec& s) { s.levelCount = 0x40000000; },
          Kiv::RES_FILE_FORMAT_ERROR},
-        {"a huge level count", [](LmSpec& s) { s.levelCount = 0x40000000; }, Kiv::RES_FILE_FORMAT_ERROR},
         {"more chunks announced than written", [](LmSpec& s) { s.levels[0].chunkCount = 2; },
          Kiv::RES_FILE_FORMAT_ERROR},
-        {"a huge chunk count", [](LmSpec& s) { s.levels[0].chunkCount = 0x7FFFFFFF; }, Kiv::RES_FILE_FORMAT_ERROR},
+        {"a huge chunk count", [](LmSpec& s) { s.levels[0].chunkCount = 0x7FFFFFFF; },
+         Kiv::RES_FILE_FORMAT_ERROR},
         {"a huge vertex count", [](LmSpec& s) { s.levels[0].chunks[0].geom.vertices = 0x10000000; },
          Kiv::RES_FILE_FORMAT_ERROR},
         {"an unknown primitive kind", [](LmSpec& s) { s.levels[0].chunks[0].geom.flags = 3; },
@@ -183,7 +194,8 @@ TEST_F(LodMeshFileTest, BoneListsForEveryLevelAreBoundedByTheFileSize) {
     const auto make = [](size_t bones, size_t levels) {
         LmSpec spec;
         spec.bones.emplace();
-        for (size_t b = 0; b < bones; ++b) spec.bones->push_back({"b" + std::to_string(b), b == 0 ? "" : "b0"});
+        for (size_t b = 0; b < bones; ++b)
+            spec.bones->push_back({"b" + std::to_string(b), b == 0 ? "" : "b0"});
         for (size_t l = 0; l < levels; ++l) {
             meshtest::LmLevel level;
             level.distance = static_cast<float>(l);
@@ -208,7 +220,8 @@ TEST_F(LodMeshFileTest, ABoneChainOf100000BonesIsWalkedWithoutRecursion) {
     Kiv::MeshData::CollectBones(*lod, bones);
     ASSERT_EQ(bones.size(), kBones);
     size_t outOfOrder = 0;
-    for (size_t i = 0; i < kBones; ++i) outOfOrder += bones[i].name.View() != "b" + std::to_string(i);
+    for (size_t i = 0; i < kBones; ++i)
+        outOfOrder += bones[i].name.View() != "b" + std::to_string(i);
     EXPECT_EQ(outOfOrder, 0u);
 
     Kiv::ParticleBone* copy = lod->GetSkeletonRoot()->CloneTree();
@@ -219,7 +232,8 @@ TEST_F(LodMeshFileTest, ABoneChainOf100000BonesIsWalkedWithoutRecursion) {
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->GetName().View(), "b99999");
     EXPECT_EQ(last->GetParent()->GetName().View(), "b99998");
-    EXPECT_EQ(skin.GetBones()[kBones - 2].children, (std::vector<uint32_t>{static_cast<uint32_t>(kBones - 1)}));
+    EXPECT_EQ(skin.GetBones()[kBones - 2].children,
+              (std::vector<uint32_t>{static_cast<uint32_t>(kBones - 1)}));
     Kiv::ParticleBone::DeleteTree(copy);
 }
 
@@ -234,7 +248,7 @@ TEST_F(LodMeshFileTest, EmptyChunksLeaveTheLevelWithTheirMaterialSlots) {
     EXPECT_EQ(lod->GetLevels()[0].chunkCount, 1u);
     EXPECT_EQ(lod->GetLevels()[0].materials.size(), 1u);
     EXPECT_EQ(lod->GetLevels()[1].chunkCount, 0u);
-    EXPECT_EQ(lod->GetChunkCount(), 0u);  // the last distance level's chunk set
+    EXPECT_EQ(lod->GetChunkCount(), 0u); // the last distance level's chunk set
 }
 
 TEST_F(LodMeshFileTest, InfluenceGroupsFollowKeptChunksAndSkipOthers) {
@@ -298,12 +312,14 @@ TEST_F(LodMeshFileTest, WriteKeepsLevelsNamedPartsAndInfluences) {
 TEST_F(LodMeshFileTest, TheResourceKeepsNoDefinitionAfterAFailedLoad) {
     LmSpec spec;
     spec.levels.push_back(TriangleLevel(-1));
-    auto* bad = dynamic_cast<Kiv::KodrinIndexedMeshLODResource*>(Resource("bad.lm", meshtest::WriteLm(spec)));
+    auto* bad = dynamic_cast<Kiv::KodrinIndexedMeshLODResource*>(
+        Resource("bad.lm", meshtest::WriteLm(spec)));
     ASSERT_NE(bad, nullptr);
     EXPECT_FALSE(bad->Lock());
     EXPECT_EQ(bad->GetDefinition(), nullptr);
     EXPECT_EQ(bad->GetLastResult(), Kiv::RES_FILE_FORMAT_ERROR);
-    auto* good = dynamic_cast<Kiv::KodrinIndexedMeshLODResource*>(Resource("good.lm", OneTriangleLm()));
+    auto* good =
+        dynamic_cast<Kiv::KodrinIndexedMeshLODResource*>(Resource("good.lm", OneTriangleLm()));
     ASSERT_NE(good, nullptr);
     ASSERT_TRUE(good->Lock());
     EXPECT_NE(good->GetLODDefinition(), nullptr);
@@ -322,7 +338,7 @@ TEST_F(LodMeshFileTest, EachLevelDecidesDisplaySkinningAndGetsItsBlendStreams) {
     }
     spec.levels[0].maxWeights = 1;
     spec.levels[0].maxBones = 2;
-    spec.levels[1].maxWeights = 5;  // more than the display takes: software
+    spec.levels[1].maxWeights = 5; // more than the display takes: software
     ASSERT_EQ(LoadLm(spec), Kiv::RES_OK);
     const Kiv::LODLevel& display = lod->GetLevels()[0];
     const Kiv::LODLevel& software = lod->GetLevels()[1];
@@ -334,7 +350,7 @@ TEST_F(LodMeshFileTest, EachLevelDecidesDisplaySkinningAndGetsItsBlendStreams) {
     EXPECT_EQ(chunk.GetWordItem(Kiv::kItemPackedIndices)[2], 0xFE00u);
     EXPECT_EQ(chunk.GetInfluenceMatrices(), (std::vector<int>{1}));
     EXPECT_NE(software.chunks[0]->GetFlags() & Kiv::GeometryChunk::kNotSkinnedOnDisplay, 0u);
-    EXPECT_FALSE(lod->IsHardwareSkinning());  // the last distance level's flag
+    EXPECT_FALSE(lod->IsHardwareSkinning()); // the last distance level's flag
 }
 
 TEST_F(LodMeshFileTest, LoadCompletionSharesEqualMaterialsBetweenLevels) {
@@ -343,9 +359,10 @@ TEST_F(LodMeshFileTest, LoadCompletionSharesEqualMaterialsBetweenLevels) {
     spec.materials.push_back(meshtest::Matl{});
     spec.materials[2].opacity = 0.5f;
     spec.levels = {TriangleLevel(0), TriangleLevel(10), TriangleLevel(20)};
-    spec.levels[1].chunks[0].materialIndex = 1;  // equal to material 0
-    spec.levels[2].chunks[0].materialIndex = 2;  // differs
-    auto* resource = dynamic_cast<Kiv::KodrinIndexedMeshLODResource*>(Resource("shared.lm", meshtest::WriteLm(spec)));
+    spec.levels[1].chunks[0].materialIndex = 1; // equal to material 0
+    spec.levels[2].chunks[0].materialIndex = 2; // differs
+    auto* resource = dynamic_cast<Kiv::KodrinIndexedMeshLODResource*>(
+        Resource("shared.lm", meshtest::WriteLm(spec)));
     ASSERT_NE(resource, nullptr);
     ASSERT_TRUE(resource->Lock());
     const auto& levels = resource->GetLODDefinition()->GetLevels();
@@ -356,4 +373,4 @@ TEST_F(LodMeshFileTest, LoadCompletionSharesEqualMaterialsBetweenLevels) {
     resource->Unlock();
 }
 
-}  // namespace
+} // namespace

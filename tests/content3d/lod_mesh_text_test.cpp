@@ -11,19 +11,21 @@ namespace {
 using Kiv::KodrinIndexedMeshLODDefinition;
 
 // A one-triangle part with bones root and second, and the given attachments.
-std::string Part(const std::string& second, std::vector<std::string> attachments, int triangles = 1) {
+std::string Part(const std::string& second, std::vector<std::string> attachments,
+                 int triangles = 1) {
     meshtest::MeshSpec spec;
     spec.chunks.push_back(meshtest::Triangles(triangles, "paint"));
     spec.chunks[0].geom.chunkMaterialName = "root";
-    spec.influences = std::vector<meshtest::Influence>{{"root", "", {}, {{0, {{0, 1}}}}},
-                                                       {second, "root", {0, 1, 0}, {{0, {{1, 1}, {2, 1}}}}}};
+    spec.influences = std::vector<meshtest::Influence>{
+        {"root", "", {}, {{0, {{0, 1}}}}}, {second, "root", {0, 1, 0}, {{0, {{1, 1}, {2, 1}}}}}};
     spec.attachments.emplace();
-    for (const std::string& name : attachments) spec.attachments->push_back({name, {}});
+    for (const std::string& name : attachments)
+        spec.attachments->push_back({name, {}});
     return meshtest::WriteMesh(spec);
 }
 
 class LodMeshTextTest : public MeshTest {
-protected:
+  protected:
     LodMeshTextTest() {
         temp.MakeFolder("loco");
         temp.WriteFile("loco/body.im", Part("arm", {"a.lamp:Cull", "a.horn"}, 2));
@@ -31,7 +33,8 @@ protected:
         temp.WriteFile("loco/extra.im", Part("arm", {"a.lamp:Cull", "a.horn", "a.bell"}));
         temp.WriteFile("loco/other.im", Part("leg", {"a.lamp:Cull", "a.horn"}));
         temp.MakeFolder("loco/parts");
-        temp.WriteFile("outside.im", Part("arm", {"a.lamp:Cull", "a.horn"}));  // a sound part, elsewhere
+        temp.WriteFile("outside.im",
+                       Part("arm", {"a.lamp:Cull", "a.horn"})); // a sound part, elsewhere
     }
 
     // Loads text as "loco/<name>.lm.txt" through the LOD resource; the resource's code.
@@ -46,7 +49,8 @@ protected:
         return resource->GetLastResult();
     }
     ~LodMeshTextTest() override {
-        for (Kiv::Resource* r : locked) r->Unlock();
+        for (Kiv::Resource* r : locked)
+            r->Unlock();
     }
     KodrinIndexedMeshLODDefinition* Lod() const { return resource->GetLODDefinition(); }
 
@@ -54,15 +58,14 @@ protected:
     std::vector<Kiv::Resource*> locked;
 };
 
-constexpr const char* kTrain =
-    "version 1\n"
-    "calcPoint FAR\n"
-    "offset 2\n"
-    "renderCutOff 30\n"
-    "mesh 0 {\n  name body.im\n}\n"
-    "mesh 50.5 {\n  name low.im\n}\n"
-    "mesh Collision {\n  name body.im\n}\n"
-    "mesh Wheels {\n  name low.im\n  animated yes\n}\n";
+constexpr const char* kTrain = "version 1\n"
+                               "calcPoint FAR\n"
+                               "offset 2\n"
+                               "renderCutOff 30\n"
+                               "mesh 0 {\n  name body.im\n}\n"
+                               "mesh 50.5 {\n  name low.im\n}\n"
+                               "mesh Collision {\n  name body.im\n}\n"
+                               "mesh Wheels {\n  name low.im\n  animated yes\n}\n";
 
 TEST_F(LodMeshTextTest, PartsBecomeLevelsAndKeyNamesReuseLoadedFiles) {
     ASSERT_EQ(LoadText(kTrain), Kiv::RES_OK);
@@ -80,9 +83,9 @@ TEST_F(LodMeshTextTest, PartsBecomeLevelsAndKeyNamesReuseLoadedFiles) {
     EXPECT_EQ(lod.GetRenderCutOff(), 30.0f);
     EXPECT_EQ(lod.GetLevels()[0].faceCount, 2u);
     EXPECT_EQ(lod.GetLevels()[1].faceCount, 1u);
-    EXPECT_EQ(lod.GetFaceTotal(), 1u);  // the last distance level's chunk set
+    EXPECT_EQ(lod.GetFaceTotal(), 1u); // the last distance level's chunk set
     EXPECT_EQ(lod.GetLevels()[0].materialNames[0].View(), "root");
-    EXPECT_EQ(lod.GetBoundsMax().x, 2.0f);  // the part with the longest diagonal
+    EXPECT_EQ(lod.GetBoundsMax().x, 2.0f); // the part with the longest diagonal
     ASSERT_EQ(lod.GetCullList().size(), 1u);
     EXPECT_EQ(lod.GetCullList()[0].View(), "a.lamp");
     ASSERT_EQ(lod.GetBoneTable().size(), 2u);
@@ -97,7 +100,8 @@ TEST_F(LodMeshTextTest, WrittenAsLmAndReadBackTheModelIsTheSame) {
     std::string bytes;
     ASSERT_EQ(Lod()->Write(bytes), 0);
     temp.WriteFile("loco/copy.lm", bytes);
-    auto* copy = dynamic_cast<Kiv::KodrinIndexedMeshLODResource*>(database.Get(Kiv::PString("loco/copy.lm")));
+    auto* copy = dynamic_cast<Kiv::KodrinIndexedMeshLODResource*>(
+        database.Get(Kiv::PString("loco/copy.lm")));
     ASSERT_NE(copy, nullptr);
     held.push_back(copy);
     copy->SetRenderKernel(&kernel);
@@ -117,13 +121,15 @@ TEST_F(LodMeshTextTest, WrittenAsLmAndReadBackTheModelIsTheSame) {
         EXPECT_EQ(b.GetLevels()[l].faceCount, a.GetLevels()[l].faceCount);
         EXPECT_EQ(b.GetLevels()[l].vertexCount, a.GetLevels()[l].vertexCount);
         EXPECT_EQ(b.GetLevels()[l].materialNames, a.GetLevels()[l].materialNames);
-        EXPECT_EQ(b.GetLevels()[l].materials[0]->GetTypeName(), a.GetLevels()[l].materials[0]->GetTypeName());
+        EXPECT_EQ(b.GetLevels()[l].materials[0]->GetTypeName(),
+                  a.GetLevels()[l].materials[0]->GetTypeName());
         EXPECT_TRUE(b.GetLevels()[l].materials[0]->IsEqual(*a.GetLevels()[l].materials[0]));
         for (size_t bone = 0; bone < a.GetBoneTable().size(); ++bone) {
             const auto& x = a.GetBoneTable()[bone].levelInfluences[l].groups;
             const auto& y = b.GetBoneTable()[bone].levelInfluences[l].groups;
             ASSERT_EQ(y.size(), x.size());
-            for (size_t g = 0; g < x.size(); ++g) EXPECT_EQ(y[g].entries.size(), x[g].entries.size());
+            for (size_t g = 0; g < x.size(); ++g)
+                EXPECT_EQ(y[g].entries.size(), x[g].entries.size());
         }
     }
     EXPECT_EQ(b.GetCullList(), a.GetCullList());
@@ -153,23 +159,33 @@ TEST_F(LodMeshTextTest, TextRules) {
         {"no mesh", "version 1\noffset 1\n", Kiv::RES_FILE_FORMAT_ERROR},
         {"a key first", "version 1\nmesh near {\n  name body.im\n}\n", Kiv::RES_FILE_FORMAT_ERROR},
         {"a distance without name", "version 1\nmesh 0 {\n}\n", Kiv::RES_FILE_FORMAT_ERROR},
-        {"equal distances", "version 1\n" + one + "mesh 0 {\n  name low.im\n}\n", Kiv::RES_FILE_FORMAT_ERROR},
-        {"rising distances", "version 1\n" + one + "mesh 20.5 {\n  name low.im\n}\n", Kiv::RES_OK, 2},
-        {"the same file twice by distance", "version 1\n" + one + "mesh 9 {\n  name body.im\n}\n", Kiv::RES_OK, 2},
-        {"a key without name", "version 1\n" + one + "mesh shadow {\n}\n", Kiv::RES_FILE_FORMAT_ERROR},
+        {"equal distances", "version 1\n" + one + "mesh 0 {\n  name low.im\n}\n",
+         Kiv::RES_FILE_FORMAT_ERROR},
+        {"rising distances", "version 1\n" + one + "mesh 20.5 {\n  name low.im\n}\n", Kiv::RES_OK,
+         2},
+        {"the same file twice by distance", "version 1\n" + one + "mesh 9 {\n  name body.im\n}\n",
+         Kiv::RES_OK, 2},
+        {"a key without name", "version 1\n" + one + "mesh shadow {\n}\n",
+         Kiv::RES_FILE_FORMAT_ERROR},
         {"a key twice in other capitals",
          "version 1\n" + one + "mesh Shadow {\n  name low.im\n}\nmesh SHADOW {\n  name low.im\n}\n",
          Kiv::RES_FILE_FORMAT_ERROR},
-        {"a distance after a key", "version 1\n" + one + "mesh shadow {\n  name low.im\n}\nmesh 9 {\n  name low.im\n}\n",
+        {"a distance after a key",
+         "version 1\n" + one + "mesh shadow {\n  name low.im\n}\nmesh 9 {\n  name low.im\n}\n",
          Kiv::RES_FILE_FORMAT_ERROR},
         {"a part with one attachment more", "version 1\n" + one + "mesh 9 {\n  name extra.im\n}\n",
          Kiv::RES_FILE_FORMAT_ERROR},
-        {"a missing part", "version 1\n" + one + "mesh 9 {\n  name gone.im\n}\n", Kiv::RES_FILE_OPEN_ERROR},
-        {"a part above the folder", "version 1\nmesh 0 {\n  name ../outside.im\n}\n", Kiv::RES_FILE_FORMAT_ERROR},
-        {"a later part above the folder", "version 1\n" + one + "mesh 9 {\n  name parts\\..\\..\\outside.im\n}\n",
+        {"a missing part", "version 1\n" + one + "mesh 9 {\n  name gone.im\n}\n",
+         Kiv::RES_FILE_OPEN_ERROR},
+        {"a part above the folder", "version 1\nmesh 0 {\n  name ../outside.im\n}\n",
          Kiv::RES_FILE_FORMAT_ERROR},
-        {"a part by an absolute path", "version 1\nmesh 0 {\n  name /etc/passwd\n}\n", Kiv::RES_FILE_FORMAT_ERROR},
-        {"a part through a subfolder and back", "version 1\nmesh 0 {\n  name parts/../body.im\n}\n", Kiv::RES_OK, 1},
+        {"a later part above the folder",
+         "version 1\n" + one + "mesh 9 {\n  name parts\\..\\..\\outside.im\n}\n",
+         Kiv::RES_FILE_FORMAT_ERROR},
+        {"a part by an absolute path", "version 1\nmesh 0 {\n  name /etc/passwd\n}\n",
+         Kiv::RES_FILE_FORMAT_ERROR},
+        {"a part through a subfolder and back", "version 1\nmesh 0 {\n  name parts/../body.im\n}\n",
+         Kiv::RES_OK, 1},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -184,17 +200,20 @@ TEST_F(LodMeshTextTest, TextRules) {
 }
 
 TEST_F(LodMeshTextTest, CalcPointWords) {
-    const std::pair<const char*, uint32_t> cases[] = {{"Center", 0}, {"nEAR", 1}, {"FAR", 2}, {"middle", 0}};
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"Center", 0}, {"nEAR", 1}, {"FAR", 2}, {"middle", 0}};
     int n = 0;
     for (const auto& [word, expected] : cases) {
-        const std::string text = std::string("version 1\ncalcPoint ") + word + "\nmesh 0 {\n  name body.im\n}\n";
+        const std::string text =
+            std::string("version 1\ncalcPoint ") + word + "\nmesh 0 {\n  name body.im\n}\n";
         ASSERT_EQ(LoadText(text, "c" + std::to_string(n++)), Kiv::RES_OK) << word;
         EXPECT_EQ(Lod()->GetCalcPoint(), expected) << word;
     }
 }
 
 TEST_F(LodMeshTextTest, ALaterPartLackingABoneGivesItAnEmptyListForItsLevel) {
-    ASSERT_EQ(LoadText("version 1\nmesh 0 {\n  name body.im\n}\nmesh 5 {\n  name other.im\n}\n"), Kiv::RES_OK);
+    ASSERT_EQ(LoadText("version 1\nmesh 0 {\n  name body.im\n}\nmesh 5 {\n  name other.im\n}\n"),
+              Kiv::RES_OK);
     const auto& arm = Lod()->GetBoneTable()[1];
     EXPECT_EQ(arm.name, "arm");
     ASSERT_EQ(arm.levelInfluences.size(), 2u);
@@ -203,4 +222,4 @@ TEST_F(LodMeshTextTest, ALaterPartLackingABoneGivesItAnEmptyListForItsLevel) {
     EXPECT_EQ(Lod()->GetBoneTable()[0].levelInfluences[1].groups.size(), 1u);
 }
 
-}  // namespace
+} // namespace

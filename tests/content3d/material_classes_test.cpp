@@ -17,13 +17,15 @@ using namespace std::string_literals;
 using Lines = std::vector<std::string>;
 
 class MaterialClassesTest : public MaterialsTest {
-protected:
+  protected:
     MaterialClassesTest() : database_(Kiv::PString(folder_.Root().c_str())) {
-        folder_.WriteFile("a.tga", "\0\0\x02"s + std::string(9, '\0') + "\x01\0\x01\0\x18\x20"s + "abc");
+        folder_.WriteFile("a.tga",
+                          "\0\0\x02"s + std::string(9, '\0') + "\x01\0\x01\0\x18\x20"s + "abc");
         folder_.WriteFile("n.texture.txt", "Primary=a.tga\n");
         folder_.WriteFile("broken.texture.txt", "Primary=missing.tga\n");
         std::string six;
-        for (int i = 0; i < 6; ++i) six += "Primary=a.tga\n";
+        for (int i = 0; i < 6; ++i)
+            six += "Primary=a.tga\n";
         folder_.WriteFile("cube.texture.txt", six);
         shared_ = kernel_.GetTextureManager()->GetSharedTextures().GetTexture(0);
     }
@@ -37,7 +39,7 @@ protected:
 
 TEST_F(MaterialClassesTest, BumpSlotsKeepTheirTextureOnFailure) {
     Kiv::Material* bump = Make("m.tbumptex");
-    EXPECT_EQ(bump->GetTexture(8), shared_);  // never empty
+    EXPECT_EQ(bump->GetTexture(8), shared_); // never empty
     EXPECT_EQ(bump->IsLoaded(), 0);
     EXPECT_EQ(bump->SetTexture(8, nullptr, 1.0f), 3);
     EXPECT_EQ(bump->SetTexture(8, &database_, Kiv::PString("none.texture"), 1.0f), 3);
@@ -48,7 +50,7 @@ TEST_F(MaterialClassesTest, BumpSlotsKeepTheirTextureOnFailure) {
     EXPECT_EQ(bump->GetCachedAlphaHint(), -1);
     EXPECT_EQ(bump->GetTexture(8)->GetName().View(), "n.texture");
     EXPECT_EQ(bump->GetTextureDefinition(8)->amount, 0.5f);
-    EXPECT_EQ(bump->IsLoaded(), 4);  // not loaded yet
+    EXPECT_EQ(bump->IsLoaded(), 4); // not loaded yet
     bump->Activate(0);
     EXPECT_EQ(bump->IsLoaded(), 0);
 
@@ -64,8 +66,9 @@ TEST_F(MaterialClassesTest, BumpSlotsKeepTheirTextureOnFailure) {
 TEST_F(MaterialClassesTest, TheIndexNineTextureAndItsAmount) {
     auto* gloss = Make<Kiv::KodrinBumpGlossMaterial>("m.tbumpgloss");
     auto* env = Make<Kiv::KodrinBumpEnvMaterial>("m.tbumpenv");
-    for (Kiv::KodrinBumpIndex9Material* material : {static_cast<Kiv::KodrinBumpIndex9Material*>(gloss),
-                                                    static_cast<Kiv::KodrinBumpIndex9Material*>(env)}) {
+    for (Kiv::KodrinBumpIndex9Material* material :
+         {static_cast<Kiv::KodrinBumpIndex9Material*>(gloss),
+          static_cast<Kiv::KodrinBumpIndex9Material*>(env)}) {
         EXPECT_EQ(material->GetTexture(9), shared_);
         EXPECT_EQ(material->GetIndex9Amount(), 0.0f);
         EXPECT_EQ(material->SetTexture(9, shared_, 0.6f), 0);
@@ -73,7 +76,7 @@ TEST_F(MaterialClassesTest, TheIndexNineTextureAndItsAmount) {
         EXPECT_EQ(material->SetTexture(9, &database_, Kiv::PString("none.texture"), 1.0f), 3);
         EXPECT_EQ(material->GetTexture(9), shared_);
         ASSERT_EQ(material->SetTexture(9, &database_, Kiv::PString("n.texture"), 1.0f), 0);
-        EXPECT_EQ(material->IsLoaded(), 4);  // the index-9 texture decides first
+        EXPECT_EQ(material->IsLoaded(), 4); // the index-9 texture decides first
         EXPECT_EQ(material->SetTexture(3, &database_, Kiv::PString("n.texture"), 1.0f), 5)
             << "a slot the material does not have, told from a texture that is missing";
         EXPECT_EQ(material->SetTexture(3, shared_, 1.0f), 5);
@@ -146,24 +149,117 @@ TEST_F(MaterialClassesTest, ChunksEachClassMakes) {
         bool rustAge;
     } cases[] = {
         {"m.tbumptex", true, 0, 2, 2, false, {1, 4, 15, 27}, 0x44, {}, false},
-        {"m.tbumptex", true, lit | skinned, 2, 1, false, {1, 4, 15, 27}, 0x1044,
-         {"SetVertexDataDynamic 0 -2 1", "SetVertexDataShared 0 0 0", "SetIndexDataDynamic"}, false},
-        {"m.tbumptex", true, skinned, 3, 2, false, {1, 4, 15, 27}, 0x1044,
-         {"SetVertexDataDynamic 0 -2 1", "SetVertexDataShared 0 0 0"}, false},
-        {"m.tbumptex", true, 0, 1, 2, false, {1, 4, 15, 27}, 0x44, {"SetVertexDataDynamic 0 -2 1"}, false},
+        {"m.tbumptex",
+         true,
+         lit | skinned,
+         2,
+         1,
+         false,
+         {1, 4, 15, 27},
+         0x1044,
+         {"SetVertexDataDynamic 0 -2 1", "SetVertexDataShared 0 0 0", "SetIndexDataDynamic"},
+         false},
+        {"m.tbumptex",
+         true,
+         skinned,
+         3,
+         2,
+         false,
+         {1, 4, 15, 27},
+         0x1044,
+         {"SetVertexDataDynamic 0 -2 1", "SetVertexDataShared 0 0 0"},
+         false},
+        {"m.tbumptex",
+         true,
+         0,
+         1,
+         2,
+         false,
+         {1, 4, 15, 27},
+         0x44,
+         {"SetVertexDataDynamic 0 -2 1"},
+         false},
         {"m.tbumptex", false, lit | skinned, 2, 2, false, {1, 4, 15, 27, 9, 10}, 0x04, {}, false},
-        {"m.tbumpgloss", true, 0, 2, 2, false, {1, 4, 15, 27}, 0x44, {"SetVertexDataShared 0 -3 0"}, true},
-        {"m.tbumpgloss", true, skinned, 2, 2, false, {1, 4, 15, 27}, 0x1044,
-         {"SetVertexDataDynamic 0 -2 1", "SetVertexDataShared 0 0 0"}, true},
-        {"m.tbumpenv", true, 0, 2, 2, false, {1, 4, 15, 27}, 0x44, {"SetVertexDataShared 0 -3 0"}, false},
-        {"m.tglossrust", true, 0, 2, 2, false, {1, 4, 15}, 0x44, {"SetVertexDataShared 0 -3 0"}, true},
-        {"m.tonetexnoalpha", true, lit, 2, 2, false, {1, 2, 15}, 0x44, {"SetVertexDataShared 0 0 0"}, false},
-        {"m.tonetexnoalpha", true, skinned, 2, 2, false, {1, 4, 15, 9, 10}, 0x04,
-         {"SetVertexDataDynamic 0 -2 1", "SetVertexDataShared 0 0 0"}, false},
-        {"m.tonetexnoalpha", true, skinned, 3, 1, true, {1, 4, 15}, 0x1044,
-         {"SetVertexDataShared 0 0 0", "SetIndexDataDynamic"}, false},
-        {"m.tmpfx", true, 0, 1, 2, false, {1, 2, 15}, 0x44,
-         {"SetVertexDataDynamic 0 -2 1", "SetVertexDataShared 0 0 0", "SetVertexType 99 0"}, false},
+        {"m.tbumpgloss",
+         true,
+         0,
+         2,
+         2,
+         false,
+         {1, 4, 15, 27},
+         0x44,
+         {"SetVertexDataShared 0 -3 0"},
+         true},
+        {"m.tbumpgloss",
+         true,
+         skinned,
+         2,
+         2,
+         false,
+         {1, 4, 15, 27},
+         0x1044,
+         {"SetVertexDataDynamic 0 -2 1", "SetVertexDataShared 0 0 0"},
+         true},
+        {"m.tbumpenv",
+         true,
+         0,
+         2,
+         2,
+         false,
+         {1, 4, 15, 27},
+         0x44,
+         {"SetVertexDataShared 0 -3 0"},
+         false},
+        {"m.tglossrust",
+         true,
+         0,
+         2,
+         2,
+         false,
+         {1, 4, 15},
+         0x44,
+         {"SetVertexDataShared 0 -3 0"},
+         true},
+        {"m.tonetexnoalpha",
+         true,
+         lit,
+         2,
+         2,
+         false,
+         {1, 2, 15},
+         0x44,
+         {"SetVertexDataShared 0 0 0"},
+         false},
+        {"m.tonetexnoalpha",
+         true,
+         skinned,
+         2,
+         2,
+         false,
+         {1, 4, 15, 9, 10},
+         0x04,
+         {"SetVertexDataDynamic 0 -2 1", "SetVertexDataShared 0 0 0"},
+         false},
+        {"m.tonetexnoalpha",
+         true,
+         skinned,
+         3,
+         1,
+         true,
+         {1, 4, 15},
+         0x1044,
+         {"SetVertexDataShared 0 0 0", "SetIndexDataDynamic"},
+         false},
+        {"m.tmpfx",
+         true,
+         0,
+         1,
+         2,
+         false,
+         {1, 2, 15},
+         0x44,
+         {"SetVertexDataDynamic 0 -2 1", "SetVertexDataShared 0 0 0", "SetVertexType 99 0"},
+         false},
     };
     for (const auto& c : cases) {
         const std::string what = std::string(c.type) + " flags " + std::to_string(c.flags) +
@@ -198,7 +294,8 @@ TEST_F(MaterialClassesTest, MultiPFXMakesItsVertexTypeOnce) {
     EXPECT_EQ(type->GetStreamCount(), 1);
     ASSERT_EQ(type->GetItems().size(), 4u);
     const int kinds[] = {1, 2, 15, 16};
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(type->GetItems()[i].kind, kinds[i]);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(type->GetItems()[i].kind, kinds[i]);
     EXPECT_EQ(type->GetItems()[3].source, 15);
     EXPECT_EQ(type->GetItems()[3].name, "");
 }
@@ -230,9 +327,9 @@ TEST_F(MaterialClassesTest, OnePassDrawing) {
             steps.push_back(line);
         }
     }
-    EXPECT_EQ(steps, (Lines{"ApplyStageProgram 0", "ApplyStageProgram 1", "SetLightingState 1 0 0 0 1",
-                            "Draw - 4 1", "SetLightingState 1 0 0 0 1", "Draw - 4 1",
-                            "ResetTextureMatrix 1"}));
+    EXPECT_EQ(steps, (Lines{"ApplyStageProgram 0", "ApplyStageProgram 1",
+                            "SetLightingState 1 0 0 0 1", "Draw - 4 1",
+                            "SetLightingState 1 0 0 0 1", "Draw - 4 1", "ResetTextureMatrix 1"}));
 }
 
 TEST_F(MaterialClassesTest, GlossRustChoosesItsPassByRustAge) {
@@ -242,7 +339,7 @@ TEST_F(MaterialClassesTest, GlossRustChoosesItsPassByRustAge) {
     Kiv::GeometryChunk* chunk = Chunk(*rust);
     Record();
     rust->RenderChunk(*display_, &viewport_, chunk, nullptr, nullptr, -1);
-    EXPECT_TRUE(Log().empty());  // no reflection texture yet
+    EXPECT_TRUE(Log().empty()); // no reflection texture yet
     ASSERT_EQ(rust->SetTexture(9, shared_, 1.0f), 0);
 
     const Lines start = {"SetCullMode 1", "ClearTextureStage 0", "SetBlendFactors 4 5",
@@ -257,8 +354,8 @@ TEST_F(MaterialClassesTest, GlossRustChoosesItsPassByRustAge) {
         {0.25f,
          {"SetLightingState 1 0.4 0.4 0.4 1", "SetModelMatrix 0 0 0", "ChangeTexGen 0",
           "ApplyStageProgram 0", "ApplyStageProgram 1", "SetTextureStageConstant 0 0.5 0.5 0.5 0.5",
-          "SetTextureStageConstant 1 0.5 0.5 0.5 0.5", "SetSphericalTexureCoordinates", "Draw - 4 1",
-          "ResetTextureMatrix 1"}},
+          "SetTextureStageConstant 1 0.5 0.5 0.5 0.5", "SetSphericalTexureCoordinates",
+          "Draw - 4 1", "ResetTextureMatrix 1"}},
         // rust: specular x (1.5 - 0.75); scene ambient x white, alpha (0.75 - 0.5) x 2
         {0.75f,
          {"SetLightingState 1 0.3 0.3 0.3 0.75", "SetModelMatrix 0 0 0", "ApplyStageProgram 0",
@@ -288,9 +385,11 @@ TEST_F(MaterialClassesTest, GlossRustTurnsItsCubeMapWithTheView) {
     Kiv::Material* rust = Make("m.tglossrust");
     auto* reflective = dynamic_cast<Kiv::ReflectiveMaterial*>(rust);
     ASSERT_NE(reflective, nullptr);
-    reflective->SetReflectionMatrix(Kiv::Matrix4(std::array<float, 16>{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1}));
+    reflective->SetReflectionMatrix(
+        Kiv::Matrix4(std::array<float, 16>{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1}));
     rust->flags |= 2;
-    Kiv::Texture* cube = kernel_.GetTextureManager()->GetTexture(&database_, Kiv::PString("cube.texture"));
+    Kiv::Texture* cube =
+        kernel_.GetTextureManager()->GetTexture(&database_, Kiv::PString("cube.texture"));
     ASSERT_NE(cube, nullptr);
     cube->Activate(0);
     ASSERT_EQ(cube->GetKind(), Kiv::Texture::kCubeMap);
@@ -305,7 +404,8 @@ TEST_F(MaterialClassesTest, GlossRustTurnsItsCubeMapWithTheView) {
     const Kiv::Matrix4 identity;
     Record();
     rust->RenderChunk(*display_, &viewport_, chunk, nullptr, &identity, -1);
-    const Kiv::Matrix4 expected(std::array<float, 16>{0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1});
+    const Kiv::Matrix4 expected(
+        std::array<float, 16>{0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1});
     Lines lines;
     for (const auto& recorded : display_->GetRecordedMatrices()) {
         if (recorded.line.find("TextureMatrix") == std::string::npos) continue;
@@ -313,7 +413,7 @@ TEST_F(MaterialClassesTest, GlossRustTurnsItsCubeMapWithTheView) {
         EXPECT_EQ(recorded.matrix, expected) << recorded.line;
     }
     EXPECT_EQ(lines, (Lines{"SetCurrentTextureMatrix", "SetTextureMatrix 1"}));
-    EXPECT_EQ(display_->GetTextureMatrix(1), Kiv::Matrix4());  // reset after the draw
+    EXPECT_EQ(display_->GetTextureMatrix(1), Kiv::Matrix4()); // reset after the draw
     cube->ReleaseReference();
 }
 
@@ -339,16 +439,18 @@ TEST_F(MaterialClassesTest, GlossRustPutsItsAmbientColourBack) {
         EXPECT_EQ(rust->ambient, own) << rustAge;
     }
     EXPECT_EQ(LogOf("SetTextureStageConstant 0 0.1"),
-              (Lines{"SetTextureStageConstant 0 0.1 0.05 0.025 0.5", "SetTextureStageConstant 0 0.1 0.05 0.025 0.5"}));
+              (Lines{"SetTextureStageConstant 0 0.1 0.05 0.025 0.5",
+                     "SetTextureStageConstant 0 0.1 0.05 0.025 0.5"}));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST_F(MaterialClassesTest, ActivateOrderAndPriority) {
     auto named = [&](const char* name) {
-        Kiv::Texture* texture = kernel_.GetTextureManager()->GetTexture(&database_, Kiv::PString(name));
+        Kiv::Texture* texture =
+            kernel_.GetTextureManager()->GetTexture(&database_, Kiv::PString(name));
         EXPECT_NE(texture, nullptr) << name;
         return texture;
     };
@@ -361,8 +463,10 @@ TEST_F(MaterialClassesTest, ActivateOrderAndPriority) {
     } cases[] = {
         {"m.tbumptex", 8, {"ActivateTexture broken.texture 2", "ActivateTexture n.texture 2"}},
         {"m.tbumpenv", 8, {"ActivateTexture broken.texture 2", "ActivateTexture n.texture 2"}},
-        {"m.tbumpgloss", 9,
-         {"ActivateTexture broken.texture 2", "ActivateTexture SharedTexture0 2", "ActivateTexture n.texture 2"}},
+        {"m.tbumpgloss",
+         9,
+         {"ActivateTexture broken.texture 2", "ActivateTexture SharedTexture0 2",
+          "ActivateTexture n.texture 2"}},
         {"m.tmpfx", 12, {"ActivateTexture n.texture 2", "ActivateTexture broken.texture 2"}},
     };
     for (const auto& c : cases) {
@@ -379,7 +483,7 @@ TEST_F(MaterialClassesTest, ActivateOrderAndPriority) {
     Kiv::Material* pfx = Make("m.tmpfx");
     pfx->SetTexture(12, other, 1.0f);
     pfx->SetResourcePriority(5);
-    EXPECT_EQ(other->GetPriority(), 5);  // the second texture follows the material
+    EXPECT_EQ(other->GetPriority(), 5); // the second texture follows the material
     base->ReleaseReference();
     other->ReleaseReference();
 }
@@ -391,7 +495,7 @@ TEST_F(MaterialClassesTest, GlossRustDrawsEveryReflectionBeforeAnyRust) {
     Kiv::GeometryChunk* chunks[] = {Chunk(*rust), Chunk(*rust), Chunk(*rust)};
     chunks[0]->SetChunkProperty("RustAge", 0.75f);
     chunks[1]->SetChunkProperty("RustAge", 0.25f);
-    chunks[2]->SetChunkProperty("RustAge", 0.5f);  // no reflection left: the rust pass, alpha 0
+    chunks[2]->SetChunkProperty("RustAge", 0.5f); // no reflection left: the rust pass, alpha 0
     const Kiv::Matrix4 model;
     const Kiv::Matrix4* models[] = {&model, &model, &model};
     Record();
@@ -403,13 +507,14 @@ TEST_F(MaterialClassesTest, GlossRustDrawsEveryReflectionBeforeAnyRust) {
             steps.push_back(line);
         }
     }
-    EXPECT_EQ(steps, (Lines{"SetLightingState 1 0.4 0.4 0.4 1", "SetTextureStageConstant 0 0.5 0.5 0.5 0.5",
-                            "Draw - 4 1", "SetLightingState 1 0.3 0.3 0.3 0.75",
-                            "SetTextureStageConstant 0 0 0 0 0.5", "Draw - 4 1",
-                            "SetLightingState 1 0.4 0.4 0.4 1", "SetTextureStageConstant 0 0 0 0 0",
-                            "Draw - 4 1"}));
+    EXPECT_EQ(steps,
+              (Lines{"SetLightingState 1 0.4 0.4 0.4 1",
+                     "SetTextureStageConstant 0 0.5 0.5 0.5 0.5", "Draw - 4 1",
+                     "SetLightingState 1 0.3 0.3 0.3 0.75", "SetTextureStageConstant 0 0 0 0 0.5",
+                     "Draw - 4 1", "SetLightingState 1 0.4 0.4 0.4 1",
+                     "SetTextureStageConstant 0 0 0 0 0", "Draw - 4 1"}));
     EXPECT_EQ(rust->specular, (Kiv::Color{0.4f, 0.4f, 0.4f, 1}));
     EXPECT_EQ(rust->ambient, (Kiv::Color{1, 1, 1, 1}));
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 TEST_F(MaterialsTest, EachClassSetsAndClearsItsStates) {
-    auto* ground = new Kiv::KodrinGroundBaseMaterial(kernel_.GetMaterialManager(), nullptr, nullptr);
+    auto* ground =
+        new Kiv::KodrinGroundBaseMaterial(kernel_.GetMaterialManager(), nullptr, nullptr);
     materials_.push_back(ground);
     Kiv::Material* noFogPlain = Make("m.nofogtex");
     noFogPlain->flags = Kiv::Material::kCullNone | Kiv::Material::kNoBlendFactors;
@@ -19,39 +20,50 @@ TEST_F(MaterialsTest, EachClassSetsAndClearsItsStates) {
         Lines set;
         Lines clear;
     } cases[] = {
-        {"bump", Make("m.tbumptex"),
-         {"BindTexture 1 SharedTexture0", "SetCullMode 1", "ClearTextureStage 0", "SetBlendFactors 4 5"},
+        {"bump",
+         Make("m.tbumptex"),
+         {"BindTexture 1 SharedTexture0", "SetCullMode 1", "ClearTextureStage 0",
+          "SetBlendFactors 4 5"},
          {"ResetTextureStage 1", "SetCullMode 1", "SetBlendFactors 1 0"}},
-        {"bump-env", Make("m.tbumpenv"),
-         {"BindTexture 1 SharedTexture0", "SetCullMode 1", "ClearTextureStage 0", "SetBlendFactors 4 5"},
+        {"bump-env",
+         Make("m.tbumpenv"),
+         {"BindTexture 1 SharedTexture0", "SetCullMode 1", "ClearTextureStage 0",
+          "SetBlendFactors 4 5"},
          {"ResetTextureStage 3", "ResetTextureStage 1", "SetCullMode 1", "SetBlendFactors 1 0"}},
-        {"bump-gloss", Make("m.tbumpgloss"),
+        {"bump-gloss",
+         Make("m.tbumpgloss"),
          {"BindTexture 3 SharedTexture0", "BindTexture 1 SharedTexture0", "SetCullMode 1",
           "ClearTextureStage 0", "SetBlendFactors 4 5"},
          {"ResetTextureStage 3", "ResetTextureStage 1", "SetCullMode 1", "SetBlendFactors 1 0"}},
-        {"ground base", ground,
+        {"ground base",
+         ground,
          {"SetCullMode 1", "ClearTextureStage 0", "SetBlendFactors 4 5", "SetAlphaTest 0",
           "SetDepthWrite 1"},
          {"SetCullMode 1", "SetBlendFactors 1 0", "SetAlphaTest 1", "SetDepthWrite 1"}},
-        {"no alpha", Make("m.tonetexnoalpha"),
+        {"no alpha",
+         Make("m.tonetexnoalpha"),
          {"SetCullMode 1", "ClearTextureStage 0", "SetBlendFactors 4 5", "ApplyStageProgram 0",
           "SetAlphaTest 0", "SetDepthWrite 1", "SetColorMaterialMode 5"},
          {"SetCullMode 1", "SetBlendFactors 1 0", "ResetTextureStage 0", "SetAlphaTest 1",
           "SetDepthWrite 1", "SetColorMaterialMode 0"}},
-        {"multi-PFX", Make("m.tmpfx"),
+        {"multi-PFX",
+         Make("m.tmpfx"),
          {"SetCullMode 1", "ClearTextureStage 0", "SetBlendFactors 4 5", "ApplyStageProgram 0",
           "ApplyStageProgram 1", "ClearTextureStage 1", "SetTextureMatrix 1"},
          {"SetCullMode 1", "SetBlendFactors 1 0", "ResetTextureStage 0", "ResetTextureStage 1",
           "ResetTextureMatrix 1"}},
-        {"no fog", Make("m.nofogtex"),
+        {"no fog",
+         Make("m.nofogtex"),
          {"SetFogMode 0", "SetCullMode 1", "ClearTextureStage 0", "SetBlendFactors 4 5",
           "SetAlphaBlendEnable 1", "ApplyStageProgram 0"},
          {"SetFogMode 3", "SetCullMode 1", "SetAlphaBlendEnable 0", "SetBlendFactors 1 0",
           "ResetTextureStage 0"}},
-        {"no fog, cull none, own blend", noFogPlain,
+        {"no fog, cull none, own blend",
+         noFogPlain,
          {"SetFogMode 0", "SetCullMode 0", "ClearTextureStage 0", "ApplyStageProgram 0"},
          {"SetFogMode 3", "SetCullMode 1", "ResetTextureStage 0"}},
-        {"gloss-rust", Make("m.tglossrust"),
+        {"gloss-rust",
+         Make("m.tglossrust"),
          {"SetCullMode 1", "ClearTextureStage 0", "SetBlendFactors 4 5"},
          {"SetCullMode 1", "SetBlendFactors 1 0", "ResetTextureStage 1", "ResetTextureStage 0"}},
     };
@@ -79,7 +91,8 @@ TEST_F(MaterialsTest, BindAndUnbindActOnPassZeroOnly) {
     noAlpha->Bind(*display_, 0);
     EXPECT_EQ(LogOf("SetColorMaterialMode"), Lines{"SetColorMaterialMode 5"});
     noAlpha->Unbind(*display_, 0);
-    EXPECT_EQ(LogOf("SetColorMaterialMode"), (Lines{"SetColorMaterialMode 5", "SetColorMaterialMode 0"}));
+    EXPECT_EQ(LogOf("SetColorMaterialMode"),
+              (Lines{"SetColorMaterialMode 5", "SetColorMaterialMode 0"}));
 }
 
-}  // namespace
+} // namespace

@@ -3,9 +3,9 @@
 // leave nothing behind, the stage programs of the gloss-rust and multi-PFX plug-ins, and
 // the registration list.
 #include "content3d/materials/bump_material_plugins.h"
+#include "content3d/materials/bump_program_texts.h"
 #include "content3d/materials/multi_pfx_material_plugin.h"
 #include "content3d/materials/one_texture_kind_plugins.h"
-#include "content3d/materials/bump_program_texts.h"
 #include "content3d/materials/stage_program_settings.h"
 #include "engine/texture_combiner.h"
 #include "engine/vertex_program.h"
@@ -16,8 +16,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // A plug-in made for one test and let go with it.
-template <typename T>
-struct Fresh {
+template <typename T> struct Fresh {
     T* plugin = new T;
     ~Fresh() { plugin->ReleaseReference(); }
     T* operator->() const { return plugin; }
@@ -33,23 +32,17 @@ TEST_F(MaterialsTest, WhatEachPluginNeedsOfTheDisplay) {
     Fresh<Kiv::KodrinNoFogMaterialPlugin> noFog;
     const struct {
         Kiv::MaterialPlugin* plugin;
-        int missingCapability;  // 0: none
+        int missingCapability; // 0: none
         int stages;
         bool supported;
         const char* replacement;
     } cases[] = {
-        {bump.plugin, 0, 4, true, "untouched"},
-        {bump.plugin, 17, 4, false, "m.onetex"},
-        {bump.plugin, 21, 4, false, "m.onetex"},
-        {gloss.plugin, 17, 4, false, "tglossrust"},
-        {gloss.plugin, 21, 4, false, "tglossrust"},
-        {env.plugin, 17, 4, false, "tonetexnoalpha"},
-        {env.plugin, 0, 4, true, "untouched"},
-        {rust.plugin, 1, 4, false, "m.onetex"},
-        {rust.plugin, 17, 4, true, "untouched"},
-        {pfx.plugin, 0, 1, false, "m.onetex"},
-        {pfx.plugin, 0, 2, true, "untouched"},
-        {noAlpha.plugin, 1, 1, true, "untouched"},
+        {bump.plugin, 0, 4, true, "untouched"},     {bump.plugin, 17, 4, false, "m.onetex"},
+        {bump.plugin, 21, 4, false, "m.onetex"},    {gloss.plugin, 17, 4, false, "tglossrust"},
+        {gloss.plugin, 21, 4, false, "tglossrust"}, {env.plugin, 17, 4, false, "tonetexnoalpha"},
+        {env.plugin, 0, 4, true, "untouched"},      {rust.plugin, 1, 4, false, "m.onetex"},
+        {rust.plugin, 17, 4, true, "untouched"},    {pfx.plugin, 0, 1, false, "m.onetex"},
+        {pfx.plugin, 0, 2, true, "untouched"},      {noAlpha.plugin, 1, 1, true, "untouched"},
         {noFog.plugin, 21, 1, true, "untouched"},
     };
     for (const auto& c : cases) {
@@ -78,9 +71,10 @@ TEST_F(MaterialsTest, CachesAreFoundOrAddedInEachPluginsOrder) {
         Fresh<Kiv::KodrinBumpEnvMaterialPlugin> env;
         Kiv::Material* first = bump->CreateMaterial(kernel.GetMaterialManager(), &kernel);
         ASSERT_NE(first, nullptr);
-        EXPECT_EQ(CacheIds(kernel), (Lines{"AlphaBlendCache", "AlphaMaskCache", "MaterialChunkCache"}));
+        EXPECT_EQ(CacheIds(kernel),
+                  (Lines{"AlphaBlendCache", "AlphaMaskCache", "MaterialChunkCache"}));
         Kiv::Material* second = env->CreateMaterial(kernel.GetMaterialManager(), &kernel);
-        EXPECT_EQ(CacheIds(kernel).size(), 3u);  // shared, not added again
+        EXPECT_EQ(CacheIds(kernel).size(), 3u); // shared, not added again
         EXPECT_EQ(env->GetBlendCache(), bump->GetBlendCache());
         EXPECT_EQ(env->GetChunkCache(), bump->GetChunkCache());
         first->ReleaseReference();
@@ -116,11 +110,12 @@ TEST_F(MaterialsTest, BumpProgramsAreMadeOnceAndShared) {
     EXPECT_EQ(glossy->GetPrograms().spotCombiner->GetName(), "KodrinBumpGlossMat_SpotLight");
     EXPECT_EQ(glossy->GetRustPrograms().parallelVertex->GetName(), "KodrinBump_ParallelLight");
     EXPECT_EQ(glossy->GetRustPrograms().spotVertex->GetName(), "KodrinBump_SpotLight");
-    EXPECT_EQ(glossy->GetRustPrograms().parallelCombiner->GetName(), "KodrinBumpRustMat_ParallelLight");
+    EXPECT_EQ(glossy->GetRustPrograms().parallelCombiner->GetName(),
+              "KodrinBumpRustMat_ParallelLight");
     EXPECT_EQ(glossy->GetRustPrograms().spotCombiner->GetName(), "KodrinBumpRustMat_ParallelLight");
-    for (Kiv::Material* material : {static_cast<Kiv::Material*>(first),
-                                    static_cast<Kiv::Material*>(second),
-                                    static_cast<Kiv::Material*>(glossy)}) {
+    for (Kiv::Material* material :
+         {static_cast<Kiv::Material*>(first), static_cast<Kiv::Material*>(second),
+          static_cast<Kiv::Material*>(glossy)}) {
         material->ReleaseReference();
     }
 }
@@ -133,18 +128,22 @@ TEST_F(MaterialsTest, ProgramRequestsInOrderWithTheirArguments) {
         {new Kiv::KodrinBumpMaterialPlugin,
          {"RequestVertexProgram KodrinBump_ParallelLight KodrinBumpMaterial_Vtx 99 0 0 0",
           "RequestVertexProgram KodrinBump_SpotLight KodrinBumpMaterial_Vtx 99 0 0 0",
-          "RequestCombiner KodrinBumpMat_ParallelLight 0", "RequestCombiner KodrinBumpMat_ParallelLight 0"}},
+          "RequestCombiner KodrinBumpMat_ParallelLight 0",
+          "RequestCombiner KodrinBumpMat_ParallelLight 0"}},
         {new Kiv::KodrinBumpGlossMaterialPlugin,
          {"RequestVertexProgram KodrinBumpGloss_ParallelLight KodrinBumpMaterial_Vtx 99 0 0 0",
           "RequestVertexProgram KodrinBumpGloss_SpotLight KodrinBumpMaterial_Vtx 99 0 0 0",
-          "RequestCombiner KodrinBumpGlossMat_ParallelLight 0", "RequestCombiner KodrinBumpGlossMat_SpotLight 0",
+          "RequestCombiner KodrinBumpGlossMat_ParallelLight 0",
+          "RequestCombiner KodrinBumpGlossMat_SpotLight 0",
           "RequestVertexProgram KodrinBump_ParallelLight KodrinBumpMaterial_Vtx 99 0 0 0",
           "RequestVertexProgram KodrinBump_SpotLight KodrinBumpMaterial_Vtx 99 0 0 0",
-          "RequestCombiner KodrinBumpRustMat_ParallelLight 0", "RequestCombiner KodrinBumpRustMat_ParallelLight 0"}},
+          "RequestCombiner KodrinBumpRustMat_ParallelLight 0",
+          "RequestCombiner KodrinBumpRustMat_ParallelLight 0"}},
         {new Kiv::KodrinBumpEnvMaterialPlugin,
          {"RequestVertexProgram KodrinBumpEnv_ParallelLight KodrinBumpMaterial_Vtx 99 0 0 0",
           "RequestVertexProgram KodrinBumpEnv_SpotLight KodrinBumpMaterial_Vtx 99 0 0 0",
-          "RequestCombiner KodrinBumpEnvMat_ParallelLight 0", "RequestCombiner KodrinBumpEnvMat_SpotLight 0"}},
+          "RequestCombiner KodrinBumpEnvMat_ParallelLight 0",
+          "RequestCombiner KodrinBumpEnvMat_SpotLight 0"}},
     };
     for (const auto& c : cases) {
         Record();
@@ -153,7 +152,7 @@ TEST_F(MaterialsTest, ProgramRequestsInOrderWithTheirArguments) {
         EXPECT_EQ(LogOf("Request"), c.requests) << c.plugin->GetName().View();
         Record();
         Kiv::Material* again = c.plugin->CreateMaterial(kernel_.GetMaterialManager(), &kernel_);
-        EXPECT_TRUE(LogOf("Request").empty()) << c.plugin->GetName().View();  // made once
+        EXPECT_TRUE(LogOf("Request").empty()) << c.plugin->GetName().View(); // made once
         material->ReleaseReference();
         again->ReleaseReference();
         c.plugin->ReleaseReference();
@@ -170,10 +169,11 @@ TEST_F(MaterialsTest, AFailedProgramRequestLeavesNoProgramsAndTriesAgain) {
     display_->SetProgramManagersPresent(false);
     for (int attempt = 1; attempt <= 2; ++attempt) {
         EXPECT_EQ(bump->CreateMaterial(kernel_.GetMaterialManager(), &kernel_), nullptr);
-        EXPECT_EQ(Kiv::VertexProgramManager::GetRegistrationCount(vertexFile), vertexTexts + attempt);
+        EXPECT_EQ(Kiv::VertexProgramManager::GetRegistrationCount(vertexFile),
+                  vertexTexts + attempt);
         EXPECT_EQ(Kiv::TextureCombinerManager::GetRegistrationCount(pixel), pixelTexts + attempt);
         EXPECT_EQ(bump->GetPrograms().parallelVertex, nullptr);
-        EXPECT_NE(bump->GetBlendCache(), nullptr);  // the caches stay
+        EXPECT_NE(bump->GetBlendCache(), nullptr); // the caches stay
     }
     display_->SetProgramManagersPresent(true);
     Kiv::Material* material = bump->CreateMaterial(kernel_.GetMaterialManager(), &kernel_);
@@ -184,7 +184,7 @@ TEST_F(MaterialsTest, AFailedProgramRequestLeavesNoProgramsAndTriesAgain) {
 
 TEST_F(MaterialsTest, GlossRustStageProgramsAreAllOrNone) {
     Fresh<Kiv::KodrinGlossRustMaterialPlugin> rust;
-    rust->CreatePluginResources(&kernel_);  // the base's own program first
+    rust->CreatePluginResources(&kernel_); // the base's own program first
     const int live = Kiv::Display::GetLiveStageProgramCount();
     display_->FailStageProgramCreation(3);
     EXPECT_EQ(rust->CreateMaterial(kernel_.GetMaterialManager(), &kernel_), nullptr);
@@ -208,7 +208,7 @@ TEST_F(MaterialsTest, GlossRustStageProgramsAreAllOrNone) {
         EXPECT_EQ(program->GetAlphaArgs(), Kiv::StageSetting(programs[i].alpha)) << i;
     }
     Kiv::Material* again = rust->CreateMaterial(kernel_.GetMaterialManager(), &kernel_);
-    EXPECT_EQ(Kiv::Display::GetLiveStageProgramCount(), live + 4);  // made once
+    EXPECT_EQ(Kiv::Display::GetLiveStageProgramCount(), live + 4); // made once
     material->ReleaseReference();
     again->ReleaseReference();
 }
@@ -235,7 +235,8 @@ TEST_F(MaterialsTest, TheStageSettings) {
         {10, 1, 1, 1, 1, {{{0, 1, 0}, {0, 1, 2}, {0, 3, 3}, {0, 3, 3}}}},
     };
     for (const auto& s : settings) {
-        EXPECT_EQ(Kiv::StageSetting(s.n), Kiv::TextureArgs(s.value, s.count, s.mode, s.function, s.args))
+        EXPECT_EQ(Kiv::StageSetting(s.n),
+                  Kiv::TextureArgs(s.value, s.count, s.mode, s.function, s.args))
             << "S" << s.n;
     }
 }
@@ -247,14 +248,16 @@ TEST_F(MaterialsTest, MultiPFXRenewsItsPairWithoutLosingTheOld) {
     const int live = Kiv::Display::GetLiveStageProgramCount();
     Kiv::Material* first = pfx->CreateMaterial(kernel_.GetMaterialManager(), &kernel_);
     ASSERT_NE(first, nullptr);
-    Kiv::TextureStageProgram* const oldPair[2] = {pfx->GetStagePrograms()[0], pfx->GetStagePrograms()[1]};
+    Kiv::TextureStageProgram* const oldPair[2] = {pfx->GetStagePrograms()[0],
+                                                  pfx->GetStagePrograms()[1]};
     EXPECT_EQ(oldPair[0]->GetStage(), 0);
     EXPECT_EQ(oldPair[1]->GetStage(), 1);
     EXPECT_EQ(oldPair[1]->GetAlphaArgs(), Kiv::StageSetting(10));
     Kiv::Material* second = pfx->CreateMaterial(kernel_.GetMaterialManager(), &kernel_);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(Kiv::Display::GetLiveStageProgramCount(), live + 2);
-    Kiv::TextureStageProgram* const pair[2] = {pfx->GetStagePrograms()[0], pfx->GetStagePrograms()[1]};
+    Kiv::TextureStageProgram* const pair[2] = {pfx->GetStagePrograms()[0],
+                                               pfx->GetStagePrograms()[1]};
 
     for (int failing : {1, 2}) {
         display_->FailStageProgramCreation(failing);
@@ -264,13 +267,14 @@ TEST_F(MaterialsTest, MultiPFXRenewsItsPairWithoutLosingTheOld) {
         EXPECT_EQ(Kiv::Display::GetLiveStageProgramCount(), live + 2);
     }
     Record();
-    first->SetDisplayState(*display_);  // reads the plug-in's current pair
+    first->SetDisplayState(*display_); // reads the plug-in's current pair
     EXPECT_EQ(LogOf("ApplyStageProgram"), (Lines{"ApplyStageProgram 0", "ApplyStageProgram 1"}));
 
     Kiv::Material* unkerneled = pfx->CreateMaterial(kernel_.GetMaterialManager(), nullptr);
     EXPECT_NE(unkerneled, nullptr);
     EXPECT_EQ(pfx->GetStagePrograms()[0], pair[0]);
-    for (Kiv::Material* material : {first, second, unkerneled}) material->ReleaseReference();
+    for (Kiv::Material* material : {first, second, unkerneled})
+        material->ReleaseReference();
 }
 
 TEST_F(MaterialsTest, TheRegistrationList) {
@@ -290,7 +294,7 @@ TEST_F(MaterialsTest, TheRegistrationList) {
         Kiv::MaterialPlugin* plugin = Kiv::MaterialPlugin::Find(Kiv::PString(row.name));
         ASSERT_NE(plugin, nullptr) << row.name;
         EXPECT_EQ(plugin->GetTypeUId(), *Kiv::UId::Parse(row.uid)) << row.name;
-        KivGetPlugins();  // a later call changes nothing
+        KivGetPlugins(); // a later call changes nothing
         Kiv::MaterialPlugin* again = Kiv::MaterialPlugin::Find(Kiv::PString(row.name));
         EXPECT_EQ(again, plugin) << row.name;
         plugin->ReleaseReference();
@@ -298,4 +302,4 @@ TEST_F(MaterialsTest, TheRegistrationList) {
     }
 }
 
-}  // namespace
+} // namespace

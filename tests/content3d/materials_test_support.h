@@ -13,20 +13,21 @@
 #include "engine/render_kernel.h"
 
 class MaterialsTest : public ::testing::Test {
-protected:
+  protected:
     MaterialsTest() {
         KivGetPlugins();
         display_ = kernel_.GetDisplay();
         viewport_ = Kiv::Viewport(&camera_);
     }
     ~MaterialsTest() override {
-        for (Kiv::GeometryChunk* chunk : chunks_) chunk->ReleaseReference();
-        for (Kiv::Material* material : materials_) material->ReleaseReference();
+        for (Kiv::GeometryChunk* chunk : chunks_)
+            chunk->ReleaseReference();
+        for (Kiv::Material* material : materials_)
+            material->ReleaseReference();
     }
 
     // A material of type ("m.tbumptex"), released with the fixture.
-    template <typename T = Kiv::Material>
-    T* Make(const char* type) {
+    template <typename T = Kiv::Material> T* Make(const char* type) {
         Kiv::Material* material = nullptr;
         const int result = kernel_.GetMaterialManager()->RequestMaterial(
             Kiv::PString((std::string("test.") + type).c_str()), &material);
@@ -36,7 +37,8 @@ protected:
     }
 
     // A chunk of a material with 3 vertices, 1 face, 3 indices, released with the fixture.
-    Kiv::GeometryChunk* Chunk(Kiv::Material& material, const Kiv::ChunkHint& hint = Kiv::StandardChunkHint(),
+    Kiv::GeometryChunk* Chunk(Kiv::Material& material,
+                              const Kiv::ChunkHint& hint = Kiv::StandardChunkHint(),
                               int geometryType = 0) {
         Kiv::GeometryChunk* chunk = material.CreateGeometryChunk(3, 1, 3, 0, geometryType, hint);
         if (chunk) chunks_.push_back(chunk);

@@ -25,7 +25,7 @@ void SucceedingStep(Kiv::MeshData& mesh, bool* success) {
 }
 
 class MeshDataTest : public MeshTest {
-protected:
+  protected:
     MeshDataTest() {
         RecordMainThreadId();
         Kiv::MeshData::SetSteps(SucceedingStep, SucceedingStep);
@@ -56,7 +56,7 @@ TEST_F(MeshDataTest, FromAnotherThreadTheCallWaitsForTheMainThreadToRunTheStep) 
     g_stepThread = 0;
     std::thread worker([&] { result = mesh.Load(Kiv::PString("c.im"), nullptr); });
     WorkerJobQueue& queue = WorkerJobQueue::Singleton();
-    ASSERT_TRUE(queue.WaitMainThreadEvent(60000));  // a bound only: the post notifies at once
+    ASSERT_TRUE(queue.WaitMainThreadEvent(60000)); // a bound only: the post notifies at once
     EXPECT_FALSE(mesh.loaded);
     queue.RunNextJob(0);
     worker.join();
@@ -75,10 +75,12 @@ TEST_F(MeshDataTest, AttachmentsAndBonesAreCopiedOutOfTheDefinition) {
     EXPECT_EQ(mesh.GetAttachments()[0].position, (Kiv::Vector3{1, 2, 3}));
     EXPECT_EQ(mesh.GetAttachments()[1].name.View(), "a.plain");
 
-    Kiv::MeshData::CollectBones(*definition, mesh.bones);  // no skeleton, no bones
+    Kiv::MeshData::CollectBones(*definition, mesh.bones); // no skeleton, no bones
     EXPECT_EQ(mesh.GetBoneCount(), 0u);
-    spec.influences = std::vector<meshtest::Influence>{
-        {"root", "", {0, 1, 0}, {}}, {"arm", "root", {2, 0, 0}, {}}, {"hand", "arm", {}, {}}, {"leg", "root", {}, {}}};
+    spec.influences = std::vector<meshtest::Influence>{{"root", "", {0, 1, 0}, {}},
+                                                       {"arm", "root", {2, 0, 0}, {}},
+                                                       {"hand", "arm", {}, {}},
+                                                       {"leg", "root", {}, {}}};
     ASSERT_EQ(LoadIm(spec), Kiv::RES_OK);
     Kiv::MeshData::CollectBones(*definition, mesh.bones);
     ASSERT_EQ(mesh.GetBoneCount(), 4u);
@@ -89,11 +91,11 @@ TEST_F(MeshDataTest, AttachmentsAndBonesAreCopiedOutOfTheDefinition) {
 }
 
 class CountedParticle : public Kiv::Particle {
-public:
+  public:
     explicit CountedParticle(int& deleted) : deleted_(deleted) {}
     ~CountedParticle() override { ++deleted_; }
 
-private:
+  private:
     int& deleted_;
 };
 
@@ -115,7 +117,6 @@ TEST_F(MeshDataTest, FixedAnswersAndChildrenGoWithTheObject) {
     }
     EXPECT_EQ(deleted, 2);
 }
-
 
 TEST_F(MeshDataTest, AttachmentsStartingWithAHangUnderTheSkeletonInItsSpace) {
     meshtest::MeshSpec spec = OneTriangle();
@@ -139,8 +140,10 @@ TEST_F(MeshDataTest, AttachmentsStartingWithAHangUnderTheSkeletonInItsSpace) {
     definition->AddAttachmentPoints(skinned);
     EXPECT_TRUE(skinned.GetChildren().empty());
     ASSERT_EQ(root.GetChildren().size(), 2u);
-    EXPECT_EQ(dynamic_cast<Kiv::AttachmentPoint*>(root.GetChildren()[0])->position, (Kiv::Vector3{0, 2, 3}));
-    for (Kiv::Particle* structure : {static_cast<Kiv::Particle*>(&loose), static_cast<Kiv::Particle*>(&root)}) {
+    EXPECT_EQ(dynamic_cast<Kiv::AttachmentPoint*>(root.GetChildren()[0])->position,
+              (Kiv::Vector3{0, 2, 3}));
+    for (Kiv::Particle* structure :
+         {static_cast<Kiv::Particle*>(&loose), static_cast<Kiv::Particle*>(&root)}) {
         while (!structure->GetChildren().empty()) {
             Kiv::Particle* child = structure->GetChildren().back();
             structure->RemoveChild(child);
@@ -149,4 +152,4 @@ TEST_F(MeshDataTest, AttachmentsStartingWithAHangUnderTheSkeletonInItsSpace) {
     }
 }
 
-}  // namespace
+} // namespace

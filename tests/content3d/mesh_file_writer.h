@@ -20,9 +20,10 @@ struct V3 {
 };
 
 class Out {
-public:
+  public:
     void U32(uint32_t v) {
-        for (int s = 0; s < 32; s += 8) bytes.push_back(static_cast<char>(v >> s & 0xFF));
+        for (int s = 0; s < 32; s += 8)
+            bytes.push_back(static_cast<char>(v >> s & 0xFF));
     }
     void U16(uint16_t v) {
         bytes.push_back(static_cast<char>(v & 0xFF));
@@ -81,19 +82,19 @@ struct Matl {
 
 struct Geom {
     uint32_t version = 201;
-    uint32_t flags = 1;  // primitive kind 1: triangle list
+    uint32_t flags = 1; // primitive kind 1: triangle list
     uint32_t extraFlags = 0;
     float hintValue = 0;
     std::vector<V3> positions;
     uint32_t uvSets = 1;
     std::vector<uint16_t> indices;
-    std::optional<uint32_t> faces;     // indices / 3 when absent
-    std::optional<uint32_t> vertices;  // the position count when absent
+    std::optional<uint32_t> faces;    // indices / 3 when absent
+    std::optional<uint32_t> vertices; // the position count when absent
     std::optional<uint32_t> indexCount;
     std::vector<V3> faceNormals;
     uint32_t weightMode = 0;
     std::string chunkMaterialName;
-    std::vector<uint32_t> colours;  // V of them written when the version carries colours
+    std::vector<uint32_t> colours; // V of them written when the version carries colours
 };
 
 struct Chnk {
@@ -141,14 +142,14 @@ struct MeshSpec {
     uint32_t infoVersion = 103;
     V3 position;
     uint32_t maxWeights = 0, maxBones = 0;
-    std::optional<uint32_t> chunkCount;  // the chunk list's size when absent
+    std::optional<uint32_t> chunkCount; // the chunk list's size when absent
     std::vector<Chnk> chunks;
     std::optional<std::vector<Influence>> influences;
     std::optional<uint32_t> influenceCount;
     std::optional<Bone> skeleton;
     std::optional<std::vector<Attachment>> attachments;
     std::optional<Pmin> pmin;
-    std::string trailing;  // bytes inside the KIRF size, after everything
+    std::string trailing; // bytes inside the KIRF size, after everything
 };
 
 // A triangle-list chunk of n triangles over 3n vertices spaced along x.
@@ -160,7 +161,8 @@ inline Chnk Triangles(int n, const std::string& material = "body") {
         chunk.geom.positions.push_back({x, 0, 0});
         chunk.geom.positions.push_back({x + 1, 0, 0});
         chunk.geom.positions.push_back({x, 1, 0});
-        for (int k = 0; k < 3; ++k) chunk.geom.indices.push_back(static_cast<uint16_t>(3 * t + k));
+        for (int k = 0; k < 3; ++k)
+            chunk.geom.indices.push_back(static_cast<uint16_t>(3 * t + k));
     }
     return chunk;
 }
@@ -175,7 +177,8 @@ inline void WriteMatl(Out& o, const Matl& m) {
     }
     o.U32(m.flag);
     o.F32(m.opacity);
-    for (const V3& colour : m.colours) o.Vec(colour);
+    for (const V3& colour : m.colours)
+        o.Vec(colour);
     o.F32(m.power);
     o.U32(static_cast<uint32_t>(m.textures.size()));
     for (const Texture& t : m.textures) {
@@ -200,7 +203,8 @@ inline void WriteGeom(Out& o, const Geom& g) {
     if (g.version >= 102) o.U32(g.weightMode);
     if (g.version >= 200) o.PStr(g.chunkMaterialName);
     // At most eight sets of data, whatever count the header claims.
-    const uint32_t sets = g.version >= 103 && g.version <= 199 ? std::min<uint32_t>(g.uvSets, 8) : 1;
+    const uint32_t sets =
+        g.version >= 103 && g.version <= 199 ? std::min<uint32_t>(g.uvSets, 8) : 1;
     for (uint32_t i = 0; i < v; ++i) {
         o.Vec(g.positions[i]);
         for (uint32_t s = 0; s < sets; ++s) {
@@ -208,14 +212,19 @@ inline void WriteGeom(Out& o, const Geom& g) {
             o.F32(g.positions[i].y * 0.5f);
         }
     }
-    for (uint16_t index : g.indices) o.U16(index);
-    for (uint32_t i = 0; i < v; ++i) o.Vec({0, 0, 1});
+    for (uint16_t index : g.indices)
+        o.U16(index);
+    for (uint32_t i = 0; i < v; ++i)
+        o.Vec({0, 0, 1});
     if (g.version >= 104 && g.version <= 199) {
-        for (uint32_t i = 0; i < v; ++i) o.U32(i < g.colours.size() ? g.colours[i] : 0xFF102030u);
+        for (uint32_t i = 0; i < v; ++i)
+            o.U32(i < g.colours.size() ? g.colours[i] : 0xFF102030u);
     }
-    for (const V3& n : g.faceNormals) o.Vec(n);
+    for (const V3& n : g.faceNormals)
+        o.Vec(n);
     if (g.version >= 201 && (g.extraFlags & 1)) {
-        for (uint32_t i = 0; i < v; ++i) o.Vec({1, 0, 0});
+        for (uint32_t i = 0; i < v; ++i)
+            o.Vec({1, 0, 0});
     }
     o.End(at);
 }
@@ -229,12 +238,14 @@ inline void WriteBone(Out& o, const Bone& b) {
     o.F32(0);
     o.F32(1);
     o.U32(static_cast<uint32_t>(b.children.size()));
-    for (const Bone& child : b.children) WriteBone(o, child);
+    for (const Bone& child : b.children)
+        WriteBone(o, child);
     o.End(at);
 }
 
 inline void WriteIdentity(Out& o) {
-    for (int i = 0; i < 9; ++i) o.F32(i % 4 == 0 ? 1.0f : 0.0f);
+    for (int i = 0; i < 9; ++i)
+        o.F32(i % 4 == 0 ? 1.0f : 0.0f);
 }
 
 inline void WriteInfluences(Out& o, const MeshSpec& spec) {
@@ -265,15 +276,18 @@ inline void WritePmin(Out& o, const Pmin& p) {
     o.U32(static_cast<uint32_t>(p.changes.size()));
     o.U32(static_cast<uint32_t>(p.chunkSteps.size()));
     o.U32(static_cast<uint32_t>(p.steps.size()));
-    for (int32_t position : p.positions) o.U32(static_cast<uint32_t>(position));
+    for (int32_t position : p.positions)
+        o.U32(static_cast<uint32_t>(position));
     for (const auto& change : p.changes) {
-        for (uint32_t value : change) o.U32(value);
+        for (uint32_t value : change)
+            o.U32(value);
     }
     for (const auto& chunkStep : p.chunkSteps) {
         o.U32(chunkStep[0]);
         o.U32(chunkStep[1]);
     }
-    for (uint32_t step : p.steps) o.U32(step);
+    for (uint32_t step : p.steps)
+        o.U32(step);
     o.End(at);
 }
 
@@ -294,7 +308,8 @@ inline std::string WriteMesh(const MeshSpec& spec) {
         o.U32(spec.maxBones);
     }
     if (spec.infoVersion == 104) {
-        for (int i = 0; i < 6; ++i) o.F32(0);
+        for (int i = 0; i < 6; ++i)
+            o.F32(0);
     }
     o.End(info);
     for (const Chnk& chunk : spec.chunks) {
@@ -305,7 +320,8 @@ inline std::string WriteMesh(const MeshSpec& spec) {
         if (chunk.neighbours) {
             const size_t n = o.Begin("NINF", 100);
             for (const auto& face : *chunk.neighbours) {
-                for (uint32_t value : face) o.U32(value);
+                for (uint32_t value : face)
+                    o.U32(value);
             }
             o.End(n);
         }
@@ -334,4 +350,4 @@ inline std::string WriteMesh(const MeshSpec& spec) {
     return o.bytes;
 }
 
-}  // namespace meshtest
+} // namespace meshtest

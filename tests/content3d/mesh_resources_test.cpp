@@ -20,14 +20,15 @@ TEST_F(MeshResourcesTest, EachExtensionReachesItsResourceAndLoadsWithAKernelOnly
     held = {im, pm};
     ASSERT_NE(dynamic_cast<Kiv::KodrinIndexedMeshResource*>(im), nullptr);
     ASSERT_NE(dynamic_cast<Kiv::KodrinProgressiveMeshResource*>(pm), nullptr);
-    EXPECT_FALSE(im->Lock());  // no render kernel yet; the failure is remembered
+    EXPECT_FALSE(im->Lock()); // no render kernel yet; the failure is remembered
     EXPECT_EQ(dynamic_cast<Kiv::KodrinGeometryBaseResource*>(im)->GetDefinition(), nullptr);
 
     auto* progressive = dynamic_cast<Kiv::KodrinProgressiveMeshResource*>(pm);
     progressive->SetRenderKernel(&kernel);
     ASSERT_TRUE(progressive->Lock());
     progressive->Unlock();
-    EXPECT_NE(dynamic_cast<Kiv::KodrinProgressiveMeshDefinition*>(progressive->GetDefinition()), nullptr);
+    EXPECT_NE(dynamic_cast<Kiv::KodrinProgressiveMeshDefinition*>(progressive->GetDefinition()),
+              nullptr);
     EXPECT_EQ(progressive->CalculateDataSize(), 252u + 3 * 32 + 6);
     EXPECT_EQ(progressive->IsAllLoaded(), Kiv::Resource::kAllLoaded);
     EXPECT_TRUE(progressive->LoadAll());
@@ -46,7 +47,8 @@ TEST_F(MeshResourcesTest, ProgressiveMeshesDefaultToDynamicIndicesAndIndexedOnes
         if (c.setIndexMode) resource->GetLoaderSettings().dynamicIndex = {2, 1};
         ASSERT_TRUE(resource->Lock()) << c.name;
         resource->Unlock();
-        EXPECT_EQ(resource->GetDefinition()->GetChunk(0)->GetHint().indexBufferMode, c.expected) << c.name;
+        EXPECT_EQ(resource->GetDefinition()->GetChunk(0)->GetHint().indexBufferMode, c.expected)
+            << c.name;
     }
 }
 
@@ -58,18 +60,19 @@ TEST_F(MeshResourcesTest, AFailedLoadDeletesTheDefinitionAndRefusedDisplayBuffer
     EXPECT_EQ(bad->GetDefinition(), nullptr);
     EXPECT_EQ(bad->CalculateDataSize(), 0u);
 
-    kernel.GetDisplay()->SetChunkBufferFailure(true);  // refused buffers do not fail the load
+    kernel.GetDisplay()->SetChunkBufferFailure(true); // refused buffers do not fail the load
     Kiv::KodrinGeometryBaseResource* good = Resource("good.im", meshtest::WriteMesh(OneTriangle()));
     ASSERT_TRUE(good->Lock());
     good->Unlock();
-    EXPECT_TRUE(good->GetDefinition()->GetMaterialEntries().empty());  // textures assigned
+    EXPECT_TRUE(good->GetDefinition()->GetMaterialEntries().empty()); // textures assigned
     EXPECT_EQ(good->GetDefinition()->PrepareChunks(kernel.GetDisplay()), Kiv::RES_FILE_DATA_ERROR);
     kernel.GetDisplay()->SetChunkBufferFailure(false);
     EXPECT_EQ(good->GetDefinition()->PrepareChunks(kernel.GetDisplay()), Kiv::RES_OK);
 }
 
 TEST(MeshLoadResultTest, TheTableHoldsNameAndTextInCodeOrder) {
-    EXPECT_STREQ(Kiv::kMeshLoadResultTexts[Kiv::RES_FILE_FORMAT_ERROR - 1].name, "RES_FILE_FORMAT_ERROR");
+    EXPECT_STREQ(Kiv::kMeshLoadResultTexts[Kiv::RES_FILE_FORMAT_ERROR - 1].name,
+                 "RES_FILE_FORMAT_ERROR");
     EXPECT_STREQ(Kiv::MeshLoadResultTextOf(Kiv::RES_NO_MATERIAL_MANAGER),
                  "Unable to find material manager in Render Kernel");
     EXPECT_STREQ(Kiv::MeshLoadResultTextOf(Kiv::RES_FILE_DATA_ERROR), "File contains invalid data");
@@ -77,7 +80,6 @@ TEST(MeshLoadResultTest, TheTableHoldsNameAndTextInCodeOrder) {
     EXPECT_EQ(Kiv::MeshLoadResultTextOf(0), nullptr);
     EXPECT_EQ(Kiv::MeshLoadResultTextOf(10), nullptr);
 }
-
 
 TEST_F(MeshResourcesTest, AllLoadedWaitsForTheMaterialsTexturesAndReportsTheirFailure) {
     const struct {
@@ -87,7 +89,8 @@ TEST_F(MeshResourcesTest, AllLoadedWaitsForTheMaterialsTexturesAndReportsTheirFa
         bool loadAll;
         int after;
     } cases[] = {
-        {"sound texture", "Primary=skin.tga\n", Kiv::Resource::kAllPending, true, Kiv::Resource::kAllLoaded},
+        {"sound texture", "Primary=skin.tga\n", Kiv::Resource::kAllPending, true,
+         Kiv::Resource::kAllLoaded},
         {"texture of a missing image", "Primary=absent.tga\n", Kiv::Resource::kAllPending, false,
          Kiv::Resource::kAllFailed},
     };
@@ -99,7 +102,8 @@ TEST_F(MeshResourcesTest, AllLoadedWaitsForTheMaterialsTexturesAndReportsTheirFa
         temp.WriteFile(folder + "/skin.texture.txt", c.description);
         meshtest::MeshSpec spec = OneTriangle();
         spec.chunks[0].matl.textures = {{0, "skin.texture", 1}};
-        Kiv::KodrinGeometryBaseResource* resource = Resource(folder + "/m.im", meshtest::WriteMesh(spec));
+        Kiv::KodrinGeometryBaseResource* resource =
+            Resource(folder + "/m.im", meshtest::WriteMesh(spec));
         ASSERT_TRUE(resource->Lock()) << c.what;
         resource->Unlock();
         EXPECT_TRUE(resource->GetDefinition()->GetFailedTextures().empty()) << c.what;
@@ -127,4 +131,4 @@ TEST_F(MeshResourcesTest, FloatWeightsStartAsOneFullWeightOnTheFirstMatrix) {
     EXPECT_FALSE(chunk->HasItem(Kiv::kItemPackedWeights));
 }
 
-}  // namespace
+} // namespace

@@ -20,23 +20,26 @@
 #include "mesh_file_writer.h"
 
 class MeshTest : public testing::Test {
-protected:
+  protected:
     MeshTest() {
         KivGetPlugins();
         Kiv::File::Subst("kivmesh", temp.Root().c_str());
     }
     ~MeshTest() override {
         definition.reset();
-        for (Kiv::Resource* resource : held) resource->Release();
+        for (Kiv::Resource* resource : held)
+            resource->Release();
         Kiv::File::Subst("kivmesh");
     }
 
     // The unlocked resource of a file written as name.
     Kiv::KodrinGeometryBaseResource* Resource(const std::string& name, const std::string& bytes) {
-        const std::string folder = name.find('/') == std::string::npos ? "" : name.substr(0, name.rfind('/'));
+        const std::string folder =
+            name.find('/') == std::string::npos ? "" : name.substr(0, name.rfind('/'));
         if (!folder.empty()) temp.MakeFolder(folder);
         temp.WriteFile(name, bytes);
-        auto* resource = dynamic_cast<Kiv::KodrinGeometryBaseResource*>(database.Get(Kiv::PString(name.c_str())));
+        auto* resource = dynamic_cast<Kiv::KodrinGeometryBaseResource*>(
+            database.Get(Kiv::PString(name.c_str())));
         if (resource) {
             held.push_back(resource);
             resource->SetRenderKernel(&kernel);
@@ -61,9 +64,10 @@ protected:
     int LoadPm(const std::string& bytes, const std::string& name = "mesh.pm") {
         Kiv::KodrinGeometryBaseResource* resource = Resource(name, bytes);
         if (!resource) return -1;
-        auto progressive = std::make_unique<Kiv::KodrinProgressiveMeshDefinition>(Kiv::MeshLoaderSettings{});
-        const int result = progressive->LoadBinary(kernel.GetDisplay(), kernel.GetMaterialManager(), resource,
-                                                   name.c_str(), 0);
+        auto progressive =
+            std::make_unique<Kiv::KodrinProgressiveMeshDefinition>(Kiv::MeshLoaderSettings{});
+        const int result = progressive->LoadBinary(kernel.GetDisplay(), kernel.GetMaterialManager(),
+                                                   resource, name.c_str(), 0);
         definition = std::move(progressive);
         return result;
     }

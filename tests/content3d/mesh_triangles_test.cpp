@@ -11,7 +11,8 @@ namespace T = Kiv::MeshTriangles;
 // A chunk of the kind over positions p with indices 0, 1, 2, ... (faceNormals stored).
 struct Chunk {
     Chunk(uint32_t kind, std::vector<Kiv::Vector3> p, int faces, int faceNormals = 0)
-        : chunk(new Kiv::GeometryChunk(static_cast<int>(p.size()), faces, static_cast<int>(p.size()), faceNormals, kind,
+        : chunk(new Kiv::GeometryChunk(static_cast<int>(p.size()), faces,
+                                       static_cast<int>(p.size()), faceNormals, kind,
                                        Kiv::StandardChunkHint(), {Kiv::kItemPosition})) {
         for (size_t i = 0; i < p.size(); ++i) {
             float* at = chunk->GetFloatItem(Kiv::kItemPosition) + 3 * i;
@@ -27,7 +28,8 @@ struct Chunk {
 
 TEST(MeshTrianglesTest, FaceVerticesByPrimitiveKind) {
     const std::vector<Kiv::Vector3> five(5);
-    Chunk list(4, std::vector<Kiv::Vector3>(6), 2), strip(8, five, 3), fan(16, five, 3), lines(1, five, 2);
+    Chunk list(4, std::vector<Kiv::Vector3>(6), 2), strip(8, five, 3), fan(16, five, 3),
+        lines(1, five, 2);
     const struct {
         const char* what;
         const Chunk& chunk;
@@ -43,7 +45,9 @@ TEST(MeshTrianglesTest, FaceVerticesByPrimitiveKind) {
         {"another kind", lines, 0, {-1, -1, -1}},
     };
     for (const auto& c : cases) {
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(T::FaceIndexEntry(*c.chunk.chunk, c.t, k), c.entries[k]) << c.what << " " << k;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(T::FaceIndexEntry(*c.chunk.chunk, c.t, k), c.entries[k])
+                << c.what << " " << k;
     }
     EXPECT_EQ(T::FaceIndexEntry(*list.chunk, 0, 3), -1);
 }
@@ -54,8 +58,8 @@ TEST(MeshTrianglesTest, CentroidsAndNormals) {
     EXPECT_FLOAT_EQ(centroid.x, 1.0f);
     EXPECT_FLOAT_EQ(centroid.y, 1.0f);
     EXPECT_EQ(T::FaceNormal(*flat.chunk, 0), (Kiv::Vector3{0, 0, 1}));
-    EXPECT_EQ(T::FaceNormal(*flat.chunk, 1), (Kiv::Vector3{1, 0, 0}));  // a line: degenerate
-    EXPECT_EQ(T::FaceNormal(*flat.chunk, 5), (Kiv::Vector3{1, 0, 0}));  // no such face
+    EXPECT_EQ(T::FaceNormal(*flat.chunk, 1), (Kiv::Vector3{1, 0, 0})); // a line: degenerate
+    EXPECT_EQ(T::FaceNormal(*flat.chunk, 5), (Kiv::Vector3{1, 0, 0})); // no such face
     Chunk stored(4, {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}}, 1, 1);
     stored.chunk->GetFaceNormals()[0] = {0, 1, 0};
     EXPECT_EQ(T::FaceNormal(*stored.chunk, 0), (Kiv::Vector3{0, 1, 0}));
@@ -63,7 +67,8 @@ TEST(MeshTrianglesTest, CentroidsAndNormals) {
 
 TEST(MeshTrianglesTest, NeighbourWords) {
     Chunk a(4, std::vector<Kiv::Vector3>(6), 2), b(4, std::vector<Kiv::Vector3>(3), 1);
-    a.chunk->SetFaceNeighbors({{0xFFFFFFFFu, 0x00000001u, 0x00010000u}, {0x00020000u, 0x00010001u, 0x00000000u}});
+    a.chunk->SetFaceNeighbors(
+        {{0xFFFFFFFFu, 0x00000001u, 0x00010000u}, {0x00020000u, 0x00010001u, 0x00000000u}});
     const std::vector<Kiv::GeometryChunk*> chunks = {a.chunk, b.chunk};
     const struct {
         const char* what;
@@ -90,4 +95,4 @@ TEST(MeshTrianglesTest, NeighbourWords) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -33,7 +33,7 @@ TEST_F(ProgressiveMeshTest, StepTablesAreReadAndLinked) {
     EXPECT_EQ(pm->GetSteps()[1].firstChunkStep, 1u);
     EXPECT_EQ(pm->GetChunkSteps()[2].firstChange, 2u);
     EXPECT_EQ(pm->GetChanges()[2].firstPosition, 3u);
-    EXPECT_EQ(pm->GetChanges()[0].indexDelta, 3);  // the low 16 bits only
+    EXPECT_EQ(pm->GetChanges()[0].indexDelta, 3); // the low 16 bits only
     EXPECT_EQ(pm->GetPositions()[1], 5);
     EXPECT_EQ(pm->GetFaceCountAtLoad(), 4u);
     EXPECT_EQ(pm->GetFileName().View(), "mesh.pm");
@@ -56,7 +56,10 @@ TEST_F(ProgressiveMeshTest, StepTablesThatDoNotAddUpOrPointOutsideFail) {
     } cases[] = {
         {"version 100 fails through the end check", [](meshtest::Pmin& p) { p.version = 100; },
          Kiv::RES_FILE_FORMAT_ERROR},
-        {"steps own more chunk steps than exist", [](meshtest::Pmin& p) { p.steps = {1, 3}; },
+        {"steps own more chunk steps than exist",
+         [](meshtest::Pmin& p) {
+             p.steps = {1, 3};
+         },
          Kiv::RES_FILE_FORMAT_ERROR},
         {"chunk steps own fewer changes", [](meshtest::Pmin& p) { p.chunkSteps[2][1] = 0; },
          Kiv::RES_FILE_FORMAT_ERROR},
@@ -66,7 +69,8 @@ TEST_F(ProgressiveMeshTest, StepTablesThatDoNotAddUpOrPointOutsideFail) {
          Kiv::RES_FILE_FORMAT_ERROR},
         {"position past the chunk's indices", [](meshtest::Pmin& p) { p.positions[1] = 6; },
          Kiv::RES_FILE_FORMAT_ERROR},
-        {"negative position", [](meshtest::Pmin& p) { p.positions[0] = -1; }, Kiv::RES_FILE_FORMAT_ERROR},
+        {"negative position", [](meshtest::Pmin& p) { p.positions[0] = -1; },
+         Kiv::RES_FILE_FORMAT_ERROR},
         {"last position of a chunk", [](meshtest::Pmin& p) { p.positions[4] = 5; }, Kiv::RES_OK},
     };
     for (const auto& c : cases) {
@@ -98,12 +102,14 @@ TEST_F(ProgressiveMeshTest, SkinnedProgressiveMeshesAreSkinnedInSoftware) {
 }
 
 TEST_F(ProgressiveMeshTest, AMissingFileCannotBeOpened) {
-    Kiv::KodrinGeometryBaseResource* resource = Resource("present.pm", meshtest::WriteMesh(WithSteps()));
+    Kiv::KodrinGeometryBaseResource* resource =
+        Resource("present.pm", meshtest::WriteMesh(WithSteps()));
     Kiv::KodrinProgressiveMeshDefinition pm{Kiv::MeshLoaderSettings{}};
-    EXPECT_EQ(pm.LoadBinary(kernel.GetDisplay(), kernel.GetMaterialManager(), resource, "absent.pm", 0),
-              Kiv::RES_FILE_OPEN_ERROR);
+    EXPECT_EQ(
+        pm.LoadBinary(kernel.GetDisplay(), kernel.GetMaterialManager(), resource, "absent.pm", 0),
+        Kiv::RES_FILE_OPEN_ERROR);
     EXPECT_EQ(pm.LoadBinary(kernel.GetDisplay(), nullptr, resource, "present.pm", 0),
               Kiv::RES_NO_MATERIAL_MANAGER);
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ std::string Read(Kiv::ResourceDatabase* database, const char* name) {
 }
 
 class ResourceDatabaseRegistryTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         KodrinResourceDatabase::PurgeAll();
         ASSERT_EQ(KodrinResourceDatabase::GetEntryCount(), 0);
@@ -44,7 +44,7 @@ TEST_F(ResourceDatabaseRegistryTest, TheSameNameGivesTheSameDatabaseUntilBothRel
     KodrinResourceDatabase::PurgeUnused();
     EXPECT_EQ(KodrinResourceDatabase::GetUserCount(first), 1);
     KodrinResourceDatabase::Release(second);
-    EXPECT_EQ(KodrinResourceDatabase::GetEntryCount(), 1);  // released, still cached
+    EXPECT_EQ(KodrinResourceDatabase::GetEntryCount(), 1); // released, still cached
     KodrinResourceDatabase::PurgeUnused();
     EXPECT_EQ(KodrinResourceDatabase::GetEntryCount(), 0);
 }
@@ -69,8 +69,10 @@ TEST_F(ResourceDatabaseRegistryTest, TheArchiveBesideAFolderIsReadInsteadOfTheFo
     writer.Add("f.txt", "packed");
     ASSERT_TRUE(writer.Write(temp.Path("kivreg_both.ka").c_str()));
 
-    KodrinResourceDatabase* both = KodrinResourceDatabase::Open(Kiv::PString("kivreg_both"), temp.Root().c_str());
-    KodrinResourceDatabase* folder = KodrinResourceDatabase::Open(Kiv::PString("kivreg_folder"), temp.Root().c_str());
+    KodrinResourceDatabase* both =
+        KodrinResourceDatabase::Open(Kiv::PString("kivreg_both"), temp.Root().c_str());
+    KodrinResourceDatabase* folder =
+        KodrinResourceDatabase::Open(Kiv::PString("kivreg_folder"), temp.Root().c_str());
     ASSERT_NE(both, nullptr);
     ASSERT_NE(folder, nullptr);
     EXPECT_TRUE(both->IsArchiveBacked());
@@ -80,12 +82,13 @@ TEST_F(ResourceDatabaseRegistryTest, TheArchiveBesideAFolderIsReadInsteadOfTheFo
     KodrinResourceDatabase::Release(both);
     KodrinResourceDatabase::Release(folder);
     KodrinResourceDatabase::PurgeUnused();
-    EXPECT_EQ(Kiv::ResourceArchive::FindMounted("kivreg_both"), nullptr);  // substitution removed
+    EXPECT_EQ(Kiv::ResourceArchive::FindMounted("kivreg_both"), nullptr); // substitution removed
 }
 
 TEST_F(ResourceDatabaseRegistryTest, AnUnreadableArchiveMakesNoDatabase) {
     temp.WriteFile("kivreg_broken.ka", "not an archive");
-    EXPECT_EQ(KodrinResourceDatabase::Open(Kiv::PString("kivreg_broken"), temp.Root().c_str()), nullptr);
+    EXPECT_EQ(KodrinResourceDatabase::Open(Kiv::PString("kivreg_broken"), temp.Root().c_str()),
+              nullptr);
     EXPECT_EQ(KodrinResourceDatabase::GetEntryCount(), 0);
 }
 
@@ -106,17 +109,21 @@ TEST_F(ResourceDatabaseRegistryTest, ASecondBasePathIsIgnored) {
 TEST_F(ResourceDatabaseRegistryTest, AFullRegistryPurgesOnceThenRefuses) {
     std::vector<KodrinResourceDatabase*> open;
     for (int i = 0; i < KodrinResourceDatabase::kMaxEntries; ++i) {
-        open.push_back(KodrinResourceDatabase::Open(Kiv::PString::Setf("kivreg_%d", i), temp.Root().c_str()));
+        open.push_back(
+            KodrinResourceDatabase::Open(Kiv::PString::Setf("kivreg_%d", i), temp.Root().c_str()));
         ASSERT_NE(open.back(), nullptr) << i;
     }
     KodrinResourceDatabase::Release(open[7]);
-    KodrinResourceDatabase* extra = KodrinResourceDatabase::Open(Kiv::PString("kivreg_257"), temp.Root().c_str());
-    ASSERT_NE(extra, nullptr);  // the unused one made room
+    KodrinResourceDatabase* extra =
+        KodrinResourceDatabase::Open(Kiv::PString("kivreg_257"), temp.Root().c_str());
+    ASSERT_NE(extra, nullptr); // the unused one made room
     EXPECT_EQ(KodrinResourceDatabase::GetEntryCount(), KodrinResourceDatabase::kMaxEntries);
     open[7] = extra;
-    EXPECT_EQ(KodrinResourceDatabase::Open(Kiv::PString("kivreg_258"), temp.Root().c_str()), nullptr);
+    EXPECT_EQ(KodrinResourceDatabase::Open(Kiv::PString("kivreg_258"), temp.Root().c_str()),
+              nullptr);
     EXPECT_EQ(KodrinResourceDatabase::GetEntryCount(), KodrinResourceDatabase::kMaxEntries);
-    for (KodrinResourceDatabase* database : open) KodrinResourceDatabase::Release(database);
+    for (KodrinResourceDatabase* database : open)
+        KodrinResourceDatabase::Release(database);
 }
 
 TEST_F(ResourceDatabaseRegistryTest, TheHolderHoldsNoneForAnEmptyNameAndReleasesOnClose) {
@@ -140,4 +147,4 @@ TEST_F(ResourceDatabaseRegistryTest, TheHolderHoldsNoneForAnEmptyNameAndReleases
     ResourceDatabaseHolder::SetInstallFolder(nullptr);
 }
 
-}  // namespace
+} // namespace

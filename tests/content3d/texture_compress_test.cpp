@@ -16,7 +16,8 @@ namespace {
 
 std::vector<uint8_t> Pixels(uint32_t width, uint32_t height) {
     std::vector<uint8_t> pixels(size_t{width} * height * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i * 37 + 11);
     return pixels;
 }
 
@@ -67,14 +68,13 @@ TEST(TextureCompress, WithoutMipMapsOnlyLevelZeroIsMade) {
 
 TEST(TextureCompress, UncompressedLevelsAreBgraBitmapsAndOpaqueOutputSparesZeroPixels) {
     // Pixel 0 is wholly 0, pixel 1 has alpha 0 but colour, pixels 2 and 3 are half opaque.
-    std::vector<uint8_t> pixels = {0, 0, 0, 0,   10, 20, 30, 0,
-                                   40, 50, 60, 128, 70, 80, 90, 128};
+    std::vector<uint8_t> pixels = {0, 0, 0, 0, 10, 20, 30, 0, 40, 50, 60, 128, 70, 80, 90, 128};
     TextureCompress opaque;
     ASSERT_TRUE(opaque.Compress({pixels, 2, 2, Kiv::Bitmap::kFormatBGRA}, Settings(3, false)));
     const auto level = opaque.GetLevel(0);
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->GetFormat(), Kiv::Bitmap::kFormatBGRX);
-    const std::vector<uint8_t> expected = {0, 0, 0, 0,     10, 20, 30, 255,
+    const std::vector<uint8_t> expected = {0,  0,  0,  0,   10, 20, 30, 255,
                                            40, 50, 60, 255, 70, 80, 90, 255};
     EXPECT_EQ(std::vector<uint8_t>(level->GetPixels(), level->GetPixels() + level->GetByteCount()),
               expected);
@@ -84,7 +84,8 @@ TEST(TextureCompress, UncompressedLevelsAreBgraBitmapsAndOpaqueOutputSparesZeroP
     ASSERT_TRUE(withAlpha.Compress({keep, 2, 2, Kiv::Bitmap::kFormatBGRA}, Settings(1, false)));
     const auto kept = withAlpha.GetLevel(0);
     EXPECT_EQ(kept->GetFormat(), Kiv::Bitmap::kFormatBGRA);
-    EXPECT_EQ(std::vector<uint8_t>(kept->GetPixels(), kept->GetPixels() + kept->GetByteCount()), keep);
+    EXPECT_EQ(std::vector<uint8_t>(kept->GetPixels(), kept->GetPixels() + kept->GetByteCount()),
+              keep);
 }
 
 TEST(TextureCompress, FailuresSayWhyWhenNvttDoes) {
@@ -102,7 +103,9 @@ TEST(TextureCompress, FailuresSayWhyWhenNvttDoes) {
         {"format code 2", {pixels, 8, 8, Kiv::Bitmap::kFormatBGRA}, 2},
         {"format code 13", {pixels, 8, 8, Kiv::Bitmap::kFormatBGRA}, 13},
         {"raw bitmap", {pixels, 8, 8, Kiv::Bitmap::kFormatRaw}, 10},
-        {"too few pixels", {std::span<uint8_t>(pixels).first(255), 8, 8, Kiv::Bitmap::kFormatBGRA}, 10},
+        {"too few pixels",
+         {std::span<uint8_t>(pixels).first(255), 8, 8, Kiv::Bitmap::kFormatBGRA},
+         10},
         {"too many pixels", {pixels, 4, 4, Kiv::Bitmap::kFormatBGRA}, 10},
     };
     for (const auto& c : refused) {
@@ -120,19 +123,19 @@ TEST(OurOutputHandler, RefusesBlocksPastTheLevelAndFreesAnUnfinishedOne) {
         handler.beginImage(8, 4, 4, 1, 0, 0);
         EXPECT_TRUE(handler.writeData(block, 8));
         EXPECT_FALSE(handler.HasFailed());
-        EXPECT_FALSE(handler.writeData(block, 1));  // past the level's 8 bytes
+        EXPECT_FALSE(handler.writeData(block, 1)); // past the level's 8 bytes
         EXPECT_TRUE(handler.HasFailed());
-        handler.beginImage(8, 2, 2, 1, 0, 1);  // the first level is handed over
+        handler.beginImage(8, 2, 2, 1, 0, 1); // the first level is handed over
         EXPECT_TRUE(handler.writeData(block, 8));
-    }  // the second level was never taken: the handler frees it
+    } // the second level was never taken: the handler frees it
     EXPECT_EQ(target.GetLevelCount(), 1u);
 
     TextureCompress none;
     OurOutputHandler refused(none);
     const uint8_t byte = 0;
-    EXPECT_FALSE(refused.writeData(&byte, 1));  // no level begun
+    EXPECT_FALSE(refused.writeData(&byte, 1)); // no level begun
     refused.beginImage(0, 1, 1, 1, 0, 0);
     EXPECT_TRUE(refused.HasFailed());
 }
 
-}  // namespace
+} // namespace

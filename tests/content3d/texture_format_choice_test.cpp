@@ -100,12 +100,12 @@ TEST(TextureSizeLimit, KeepsTheAspectAndNeverGoesBelowOne) {
         Kiv::TextureSize expected;
     } cases[] = {
         {"256", {1024, 512}, {256, 128}},
-        {"256", {512, 1024}, {256, 512}},     // one value limits the width only
+        {"256", {512, 1024}, {256, 512}}, // one value limits the width only
         {"256,256", {512, 1024}, {128, 256}},
         {"512,128", {1024, 512}, {256, 128}}, // narrowed, then lowered
         {"2", {4096, 1}, {2, 1}},             // never below 1
         {"16,1", {16, 4096}, {1, 1}},
-        {"0", {1024, 512}, {1024, 512}},      // below 1: no limit
+        {"0", {1024, 512}, {1024, 512}}, // below 1: no limit
         {"-5,abc", {1024, 512}, {1024, 512}},
         {"", {1024, 512}, {1024, 512}},
         {"256x", {1024, 512}, {1024, 512}},
@@ -113,9 +113,9 @@ TEST(TextureSizeLimit, KeepsTheAspectAndNeverGoesBelowOne) {
     };
     for (const auto& c : cases) {
         const Kiv::TextureSize clamped = ClampTextureSize(c.size, ParseMaxTextureSize(c.limit));
-        EXPECT_EQ(clamped, c.expected) << (c.limit ? c.limit : "(none)") << " on " << c.size.width
-                                       << "x" << c.size.height;
+        EXPECT_EQ(clamped, c.expected)
+            << (c.limit ? c.limit : "(none)") << " on " << c.size.width << "x" << c.size.height;
     }
 }
 
-}  // namespace
+} // namespace

@@ -51,9 +51,11 @@ std::vector<std::string> Texts(const ResultsLog& log) {
 std::string KeyError(const char* key, const std::string& fileName, const std::string& reason = "") {
     std::string text(GetInterfaceText(Kiv::PString(key)).View());
     for (const auto& [placeholder, value] :
-         {std::pair<std::string, std::string>{"$(FILE_NAME)", fileName}, {"$(ARCHIVE)", kLocation},
+         {std::pair<std::string, std::string>{"$(FILE_NAME)", fileName},
+          {"$(ARCHIVE)", kLocation},
           {"$(REASON)", reason}}) {
-        for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder))
+        for (size_t at = text.find(placeholder); at != std::string::npos;
+             at = text.find(placeholder))
             text.replace(at, placeholder.size(), value);
     }
     return "3 " + text;
@@ -89,7 +91,7 @@ bool SplitUnderRoot(Kiv::PString& location, Kiv::File::Path& path) {
 }
 
 class TextureJobsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         KivGetPlugins();
         g_root = temp.Root();
@@ -109,7 +111,8 @@ protected:
 
     void Write(const std::string& relative, const std::string& bytes) {
         const size_t slash = relative.rfind('/');
-        if (slash != std::string::npos) temp.MakeFolder(std::string(kLocation) + "/" + relative.substr(0, slash));
+        if (slash != std::string::npos)
+            temp.MakeFolder(std::string(kLocation) + "/" + relative.substr(0, slash));
         temp.WriteFile(std::string(kLocation) + "/" + relative, bytes);
     }
     bool Exists(const std::string& relative) const {
@@ -152,7 +155,7 @@ TEST(KodrinWorkerCallChain, RunsItsStepsInOrderOnTheThreadsTheirFlagsName) {
 
     KodrinWorkerCallChain empty;
     empty.Start();
-    empty.Wait();  // a chain without steps is done at once
+    empty.Wait(); // a chain without steps is done at once
 }
 
 TEST_F(TextureJobsTest, ATreeUnderAGivenLocationIsConvertedAndAFailingSubfolderFailsTheWhole) {
@@ -166,14 +169,14 @@ TEST_F(TextureJobsTest, ATreeUnderAGivenLocationIsConvertedAndAFailingSubfolderF
     Write("tex/.texture.txt", "Primary=a.tga\nAlphaHint=none");
 
     EXPECT_EQ(CompressTexturesUnderPath(Kiv::PString(kLocation), "tex", log), 0);
-    const std::vector<std::string> expected = {
-        KeyError("$kavtexture_load_error", "tex/sub/bad.texture.txt", "image 'missing.tga' cannot be read")};
+    const std::vector<std::string> expected = {KeyError(
+        "$kavtexture_load_error", "tex/sub/bad.texture.txt", "image 'missing.tga' cannot be read")};
     EXPECT_EQ(Texts(log), expected);
     for (const char* converted : {"tex/a.texture", "tex/.texture", "tex/sub/B.TEXTURE"})
         EXPECT_TRUE(Exists(converted)) << converted;
     for (const char* description :
-         {"tex/a.texture.txt", "tex/.texture.txt", "tex/sub/B.TEXTURE.TXT", "tex/sub/bad.texture.txt",
-          "tex/texture.txt"})
+         {"tex/a.texture.txt", "tex/.texture.txt", "tex/sub/B.TEXTURE.TXT",
+          "tex/sub/bad.texture.txt", "tex/texture.txt"})
         EXPECT_TRUE(Exists(description)) << description;
     for (const char* gone : {"tex/sub/bad.texture", "tex/sub/bad.convert-tex.txt", "tex/texture",
                              "tex/a.convert-tex.txt"})
@@ -200,8 +203,8 @@ TEST_F(TextureJobsTest, APathInNoLocationIsReportedOnceAndLeftAlone) {
     temp.WriteFile("elsewhere/a.texture", "old");
     const std::string folder = temp.Root() + "/elsewhere";
     EXPECT_EQ(CompressTextureCommand(Kiv::PString(), folder.c_str(), log), 0);
-    const std::vector<std::string> expected = {"3 Unable to determine relative path for '" + folder +
-                                               "/a.texture.txt'"};
+    const std::vector<std::string> expected = {"3 Unable to determine relative path for '" +
+                                               folder + "/a.texture.txt'"};
     EXPECT_EQ(Texts(log), expected);
     EXPECT_TRUE(temp.Exists("elsewhere/a.texture.txt"));
     EXPECT_EQ(temp.ReadFile("elsewhere/a.texture"), "old");
@@ -217,7 +220,8 @@ TEST_F(TextureJobsTest, ADescriptionThatCannotBeMovedAsideIsNotConverted) {
         KeyError("$kavtexture_open_error", "tex/a.texture.txt")};
     EXPECT_EQ(Texts(log), expected);
     EXPECT_FALSE(Exists("tex/a.texture"));
-    EXPECT_EQ(temp.ReadFile(std::string(kLocation) + "/tex/a.convert-tex.txt"), "left from an earlier run");
+    EXPECT_EQ(temp.ReadFile(std::string(kLocation) + "/tex/a.convert-tex.txt"),
+              "left from an earlier run");
     EXPECT_TRUE(Exists("tex/a.texture.txt"));
 }
 
@@ -226,7 +230,8 @@ TEST_F(TextureJobsTest, AResourceOfAnotherClassFailsTheJob) {
     // engine's own texture instead of the converting one.
     const Kiv::PString typeName("kivtest.convert-tex");
     ASSERT_TRUE(Kiv::PluginBase::RegisterPlugin(new Kiv::ResourceType<Kiv::AsciiTextureResource>(
-        typeName, *Kiv::UId::Parse("0B9C1D2E-0000-4000-8000-00000000A1B2"), Kiv::kResourceFamilyUId)));
+        typeName, *Kiv::UId::Parse("0B9C1D2E-0000-4000-8000-00000000A1B2"),
+        Kiv::kResourceFamilyUId)));
     Write("tex/a.texture.txt", "Primary=a.tga");
     Write("tex/a.convert-tex", "binary");
     const int32_t result = CompressTexturesUnderPath(Kiv::PString(kLocation), "tex", log);
@@ -253,7 +258,7 @@ TEST_F(TextureJobsTest, ARunAfterAFailedOneReadsTheDescriptionAfresh) {
 // scope lives: the load error shows its three parameters, so a test sees them whatever
 // table is installed.
 class ParameterTable {
-public:
+  public:
     ParameterTable() : before_(std::filesystem::current_path()) {
         std::filesystem::create_directory(folder_.Path("data"));
         std::ofstream(folder_.Path("data/interfacetext.txt"))
@@ -268,7 +273,7 @@ public:
     ParameterTable(const ParameterTable&) = delete;
     ParameterTable& operator=(const ParameterTable&) = delete;
 
-private:
+  private:
     TempFolder folder_;
     std::filesystem::path before_;
 };
@@ -291,10 +296,11 @@ TEST_F(TextureJobsTest, ABadDescriptionIsNamedByItsOwnNameWithTheReason) {
     ASSERT_EQ(texts.size(), 4u);
     const std::string damaged = "3 tex/damaged.texture.txt|kivtexjobs|image 'broken.tga': ";
     EXPECT_EQ(texts[0].substr(0, damaged.size()), damaged);
-    EXPECT_GT(texts[0].size(), damaged.size());  // the decoder's reason follows
+    EXPECT_GT(texts[0].size(), damaged.size()); // the decoder's reason follows
     EXPECT_EQ(texts[1], "3 tex/key.texture.txt|kivtexjobs|line 2: unknown key 'Shininess'");
     EXPECT_EQ(texts[2], "3 tex/nofile.texture.txt|kivtexjobs|image 'none.tga' cannot be read");
-    EXPECT_EQ(texts[3], "3 tex/size.texture.txt|kivtexjobs|image 'b.tga' differs in size from the first");
+    EXPECT_EQ(texts[3],
+              "3 tex/size.texture.txt|kivtexjobs|image 'b.tga' differs in size from the first");
 }
 
 // A shut-down midway through twenty textures (the first two folders converted, the third
@@ -359,4 +365,4 @@ TEST_F(TextureJobsTest, AFolderThatCannotBeSearchedFails) {
     EXPECT_EQ(Texts(log), expected);
 }
 
-}  // namespace
+} // namespace

@@ -36,7 +36,8 @@ class DrawGlyphTest : public ::testing::Test {
 
     void Fill(Pixel pixel) {
         for (uint32_t y = 0; y < 4; ++y)
-            for (uint32_t x = 0; x < 4; ++x) std::copy(pixel.begin(), pixel.end(), destination_->PixelAt(x, y));
+            for (uint32_t x = 0; x < 4; ++x)
+                std::copy(pixel.begin(), pixel.end(), destination_->PixelAt(x, y));
     }
     Pixel At(uint32_t x, uint32_t y) const {
         const uint8_t* p = destination_->PixelAt(x, y);
@@ -53,7 +54,8 @@ class DrawGlyphTest : public ::testing::Test {
         std::vector<std::string> rows;
         for (uint32_t y = 0; y < 4; ++y) {
             std::string row;
-            for (uint32_t x = 0; x < 4; ++x) row += At(x, y) == Pixel{10, 20, 30, 40} ? '.' : 'x';
+            for (uint32_t x = 0; x < 4; ++x)
+                row += At(x, y) == Pixel{10, 20, 30, 40} ? '.' : 'x';
             rows.push_back(row);
         }
         return rows;
@@ -71,21 +73,46 @@ TEST_F(DrawGlyphTest, BlendsByItsFormula) {
     struct Case {
         const char* what;
         const TTFont* font;
-        uint32_t x, y;  // the atlas pixel
+        uint32_t x, y; // the atlas pixel
         Pixel colour;
         Pixel before;
         Pixel after;
     };
     const Case cases[] = {
-        {"opaque glyph, opaque red", mono_.get(), mx, 0, {0, 0, 255, 255}, {10, 20, 30, 40},
+        {"opaque glyph, opaque red",
+         mono_.get(),
+         mx,
+         0,
+         {0, 0, 255, 255},
+         {10, 20, 30, 40},
          {1, 1, 254, 254}},
-        {"transparent glyph pixel", mono_.get(), mx + 1, 0, {0, 0, 255, 255}, {10, 20, 30, 40},
+        {"transparent glyph pixel",
+         mono_.get(),
+         mx + 1,
+         0,
+         {0, 0, 255, 255},
+         {10, 20, 30, 40},
          {9, 19, 30, 39}},
-        {"grey glyph, half-transparent white", smooth_.get(), sx, 0, {255, 255, 255, 128},
-         {0, 0, 0, 0}, {64, 64, 64, 64}},
-        {"colour of alpha 0", mono_.get(), mx, 0, {200, 100, 50, 0}, {10, 20, 30, 40},
+        {"grey glyph, half-transparent white",
+         smooth_.get(),
+         sx,
+         0,
+         {255, 255, 255, 128},
+         {0, 0, 0, 0},
+         {64, 64, 64, 64}},
+        {"colour of alpha 0",
+         mono_.get(),
+         mx,
+         0,
+         {200, 100, 50, 0},
+         {10, 20, 30, 40},
          {10, 20, 30, 39}},
-        {"empty glyph pixel", smooth_.get(), sx + 1, 0, {0, 0, 255, 255}, {10, 20, 30, 40},
+        {"empty glyph pixel",
+         smooth_.get(),
+         sx + 1,
+         0,
+         {0, 0, 255, 255},
+         {10, 20, 30, 40},
          {9, 19, 29, 39}},
     };
     for (const Case& c : cases) {
@@ -148,8 +175,8 @@ TEST_F(DrawGlyphTest, ReadsOnlyInsideTheAtlas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fill({10, 20, 30, 40});
-        ASSERT_TRUE(TTFont::DrawGlyph(mono_.get(), *destination_, c.u, c.v, red, c.width,
-                                      c.height, 1, 1));
+        ASSERT_TRUE(
+            TTFont::DrawGlyph(mono_.get(), *destination_, c.u, c.v, red, c.width, c.height, 1, 1));
         EXPECT_EQ(Changed(), c.changed);
     }
 }
@@ -164,4 +191,4 @@ TEST_F(DrawGlyphTest, NeedsAnAtlasAndAFourByteDestination) {
     EXPECT_FALSE(TTFont::DrawGlyph(mono_.get(), *raw, f_.u, f_.v, red, f_.width, f_.height, 0, 0));
 }
 
-}  // namespace
+} // namespace

@@ -112,7 +112,8 @@ TEST_F(TTFontGlyphTest, GlyphsTakeCellsInTurn) {
     EXPECT_EQ(rasteriser_.draws[0].x, 0 - 1);
     EXPECT_EQ(rasteriser_.draws[0].y, 0);
     EXPECT_EQ(rasteriser_.draws[1].x, 9 - 2);
-    EXPECT_EQ(rasteriser_.draws[0].clip, (GlyphClip{0, 0, 9, 13})) << "each draw is clipped to its cell";
+    EXPECT_EQ(rasteriser_.draws[0].clip, (GlyphClip{0, 0, 9, 13}))
+        << "each draw is clipped to its cell";
     EXPECT_EQ(rasteriser_.draws[1].clip, (GlyphClip{9, 0, 18, 13}));
     font->ReleaseDC();
     EXPECT_FALSE(font->HasDC());
@@ -120,10 +121,10 @@ TEST_F(TTFontGlyphTest, GlyphsTakeCellsInTurn) {
 
 TEST_F(TTFontGlyphTest, WhatIsDrawnForACodePoint) {
     const std::pair<uint32_t, char16_t> cases[] = {
-        {0x2019, u'\''},  // a right quotation mark as an apostrophe
-        {0x2013, u'-'},   // an en dash as a hyphen
-        {0x0416, u'?'},   // a code point the font lacks: its default glyph
-        {0x1F600, u'?'},  // beyond U+FFFF
+        {0x2019, u'\''}, // a right quotation mark as an apostrophe
+        {0x2013, u'-'},  // an en dash as a hyphen
+        {0x0416, u'?'},  // a code point the font lacks: its default glyph
+        {0x1F600, u'?'}, // beyond U+FFFF
     };
     for (const auto& [codePoint, drawn] : cases) {
         rasteriser_.draws.clear();
@@ -236,17 +237,26 @@ TEST_F(TTFontGlyphTest, DrawnPixelsAreConverted) {
     const uint32_t shadow = TTFont::kShadow, smooth = TTFont::kAntiAliased,
                    underline = TTFont::kUnderline, strikeOut = TTFont::kStrikeOut;
     const Case cases[] = {
-        {"monochrome", 0, {1, 3, 1}, {"#..", ".#.", "..#"},
-         {"0Www0", "0wWw0", "0wwW0"}},
-        {"anti-aliased", smooth, {1, 3, 1}, {"o#.", "...", "..."},
-         {"0GW00", "00000", "00000"}},
-        {"drop shadow", shadow, {1, 3, 1}, {"#..", ".#.", "..."},
+        {"monochrome", 0, {1, 3, 1}, {"#..", ".#.", "..#"}, {"0Www0", "0wWw0", "0wwW0"}},
+        {"anti-aliased", smooth, {1, 3, 1}, {"o#.", "...", "..."}, {"0GW00", "00000", "00000"}},
+        {"drop shadow",
+         shadow,
+         {1, 3, 1},
+         {"#..", ".#.", "..."},
          {"0W0000", "00W000", "000S00", "000000"}},
-        {"drop shadow of grey", shadow | smooth, {1, 3, 1}, {"o..", "...", "..."},
+        {"drop shadow of grey",
+         shadow | smooth,
+         {1, 3, 1},
+         {"o..", "...", "..."},
          {"0G0000", "00s000", "000000", "000000"}},
-        {"underline joins", underline, {0, 3, 2}, {"#####", ".....", "#...#"},
+        {"underline joins",
+         underline,
+         {0, 3, 2},
+         {"#####", ".....", "#...#"},
          {"WWWWWWW", "wwwwwww", "WW www WW"}},
-        {"strike-out joins with a shadow", strikeOut | shadow, {0, 3, 2},
+        {"strike-out joins with a shadow",
+         strikeOut | shadow,
+         {0, 3, 2},
          {"#####", ".....", "#...#"},
          {"WWWWWW0W", "00SSSSSS", "WW000W0W", "00S000S0"}},
     };
@@ -270,9 +280,10 @@ TEST_F(TTFontGlyphTest, DrawnPixelsAreConverted) {
             pixels.push_back(row);
         }
         std::vector<std::string> expected = c.expected;
-        for (std::string& row : expected) std::erase(row, ' ');
+        for (std::string& row : expected)
+            std::erase(row, ' ');
         EXPECT_EQ(pixels, expected);
     }
 }
 
-}  // namespace
+} // namespace

@@ -74,11 +74,12 @@ TEST_F(TTFontTextTest, RangesAndGlyphIndex) {
     const auto font = Make(rasteriser_);
     const std::vector<GlyphRange> expected = {
         {0, 0x20, 0x7E}, {95, 0x400, 0x4FF}, {351, 0x2000, 0x206F}};
-    EXPECT_EQ(std::vector<GlyphRange>(font->GetRanges().begin(), font->GetRanges().end()), expected);
+    EXPECT_EQ(std::vector<GlyphRange>(font->GetRanges().begin(), font->GetRanges().end()),
+              expected);
     EXPECT_EQ(font->GetGlyphMetrics().size(), 351u + 0x70);
     const std::pair<uint32_t, int64_t> indices[] = {
-        {'A', 0x21},           {0x410, 95 + 0x10}, {0x2013, '-' - 0x20}, {0x2014, 351 + 0x14},
-        {0x7F, -1},            {0x500, -1},        {0x10000, -1},        {0x1F600, -1},
+        {'A', 0x21}, {0x410, 95 + 0x10}, {0x2013, '-' - 0x20}, {0x2014, 351 + 0x14},
+        {0x7F, -1},  {0x500, -1},        {0x10000, -1},        {0x1F600, -1},
     };
     for (const auto& [codePoint, index] : indices)
         EXPECT_EQ(font->GetGlyphIndex(codePoint), index) << std::hex << codePoint;
@@ -141,16 +142,21 @@ TEST_F(TTFontTextTest, MeasureText) {
         {"A", 1 + 7},
         {"AB", a + b},
         {"   ", 0},
-        {"A\x01\x1F" "B", a + b},
-        {"\xE2\x80\x93", 1 + 4},                     // U+2013 as '-'
-        {"A\xE2\x80\x83" "B", a + space + b},        // U+2003, whitespace
-        {"A\xD0\x96", a + 0 + 5},                    // U+0416: the default glyph
-        {"A\xF0\x9F\x98\x80", a + 0 + 5},            // U+1F600: above U+FFFF, the default
-        {"AB\xE2\x80", a + b},                       // a sequence cut short ends the text
+        {"A\x01\x1F"
+         "B",
+         a + b},
+        {"\xE2\x80\x93", 1 + 4}, // U+2013 as '-'
+        {"A\xE2\x80\x83"
+         "B",
+         a + space + b},                  // U+2003, whitespace
+        {"A\xD0\x96", a + 0 + 5},         // U+0416: the default glyph
+        {"A\xF0\x9F\x98\x80", a + 0 + 5}, // U+1F600: above U+FFFF, the default
+        {"AB\xE2\x80", a + b},            // a sequence cut short ends the text
         {std::string("A\0B", 3), a + b},
         {"?", question - 2},
     };
-    for (const auto& [text, width] : texts) EXPECT_EQ(font->MeasureText(text), width) << text;
+    for (const auto& [text, width] : texts)
+        EXPECT_EQ(font->MeasureText(text), width) << text;
 
     const auto underlined = Make(rasteriser_, TTFont::kUnderline);
     EXPECT_EQ(underlined->MeasureText("A B"), a + space + b + 3) << "no trailing width is left";
@@ -166,4 +172,4 @@ TEST_F(TTFontTextTest, WithoutGlyphsNothingMeasures) {
     EXPECT_FALSE(font->GetGlyph('A', placement));
 }
 
-}  // namespace
+} // namespace

@@ -19,18 +19,19 @@ TEST(DecodeUtf8Char, ValuesAndLengths) {
     const Case cases[] = {
         {"A", 1, 0x41, 1},
         {std::string("\0", 1), 1, 0, 1},
-        {"\x80", 1, 0x80, 1},                         // a stray continuation byte
+        {"\x80", 1, 0x80, 1}, // a stray continuation byte
         {"\xBF", 1, 0xBF, 1},
         {"\xC3\xA9", 2, 0xE9, 2},
-        {"\xC3\x41", 2, 0x81, 2},                     // 0xC3 * 64 + 0x41 - 0x3080
+        {"\xC3\x41", 2, 0x81, 2}, // 0xC3 * 64 + 0x41 - 0x3080
         {"\xE2\x80\x93", 3, 0x2013, 3},
         {"\xEF\xBF\xBF", 3, 0xFFFF, 3},
         {"\xF0\x9F\x98\x80", 4, 0x1F600, 4},
-        {std::string("\xF0\x00\x00\x00", 4), 4, 0xF0u * 262144 - 0x3C82080u, 4},  // wraps modulo 2^32
-        {"\xF8\x88\x80\x80\x80", 5, 0x05F7DF80, 5},  // 0 - 0xFA082080
-        {"\xFC\x84\x80\x80\x80\x80", 6, 0x7DF7DF80, 6},  // 0 - 0x82082080
+        {std::string("\xF0\x00\x00\x00", 4), 4, 0xF0u * 262144 - 0x3C82080u,
+         4},                                            // wraps modulo 2^32
+        {"\xF8\x88\x80\x80\x80", 5, 0x05F7DF80, 5},     // 0 - 0xFA082080
+        {"\xFC\x84\x80\x80\x80\x80", 6, 0x7DF7DF80, 6}, // 0 - 0x82082080
         {"\xFF\x80\x80\x80\x80\x80", 6, 0x7DF7DF80, 6},
-        {"\xE2\x80\x93", 2, 0, 0},                    // cut short
+        {"\xE2\x80\x93", 2, 0, 0}, // cut short
         {"\xC3", 1, 0, 0},
         {"\xF0\x9F\x98", 3, 0, 0},
         {"\xFC\x84\x80\x80\x80", 5, 0, 0},
@@ -55,4 +56,4 @@ TEST(DecodeUtf8Char, WhitespaceSet) {
         EXPECT_FALSE(IsFontWhitespace(c)) << std::hex << c;
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,7 @@
 namespace {
 
 class ValidationSceneTest : public MaterialsTest {
-protected:
+  protected:
     ValidationSceneTest() {
         Kiv::Options options;
         options.ProcessRaw(("-LogFile=" + folder_.Path("log.txt")).c_str());
@@ -52,7 +52,8 @@ TEST_F(ValidationSceneTest, WithoutACameraOnlyTheRootIsMade) {
         EXPECT_TRUE(scene.Init(record_));
         EXPECT_EQ(currentRenderKernel, &kernel_);
         ASSERT_NE(scene.GetRootParticle(), nullptr);
-        EXPECT_EQ(kernel_.GetSceneGraph()->GetScenes(), std::vector<Kiv::Particle*>{scene.GetRootParticle()});
+        EXPECT_EQ(kernel_.GetSceneGraph()->GetScenes(),
+                  std::vector<Kiv::Particle*>{scene.GetRootParticle()});
         EXPECT_EQ(scene.GetLight(), nullptr);
         EXPECT_EQ(display_->GetFogMode(), 0);
         EXPECT_EQ(display_->GetFogDensity(), 0.0f);
@@ -96,7 +97,8 @@ TEST_F(ValidationSceneTest, RegistrationLoadsEveryDummyAndMakesFourChunks) {
     }
     ASSERT_GE(caches.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(caches.begin(), caches.begin() + 3),
-              (std::vector<std::string>{"AlphaBlendCache", "AlphaBlendCacheUnsorted", "UnsortedAlphaBlendCache"}));
+              (std::vector<std::string>{"AlphaBlendCache", "AlphaBlendCacheUnsorted",
+                                        "UnsortedAlphaBlendCache"}));
     for (int i = 0; i < BumpVertexTypeRegistration::kDummyCount; ++i) {
         ASSERT_NE(registration.dummyMaterials[i], nullptr) << kDummyMaterialTypes[i];
         EXPECT_EQ(std::string("m.") + registration.dummyMaterials[i]->GetTypeName().Text(),
@@ -114,13 +116,13 @@ TEST_F(ValidationSceneTest, RegistrationLoadsEveryDummyAndMakesFourChunks) {
         EXPECT_EQ(chunk->GetVertexCount(), 3);
         EXPECT_EQ(chunk->GetPrimitiveCount(), 1);
         EXPECT_EQ(chunk->GetIndexCount(), 3);
-        EXPECT_EQ(chunk->GetFlags(), 0x04u);  // triangle list, skinned on the display
+        EXPECT_EQ(chunk->GetFlags(), 0x04u); // triangle list, skinned on the display
         EXPECT_EQ(chunk->GetHint().matricesPerChunk, 24);
         EXPECT_EQ(chunk->GetItemKinds(), (std::vector<int>{1, 4, 15, 9, 10}));
     }
 
     Kiv::Material* first = registration.dummyMaterials[0];
-    RegisterKodrinBumpVertexType(&kernel_);  // once only
+    RegisterKodrinBumpVertexType(&kernel_); // once only
     EXPECT_EQ(registration.dummyMaterials[0], first);
     ReleaseKodrinBumpVertexType();
     EXPECT_FALSE(registration.registered);
@@ -135,7 +137,8 @@ TEST_F(ValidationSceneTest, RegistrationLoadsEveryDummyAndMakesFourChunks) {
 TEST_F(ValidationSceneTest, AMissingEarlyDummyIsSkipped) {
     Withdraw("tbumpcoltex");
     RegisterKodrinBumpVertexType(&kernel_);
-    EXPECT_EQ(LogText(), "DataManager::RegisterKodrinBumpVertexType> Unable to load 'm.tbumpcoltex'\n");
+    EXPECT_EQ(LogText(),
+              "DataManager::RegisterKodrinBumpVertexType> Unable to load 'm.tbumpcoltex'\n");
     const BumpVertexTypeRegistration& registration = GetBumpVertexTypeRegistration();
     for (int i = 0; i < BumpVertexTypeRegistration::kDummyCount; ++i) {
         EXPECT_EQ(registration.dummyMaterials[i] == nullptr, i == 1) << kDummyMaterialTypes[i];
@@ -159,13 +162,15 @@ TEST_F(ValidationSceneTest, AMissingLateDummyEndsTheRegistration) {
 TEST_F(ValidationSceneTest, NoSharedTextureNoChunks) {
     display_->SetTextureSurfaceFailure(true);
     RegisterKodrinBumpVertexType(&kernel_);
-    EXPECT_EQ(LogText(), "DataManager::RegisterKodrinBumpVertexType> SharedTextureCollection failed\n");
+    EXPECT_EQ(LogText(),
+              "DataManager::RegisterKodrinBumpVertexType> SharedTextureCollection failed\n");
     EXPECT_EQ(GetBumpVertexTypeRegistration().dummyChunkCount, 0);
 }
 
 class NotingViewport final : public QXDebugVp {
-public:
-    void DrawLineList(const Kiv::Vector3* points, int pointCount, int lineCount, uint32_t color) override {
+  public:
+    void DrawLineList(const Kiv::Vector3* points, int pointCount, int lineCount,
+                      uint32_t color) override {
         noted = {points[0], points[1]};
         counts = {pointCount, lineCount};
         this->color = color;
@@ -190,4 +195,4 @@ TEST(QXDebugVp, ExistsFromStartAndDrawsALineAsAList) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -33,7 +33,8 @@ TEST(AssetCategory, AClassCodeTheLegacyTableHoldsForTheKindGivesItsCategory) {
         {"kind \"spline\"\ncategory-class \"SP\"\n", "RD;SPLN"},
         {"kind \"texture-group\"\ncategory-class \"JO\"\n", "TX;NEV"},
     };
-    for (const CategoryCase& c : cases) EXPECT_EQ(AssetCategory(Config(c.config)), c.category) << c.config;
+    for (const CategoryCase& c : cases)
+        EXPECT_EQ(AssetCategory(Config(c.config)), c.category) << c.config;
 }
 
 TEST(AssetCategory, OtherClassCodesTakeTheKindsCategoryForItsQualifier) {
@@ -58,7 +59,8 @@ TEST(AssetCategory, OtherClassCodesTakeTheKindsCategoryForItsQualifier) {
         {"kind \"track\"\ncategory-class \"ZX\"\n", "SPLN"},
         {"kind \"library\"\n", "SLIB"},
     };
-    for (const CategoryCase& c : cases) EXPECT_EQ(AssetCategory(Config(c.config)), c.category) << c.config;
+    for (const CategoryCase& c : cases)
+        EXPECT_EQ(AssetCategory(Config(c.config)), c.category) << c.config;
 }
 
 TEST(AssetCategory, AConfigWithoutAKindOrOfAnUnknownKindHasNoCategory) {
@@ -71,7 +73,8 @@ TEST(AssetCategory, AConfigWithoutAKindOrOfAnUnknownKindHasNoCategory) {
         {"kind \"wagon\"\ncategory-class \"OA\"\n", "FA"},
         {"", ""},
     };
-    for (const CategoryCase& c : cases) EXPECT_EQ(AssetCategory(Config(c.config)), c.category) << c.config;
+    for (const CategoryCase& c : cases)
+        EXPECT_EQ(AssetCategory(Config(c.config)), c.category) << c.config;
 }
 
-}  // namespace
+} // namespace

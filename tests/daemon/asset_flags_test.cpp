@@ -55,9 +55,7 @@ class AssetFlagsTest : public ::testing::Test {
     }
     bool Missing(const KUID& kuid) { return (Flags(kuid) & kMissing) != 0; }
 
-    fs::path LocalFolder(const KUID& kuid) {
-        return table_->FolderOf(*table_->Find(kuid), false);
-    }
+    fs::path LocalFolder(const KUID& kuid) { return table_->FolderOf(*table_->Find(kuid), false); }
 
     TempFolder folder_;
     std::unique_ptr<AssetTable> table_;
@@ -74,14 +72,10 @@ TEST_F(AssetFlagsTest, MissingDependenciesFollowInstallsInEitherOrder) {
         KUID provider;
         bool met;
     } cases[] = {
-        {"<kuid:12:7>", KUID(12, 7, 0), true},
-        {"<kuid:12:7>", KUID(12, 7, 3), true},
-        {"<kuid2:12:7:3>", KUID(12, 7, 3), true},
-        {"<kuid2:12:7:3>", KUID(12, 7, 4), true},
-        {"<kuid2:12:7:3>", KUID(12, 7, 2), false},
-        {"<kuid:12:7>", KUID(12, 8, 0), false},
-        {"<kuid:12:7>", KUID(13, 7, 0), false},
-        {"<kuid:-3:7>", KUID(-3, 7, 127), true},
+        {"<kuid:12:7>", KUID(12, 7, 0), true},     {"<kuid:12:7>", KUID(12, 7, 3), true},
+        {"<kuid2:12:7:3>", KUID(12, 7, 3), true},  {"<kuid2:12:7:3>", KUID(12, 7, 4), true},
+        {"<kuid2:12:7:3>", KUID(12, 7, 2), false}, {"<kuid:12:7>", KUID(12, 8, 0), false},
+        {"<kuid:12:7>", KUID(13, 7, 0), false},    {"<kuid:-3:7>", KUID(-3, 7, 127), true},
     };
     for (const auto& c : cases) {
         for (bool dependantFirst : {true, false}) {
@@ -185,8 +179,8 @@ TEST_F(AssetFlagsTest, ValidationsSetAndClearTheFaultyFlag) {
 
     ASSERT_TRUE(table_->OpenForEdit(kWagon));
     // The edit copy is not the asset's content yet: its validation tells nothing.
-    EXPECT_TRUE(table_->RecordValidation(table_->FolderOf(*table_->Find(kWagon), true), true)
-                    .IsNull());
+    EXPECT_TRUE(
+        table_->RecordValidation(table_->FolderOf(*table_->Find(kWagon), true), true).IsNull());
     ASSERT_TRUE(table_->Commit(kWagon));
     EXPECT_EQ(Flags(kWagon), kFaulty);
 

@@ -398,11 +398,13 @@ TEST_F(AssetInstallTest, InstalledAssetIsReplacedWhenNobodyCanBeAsked) {
 // last install needs; a repair deletes what older runs left beyond that.
 TEST_F(AssetInstallTest, TheTrashHoldsOneEarlierCopyPerAssetAfterReinstalls) {
     for (const char* text : {"first", "second", "third"}) {
-        const std::string source = MakeSource(text, ConfigText(1, "Coal wagon II"), {{"notes.txt", text}});
+        const std::string source =
+            MakeSource(text, ConfigText(1, "Coal wagon II"), {{"notes.txt", text}});
         ASSERT_EQ(Send(39, InstallPayload(source, false)).reply, Kuid12(1) + Bytes({1})) << text;
     }
     EXPECT_EQ(install_test::Listing(UserData("trash")),
-              (std::vector<std::string>{"kuid_12_1_0", "kuid_12_1_0/config.txt", "kuid_12_1_0/notes.txt"}));
+              (std::vector<std::string>{"kuid_12_1_0", "kuid_12_1_0/config.txt",
+                                        "kuid_12_1_0/notes.txt"}));
     EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/kuid_12_1_0/notes.txt"), "second");
     EXPECT_EQ(folder_.ReadFile("inst/UserData/local/kuid_12_1_0/notes.txt"), "third");
 
@@ -412,9 +414,10 @@ TEST_F(AssetInstallTest, TheTrashHoldsOneEarlierCopyPerAssetAfterReinstalls) {
         folder_.WriteFile(std::string("inst/UserData/trash/") + older + "/notes.txt", older);
     }
     Send(3, Le32(0));
-    EXPECT_EQ(install_test::Listing(UserData("trash")),
-              (std::vector<std::string>{"kuid_12_1_0", "kuid_12_1_0/config.txt", "kuid_12_1_0/notes.txt",
-                                        "kuid_12_7_0", "kuid_12_7_0/notes.txt"}));
+    EXPECT_EQ(
+        install_test::Listing(UserData("trash")),
+        (std::vector<std::string>{"kuid_12_1_0", "kuid_12_1_0/config.txt", "kuid_12_1_0/notes.txt",
+                                  "kuid_12_7_0", "kuid_12_7_0/notes.txt"}));
     EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/kuid_12_7_0/notes.txt"), "kuid_12_7_0.5");
 }
 
@@ -544,7 +547,8 @@ TEST_F(AssetInstallTest, ArchiveInstallsEveryAssetIntoLocal) {
 // installs, with the warning.
 TEST_F(AssetInstallTest, DamagedContentDoesNotReplaceAnInstalledAsset) {
     const auto damaged = [](int content) {
-        ACSChunkRef asset = install_test::ArchivedAsset(KUID(12, content, 0), "Damaged", {{"notes.txt", "new"}});
+        ACSChunkRef asset =
+            install_test::ArchivedAsset(KUID(12, content, 0), "Damaged", {{"notes.txt", "new"}});
         asset.SetNamedTagInt("dsid", 7);
         CDPAsset(asset).SetChecksum();
         ACSChunkRef files = asset.GetNamedSoup("files");
@@ -682,7 +686,8 @@ TEST_F(AssetInstallTest, ACloseRequestStopsALongArchiveInstallBetweenAssets) {
 
     Exchange exchange;
     std::thread installing([&] { exchange = Send(40, InstallPayload(archive, false)); });
-    while (!table_->Find(KUID(12, kFirst, 0))) std::this_thread::yield();
+    while (!table_->Find(KUID(12, kFirst, 0)))
+        std::this_thread::yield();
     RawClient closer(server_->Port());
     ASSERT_EQ(closer.Handshake(), kHandshakeReply);
     ASSERT_TRUE(closer.Send(RequestBytes(270, 1)));
@@ -705,7 +710,8 @@ TEST_F(AssetInstallTest, ACloseRequestStopsALongArchiveInstallBetweenAssets) {
     std::string error;
     ASSERT_TRUE(reopened.Open(error)) << error;
     uint32_t known = 0;
-    for (int i = 0; i < kAssets; ++i) known += reopened.Find(KUID(12, kFirst + i, 0)) ? 1 : 0;
+    for (int i = 0; i < kAssets; ++i)
+        known += reopened.Find(KUID(12, kFirst + i, 0)) ? 1 : 0;
     EXPECT_EQ(known, settled);
     EXPECT_TRUE(reopened.Find(KUID(12, kFirst + static_cast<int>(settled) - 1, 0)));
 }

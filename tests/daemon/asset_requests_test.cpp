@@ -157,9 +157,9 @@ TEST_F(AssetRequestsTest, AssetInfoOfUnknownAndSeededAssets) {
     const std::string known = kCoalWagon + StringField("Coal wagon") + Le32(0) + Le32(0) +
                               Bytes({1, 0, 0, 1, 0, 0, 0, 0}) + Bytes({0, 0, 0, 0, 0, 0, 0, 0}) +
                               Bytes({0, 0}) + Le32(12) + Le32(0) + Le32(0) + Le32(0xFFFFFFFF) +
-                              Le32(0) + StringField("TR;TV;FRT;HOPP") + Bytes({0, 0, 0}) + Le32(255) + Le32(0) +
-                              Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(0xFFFFFFFF) +
-                              Le32(0xFFFFFFFF) + Bytes({1});
+                              Le32(0) + StringField("TR;TV;FRT;HOPP") + Bytes({0, 0, 0}) +
+                              Le32(255) + Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(0) +
+                              Le32(0xFFFFFFFF) + Le32(0xFFFFFFFF) + Bytes({1});
     EXPECT_EQ(Ask(21, kCoalWagon + Le32(8)), known);
 }
 
@@ -182,7 +182,8 @@ TEST_F(AssetRequestsTest, QueriesReturnTheMatchingAssets) {
         // Not FRT: a negated subgroup.
         {Group(true, false, {Group(true, true, {StringNode(1, "FRT")})}), List({kBridge})},
         // FLAT or BRG.
-        {Group(false, false, {StringNode(1, "FLAT"), StringNode(1, "BRG")}), List({kLogCar, kBridge})},
+        {Group(false, false, {StringNode(1, "FLAT"), StringNode(1, "BRG")}),
+         List({kLogCar, kBridge})},
         // Installed locally and named like "car".
         {Group(true, false, {BoolNode(0), StringNode(0, "car")}), List({kLogCar})},
         // Open for edit: none.

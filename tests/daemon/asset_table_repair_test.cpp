@@ -57,7 +57,8 @@ struct WagonTable {
                   const std::string& kuid) const {
         folder.MakeFolder(UserData(relative));
         folder.WriteFile(UserData(relative + "/notes.txt"), notes);
-        if (kuid != "-") folder.WriteFile(UserData(relative + "/config.txt"), "kuid " + kuid + "\n");
+        if (kuid != "-")
+            folder.WriteFile(UserData(relative + "/config.txt"), "kuid " + kuid + "\n");
     }
     std::string Notes(const std::string& relative) const {
         return folder.ReadFile(UserData(relative + "/notes.txt"));
@@ -150,32 +151,63 @@ TEST(AssetTableRepair, OnlyAWholeCopyIsTakenBackElseTheAssetIsForgottenOrItsEdit
     const struct {
         const char* what;
         bool editing;
-        const char* missing;           // the folder removed; nullptr: none
+        const char* missing;            // the folder removed; nullptr: none
         std::vector<std::string> trash; // copies in the trash: "name", notes, kuid ("-": none)
-        const char* text;              // the start of the repair's entry; nullptr: no entry
-        bool known;                    // the asset is still known afterwards
+        const char* text;               // the start of the repair's entry; nullptr: no entry
+        bool known;                     // the asset is still known afterwards
         bool stillEditing;
-        const char* restored;          // the notes of the folder brought back
+        const char* restored; // the notes of the folder brought back
     } cases[] = {
         {"nothing missing", true, nullptr, {}, nullptr, true, true, nullptr},
-        {"the newest whole copy", false, "local/wagon",
+        {"the newest whole copy",
+         false,
+         "local/wagon",
          {"kuid_12_1_0", "one", "<kuid:12:1>", "kuid_12_1_0.2", "theirs", "<kuid:99:1>"},
-         "The asset's folder ", true, false, "one"},
+         "The asset's folder ",
+         true,
+         false,
+         "one"},
         // An older daemon's move took the first free number and deleted the copies below it.
-        {"a copy beyond a gap in the numbers", false, "local/wagon",
+        {"a copy beyond a gap in the numbers",
+         false,
+         "local/wagon",
          {"kuid_12_1_0.2", "older", "<kuid:12:1>", "kuid_12_1_0.4", "one", "<kuid:12:1>"},
-         "The asset's folder ", true, false, "one"},
-        {"a copy set aside by a cut change first", false, "local/wagon",
+         "The asset's folder ",
+         true,
+         false,
+         "one"},
+        {"a copy set aside by a cut change first",
+         false,
+         "local/wagon",
          {"kuid_12_1_0", "older", "<kuid:12:1>", "wagon.removed", "one", "<kuid:12:1>"},
-         "The asset's folder ", true, false, "one"},
-        {"only someone else's folders", true, "local/wagon",
+         "The asset's folder ",
+         true,
+         false,
+         "one"},
+        {"only someone else's folders",
+         true,
+         "local/wagon",
          {"kuid_12_1_0", "theirs", "<kuid:99:1>", "wagon", "theirs", "-"},
-         "The asset's folder ", false, false, nullptr},
-        {"the edit copy among the edits", true, "editing/wagon",
-         {"kuid_12_1_0-edited", "edited", "<kuid:12:1>"}, "The asset's folder ", true, true,
+         "The asset's folder ",
+         false,
+         false,
+         nullptr},
+        {"the edit copy among the edits",
+         true,
+         "editing/wagon",
+         {"kuid_12_1_0-edited", "edited", "<kuid:12:1>"},
+         "The asset's folder ",
+         true,
+         true,
          "edited"},
-        {"no copy of the edit copy", true, "editing/wagon", {}, "The asset's edit copy ", true,
-         false, nullptr},
+        {"no copy of the edit copy",
+         true,
+         "editing/wagon",
+         {},
+         "The asset's edit copy ",
+         true,
+         false,
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

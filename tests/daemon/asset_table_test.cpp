@@ -581,7 +581,8 @@ bool SeedFrom(TempFolder& folder, AssetTable& table, const std::string& script) 
 // The trash's folders, by name.
 std::vector<std::string> TrashEntries(TempFolder& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path("inst/UserData/trash")))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder.Path("inst/UserData/trash")))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -618,8 +619,7 @@ TEST(AssetTableTrash, ATidyKeepsTheNewestCopyOfEachFolder) {
     std::string error;
     ASSERT_TRUE(table.Open(error)) << error;
     for (const char* name : {"wagon", "wagon.2", "wagon.10", "wagon-edited", "wagon-edited.3",
-                             "wagon.old", "shed", "kuid_12_5_0.2", "kuid_12_5_0.7"})
-    {
+                             "wagon.old", "shed", "kuid_12_5_0.2", "kuid_12_5_0.7"}) {
         folder.MakeFolder(std::string("inst/UserData/trash/") + name);
         folder.WriteFile(std::string("inst/UserData/trash/") + name + "/notes.txt", name);
     }
@@ -707,11 +707,11 @@ TEST(AssetTableCommit, OnlyTheAssetsOwnConfigIsCommitted) {
         "one, else config.txt)";
     const struct {
         const char* what;
-        const char* configText;  // config.txt of the edit copy; nullptr: none
-        const char* chump;       // the username of a config.chump beside it naming the asset;
-                                 // nullptr: none, "": a damaged one
-        std::string why;         // empty: committed
-        std::string name;        // the record's name once committed
+        const char* configText; // config.txt of the edit copy; nullptr: none
+        const char* chump;      // the username of a config.chump beside it naming the asset;
+                                // nullptr: none, "": a damaged one
+        std::string why;        // empty: committed
+        std::string name;       // the record's name once committed
     } cases[] = {
         {"no config", nullptr, nullptr, "holds neither config.chump nor config.txt", ""},
         {"empty config", "", nullptr, "config.txt " + rule, ""},

@@ -19,7 +19,7 @@ using namespace daemon_test;
 constexpr const char* kDatabasePath = "\\Inst\\UserData\\assets.tdx";
 
 class DaemonDiscoveryTest : public ::testing::Test {
-protected:
+  protected:
     DaemonDiscoveryTest() {
         setenv("KODRIN_IPC_DIR", folder_.Path("ipc").c_str(), 1);
         options_.databasePath = kDatabasePath;
@@ -81,4 +81,4 @@ TEST_F(DaemonDiscoveryTest, RefusesAPathThatNamesNoDatabase) {
     EXPECT_EQ(server.Start(), DaemonStart::kFailed);
 }
 
-}  // namespace
+} // namespace

@@ -14,61 +14,60 @@ namespace {
 
 using namespace daemon_test;
 
-const char kScript[] =
-    "handshake\n"
-    "{\n"
-    "  fault \"no-handshake-reply\"\n"
-    "  times 1\n"
-    "}\n"
-    "requests\n"
-    "{\n"
-    "  0\n"
-    "  {\n"
-    "    request 21\n"
-    "    fault \"drop-link\"\n"
-    "    times 1\n"
-    "  }\n"
-    "  1\n"
-    "  {\n"
-    "    request 21\n"
-    "    reply \"0a 0B\"\n"
-    "    times 2\n"
-    "    notes\n"
-    "    {\n"
-    "      0\n"
-    "      {\n"
-    "        kind 0\n"
-    "        status 5\n"
-    "      }\n"
-    "      1\n"
-    "      {\n"
-    "        kind 2\n"
-    "        prompt \"$q\"\n"
-    "        kuid <kuid:1:2>\n"
-    "        expect 1\n"
-    "      }\n"
-    "      2\n"
-    "      {\n"
-    "        kind 3\n"
-    "        data \"7879\"\n"
-    "      }\n"
-    "    }\n"
-    "  }\n"
-    "  2\n"
-    "  {\n"
-    "    request 999\n"
-    "    fault \"wrong-transaction-id\"\n"
-    "  }\n"
-    "  3\n"
-    "  {\n"
-    "    request 33\n"
-    "    fault \"hold-reply\"\n"
-    "  }\n"
-    "}\n"
-    "kill-after \"commit-moved\"\n";
+const char kScript[] = "handshake\n"
+                       "{\n"
+                       "  fault \"no-handshake-reply\"\n"
+                       "  times 1\n"
+                       "}\n"
+                       "requests\n"
+                       "{\n"
+                       "  0\n"
+                       "  {\n"
+                       "    request 21\n"
+                       "    fault \"drop-link\"\n"
+                       "    times 1\n"
+                       "  }\n"
+                       "  1\n"
+                       "  {\n"
+                       "    request 21\n"
+                       "    reply \"0a 0B\"\n"
+                       "    times 2\n"
+                       "    notes\n"
+                       "    {\n"
+                       "      0\n"
+                       "      {\n"
+                       "        kind 0\n"
+                       "        status 5\n"
+                       "      }\n"
+                       "      1\n"
+                       "      {\n"
+                       "        kind 2\n"
+                       "        prompt \"$q\"\n"
+                       "        kuid <kuid:1:2>\n"
+                       "        expect 1\n"
+                       "      }\n"
+                       "      2\n"
+                       "      {\n"
+                       "        kind 3\n"
+                       "        data \"7879\"\n"
+                       "      }\n"
+                       "    }\n"
+                       "  }\n"
+                       "  2\n"
+                       "  {\n"
+                       "    request 999\n"
+                       "    fault \"wrong-transaction-id\"\n"
+                       "  }\n"
+                       "  3\n"
+                       "  {\n"
+                       "    request 33\n"
+                       "    fault \"hold-reply\"\n"
+                       "  }\n"
+                       "}\n"
+                       "kill-after \"commit-moved\"\n";
 
 class DaemonScriptTest : public ::testing::Test {
-protected:
+  protected:
     bool Load(const std::string& text, DaemonScript& script, std::string& error) const {
         folder_.WriteFile("script.txt", text);
         return LoadDaemonScript(folder_.Path("script.txt"), script, error);
@@ -108,8 +107,8 @@ TEST_F(DaemonScriptTest, ReadsAnswersNotesAndFaults) {
 TEST_F(DaemonScriptTest, CommandHostJobsAreReadInOrder) {
     DaemonScript script;
     std::string error;
-    ASSERT_TRUE(Load("jobs\n{\n  0\n  {\n    data \"07000000\"\n  }\n  1\n  {\n  }\n}\n",
-                     script, error))
+    ASSERT_TRUE(
+        Load("jobs\n{\n  0\n  {\n    data \"07000000\"\n  }\n  1\n  {\n  }\n}\n", script, error))
         << error;
     EXPECT_EQ(script.jobs, (std::vector<WireBytes>{{7, 0, 0, 0}, {}}));
 }
@@ -194,8 +193,8 @@ TEST_F(DaemonScriptTest, AScriptedServerAnswersInOrderThenAsWithoutScript) {
     EXPECT_EQ(client.Transact(21, 2, "", notes.size() + 2),
               notes + ReplyFrame(2, Bytes({0x0A, 0x0B})));
     EXPECT_EQ(client.Transact(150, 3, Le32(2) + Le32(1)), ReplyFrame(3, ""));
-    EXPECT_TRUE(WaitForLine(folder_.Path("record.txt"),
-                            "answer 3 tid=2 value=1 expected=1 match=yes"));
+    EXPECT_TRUE(
+        WaitForLine(folder_.Path("record.txt"), "answer 3 tid=2 value=1 expected=1 match=yes"));
     EXPECT_EQ(client.Transact(21, 4, "", notes.size() + 2).substr(notes.size()),
               ReplyFrame(4, Bytes({0x0A, 0x0B})));
 
@@ -215,4 +214,4 @@ TEST_F(DaemonScriptTest, AScriptedServerAnswersInOrderThenAsWithoutScript) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -18,10 +18,12 @@ namespace {
 using namespace daemon_test;
 using namespace std::chrono_literals;
 
-WireBytes ToWire(const std::string& bytes) { return WireBytes(bytes.begin(), bytes.end()); }
+WireBytes ToWire(const std::string& bytes) {
+    return WireBytes(bytes.begin(), bytes.end());
+}
 
 class DaemonServerTest : public ::testing::Test {
-protected:
+  protected:
     DaemonServerTest() {
         options_.recordPath = RecordPath();
         options_.idleTime = 0ms;
@@ -83,11 +85,12 @@ TEST_F(DaemonServerTest, RequestsArriveInAnyPieces) {
     const std::string large(100000, 'L');
     ASSERT_TRUE(client->Send(RequestBytes(21, 1, "one") + RequestBytes(21, 2, large) +
                              RequestBytes(21, 3, "three")));
-    const std::string replies = ReplyFrame(1, "one") + ReplyFrame(2, large) +
-                                ReplyFrame(3, "three");
+    const std::string replies =
+        ReplyFrame(1, "one") + ReplyFrame(2, large) + ReplyFrame(3, "three");
     EXPECT_EQ(client->Read(replies.size()), replies);
 
-    for (char byte : RequestBytes(21, 4, "four")) ASSERT_TRUE(client->Send(std::string(1, byte)));
+    for (char byte : RequestBytes(21, 4, "four"))
+        ASSERT_TRUE(client->Send(std::string(1, byte)));
     EXPECT_EQ(client->Read(ReplyFrame(4, "four").size()), ReplyFrame(4, "four"));
 }
 
@@ -125,7 +128,8 @@ TEST_F(DaemonServerTest, SeveralClientsAtOnce) {
         response.reply = ToWire(Le32(static_cast<uint32_t>(request.client)));
     });
     std::vector<std::unique_ptr<RawClient>> clients;
-    for (int i = 0; i < 4; ++i) clients.push_back(Join());
+    for (int i = 0; i < 4; ++i)
+        clients.push_back(Join());
     EXPECT_EQ(server.Clients(), (std::vector<int>{1, 2, 3, 4}));
 
     // Client 1 waits inside its request while the others are served.
@@ -177,8 +181,8 @@ TEST_F(DaemonServerTest, HostileInputDropsOnlyThatClient) {
         const std::string answer = hostile->Read(kHandshakeReply.size());
         EXPECT_TRUE(answer.empty() || answer == kHandshakeReply);
         EXPECT_TRUE(hostile->SeesEnd());
-        EXPECT_TRUE(WaitForLine(RecordPath(), "drop " + std::to_string(clientNumber) +
-                                                  " reason=" + c.reason));
+        EXPECT_TRUE(WaitForLine(RecordPath(),
+                                "drop " + std::to_string(clientNumber) + " reason=" + c.reason));
 
         auto good = Join();
         ++clientNumber;
@@ -190,7 +194,7 @@ TEST_F(DaemonServerTest, ReplyFaults) {
     DaemonServer& server = Start();
     struct Case {
         DaemonFault fault;
-        std::string frame;  // what arrives in place of the reply
+        std::string frame; // what arrives in place of the reply
         bool linkEnds;
     } cases[] = {
         {DaemonFault::kWrongTransactionId,
@@ -214,9 +218,9 @@ TEST_F(DaemonServerTest, ReplyFaults) {
         auto client = Join();
         ++clientNumber;
         ASSERT_TRUE(client->Send(RequestBytes(30, 7)));
-        EXPECT_TRUE(WaitForLine(RecordPath(), "reply " + std::to_string(clientNumber) +
-                                                  " tid=7 len=1 data=aa fault=" +
-                                                  DaemonFaultName(c.fault)));
+        EXPECT_TRUE(WaitForLine(RecordPath(),
+                                "reply " + std::to_string(clientNumber) +
+                                    " tid=7 len=1 data=aa fault=" + DaemonFaultName(c.fault)));
         if (c.linkEnds) {
             EXPECT_TRUE(client->SeesEnd());
             continue;
@@ -363,4 +367,4 @@ TEST_F(DaemonServerTest, CloseRequestRepliesThenClosesEveryLink) {
     EXPECT_TRUE(WaitForLine(RecordPath(), "end reason=close-request"));
 }
 
-}  // namespace
+} // namespace

@@ -51,8 +51,8 @@ TEST(DaemonCommandLine, ArgumentsWinOverTheEnvironment) {
 TEST(DaemonCommandLine, RefusesWhatItCannotUse) {
     environment.clear();
     const std::vector<std::vector<const char*>> cases = {
-        {"--idle-ms", "-5"},         {"--idle-ms", "12x"}, {"--idle-ms", "99999999999999999999"},
-        {"--idle-ms", "31536000001"}, {"--idle-ms", " 5"}, {"--record"},
+        {"--idle-ms", "-5"},          {"--idle-ms", "12x"}, {"--idle-ms", "99999999999999999999"},
+        {"--idle-ms", "31536000001"}, {"--idle-ms", " 5"},  {"--record"},
         {"--verbose", "1"},
     };
     for (const auto& arguments : cases) {
@@ -86,4 +86,4 @@ TEST(InstallationPaths, DatabasePathOfTheWorkingFolder) {
     }
 }
 
-}  // namespace
+} // namespace

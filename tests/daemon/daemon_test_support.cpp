@@ -23,17 +23,19 @@ namespace {
 constexpr int kReplyWaitMs = 60000;
 constexpr int kWaitMs = 5000;
 
-}  // namespace
+} // namespace
 
 std::string Le32(uint32_t value) {
     std::string bytes;
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(value >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<char>(value >> shift));
     return bytes;
 }
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string bytes;
-    for (int value : values) bytes.push_back(static_cast<char>(value));
+    for (int value : values)
+        bytes.push_back(static_cast<char>(value));
     return bytes;
 }
 
@@ -82,7 +84,9 @@ bool RawClient::Send(const std::string& bytes) {
     return true;
 }
 
-void RawClient::ShutdownSending() { shutdown(socket_, SHUT_WR); }
+void RawClient::ShutdownSending() {
+    shutdown(socket_, SHUT_WR);
+}
 
 std::string RawClient::Read(size_t size) {
     std::string bytes;
@@ -124,7 +128,8 @@ BlockFields ReadBlockFile(const std::string& ipcFolder, const std::string& datab
     if (bytes.size() < 36) return {};
     auto field = [&bytes](size_t offset) {
         uint32_t value = 0;
-        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[offset + i]);
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<uint8_t>(bytes[offset + i]);
         return static_cast<int32_t>(value);
     };
     return {field(0), field(4), field(16), field(32)};
@@ -133,7 +138,8 @@ BlockFields ReadBlockFile(const std::string& ipcFolder, const std::string& datab
 std::vector<std::string> ReadLines(const std::string& path) {
     std::vector<std::string> lines;
     std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -151,4 +157,4 @@ bool WaitForLine(const std::string& path, const std::string& line) {
     return false;
 }
 
-}  // namespace daemon_test
+} // namespace daemon_test

@@ -23,7 +23,7 @@ std::string RequestBytes(int32_t id, uint32_t transactionId, const std::string& 
 extern const std::string kHandshakeReply;
 
 class RawClient {
-public:
+  public:
     explicit RawClient(int port);
     ~RawClient();
     RawClient(const RawClient&) = delete;
@@ -43,7 +43,7 @@ public:
     std::string Transact(int32_t id, uint32_t transactionId, const std::string& payload,
                          size_t replyLength = 0);
 
-private:
+  private:
     int socket_ = -1;
 };
 
@@ -67,4 +67,4 @@ bool HasLine(const std::string& path, const std::string& line);
 // Waits (up to 5 s) until the file holds that line.
 bool WaitForLine(const std::string& path, const std::string& line);
 
-}  // namespace daemon_test
+} // namespace daemon_test

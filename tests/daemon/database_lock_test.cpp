@@ -3,8 +3,8 @@
 // process would be) is turned away and reads who holds it, a look never takes it, and it is
 // free once released. A lock that cannot be taken says which file and why; a lock file of
 // this user that its mode shuts out is given back its owner's access.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,8 +132,7 @@ TEST(DatabaseLock, ALockThatCannotBeTakenSaysWhichFileAndWhy) {
         void (*arrange)(const TempFolder& folder);
         std::string failure; // after the UserData folder's path
     } cases[] = {
-        {"lock is a folder",
-         [](const TempFolder& f) { f.MakeFolder("UserData/kavdaemon.lock"); },
+        {"lock is a folder", [](const TempFolder& f) { f.MakeFolder("UserData/kavdaemon.lock"); },
          "cannot open the lock file $/kavdaemon.lock: Is a directory"},
         {"lock is a link",
          [](const TempFolder& f) {

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 constexpr int kNotEnded = -2;
 
 class KavdaemonProcessTest : public ::testing::Test {
-protected:
+  protected:
     KavdaemonProcessTest() {
         folder_.MakeFolder("inst/bin");
         folder_.MakeFolder("inst/UserData");
@@ -38,7 +38,8 @@ protected:
         fs::copy_file(test_support::BuiltInstallation() / "bin" / "kavdaemon", Daemon());
         // The database path as the client writes it for this installation.
         std::string install = fs::canonical(folder_.Path("inst")).string();
-        for (char& c : install) c = c == '/' ? '\\' : c;
+        for (char& c : install)
+            c = c == '/' ? '\\' : c;
         databasePath_ = install + "\\UserData\\assets.tdx";
     }
     ~KavdaemonProcessTest() override {
@@ -59,8 +60,10 @@ protected:
             "KAVDAEMON_IDLE_MS=" + idleMs, "KAVDAEMON_SCRIPT=" + script};
         arguments.insert(arguments.begin(), Daemon());
         std::vector<char*> argv, envp;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        for (std::string& variable : environment) envp.push_back(variable.data());
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        for (std::string& variable : environment)
+            envp.push_back(variable.data());
         argv.push_back(nullptr);
         envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
@@ -69,8 +72,8 @@ protected:
         posix_spawn_file_actions_addchdir_np(&actions, bin.c_str());
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         const std::string errors = ErrorsPath();
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
         pid_t pid = 0;
         const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
@@ -169,8 +172,8 @@ TEST_F(KavdaemonProcessTest, SecondDaemonStandsDown) {
 
     // The holder file says who serves, where, and that the port is published.
     const std::string ipc = folder_.Path("ipc");
-    EXPECT_TRUE(WaitForUserDataFile("kavdaemon.holder", std::to_string(first) + "\n" + ipc +
-                                                           "\n" + std::to_string(port) + "\n"))
+    EXPECT_TRUE(WaitForUserDataFile("kavdaemon.holder", std::to_string(first) + "\n" + ipc + "\n" +
+                                                            std::to_string(port) + "\n"))
         << UserDataFile("kavdaemon.holder");
     EXPECT_EQ(UserDataFile("kavdaemon.lock"), std::to_string(first) + "\n");
 
@@ -223,8 +226,10 @@ TEST_F(KavdaemonProcessTest, AnOwnerOfTheIpcEntryMakesTheDaemonStandDownSayingWh
     ASSERT_GT(pid, 0);
     EXPECT_EQ(WaitForEnd(pid), 0);
     EXPECT_EQ(UserDataFile("kavdaemon.failed"),
-              std::to_string(pid) + "\nanother process already publishes the port of this "
-                                    "database in the IPC folder " + ipc + "\n");
+              std::to_string(pid) +
+                  "\nanother process already publishes the port of this "
+                  "database in the IPC folder " +
+                  ipc + "\n");
 }
 
 TEST_F(KavdaemonProcessTest, WrongSettingsEndWithStatusOne) {
@@ -248,12 +253,12 @@ TEST_F(KavdaemonProcessTest, WrongSettingsEndWithStatusOne) {
               std::to_string(last) + "\nrequests/0: \"request\" is missing\n");
     EXPECT_EQ(Block().port, 0);
     const std::vector<std::string> errors = ReadLines(ErrorsPath());
-    EXPECT_EQ(errors, (std::vector<std::string>{
-                          "kavdaemon: idle time is not a number of milliseconds: abc",
-                          "kavdaemon: idle time is not a number of milliseconds: -1",
-                          "kavdaemon: missing value after --record",
-                          "kavdaemon: unknown argument: -x",
-                          "kavdaemon: requests/0: \"request\" is missing"}));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"kavdaemon: idle time is not a number of milliseconds: abc",
+                                        "kavdaemon: idle time is not a number of milliseconds: -1",
+                                        "kavdaemon: missing value after --record",
+                                        "kavdaemon: unknown argument: -x",
+                                        "kavdaemon: requests/0: \"request\" is missing"}));
 }
 
 // A damaged table stops the daemon before it changes anything: it is left as it was, and
@@ -388,4 +393,4 @@ TEST_F(KavdaemonProcessTest, ARestartChangesNoNameKeywordLocalDataOrSetting) {
     EXPECT_EQ(answers(client), before);
 }
 
-}  // namespace
+} // namespace

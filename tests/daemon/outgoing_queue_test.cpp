@@ -14,7 +14,9 @@ namespace {
 
 using Push = OutgoingQueue::Push;
 
-WireBytes Frame(size_t size, uint8_t fill) { return WireBytes(size, fill); }
+WireBytes Frame(size_t size, uint8_t fill) {
+    return WireBytes(size, fill);
+}
 
 TEST(OutgoingQueue, BoundsTheQueuedBytes) {
     OutgoingQueue queue(10);
@@ -150,7 +152,7 @@ TEST(OutgoingQueue, SentAndQueuedFramesKeepTheirOrder) {
     Wire wire;
     OutgoingQueue queue(1 << 20, [&wire, offer = 0](const uint8_t* data, size_t size) mutable {
         std::lock_guard<std::mutex> hold(wire.lock);
-        const size_t taken = (offer++ % 3) * size / 2;  // none, half, all
+        const size_t taken = (offer++ % 3) * size / 2; // none, half, all
         wire.bytes.insert(wire.bytes.end(), data, data + taken);
         return taken;
     });
@@ -172,4 +174,4 @@ TEST(OutgoingQueue, SentAndQueuedFramesKeepTheirOrder) {
     EXPECT_EQ(wire.bytes, expected);
 }
 
-}  // namespace
+} // namespace

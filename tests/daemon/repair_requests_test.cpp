@@ -60,7 +60,7 @@ WireBytes PollReply(uint8_t going, uint32_t floatBits, const std::string& text) 
 
 struct NoteSeen {
     uint32_t transactionId = 0;
-    std::vector<std::string> lines;  // "<kind> <kuid tag> <text>"
+    std::vector<std::string> lines; // "<kind> <kuid tag> <text>"
 };
 
 NoteSeen ReadNote(const DaemonNote& note) {
@@ -111,7 +111,8 @@ TEST(RepairPlan, MistakesAreNamedWithTheirPlace) {
         {"repair\n{\n  polls 1\n  entries\n  {\n    a\n    {\n      kind 3\n      poll 2\n"
          "    }\n  }\n}\n",
          "repair/entries/a: \"poll\" is out of range"},
-        {"repair\n{\n  entries\n  {\n    0 7\n  }\n}\n", "repair/entries/0: an entry is a container"},
+        {"repair\n{\n  entries\n  {\n    0 7\n  }\n}\n",
+         "repair/entries/0: an entry is a container"},
     };
     for (const auto& [text, message] : cases) {
         DaemonScript script;
@@ -137,10 +138,10 @@ TEST(RepairRequests, PollsGoAsPlannedWithTheEntriesForTheStartsTransaction) {
         WireBytes reply;
         std::vector<std::string> note;
     } polls[] = {
-        {PollReply(1, 0x3EAAAAAB, "Checking"), {}},  // 1/3
-        {PollReply(1, 0x3F2AAAAB, "Checking"), {"3 <kuid:12:1> Missing mesh"}},  // 2/3
+        {PollReply(1, 0x3EAAAAAB, "Checking"), {}},                             // 1/3
+        {PollReply(1, 0x3F2AAAAB, "Checking"), {"3 <kuid:12:1> Missing mesh"}}, // 2/3
         {PollReply(0, 0x3F800000, ""), {}},
-        {PollReply(0, 0x3F800000, ""), {}},  // after the end: still not going
+        {PollReply(0, 0x3F800000, ""), {}}, // after the end: still not going
     };
     uint32_t transactionId = 41;
     for (const auto& poll : polls) {
@@ -185,4 +186,4 @@ TEST(RepairRequests, WithoutAPlanARepairEndsAtItsFirstPollAndOtherIdsAreNotRepai
     EXPECT_FALSE(repairs.Answer(Request(1, 21, 4), other));
 }
 
-}  // namespace
+} // namespace

@@ -48,8 +48,8 @@ TEST(ArgumentChecksE2E, EachMissingOrWrongArgumentGivesItsErrorAndExit255) {
         SCOPED_TRACE(check.args[0] + (check.args.size() > 1 ? " " + check.args[1] : ""));
         const e2e::ToolResult result = install.Run(check.args);
         EXPECT_FALSE(result.timedOut);
-        EXPECT_EQ(result.out, std::string("- <NULL> : ") + check.message +
-                                  "\nOK (1 Errors, 0 Warnings)\n");
+        EXPECT_EQ(result.out,
+                  std::string("- <NULL> : ") + check.message + "\nOK (1 Errors, 0 Warnings)\n");
         EXPECT_EQ(result.exitCode, 255);
     }
 }
@@ -58,8 +58,9 @@ TEST(ArgumentChecksE2E, EachMissingOrWrongArgumentGivesItsErrorAndExit255) {
 TEST(ArgumentChecksE2E, FPXParseOfAMissingArchiveNamesItAndExits255) {
     e2e::Installation install;
     const e2e::ToolResult result = install.Run({"fpxparse", "/no/such/delivery.cdp"});
-    EXPECT_EQ(result.out,
-              "- <NULL> : Cannot read the archive /no/such/delivery.cdp.\nOK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(
+        result.out,
+        "- <NULL> : Cannot read the archive /no/such/delivery.cdp.\nOK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(result.exitCode, 255);
 }
 
@@ -73,4 +74,4 @@ TEST(ArgumentChecksE2E, RegisterAccountWithoutPasswordIsAnUnknownWord) {
     EXPECT_EQ(result.exitCode, 255);
 }
 
-}  // namespace
+} // namespace

@@ -61,7 +61,7 @@ std::string FileText(const fs::path& path) {
 }
 
 class AssetCommandsE2E : public testing::Test {
-protected:
+  protected:
     void SetUp() override { install_.SetDaemonScript(kSeed); }
 
     // Runs the tool and expects it to finish by itself with empty standard error.
@@ -82,13 +82,19 @@ TEST_F(AssetCommandsE2E, StatusFollowsTheEditCycle) {
         std::string out;
         int exitCode;
     } steps[] = {
-        {{"status", "<kuid:12:1>"}, "+ <kuid:12:1> : eIadlmf : BD;IND;NACT : Coal shed\n" + kNoErrors, 0},
+        {{"status", "<kuid:12:1>"},
+         "+ <kuid:12:1> : eIadlmf : BD;IND;NACT : Coal shed\n" + kNoErrors,
+         0},
         {{"status", "<KUID:12:9>"}, "- <kuid:12:9> : Unknown AssetID.\n" + kOneError, 255},
         {{"status", "12:1"}, "- <NULL> : Unknown AssetID.\n" + kOneError, 255},
         {{"edit", "<kuid:12:1>"}, "", 0},
-        {{"status", "<kuid:12:1>"}, "+ <kuid:12:1> : EIadlmf : BD;IND;NACT : Coal shed\n" + kNoErrors, 0},
+        {{"status", "<kuid:12:1>"},
+         "+ <kuid:12:1> : EIadlmf : BD;IND;NACT : Coal shed\n" + kNoErrors,
+         0},
         {{"commit", "<kuid:12:1>"}, kNoErrors, 0},
-        {{"status", "<kuid:12:1>"}, "+ <kuid:12:1> : eIadLmf : BD;IND;NACT : Coal shed\n" + kNoErrors, 0},
+        {{"status", "<kuid:12:1>"},
+         "+ <kuid:12:1> : eIadLmf : BD;IND;NACT : Coal shed\n" + kNoErrors,
+         0},
     };
     for (const auto& step : steps) {
         const ToolResult result = Run(step.args);
@@ -100,7 +106,8 @@ TEST_F(AssetCommandsE2E, StatusFollowsTheEditCycle) {
         // "+ <kuid:12:1> : <the edit copy's folder>", then the counts line.
         const std::string prefix = "+ <kuid:12:1> : ";
         ASSERT_EQ(result.out.rfind(prefix, 0), 0u) << result.out;
-        const std::string folder = result.out.substr(prefix.size(), result.out.find('\n') - prefix.size());
+        const std::string folder =
+            result.out.substr(prefix.size(), result.out.find('\n') - prefix.size());
         EXPECT_TRUE(fs::is_directory(folder)) << folder;
         EXPECT_EQ(result.out.substr(result.out.find('\n') + 1), kNoErrors);
     }
@@ -115,8 +122,9 @@ TEST_F(AssetCommandsE2E, ACommitWhoseLinkIsLostPointsAtStatus) {
     ASSERT_EQ(Run({"edit", "<kuid:12:1>"}).exitCode, 0);
     const ToolResult commit = install_.Run({"commit", "<kuid:12:1>"});
     EXPECT_EQ(commit.exitCode, 255);
-    const std::string said = "- <kuid:12:1> : The connection to the asset database was lost during "
-                             "the commit; \"status <kuid:12:1>\" shows whether the commit went through.\n";
+    const std::string said =
+        "- <kuid:12:1> : The connection to the asset database was lost during "
+        "the commit; \"status <kuid:12:1>\" shows whether the commit went through.\n";
     EXPECT_NE(commit.out.find(said), std::string::npos) << commit.out;
     const ToolResult status = Run({"status", "<kuid:12:1>"});
     EXPECT_EQ(status.exitCode, 0);
@@ -138,22 +146,36 @@ TEST_F(AssetCommandsE2E, EveryCommandWhoseLinkIsLostSaysSo) {
         bool edited; // the asset is open for editing first
         std::string out;
     } cases[] = {
-        {{"revert", "<kuid:12:1>"}, 33, true,
+        {{"revert", "<kuid:12:1>"},
+         33,
+         true,
          "- <kuid:12:1> : " + lost + "revert" + answered + kOneError},
-        {{"delete", "<kuid:12:1>"}, 36, false,
+        {{"delete", "<kuid:12:1>"},
+         36,
+         false,
          "- <kuid:12:1> : " + lost + "delete" + answered + kOneError},
-        {{"status", "<kuid:12:1>"}, 21, false,
+        {{"status", "<kuid:12:1>"},
+         21,
+         false,
          "- <kuid:12:1> : " + lost + "status" + answered + kOneError},
-        {{"edit", "<kuid:12:1>"}, 30, false,
+        {{"edit", "<kuid:12:1>"},
+         30,
+         false,
          "- <kuid:12:1> : " + lost + "edit" + answered + kOneError},
-        {{"printconfig", "<kuid:12:1>"}, 20, false,
+        {{"printconfig", "<kuid:12:1>"},
+         20,
+         false,
          "- <kuid:12:1> : " + lost + "printconfig" + answered + kOneError},
-        {{"generatekuid"}, 58, false,
-         "<KUID2:-1:4294967295:127>\n- <NULL> : " + lost + "generatekuid" + answered +
-             kOneError},
-        {{"validate", "<kuid:12:1>"}, 38, false,
+        {{"generatekuid"},
+         58,
+         false,
+         "<KUID2:-1:4294967295:127>\n- <NULL> : " + lost + "generatekuid" + answered + kOneError},
+        {{"validate", "<kuid:12:1>"},
+         38,
+         false,
          "- <kuid:12:1> : The asset was not validated: the connection to the asset database "
-         "was lost.\n" + kOneError},
+         "was lost.\n" +
+             kOneError},
         {{"createcdp", "lost.cdp", "<kuid:12:1>"}, 21, false, archiveLost + kOneError},
         {{"createcdp", "lost.cdp", "<kuid:12:1>"}, 48, false, archiveLost + kOneError},
     };
@@ -188,7 +210,8 @@ TEST_F(AssetCommandsE2E, NewKuidsBuildListAndCategorySearch) {
 
     result = Run({"searchbycategory", "bd"});
     EXPECT_EQ(result.out, "+ 1 : assets matching the specified criteria\n"
-                          "+ #0 : <kuid:12:1>\n" + kNoErrors);
+                          "+ #0 : <kuid:12:1>\n" +
+                              kNoErrors);
     EXPECT_EQ(result.exitCode, 0);
 
     result = Run({"searchbycategory", "-a", "MESH"});
@@ -242,7 +265,8 @@ TEST_F(AssetCommandsE2E, SetLanguageTakesEffectAtTheNextStart) {
     EXPECT_NE(result.out.find("'interfaceFrench.chump'"), std::string::npos) << result.out;
     // Only English text ships: French messages fall back to it, never to the bare key.
     result = Run({"fpxparse", "/no/such/delivery.cdp"});
-    EXPECT_EQ(result.out, "- <NULL> : Cannot read the archive /no/such/delivery.cdp.\n" + kOneError);
+    EXPECT_EQ(result.out,
+              "- <NULL> : Cannot read the archive /no/such/delivery.cdp.\n" + kOneError);
 }
 
 // The account's password is in the daemon's table (and its journal): no one but the owner
@@ -253,8 +277,10 @@ TEST_F(AssetCommandsE2E, TheFilesHoldingTheAccountAreTheOwnersAlone) {
     EXPECT_EQ(result.exitCode, 0);
     for (int pass = 0; pass < 2; ++pass) {
         int holding = 0;
-        for (const fs::directory_entry& entry : fs::directory_iterator(install_.Root() / "UserData")) {
-            if (!entry.is_regular_file() || FileText(entry.path()).find("s3cret-word") == std::string::npos)
+        for (const fs::directory_entry& entry :
+             fs::directory_iterator(install_.Root() / "UserData")) {
+            if (!entry.is_regular_file() ||
+                FileText(entry.path()).find("s3cret-word") == std::string::npos)
                 continue;
             ++holding;
             EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write)
@@ -270,8 +296,9 @@ TEST_F(AssetCommandsE2E, UnknownWordIsAnsweredWithTheInvalidArgumentError) {
     const ToolResult result = Run({"frobnicate"});
     EXPECT_EQ(result.out,
               "- <NULL> : Invalid argument, please check the help for the list of valid argument\n"
-              "\n" + kOneError);
+              "\n" +
+                  kOneError);
     EXPECT_EQ(result.exitCode, 255);
 }
 
-}  // namespace
+} // namespace

@@ -67,10 +67,11 @@ TEST(AssetFlagsE2E, StatusShowsAFailedValidationUntilACleanOne) {
     Installation install;
     const std::string shed = "<kuid:414100:3003>";
     const ToolResult installed = InstallAsset(install, "shed",
-                                              "kuid " + shed + "\n"
-                                              "kind \"scenery\"\n"
-                                              "username \"Shed\"\n"
-                                              "kodrin-build 3.3\n",
+                                              "kuid " + shed +
+                                                  "\n"
+                                                  "kind \"scenery\"\n"
+                                                  "username \"Shed\"\n"
+                                                  "kodrin-build 3.3\n",
                                               {{"roof.texture", "converted"}});
     ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
     EXPECT_EQ(StatusFlags(install, shed), "eIadlmf");

@@ -84,8 +84,10 @@ const std::string kNoMatch =
     "- <NULL> : No assets match the specified criteria.\nOK (1 Errors, 0 Warnings)\n";
 
 std::string Matches(const std::vector<std::string>& tags) {
-    std::string out = "+ " + std::to_string(tags.size()) + " : assets matching the specified criteria\n";
-    for (size_t i = 0; i < tags.size(); ++i) out += "+ #" + std::to_string(i) + " : " + tags[i] + "\n";
+    std::string out =
+        "+ " + std::to_string(tags.size()) + " : assets matching the specified criteria\n";
+    for (size_t i = 0; i < tags.size(); ++i)
+        out += "+ #" + std::to_string(i) + " : " + tags[i] + "\n";
     return out + kNoErrors;
 }
 
@@ -100,14 +102,18 @@ TEST(CategorySearchE2E, PatternsSelectTheAssetsTheHelpDescribes) {
         {{"searchbycategory", "TR"}, Matches({"<kuid:12:1>", "<kuid:12:4>"}), 0},
         {{"searchbycategory", "SCEN|BD"}, Matches({"<kuid:12:2>", "<kuid:12:3>"}), 0},
         {{"searchbycategory", "tr;-loc"}, Matches({"<kuid:12:1>"}), 0},
-        {{"searchbycategory", "CMP;MESH|BD;-ACTV|VE|SCEN"}, Matches({"<kuid:12:2>", "<kuid:12:3>"}), 0},
+        {{"searchbycategory", "CMP;MESH|BD;-ACTV|VE|SCEN"},
+         Matches({"<kuid:12:2>", "<kuid:12:3>"}),
+         0},
         {{"searchbycategory", "?WA"}, Matches({"<kuid:12:5>"}), 0},
         {{"searchbycategory", "-a", "TO|STEM"}, Matches({"<kuid:12:4>", "<kuid:12:5>"}), 0},
         {{"searchbycategory", "-TR"}, Matches({"<kuid:12:2>", "<kuid:12:3>", "<kuid:12:5>"}), 0},
         {{"searchbycategory", "TR;-TR"}, kNoMatch, 255},
         {{"searchbycategory", "T"}, kNoMatch, 255},
         {{"searchbycategory", "XC"}, kNoMatch, 255},
-        {{"searchbycategory", ""}, "- <NULL> : Missing category parameter.\nOK (1 Errors, 0 Warnings)\n", 255},
+        {{"searchbycategory", ""},
+         "- <NULL> : Missing category parameter.\nOK (1 Errors, 0 Warnings)\n",
+         255},
     };
     for (const auto& c : cases) {
         const std::string shown = c.args.back();
@@ -118,4 +124,4 @@ TEST(CategorySearchE2E, PatternsSelectTheAssetsTheHelpDescribes) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,8 @@ using e2e::Installation;
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -31,8 +32,11 @@ TEST(CliEntry, HelpTextAndItsExitCodes) {
     EXPECT_TRUE(help.err.empty());
 
     std::vector<std::string> lines = Lines(help.out);
-    ASSERT_EQ(lines.size(), 45u);  // 44 lines and the extra line end
-    struct { size_t index; const char* text; } expected[] = {
+    ASSERT_EQ(lines.size(), 45u); // 44 lines and the extra line end
+    struct {
+        size_t index;
+        const char* text;
+    } expected[] = {
         {0, "Welcome to the Kodrin Util Tool!"},
         {2, "----------------------------------------------------------"},
         {9, "KodrinUtil installfromfpx <KUID> - Install an asset from the Pelmo Fetchport."},
@@ -47,13 +51,18 @@ TEST(CliEntry, HelpTextAndItsExitCodes) {
              "will be processed like a separate call to KodrinUtil."},
         {44, ""},
     };
-    for (const auto& line : expected) EXPECT_EQ(lines[line.index], line.text) << line.index;
+    for (const auto& line : expected)
+        EXPECT_EQ(lines[line.index], line.text) << line.index;
     EXPECT_EQ(lines[2].size(), 58u);
 }
 
 TEST(CliEntry, DaemonFreeWords) {
     Installation install;
-    struct { std::vector<std::string> args; std::string out; int exitCode; } cases[] = {
+    struct {
+        std::vector<std::string> args;
+        std::string out;
+        int exitCode;
+    } cases[] = {
         {{"version"}, std::string("Build 49933\n") + kOkLine, 0},
         {{"VERSION"}, std::string("Build 49933\n") + kOkLine, 0},
         {{"installedversion"}, kOkLine, 330 & 0xFF},
@@ -74,11 +83,10 @@ TEST(CliEntry, DaemonFreeWords) {
 
 TEST(CliEntry, BatchFileRunsEveryLineAndFailsOnce) {
     Installation install;
-    auto batch = install.WriteFile("work/batch.txt",
-                                   "\"echo\" \"two words\" plain\r\n"
-                                   "\r\n"
-                                   "nosuchword\r\n"
-                                   "version\r\n");
+    auto batch = install.WriteFile("work/batch.txt", "\"echo\" \"two words\" plain\r\n"
+                                                     "\r\n"
+                                                     "nosuchword\r\n"
+                                                     "version\r\n");
     e2e::ToolResult result = install.Run({"@" + batch.string()});
     EXPECT_EQ(result.out, std::string("two words plain \n") + kOkLine + "\n" + kInvalidLine +
                               "OK (1 Errors, 0 Warnings)\n\n" + "Build 49933\n" + kOkLine + "\n");
@@ -103,7 +111,7 @@ TEST(CliEntry, OverlongBatchLineIsDroppedNotRunAsANewCommand) {
     auto batch = install.WriteFile("long.txt", line + "version\n");
     e2e::ToolResult result = install.Run({"@" + batch.string()});
     std::string echoed = "echo " + std::string(588, 'x') + " version";
-    echoed = echoed.substr(5, 511 - 5);  // the first 511 bytes of the line, less the word
+    echoed = echoed.substr(5, 511 - 5); // the first 511 bytes of the line, less the word
     EXPECT_EQ(result.out, echoed + " \n" + kOkLine + "\n" + "Build 49933\n" + kOkLine + "\n");
     EXPECT_EQ(result.exitCode, 0);
 }
@@ -113,8 +121,9 @@ TEST(CliEntry, MissingBatchFile) {
     e2e::ToolResult result = install.Run({"@nothere.txt"});
     EXPECT_EQ(result.err,
               "-The file \"nothere.txt\" does not exist, please specify a valid filename\n");
-    EXPECT_EQ(result.out,
-              "- <NULL> : The batch file \"nothere.txt\" does not exist.\nOK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(
+        result.out,
+        "- <NULL> : The batch file \"nothere.txt\" does not exist.\nOK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(result.exitCode, 255);
 }
 
@@ -136,11 +145,12 @@ TEST(CliEntry, ABatchLineWithAnOpenQuoteIsNamedNotRun) {
     auto batch = install.WriteFile("quote.txt", "version\r\necho \"never closed\r\nversion\r\n");
     e2e::ToolResult result = install.Run({"@" + batch.string()});
     const std::string version = std::string("Build 49933\n") + kOkLine + "\n";
-    EXPECT_EQ(result.out, version +
-                              "- <NULL> : Line 2 of the batch file was not run: a double quote is not "
-                              "closed: echo \"never closed\nOK (1 Errors, 0 Warnings)\n\n" +
-                              version);
+    EXPECT_EQ(result.out,
+              version +
+                  "- <NULL> : Line 2 of the batch file was not run: a double quote is not "
+                  "closed: echo \"never closed\nOK (1 Errors, 0 Warnings)\n\n" +
+                  version);
     EXPECT_EQ(result.exitCode, 255);
 }
 
-}  // namespace
+} // namespace

@@ -113,10 +113,12 @@ TEST(CommandHostE2E, ServesTheScriptsJobsInTurnAndEndsWithTheDaemon) {
 // keep-alive makes one, and the host ends by itself with 0.
 TEST(CommandHostE2E, EndsWhenTheLinkItRegisteredOnDropsMidJob) {
     Installation install;
-    const std::string save2 = Le32Hex(2) + Le32Hex(5) + PStringHex((install.FilesFolder() / "out.karc").string()) +
-                              Le32Hex(3) + "010000000c000000" + "020000000c000000" + "030000000c000000";
-    install.SetDaemonScript(kSeed + "requests\n{\n 0\n {\n  request 48\n  fault \"drop-link\"\n  times 1\n }\n}\n" +
-                            "jobs {\n 0 { data \"" + save2 + "\" }\n}\n");
+    const std::string save2 =
+        Le32Hex(2) + Le32Hex(5) + PStringHex((install.FilesFolder() / "out.karc").string()) +
+        Le32Hex(3) + "010000000c000000" + "020000000c000000" + "030000000c000000";
+    install.SetDaemonScript(
+        kSeed + "requests\n{\n 0\n {\n  request 48\n  fault \"drop-link\"\n  times 1\n }\n}\n" +
+        "jobs {\n 0 { data \"" + save2 + "\" }\n}\n");
     install.RecordDaemon();
 
     const ToolResult host = install.Run({"kavcommandhost"});

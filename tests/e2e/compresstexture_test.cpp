@@ -48,9 +48,11 @@ TEST(CompressTextureE2E, ConvertsTheTreeAndReportsTheOneThatFailed) {
               "'data': image 'missing.tga' cannot be read.\nOK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(result.exitCode, 255);
 
-    for (const char* description : {"a.texture.txt", "texture.txt", "sub/b.texture.txt", "sub/bad.texture.txt"})
+    for (const char* description :
+         {"a.texture.txt", "texture.txt", "sub/b.texture.txt", "sub/bad.texture.txt"})
         EXPECT_TRUE(fs::exists(folder / description)) << description;
-    for (const char* gone : {"sub/bad.texture", "texture", "a.convert-tex.txt", "sub/bad.convert-tex.txt"})
+    for (const char* gone :
+         {"sub/bad.texture", "texture", "a.convert-tex.txt", "sub/bad.convert-tex.txt"})
         EXPECT_FALSE(fs::exists(folder / gone)) << gone;
     EXPECT_TRUE(fs::exists(folder / "sub" / "b.texture"));
 
@@ -74,12 +76,13 @@ TEST(CompressTextureE2E, AnEmptyFolderBelowTheProgramFolderSucceeds) {
     EXPECT_EQ(empty.exitCode, 0);
 
     const e2e::ToolResult missing = install.Run({"compresstexture", "data/missing"});
-    EXPECT_EQ(missing.out, "- <NULL> : Unable to search path: '" + (install.Root() / "data/missing").string() +
+    EXPECT_EQ(missing.out, "- <NULL> : Unable to search path: '" +
+                               (install.Root() / "data/missing").string() +
                                "'\nOK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(missing.exitCode, 255);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -89,16 +92,17 @@ TEST(CompressTextureE2E, ADescriptionAKilledRunLeftAsideIsRestoredAndConverted) 
     install.WriteFile("data/textures/a.tga", e2e::SolidTga(16, 16));
     const fs::path folder = install.Root() / "data" / "textures";
     const e2e::ToolResult result = install.Run({"compresstexture", "data/textures"});
-    EXPECT_EQ(result.out,
-              "! <NULL> : Restored the texture description '" + (folder / "a.texture.txt").string() +
-                  "' that an interrupted conversion left as 'a.convert-tex.txt'\nOK (0 Errors, 1 Warnings)\n");
+    EXPECT_EQ(result.out, "! <NULL> : Restored the texture description '" +
+                              (folder / "a.texture.txt").string() +
+                              "' that an interrupted conversion left as 'a.convert-tex.txt'\nOK (0 "
+                              "Errors, 1 Warnings)\n");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(fs::exists(folder / "a.texture.txt"));
     EXPECT_FALSE(fs::exists(folder / "a.convert-tex.txt"));
     EXPECT_TRUE(fs::exists(folder / "a.texture"));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -127,8 +131,9 @@ TEST(CompressTextureE2E, AShutDownEndsALongRunPromptlyWithEveryDescriptionUnderI
         install.WriteFile("data/textures/" + name + ".tga", e2e::SolidTga(1024, 1024));
     }
     const fs::path output = install.FilesFolder() / "out.txt";
-    const e2e::ToolResult run = install.RunProgram(
-        "/bin/bash", {"-c", kInterruptScript, "interrupt", folder.string(), install.Tool().string(), output.string()});
+    const e2e::ToolResult run =
+        install.RunProgram("/bin/bash", {"-c", kInterruptScript, "interrupt", folder.string(),
+                                         install.Tool().string(), output.string()});
     ASSERT_FALSE(run.timedOut);
     const std::string out = Read(output);
 
@@ -144,10 +149,10 @@ TEST(CompressTextureE2E, AShutDownEndsALongRunPromptlyWithEveryDescriptionUnderI
     EXPECT_EQ(descriptions, 20);
     EXPECT_GE(converted, 1);
     EXPECT_LT(converted, 20) << "the run went on after the shut-down";
-    EXPECT_EQ(out, "- <NULL> : Interrupted: " + std::to_string(converted) + " textures were converted, " +
-                       std::to_string(20 - converted) +
+    EXPECT_EQ(out, "- <NULL> : Interrupted: " + std::to_string(converted) +
+                       " textures were converted, " + std::to_string(20 - converted) +
                        " were left as they were, every description under its own name.\n"
                        "OK (1 Errors, 0 Warnings)\nexit 255\n");
 }
 
-}  // namespace
+} // namespace

@@ -29,14 +29,13 @@ const char kSeed[] = R"(assets
 )";
 
 // The text form: byte-order mark and CR LF, then each value at column 40, lines ending CR LF.
-const std::string kLampText =
-    "\xEF\xBB\xBF\r\n"
-    "kuid                                    <kuid:12:5>\r\n"
-    "kind                                    \"scenery\"\r\n"
-    "username                                \"Lamp\"\r\n";
+const std::string kLampText = "\xEF\xBB\xBF\r\n"
+                              "kuid                                    <kuid:12:5>\r\n"
+                              "kind                                    \"scenery\"\r\n"
+                              "username                                \"Lamp\"\r\n";
 
 class ConfigAndRevertE2E : public testing::Test {
-protected:
+  protected:
     void SetUp() override { install_.SetDaemonScript(kSeed); }
 
     e2e::ToolResult Run(const std::vector<std::string>& args) {
@@ -70,4 +69,4 @@ TEST_F(ConfigAndRevertE2E, RevertThrowsTheEditCopyAway) {
                           "OK (0 Errors, 0 Warnings)\n");
 }
 
-}  // namespace
+} // namespace

@@ -68,11 +68,13 @@ void SpawnWithUnreadOutput(const e2e::Installation& install, std::vector<std::st
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string tool = install.Tool().string();
     std::vector<char*> argv{tool.data()};
-    for (std::string& arg : args) argv.push_back(arg.data());
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::vector<std::string> environment = install.ChildEnvironment();
     std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
     envp.push_back(nullptr);
     if (posix_spawn(&child.pid, tool.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
         child.pid = -1;
@@ -123,4 +125,4 @@ TEST(CrashE2E, ACommandThatEndsNormallyLeavesNoReport) {
     EXPECT_TRUE(ReportsIn(install.Root()).empty());
 }
 
-}  // namespace
+} // namespace

@@ -144,7 +144,8 @@ class DaemonKillE2E : public testing::Test {
     std::multiset<std::string> Kept() const {
         std::multiset<std::string> labels;
         for (const char* place : {"local", "editing", "trash"}) {
-            for (const fs::path& entry : Entries(UserData(place))) labels.insert(LabelOf(entry));
+            for (const fs::path& entry : Entries(UserData(place)))
+                labels.insert(LabelOf(entry));
         }
         return labels;
     }
@@ -249,17 +250,18 @@ class DaemonKillE2E : public testing::Test {
 };
 
 TEST_F(DaemonKillE2E, AnInstallOverAnAssetLeavesTheOldOrTheNewCopyWhole) {
-    KillEachStep({"installfrompath", source_.string()},
-                 {
-                     {"install-over-placed", &kOld, true,
-                      {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}},
-                     {"install-over-set-aside", &kOld, true,
-                      {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}},
-                     {"install-over-saved", &kNew, false,
-                      {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}},
-                     {"install-over-trashed", &kNew, false, {&kOld, &kNew, &kEdited, &kOlderEdits}},
-                     {"install-over-edits-trashed", &kNew, false, {&kOld, &kNew, &kEdited}},
-                 });
+    KillEachStep(
+        {"installfrompath", source_.string()},
+        {
+            {"install-over-placed", &kOld, true, {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}},
+            {"install-over-set-aside",
+             &kOld,
+             true,
+             {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}},
+            {"install-over-saved", &kNew, false, {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}},
+            {"install-over-trashed", &kNew, false, {&kOld, &kNew, &kEdited, &kOlderEdits}},
+            {"install-over-edits-trashed", &kNew, false, {&kOld, &kNew, &kEdited}},
+        });
 }
 
 TEST_F(DaemonKillE2E, ADeletionLeavesTheAssetWholeOrDeletedWithItsCopiesInTheTrash) {

@@ -149,11 +149,16 @@ TEST_F(DaemonMountE2E, ACommitOnAFullDiskFailsAndLosesNothing) {
     for (const fs::path& source : sources)
         script += "\"$0\" installfrompath '" + source.string() + "' >/dev/null || exit 91\n";
     script += "\"$0\" edit '<kuid:12:1>' >/dev/null || exit 92\n"
-              "dd if=/dev/zero of=" + Quoted("filler") + " bs=4096 2>/dev/null\n"
+              "dd if=/dev/zero of=" +
+              Quoted("filler") +
+              " bs=4096 2>/dev/null\n"
               "\"$0\" commit '<kuid:12:1>'\n"
               "echo \"commit exit $?\"\n"
-              "rm " + Quoted("filler") + "\n"
-              "cp -a " + Quoted("") + "/. '" + kept.string() + "'\n";
+              "rm " +
+              Quoted("filler") +
+              "\n"
+              "cp -a " +
+              Quoted("") + "/. '" + kept.string() + "'\n";
     ASSERT_TRUE(install_.StopDaemon());
     const ToolResult result =
         install_.RunProgram(kUnshare, {"-m", "/bin/sh", "-c", script, install_.Tool().string()});
@@ -166,7 +171,8 @@ TEST_F(DaemonMountE2E, ACommitOnAFullDiskFailsAndLosesNothing) {
 
     // The daemon of the mount namespace is gone; a new one reads what it left.
     ASSERT_TRUE(install_.StopDaemon());
-    fs::copy(kept, UserData(""), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(kept, UserData(""),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     EXPECT_NE(install_.Run({"status", "<kuid:12:1>"}).out.find(": EI"), std::string::npos);
     for (const char* kuid : {"<kuid:12:2>", "<kuid:12:3>"}) {
         EXPECT_EQ(install_.Run({"status", kuid}).out.rfind(std::string("+ ") + kuid, 0), 0u)

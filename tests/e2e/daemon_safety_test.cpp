@@ -236,10 +236,9 @@ TEST_F(DaemonSafetyE2E, AnotherIpcFolderGetsAClearErrorAndTheEditIsKept) {
     const ToolResult refused = Run({"commit", "<kuid:12:1>"});
     EXPECT_EQ(refused.exitCode, 255);
     EXPECT_EQ(refused.out, "");
-    EXPECT_TRUE(Contains(refused.err, "is served by the daemon process " +
-                                          std::to_string(serving[0]) +
-                                          ", found through the IPC folder " +
-                                          install_.IpcFolder().string()))
+    EXPECT_TRUE(Contains(refused.err,
+                         "is served by the daemon process " + std::to_string(serving[0]) +
+                             ", found through the IPC folder " + install_.IpcFolder().string()))
         << refused.err;
     EXPECT_TRUE(Contains(refused.err, "set KODRIN_IPC_DIR=" + install_.IpcFolder().string()))
         << refused.err;
@@ -277,8 +276,8 @@ TEST_F(DaemonSafetyE2E, RemovedDaemonFilesNameTheProcessToEnd) {
                              "end that process (kill %) and run the command again.";
     const struct {
         const char* name;
-        bool removeHolder; // else the IPC folder's files
-        bool otherFolder;  // the client's IPC folder is another one
+        bool removeHolder;  // else the IPC folder's files
+        bool otherFolder;   // the client's IPC folder is another one
         std::string reason; // "": the command works
     } cases[] = {
         {"holder, own folder", true, false, ""},
@@ -294,7 +293,8 @@ TEST_F(DaemonSafetyE2E, RemovedDaemonFilesNameTheProcessToEnd) {
         if (c.removeHolder) {
             fs::remove(UserData("kavdaemon.holder"));
         } else {
-            for (const auto& file : fs::directory_iterator(install_.IpcFolder())) fs::remove(file);
+            for (const auto& file : fs::directory_iterator(install_.IpcFolder()))
+                fs::remove(file);
         }
         if (c.otherFolder) install_.SetEnv("KODRIN_IPC_DIR", otherIpc.string());
 

@@ -81,7 +81,8 @@ const char kRepairPlan[] = R"(repair
 std::vector<std::string> RecordLines(const Installation& install) {
     std::vector<std::string> lines;
     std::istringstream in(install.DaemonRecord());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -106,11 +107,10 @@ TEST(DatabaseCommandsE2E, ExtendedRepairShowsTheDaemonsEntriesAndAnErrorGives255
     install.RecordDaemon();
     const ToolResult result = install.Run({"repairdatabase", "extended"});
     EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.out,
-              "Repairing asset database (this may take some time)\n"
-              "! <kuid:12:1> : Old thumbnail\n"
-              "- <kuid:12:2> : Missing mesh\n"
-              "OK (1 Errors, 1 Warnings)\n");
+    EXPECT_EQ(result.out, "Repairing asset database (this may take some time)\n"
+                          "! <kuid:12:1> : Old thumbnail\n"
+                          "- <kuid:12:2> : Missing mesh\n"
+                          "OK (1 Errors, 1 Warnings)\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitCode, 255);
     const std::vector<std::string> lines = RecordLines(install);
@@ -121,15 +121,14 @@ TEST(DatabaseCommandsE2E, ExtendedRepairShowsTheDaemonsEntriesAndAnErrorGives255
 // daemon sends for the repair after the task is gone comes with 256 and is dropped.
 TEST(DatabaseCommandsE2E, PatcherRepairIsQuietAndItsLateEntryIsDropped) {
     Installation install;
-    install.SetDaemonScript(std::string(kRepairPlan).replace(std::string(kRepairPlan).find("poll 1"),
-                                                             6, "poll 0"));
+    install.SetDaemonScript(
+        std::string(kRepairPlan).replace(std::string(kRepairPlan).find("poll 1"), 6, "poll 0"));
     install.RecordDaemon();
     const ToolResult result = install.Run({"repairdatabase", "patcher"});
     EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.out,
-              "! <kuid:12:1> : Old thumbnail\n"
-              "- <kuid:12:2> : Missing mesh\n"
-              "OK (1 Errors, 1 Warnings)\n");
+    EXPECT_EQ(result.out, "! <kuid:12:1> : Old thumbnail\n"
+                          "- <kuid:12:2> : Missing mesh\n"
+                          "OK (1 Errors, 1 Warnings)\n");
     EXPECT_EQ(result.exitCode, 255);
     const std::vector<std::string> lines = RecordLines(install);
     const size_t start = FindLine(lines, 0, "request 1 id=3 ", "len=4 data=32000000");
@@ -144,10 +143,9 @@ TEST(DatabaseCommandsE2E, RepairWithWarningsOnlySucceeds) {
     install.SetDaemonScript("repair\n{\n  entries\n  {\n    0\n    {\n      kind 2\n"
                             "      text \"Old thumbnail\"\n    }\n  }\n}\n");
     const ToolResult result = install.Run({"repairdatabase"});
-    EXPECT_EQ(result.out,
-              "Repairing asset database (this may take some time)\n"
-              "! <NULL> : Old thumbnail\n"
-              "OK (0 Errors, 1 Warnings)\n");
+    EXPECT_EQ(result.out, "Repairing asset database (this may take some time)\n"
+                          "! <NULL> : Old thumbnail\n"
+                          "OK (0 Errors, 1 Warnings)\n");
     EXPECT_EQ(result.exitCode, 0);
 }
 
@@ -164,8 +162,9 @@ TEST(DatabaseCommandsE2E, KeywordsImportedThenBackedUpRoundTrip) {
     EXPECT_EQ(result.exitCode, 0) << result.out;
     EXPECT_EQ(FileText(install.Root() / "KeywordsBackup.dat"),
               "\xEF\xBB\xBF\r\n"
-              "<kuid:12:1>" + std::string(29, ' ') + "\"coal dust\"\r\n" +
-              "<kuid:12:2>" + std::string(29, ' ') + "\"bins,rubbish\"\r\n");
+              "<kuid:12:1>" +
+                  std::string(29, ' ') + "\"coal dust\"\r\n" + "<kuid:12:2>" +
+                  std::string(29, ' ') + "\"bins,rubbish\"\r\n");
 }
 
 // Each failure of the keyword commands says why: the import names the file it looked
@@ -181,9 +180,12 @@ TEST(DatabaseCommandsE2E, KeywordFailuresSayWhy) {
 
     result = install.Run({"backupkeywords", "missing/folder/k.dat"});
     EXPECT_EQ(result.exitCode, 255);
-    EXPECT_EQ(result.out.rfind("- <NULL> : Unable to write the keyword backup 'missing/folder/k.dat': ", 0), 0u)
+    EXPECT_EQ(result.out.rfind(
+                  "- <NULL> : Unable to write the keyword backup 'missing/folder/k.dat': ", 0),
+              0u)
         << result.out;
-    EXPECT_NE(result.out.find("No such file or directory\nOK (1 Errors, 0 Warnings)\n"), std::string::npos)
+    EXPECT_NE(result.out.find("No such file or directory\nOK (1 Errors, 0 Warnings)\n"),
+              std::string::npos)
         << result.out;
 }
 
@@ -202,15 +204,16 @@ TEST(DatabaseCommandsE2E, ConsistListImportsOnceFromTheStartFolder) {
     std::ofstream(install.FilesFolder() / "consists.txt", std::ios::binary) << list;
 
     for (int run = 0; run < 2; ++run) {
-        const ToolResult result = install.Run({"importconsists", "consists.txt"},
-                                              install.FilesFolder());
+        const ToolResult result =
+            install.Run({"importconsists", "consists.txt"}, install.FilesFolder());
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
         EXPECT_EQ(install.DaemonRequestCount(35), 2) << "run " << run;
         EXPECT_EQ(install.DaemonRequestCount(34), 2) << "run " << run;
     }
     const ToolResult found = install.Run({"searchbycategory", "CN"});
-    EXPECT_EQ(found.out.substr(0, found.out.find('\n')), "+ 2 : assets matching the specified criteria");
+    EXPECT_EQ(found.out.substr(0, found.out.find('\n')),
+              "+ 2 : assets matching the specified criteria");
 
     const ToolResult refused =
         install.Run({"importconsists", "missing.txt"}, install.FilesFolder());
@@ -218,4 +221,4 @@ TEST(DatabaseCommandsE2E, ConsistListImportsOnceFromTheStartFolder) {
     EXPECT_EQ(refused.exitCode, 255);
 }
 
-}  // namespace
+} // namespace

@@ -24,7 +24,8 @@ TEST(EncryptE2E, WritesTheProtectedFormBesideTheScript) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "small.gs", std::ios::binary) << "int a;";
     std::string large;
-    for (int i = 0; i < 500; ++i) large += "class C" + std::to_string(i) + " { int x; };\r\n";
+    for (int i = 0; i < 500; ++i)
+        large += "class C" + std::to_string(i) + " { int x; };\r\n";
     std::ofstream(folder / "large.gs", std::ios::binary) << large;
 
     for (const char* name : {"src/small.gs", "src/Large.GS"}) {
@@ -34,9 +35,9 @@ TEST(EncryptE2E, WritesTheProtectedFormBesideTheScript) {
     }
 
     // "int a;": the header, then plain length 6 and the stored LZSS form, scrambled.
-    const std::vector<uint8_t> small = {
-        0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x5D, 0xC2, 0x17, 0x8E, 0x39, 0xCD, 0x03, 0x84, 0x22, 0xFA, 0x4F};
+    const std::vector<uint8_t> small = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0B,
+                                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x5D, 0xC2,
+                                        0x17, 0x8E, 0x39, 0xCD, 0x03, 0x84, 0x22, 0xFA, 0x4F};
     EXPECT_EQ(ReadBytes(folder / "small.gse"), small);
 
     ScriptFile back;
@@ -45,4 +46,4 @@ TEST(EncryptE2E, WritesTheProtectedFormBesideTheScript) {
     EXPECT_EQ(std::string(back.Bytes().begin(), back.Bytes().end()), large);
 }
 
-}  // namespace
+} // namespace

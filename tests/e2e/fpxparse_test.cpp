@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 using e2e::Installation;
 using e2e::ToolResult;
 
-const std::string kThumbnail("\xFF\xD8\xFF\xE0" "delivered", 13);
+const std::string kThumbnail("\xFF\xD8\xFF\xE0"
+                             "delivered",
+                             13);
 
 std::string FileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -26,7 +28,7 @@ std::string FileText(const fs::path& path) {
 }
 
 class FPXParseE2E : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = install_.FilesFolder() / "Delivered";
         fs::create_directories(folder_);
@@ -81,7 +83,7 @@ TEST_F(FPXParseE2E, AnAssetThatCannotBeInstalledRevertsTheArchiveAndExits255) {
         install_test::ArchivedAsset(KUID(1000, 1, 0), "Shed", {{"notes.txt", "roof"}});
     ACSChunkRef broken =
         install_test::ArchivedAsset(KUID(1000, 2, 0), "Broken", {{"notes.txt", "xy"}});
-    broken.SetNamedTagString("compression", "LZSS");  // "xy" does not decode
+    broken.SetNamedTagString("compression", "LZSS"); // "xy" does not decode
     const fs::path archive = folder_ / "Two.cdp";
     ASSERT_EQ(install_test::SaveArchive(archive.string(), {shed, broken}), "");
 
@@ -102,8 +104,10 @@ TEST_F(FPXParseE2E, AnAssetThatCannotBeInstalledRevertsTheArchiveAndExits255) {
 // is left open, and the command says why.
 TEST_F(FPXParseE2E, AnArchiveWithADamagedKUIDInstallsNothing) {
     CDPArchive three;
-    ACSChunkRef damaged = install_test::ArchivedAsset(KUID(1000, 2, 0), "Van", {{"notes.txt", "v"}});
-    ASSERT_TRUE(three.AddAsset(install_test::ArchivedAsset(KUID(1000, 1, 0), "Shed", {})).IsEmpty());
+    ACSChunkRef damaged =
+        install_test::ArchivedAsset(KUID(1000, 2, 0), "Van", {{"notes.txt", "v"}});
+    ASSERT_TRUE(
+        three.AddAsset(install_test::ArchivedAsset(KUID(1000, 1, 0), "Shed", {})).IsEmpty());
     ASSERT_TRUE(three.AddAsset(damaged).IsEmpty());
     ASSERT_TRUE(three.AddAsset(install_test::ArchivedAsset(KUID(1000, 3, 0), "Hut", {})).IsEmpty());
     damaged.SetNamedTagString("kuid", "damaged");
@@ -112,11 +116,13 @@ TEST_F(FPXParseE2E, AnArchiveWithADamagedKUIDInstallsNothing) {
 
     const ToolResult result = Parse(archive);
     EXPECT_EQ(result.exitCode, 255);
-    EXPECT_EQ(result.out, "- <NULL> : Asset 2 of the archive has no valid \"kuid\": nothing of the "
-                          "archive was installed.\n- <NULL> : Aborted processing\nOK (2 Errors, 0 Warnings)\n");
-    for (int id : {30, 33, 34, 35}) EXPECT_EQ(install_.DaemonRequestCount(id), 0) << id;
+    EXPECT_EQ(result.out,
+              "- <NULL> : Asset 2 of the archive has no valid \"kuid\": nothing of the "
+              "archive was installed.\n- <NULL> : Aborted processing\nOK (2 Errors, 0 Warnings)\n");
+    for (int id : {30, 33, 34, 35})
+        EXPECT_EQ(install_.DaemonRequestCount(id), 0) << id;
     const ToolResult list = install_.Run({"status", "<kuid:1000:1>"});
     EXPECT_EQ(list.out, "- <kuid:1000:1> : Unknown AssetID.\nOK (1 Errors, 0 Warnings)\n");
 }
 
-}  // namespace
+} // namespace

@@ -28,7 +28,7 @@ std::string Config(const std::string& kuid, const std::string& name) {
 }
 
 class InstallCommandsE2E : public testing::Test {
-protected:
+  protected:
     // Writes a file below the test's own files folder, outside the installation.
     void Write(const std::string& relative, const std::string& bytes) {
         const fs::path path = install_.FilesFolder() / relative;
@@ -72,7 +72,8 @@ TEST_F(InstallCommandsE2E, InstallFromPathOfATreeWithoutAssetsFails) {
     const ToolResult result = Run({"installfrompath", empty.string()});
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_EQ(result.out, "- <NULL> : No asset folder (one holding config.txt or config.chump) was "
-                          "found at or below " + empty.string() + ".\nOK (1 Errors, 0 Warnings)\n");
+                          "found at or below " +
+                              empty.string() + ".\nOK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(install_.DaemonRequestCount(39), 0);
 }
 
@@ -94,28 +95,31 @@ TEST_F(InstallCommandsE2E, InstallCDPKeepsAnInstalledCopyOverDamagedContent) {
     Write("Shed/roof.txt", "good roof\n");
     ASSERT_EQ(Run({"installfrompath", (install_.FilesFolder() / "Shed").string()}).exitCode, 0);
 
-    ACSChunkRef damaged = install_test::ArchivedAsset(KUID(12, 7, 0), "Shed", {{"roof.txt", "bad"}});
+    ACSChunkRef damaged =
+        install_test::ArchivedAsset(KUID(12, 7, 0), "Shed", {{"roof.txt", "bad"}});
     damaged.SetNamedTagInt("dsid", 3);
     CDPAsset(damaged).SetChecksum();
     ACSChunkRef files = damaged.GetNamedSoup("files");
     install_test::AddBlob(files, "extra.txt", "outside the checksum");
     const fs::path archive = install_.FilesFolder() / "Mixed.cdp";
     ASSERT_EQ(install_test::SaveArchive(
-                  archive.string(),
-                  {damaged, install_test::ArchivedAsset(KUID(12, 8, 0), "Hut", {{"door.txt", "d"}})}),
+                  archive.string(), {damaged, install_test::ArchivedAsset(KUID(12, 8, 0), "Hut",
+                                                                          {{"door.txt", "d"}})}),
               "");
 
     const ToolResult result = Run({"installcdp", archive.string()});
     EXPECT_EQ(result.exitCode, 255) << result.out;
-    EXPECT_NE(result.out.find("- <kuid:12:7> : The asset's files do not match the archive's checksum: "
-                              "the installed copy is kept.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find("- <kuid:12:7> : The asset's files do not match the archive's checksum: "
+                        "the installed copy is kept.\n"),
+        std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("+ <kuid:12:8> : "), std::string::npos) << result.out;
     const ToolResult status = Run({"status", "<kuid:12:7>"});
     EXPECT_NE(status.out.find("+ <kuid:12:7> : eI"), std::string::npos) << status.out;
     bool goodRoofKept = false;
-    for (const auto& entry : fs::recursive_directory_iterator(install_.Root() / "UserData" / "local")) {
+    for (const auto& entry :
+         fs::recursive_directory_iterator(install_.Root() / "UserData" / "local")) {
         if (entry.path().filename() != "roof.txt") continue;
         std::ifstream in(entry.path());
         std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -191,7 +195,7 @@ TEST_F(InstallCommandsE2E, AnArchiveWrittenByCreateCDPInstallsAgainAfterADelete)
     EXPECT_EQ(result.out, "+ <kuid:12:7> : eIadlmf : SY;SCEN : Shed\n" + kNoErrors);
 }
 
-}  // namespace
+} // namespace
 
 // installfromfpx: an asset already here is only looked up and says so, a success; a search
 // the download service does not answer is named in the log and fails the command.

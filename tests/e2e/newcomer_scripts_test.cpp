@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "tool_process.h"
 #include "support/test_paths.h"
+#include "tool_process.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ constexpr const char* kBuildingNote = "Building (the first time takes a few minu
 constexpr const char* kSetupNote = "setup: installing g++ cmake\n";
 
 class NewcomerScriptsE2E : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const fs::path scripts = Project() / "scripts";
         fs::create_directories(scripts);
@@ -75,16 +75,18 @@ protected:
             fs::copy_file(test_support::SourceTree() / "scripts" / name, scripts / name);
             fs::permissions(scripts / name, fs::perms::owner_all);
         }
-        Executable(scripts / "setup", "#!/usr/bin/env bash\necho \"setup: installing g++ cmake\"\n");
+        Executable(scripts / "setup",
+                   "#!/usr/bin/env bash\necho \"setup: installing g++ cmake\"\n");
         Executable(Tools() / "cmake", kFakeCmake);
         Executable(Tools() / "ctest", "#!/usr/bin/env bash\necho \"100% tests passed\"\n");
-        Executable(Project() / "build" / "dist" / "KodrinUtil", "#!/usr/bin/env bash\necho \"Build 49933\"\n");
+        Executable(Project() / "build" / "dist" / "KodrinUtil",
+                   "#!/usr/bin/env bash\necho \"Build 49933\"\n");
         fs::create_directories(Project() / "build");
         std::ofstream(Project() / "build" / "build.ninja");
         Executable(Project() / "client" / "main.cpp", "int main() {}\n");
         install_.SetEnv("PATH", Tools().string() + ":" + std::getenv("PATH"));
-        for (const char* name :
-             {"KODRIN_BUILD_DIR", "KODRIN_TARGET", "KODRIN_BUILD_LOG", "FAKE_WORK", "FAKE_FAIL", "CI"}) {
+        for (const char* name : {"KODRIN_BUILD_DIR", "KODRIN_TARGET", "KODRIN_BUILD_LOG",
+                                 "FAKE_WORK", "FAKE_FAIL", "CI"}) {
             install_.SetEnv(name, "");
         }
         install_.SetEnv("FAKE_CALLS", Calls().string());
@@ -94,7 +96,8 @@ protected:
     int Builds() const {
         std::ifstream in(Calls());
         int count = 0;
-        for (std::string line; std::getline(in, line);) ++count;
+        for (std::string line; std::getline(in, line);)
+            ++count;
         return count;
     }
 
@@ -144,9 +147,11 @@ TEST_F(NewcomerScriptsE2E, RunBuildsAgainOnlyWhenTheSourceTreeChanged) {
     EXPECT_EQ(Builds(), 1);
 
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        {"an edited file", [&] { std::ofstream(Project() / "client" / "main.cpp", std::ios::app) << "//\n"; }},
+        {"an edited file",
+         [&] { std::ofstream(Project() / "client" / "main.cpp", std::ios::app) << "//\n"; }},
         {"a new file", [&] { Executable(Project() / "client" / "new_command.cpp", "\n"); }},
-        {"a new file in a new folder", [&] { Executable(Project() / "script_natives" / "a.cpp", "\n"); }},
+        {"a new file in a new folder",
+         [&] { Executable(Project() / "script_natives" / "a.cpp", "\n"); }},
         {"a removed file", [&] { fs::remove(Project() / "client" / "new_command.cpp"); }},
     };
     int builds = 1;
@@ -252,10 +257,8 @@ TEST_F(NewcomerScriptsE2E, BuildWithWorkShowsItsProgressOnStandardError) {
     const ToolResult result = Script("build");
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, (Project() / "build").string() + "\n");
-    EXPECT_EQ(result.err,
-              std::string(kSetupNote) +
-              "[1/3] Building CXX object client/main.cpp.o\n"
-              "[2/3] Linking CXX executable KodrinUtil\n");
+    EXPECT_EQ(result.err, std::string(kSetupNote) + "[1/3] Building CXX object client/main.cpp.o\n"
+                                                    "[2/3] Linking CXX executable KodrinUtil\n");
 }
 
 TEST_F(NewcomerScriptsE2E, BuildWithNothingToDoPrintsOnlyWhatSetupInstalls) {
@@ -276,7 +279,7 @@ TEST_F(NewcomerScriptsE2E, BuildSetsWarningsAsErrorsOnAnExistingFolderExactlyUnd
     const struct {
         const char* ci;
         const char* cached;
-        const char* configured;  // empty: not configured again
+        const char* configured; // empty: not configured again
     } cases[] = {
         {"true", "OFF", "-DKODRIN_WERROR=ON"},
         {"true", "ON", ""},
@@ -286,11 +289,13 @@ TEST_F(NewcomerScriptsE2E, BuildSetsWarningsAsErrorsOnAnExistingFolderExactlyUnd
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("CI=") + c.ci + ", cached " + c.cached);
         install_.SetEnv("CI", c.ci);
-        std::ofstream(Project() / "build" / "CMakeCache.txt") << "KODRIN_WERROR:BOOL=" << c.cached << "\n";
+        std::ofstream(Project() / "build" / "CMakeCache.txt")
+            << "KODRIN_WERROR:BOOL=" << c.cached << "\n";
         fs::remove(configures);
         ASSERT_EQ(Script("build").exitCode, 0);
         std::ifstream in(configures);
-        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string line((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
         if (*c.configured == '\0') {
             EXPECT_EQ(line, "");
         } else {
@@ -306,4 +311,4 @@ TEST_F(NewcomerScriptsE2E, TestShowsWhatSetupInstalls) {
     EXPECT_EQ(result.out, "100% tests passed\n");
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,7 @@ std::string Config(const std::string& kuid, const std::string& name) {
 }
 
 class PathCaseE2E : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const fs::path& copy : {Upper(), Lower()}) {
             fs::create_directories(copy.parent_path());
@@ -32,7 +32,8 @@ protected:
         Write("assets/Mill/config.txt", Config("<kuid:12:22>", "Mill"));
     }
     void TearDown() override {
-        for (const fs::path& copy : {Upper(), Lower()}) RunIn(copy, {"closekavdaemon"});
+        for (const fs::path& copy : {Upper(), Lower()})
+            RunIn(copy, {"closekavdaemon"});
     }
 
     fs::path Upper() const { return install_.FilesFolder() / "Inst" / "dist"; }
@@ -69,4 +70,4 @@ TEST_F(PathCaseE2E, ToolWorksOnItsOwnFolderAndSendsTheArgumentAsTyped) {
     EXPECT_EQ(RunIn(Lower(), {"status", "<kuid:12:21>"}).exitCode, 255);
 }
 
-}  // namespace
+} // namespace

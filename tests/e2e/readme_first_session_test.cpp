@@ -12,8 +12,8 @@
 #include <iterator>
 #include <string>
 
-#include "tool_process.h"
 #include "support/test_paths.h"
+#include "tool_process.h"
 
 namespace {
 
@@ -37,7 +37,9 @@ std::string CodeBlock(const std::string& heading, int index = 0) {
     }
 }
 
-std::string FirstSession() { return CodeBlock("## A first session"); }
+std::string FirstSession() {
+    return CodeBlock("## A first session");
+}
 
 // Runs the session in a clone as the README assumes it: scripts/run runs the installed
 // tool, the examples are beside it, and build/dist is the installation.
@@ -67,10 +69,14 @@ TEST(ReadmeFirstSessionE2E, RunsAsWrittenTwiceInARow) {
         EXPECT_NE(result.out.find("OK (0 Errors, 0 Warnings)"), std::string::npos) << run;
         // The category the status line shows, and the search that finds the wagon by it.
         EXPECT_NE(result.out.find("+ <kuid:414100:1001> : eIadlmf : TR;TV : Coal wagon\n"),
-                  std::string::npos) << run << "\n" << result.out;
+                  std::string::npos)
+            << run << "\n"
+            << result.out;
         EXPECT_NE(result.out.find("+ 1 : assets matching the specified criteria\n"
                                   "+ #0 : <kuid:414100:1001>\n"),
-                  std::string::npos) << run << "\n" << result.out;
+                  std::string::npos)
+            << run << "\n"
+            << result.out;
     }
 }
 
@@ -82,7 +88,8 @@ TEST(ReadmeFirstSessionE2E, TheValidatingWalkFindsWhatTheReadmeShows) {
     const std::string walk = CodeBlock("## Validating your own asset");
     const std::string findings = CodeBlock("## Validating your own asset", 1);
     ASSERT_FALSE(walk.empty());
-    ASSERT_NE(findings.find("The tag colour in scenery is not defined"), std::string::npos) << findings;
+    ASSERT_NE(findings.find("The tag colour in scenery is not defined"), std::string::npos)
+        << findings;
     for (int run = 1; run <= 2; ++run) {
         const ToolResult result = RunSession(install, walk);
         EXPECT_FALSE(result.timedOut) << run;
@@ -108,7 +115,8 @@ TEST(ReadmeFirstSessionE2E, AnInstallationMadeAfterTheSessionHoldsNoneOfItsData)
     for (const char* installed : {"KodrinUtil", "bin/kavdaemon", "data/interfacetext.txt"}) {
         EXPECT_TRUE(fs::is_regular_file(fresh.Root() / installed)) << installed;
     }
-    for (const char* left : {"UserData", "KeywordsBackup.dat", "KeywordsDump.dat", "data/textures"}) {
+    for (const char* left :
+         {"UserData", "KeywordsBackup.dat", "KeywordsDump.dat", "data/textures"}) {
         EXPECT_FALSE(fs::exists(fresh.Root() / left)) << left;
     }
     const ToolResult status = fresh.Run({"status", "<kuid:414100:1001>"});
@@ -116,4 +124,4 @@ TEST(ReadmeFirstSessionE2E, AnInstallationMadeAfterTheSessionHoldsNoneOfItsData)
     EXPECT_EQ(status.out, "- <kuid:414100:1001> : Unknown AssetID.\nOK (1 Errors, 0 Warnings)\n");
 }
 
-}  // namespace
+} // namespace

@@ -21,9 +21,9 @@ using e2e::WriteFile;
 struct ScriptedAsset {
     int content;
     const char* kind;
-    const char* tags;  // config lines besides the common ones
-    const char* base;  // the script class's base class
-    const char* out;   // what validate prints after the subject, or "" for a clean asset
+    const char* tags; // config lines besides the common ones
+    const char* base; // the script class's base class
+    const char* out;  // what validate prints after the subject, or "" for a clean asset
 };
 
 const ScriptedAsset kAssets[] = {
@@ -50,7 +50,8 @@ void WriteScriptedAsset(const fs::path& folder, const ScriptedAsset& asset) {
     WriteFile(at / "config.txt", "kuid " + Tag(asset.content) + "\nkind \"" + asset.kind +
                                      "\"\nusername \"Scripted " + asset.kind +
                                      "\"\nkodrin-build 3.3\nscript \"object.gs\"\n"
-                                     "class \"Object\"\n" + asset.tags);
+                                     "class \"Object\"\n" +
+                                     asset.tags);
     WriteFile(at / "object.gs", std::string("include \"kodrin.gs\"\n\nclass Object isclass ") +
                                     asset.base + " {};\n");
 }
@@ -61,8 +62,8 @@ std::string Expected(const ScriptedAsset& asset) {
 }
 
 std::string Matches(const std::vector<int>& contents) {
-    std::string out = "+ " + std::to_string(contents.size()) +
-                      " : assets matching the specified criteria\n";
+    std::string out =
+        "+ " + std::to_string(contents.size()) + " : assets matching the specified criteria\n";
     for (size_t i = 0; i < contents.size(); ++i)
         out += "+ #" + std::to_string(i) + " : " + Tag(contents[i]) + "\n";
     return out + "OK (0 Errors, 0 Warnings)\n";
@@ -71,7 +72,8 @@ std::string Matches(const std::vector<int>& contents) {
 TEST(ScriptClassCategoryE2E, ScriptClassesMustMatchTheCategoryOfTheirKind) {
     Installation install;
     const fs::path folder = install.FilesFolder() / "scripted";
-    for (const ScriptedAsset& asset : kAssets) WriteScriptedAsset(folder, asset);
+    for (const ScriptedAsset& asset : kAssets)
+        WriteScriptedAsset(folder, asset);
     const ToolResult installed = install.Run({"installfrompath", folder.string()});
     ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
 
@@ -122,14 +124,15 @@ TEST(ScriptClassCategoryE2E, BadKindsAndClassCodesInstallAndValidateWithAClearEr
     ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
     for (const auto& c : cases) {
         const std::string kuid = Tag(c.content);
-        EXPECT_EQ(install.Run({"status", kuid}).out,
-                  "+ " + kuid + " : eIadlmf : " + c.category + " : Odd\nOK (0 Errors, 0 Warnings)\n");
+        EXPECT_EQ(install.Run({"status", kuid}).out, "+ " + kuid + " : eIadlmf : " + c.category +
+                                                         " : Odd\nOK (0 Errors, 0 Warnings)\n");
         const ToolResult result = install.Run({"validate", kuid});
         EXPECT_FALSE(result.timedOut) << kuid;
         EXPECT_NE(result.out.find("- " + kuid + " : " + c.finding + "\n"), std::string::npos)
-            << kuid << "\n" << result.out;
+            << kuid << "\n"
+            << result.out;
     }
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
 
-}  // namespace
+} // namespace

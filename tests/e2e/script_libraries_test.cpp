@@ -23,7 +23,8 @@ std::string ReadAll(const fs::path& path) {
 
 uint32_t Le32At(const std::string& bytes, size_t at) {
     uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+    for (size_t i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
     return value;
 }
 
@@ -38,7 +39,8 @@ TEST(ScriptLibrariesE2E, AScriptIncludingTheInstalledSourcesCompiles) {
            "  }\n"
            "};\n";
     const std::string includes = "-i" + (install.Root() / "scripts").string();
-    const e2e::ToolResult result = install.Run({"compile", "user.gs", includes}, install.FilesFolder());
+    const e2e::ToolResult result =
+        install.Run({"compile", "user.gs", includes}, install.FilesFolder());
     EXPECT_EQ(result.out, "OK (0 Errors, 0 Warnings)\n");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(fs::exists(install.FilesFolder() / "user.gsl"));
@@ -60,4 +62,4 @@ TEST(ScriptLibrariesE2E, EachLibraryCarriesTheIdsOfItsInstalledSource) {
     EXPECT_EQ(libraries, 16);
 }
 
-}  // namespace
+} // namespace

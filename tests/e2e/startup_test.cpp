@@ -177,7 +177,8 @@ TEST(StartupE2E, NoKavClientChangesOnlyTheHandshakeFlag) {
         EXPECT_NE(handshake.find(cases[i].flag), std::string::npos) << handshake;
     }
     EXPECT_EQ(install.DaemonProcesses().size(), 1u);
-    for (const char* folder : {"cache/bookmarks", "local", "original", "editing", "settings", "trash"})
+    for (const char* folder :
+         {"cache/bookmarks", "local", "original", "editing", "settings", "trash"})
         EXPECT_TRUE(fs::is_directory(install.Root() / "UserData" / folder)) << folder;
 }
 
@@ -206,8 +207,11 @@ TEST(StartupE2E, RenderKernelFallsBackToTheNullRendererOnce) {
     } cases[] = {
         {"opengl", {"version"}, kVersionOutput, kRetryLine, 0},
         {"OpenGL", {"version", "NORENDER"}, kVersionOutput, "", 0},
-        {"all", {"version"}, "",
-         std::string(kRetryLine) + "- Unable to initialize render system\n\n- Init failed\n", 255},
+        {"all",
+         {"version"},
+         "",
+         std::string(kRetryLine) + "- Unable to initialize render system\n\n- Init failed\n",
+         255},
     };
     for (const auto& c : cases) {
         Installation install;
@@ -226,8 +230,8 @@ TEST(StartupE2E, RenderKernelFallsBackToTheNullRendererOnce) {
 TEST(StartupE2E, TheDaemonsLanguageSettingChoosesTheInterfaceText) {
     const std::string missing = "InterfaceTextDB> Unable to read interface file ";
     struct {
-        const char* language;  // null: no setting
-        std::string logged;    // "": no missing file
+        const char* language; // null: no setting
+        std::string logged;   // "": no missing file
     } cases[] = {
         {nullptr, ""},
         {"FR", missing + "'interfaceFrench.chump'"},
@@ -238,8 +242,8 @@ TEST(StartupE2E, TheDaemonsLanguageSettingChoosesTheInterfaceText) {
         const std::string label = c.language ? c.language : "none";
         Installation install;
         if (c.language)
-            install.SetDaemonScript(std::string("settings { internet { language \"") +
-                                    c.language + "\" } }\n");
+            install.SetDaemonScript(std::string("settings { internet { language \"") + c.language +
+                                    "\" } }\n");
         install.RecordDaemon();
         const ToolResult result = install.Run({"version", "-kivlog"});
         EXPECT_EQ(result.exitCode, 0) << label << result.err;
@@ -253,4 +257,4 @@ TEST(StartupE2E, TheDaemonsLanguageSettingChoosesTheInterfaceText) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -16,8 +16,9 @@ inline std::string SolidTga(uint16_t width, uint16_t height) {
     file[15] = static_cast<char>(height >> 8);
     file[16] = 32;
     file[17] = 0x28;
-    for (uint32_t i = 0; i < uint32_t{width} * height; ++i) file += std::string("\x90\x60\x30\xFF", 4);
+    for (uint32_t i = 0; i < uint32_t{width} * height; ++i)
+        file += std::string("\x90\x60\x30\xFF", 4);
     return file;
 }
 
-}  // namespace e2e
+} // namespace e2e

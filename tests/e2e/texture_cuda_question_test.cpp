@@ -17,10 +17,11 @@ TEST(TextureCudaQuestionE2E, EachLoadedTextureAsksTheDaemonOnce) {
     install.WriteFile("data/cuda/a.tga", e2e::SolidTga(16, 16));
     install.WriteFile("data/cuda/bad.texture.txt", "Primary=missing.tga\n");
     install.RecordDaemon();
-    const e2e::ToolResult result = install.Run({"compresstexture", (install.Root() / "data" / "cuda").string()});
+    const e2e::ToolResult result =
+        install.Run({"compresstexture", (install.Root() / "data" / "cuda").string()});
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(install.DaemonRequestCount(181), 2) << install.DaemonRecord();
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
 
-}  // namespace
+} // namespace

@@ -28,8 +28,8 @@ namespace {
 
 // Variables the installation decides for its children; inherited values are dropped.
 constexpr const char* kManagedVariables[] = {
-    "KODRIN_IPC_DIR", "KAVDAEMON_SCRIPT", "KAVDAEMON_RECORD", "KAVDAEMON_IDLE_MS",
-    "KIV_RENDER_FAIL",
+    "KODRIN_IPC_DIR",    "KAVDAEMON_SCRIPT", "KAVDAEMON_RECORD",
+    "KAVDAEMON_IDLE_MS", "KIV_RENDER_FAIL",
 };
 constexpr const char* kDaemonIdleMs = "60000";
 
@@ -41,7 +41,8 @@ std::map<std::string, std::string> InheritedEnvironment() {
         if (equals == std::string::npos) continue;
         variables[text.substr(0, equals)] = text.substr(equals + 1);
     }
-    for (const char* name : kManagedVariables) variables.erase(name);
+    for (const char* name : kManagedVariables)
+        variables.erase(name);
     return variables;
 }
 
@@ -53,7 +54,8 @@ void Drain(int outFd, int errFd, pid_t child, ToolResult& result) {
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0 || poll(fds, 2, static_cast<int>(left.count())) == 0) {
             result.timedOut = true;
             kill(child, SIGKILL);
@@ -80,7 +82,8 @@ void CopyInstalledFiles(const fs::path& installed, const fs::path& target) {
     fs::create_directories(target / "bin");
     fs::copy_file(installed / "KodrinUtil", target / "KodrinUtil");
     for (const fs::directory_entry& entry : fs::directory_iterator(installed / "bin")) {
-        if (entry.is_regular_file()) fs::copy_file(entry.path(), target / "bin" / entry.path().filename());
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), target / "bin" / entry.path().filename());
     }
     for (const char* built : {"libraries", "scripts"}) {
         if (fs::is_directory(installed / built))
@@ -96,7 +99,7 @@ void CopyInstalledFiles(const fs::path& installed, const fs::path& target) {
     }
 }
 
-}  // namespace
+} // namespace
 
 Installation::Installation(const fs::path& installed) {
     if (!temp_.Ok()) throw std::runtime_error("no temporary folder");
@@ -162,7 +165,8 @@ int Installation::DaemonRequestCount(int id) const {
 
 std::vector<std::string> Installation::ChildEnvironment() const {
     std::vector<std::string> entries;
-    for (const auto& [name, value] : environment_) entries.push_back(name + "=" + value);
+    for (const auto& [name, value] : environment_)
+        entries.push_back(name + "=" + value);
     return entries;
 }
 
@@ -187,11 +191,13 @@ ToolResult Installation::RunProgram(const fs::path& program, const std::vector<s
     std::string tool = program.string();
     std::vector<char*> argv{tool.data()};
     std::vector<std::string> copies(args);
-    for (std::string& arg : copies) argv.push_back(arg.data());
+    for (std::string& arg : copies)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::vector<std::string> environment = ChildEnvironment();
     std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     pid_t pid = 0;
@@ -210,4 +216,4 @@ ToolResult Installation::RunProgram(const fs::path& program, const std::vector<s
     return result;
 }
 
-}  // namespace e2e
+} // namespace e2e

@@ -45,16 +45,17 @@ template <typename Condition> bool WaitFor(Condition condition) {
 struct ToolResult {
     std::string out;
     std::string err;
-    int exitCode = -1;      // what a parent sees (0..255), or -1 when killed by a signal
-    bool timedOut = false;  // killed after Installation::kRunLimitSeconds
+    int exitCode = -1;     // what a parent sees (0..255), or -1 when killed by a signal
+    bool timedOut = false; // killed after Installation::kRunLimitSeconds
 };
 
 class Installation {
-public:
+  public:
     static constexpr int kRunLimitSeconds = 120;
 
     // From build/dist, or from another installation tree.
-    explicit Installation(const std::filesystem::path& installed = test_support::BuiltInstallation());
+    explicit Installation(
+        const std::filesystem::path& installed = test_support::BuiltInstallation());
     ~Installation();
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
@@ -96,7 +97,7 @@ public:
     // Ends them (SIGTERM, SIGKILL after 5 s); true once none is left.
     bool StopDaemon() const;
 
-private:
+  private:
     test_support::TempFolder temp_{"kodrin-e2e"};
     std::filesystem::path base_;
     std::filesystem::path root_;
@@ -109,4 +110,4 @@ private:
 // installation.
 void WriteFile(const std::filesystem::path& file, const std::string& bytes);
 
-}  // namespace e2e
+} // namespace e2e

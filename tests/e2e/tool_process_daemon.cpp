@@ -65,7 +65,7 @@ std::set<pid_t> ProcessesOf(const fs::path& program) {
     return found;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<pid_t> Installation::DaemonProcesses() const {
     std::set<pid_t> daemons = ProcessesOf(Daemon());
@@ -77,7 +77,8 @@ std::vector<pid_t> Installation::DaemonProcesses() const {
 
 bool Installation::StopDaemon() const {
     for (int signal : {SIGTERM, SIGKILL}) {
-        for (pid_t pid : DaemonProcesses()) kill(pid, signal);
+        for (pid_t pid : DaemonProcesses())
+            kill(pid, signal);
         const auto deadline = std::chrono::steady_clock::now() + kSignalGrace;
         while (!DaemonProcesses().empty()) {
             if (std::chrono::steady_clock::now() > deadline) break;
@@ -88,4 +89,4 @@ bool Installation::StopDaemon() const {
     return false;
 }
 
-}  // namespace e2e
+} // namespace e2e

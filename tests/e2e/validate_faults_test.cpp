@@ -28,9 +28,11 @@ const std::string kClean = "OK (0 Errors, 0 Warnings)\n";
 
 // A current scenery config that validates clean, with extra lines appended.
 std::string Scenery(const char* kuid, const std::string& extra = "") {
-    return std::string("kuid ") + kuid + "\nkind \"scenery\"\nusername \"Shed\"\n"
+    return std::string("kuid ") + kuid +
+           "\nkind \"scenery\"\nusername \"Shed\"\n"
            "kodrin-build 3.3\ncategory-class \"BR\"\ncategory-region \"UK\"\n"
-           "category-era \"1950s\"\n" + extra;
+           "category-era \"1950s\"\n" +
+           extra;
 }
 
 void WriteBinary(const fs::path& file, const std::string& bytes) {
@@ -64,7 +66,7 @@ TEST(ValidateFaultsE2E, AFindingOfTheFolderStageReachesTheLogWhenItsChecksPass) 
         const char* asset;
         const char* kuid;
         std::string config;
-        std::string line;  // the finding with its mark and the counts
+        std::string line; // the finding with its mark and the counts
     } cases[] = {
         {"class", "<kuid:414100:3001>",
          "kuid <kuid:414100:3001>\nkind \"scenery\"\nusername \"Shed\"\nkodrin-build 3.3\n"
@@ -76,19 +78,22 @@ TEST(ValidateFaultsE2E, AFindingOfTheFolderStageReachesTheLogWhenItsChecksPass) 
                  "thumbnails\n{\n  0\n  {\n    image \"thumb.gif\"\n    width 240\n"
                  "    height 180\n  }\n}\n"),
          "- <kuid:414100:3002> : The tag image in 0 must name an image file (.bmp, .tga, .jpg, "
-         ".texture)." + kError},
+         ".texture)." +
+             kError},
         {"table", "<kuid:414100:3011>",
          Scenery("<kuid:414100:3011>", "kuid-table\n{\n  0 <kuid:414100:9999>\n}\n"),
          "! <kuid:414100:3011> : The asset <kuid:414100:9999> is not in the asset database." +
              kWarning},
-        {"mesh", "<kuid:414100:3012>", Scenery("<kuid:414100:3012>", "mesh-asset <kuid:414100:9998>\n"),
+        {"mesh", "<kuid:414100:3012>",
+         Scenery("<kuid:414100:3012>", "mesh-asset <kuid:414100:9998>\n"),
          "! <kuid:414100:3012> : The asset <kuid:414100:9998> is not in the asset database." +
              kWarning},
         {"garbled", "<kuid:414100:3013>",
          Scenery("<kuid:414100:3013>", "kuid-table\n{\n  0 \"no kuid\"\n}\n"),
          "! <kuid:414100:3013> : The tag '0' refers to no asset." + kWarning},
     };
-    for (const auto& c : cases) WriteBinary(folder / c.asset / "config.txt", c.config);
+    for (const auto& c : cases)
+        WriteBinary(folder / c.asset / "config.txt", c.config);
     WriteBinary(folder / "thumb" / "thumb.gif", "GIF89a");
     InstallAll(install, folder);
     for (const auto& c : cases) {
@@ -192,7 +197,8 @@ TEST_F(ScriptedAssetE2E, ADamagedCachedLibraryIsRebuilt) {
     } cases[] = {
         {"cut to 40 bytes", whole.substr(0, 40)},
         {"emptied", ""},
-        {"body overwritten", whole.substr(0, kHeader) + std::string(whole.size() - kHeader, '\xff')},
+        {"body overwritten",
+         whole.substr(0, kHeader) + std::string(whole.size() - kHeader, '\xff')},
         {"body zeroed", whole.substr(0, kHeader) + std::string(whole.size() - kHeader, '\0')},
     };
     for (const auto& c : cases) {

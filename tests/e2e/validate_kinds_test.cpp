@@ -169,9 +169,10 @@ TEST(ValidateKindsE2E, AnOldConfigOfEveryUpgradedKindIsKnownAfterItsUpgrade) {
          "attachment\n{\n  seat\n  {\n    att \"a.seat\"\n"
          "    mesh \"seat/seat.im\"\n  }\n}\ncamera 1.0,2.0,3.0\n",
          clean},
-        {"scripted", "kind \"scenery\"\nscriptlibrary \"lamp\"\nclasslibrary \"Lamp\"\n"
-                     "category-region-0 \"eu\"\ncategory-era-0 \"1950\"\n"
-                     "category-class \"BR\"\nauteur \"Someone\"\n",
+        {"scripted",
+         "kind \"scenery\"\nscriptlibrary \"lamp\"\nclasslibrary \"Lamp\"\n"
+         "category-region-0 \"eu\"\ncategory-era-0 \"1950\"\n"
+         "category-class \"BR\"\nauteur \"Someone\"\n",
          clean},
     };
     Installation install;

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "../content3d/lm_file_writer.h"
+#include "support/test_paths.h"
 #include "test_images.h"
 #include "tool_process.h"
-#include "support/test_paths.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ std::string SceneryWithMeshes(const char* kuid, const char* name, const std::str
                               const char* body, const char* shadow) {
     return std::string("kuid ") + kuid + "\nkind \"scenery\"\nusername \"" + name +
            "\"\nkodrin-build 3.3\ncategory-class \"BR\"\ncategory-region \"UK\"\n"
-           "category-era \"1950s\"\n" + extra +
-           "mesh-table\n{\n  default\n  {\n    mesh \"" + body +
+           "category-era \"1950s\"\n" +
+           extra + "mesh-table\n{\n  default\n  {\n    mesh \"" + body +
            "\"\n    auto-create 1\n  }\n  shadow\n  {\n    mesh \"" + shadow + "\"\n  }\n}\n";
 }
 
@@ -78,8 +78,9 @@ TEST(ValidateMeshesE2E, ALODMeshOfOneSmallLevelIsWarnedAbout) {
     EXPECT_FALSE(result.timedOut);
     const std::string subject = "! <kuid:414100:2304> : ";
     EXPECT_EQ(result.out,
-              subject + "The LOD mesh tower.lm has no attachment points and no animations: it "
-                        "cannot share its levels' work.\n" +
+              subject +
+                  "The LOD mesh tower.lm has no attachment points and no animations: it "
+                  "cannot share its levels' work.\n" +
                   subject + "The LOD mesh tower.lm has a single level.\n" + subject +
                   "The last level of the LOD mesh tower.lm has fewer than 300 faces; a plain "
                   "mesh draws it faster.\n" +
@@ -97,9 +98,9 @@ TEST(ValidateMeshesE2E, AnAliasLeavesTheNextAssetsMissingMeshReported) {
     WriteBinary(folder / "alias" / "config.txt",
                 SceneryWithMeshes("<kuid:414100:2302>", "Alias shed", "alias <kuid:414100:1002>\n",
                                   "shed.im", "shed_shadow.im"));
-    WriteBinary(folder / "plain" / "config.txt",
-                SceneryWithMeshes("<kuid:414100:2303>", "Plain shed", "", "shed.im",
-                                  "shed_shadow.im"));
+    WriteBinary(
+        folder / "plain" / "config.txt",
+        SceneryWithMeshes("<kuid:414100:2303>", "Plain shed", "", "shed.im", "shed_shadow.im"));
     for (const char* asset : {"alias", "plain"})
         WriteBinary(folder / asset / "shed_shadow.im", Mesh());
     ASSERT_EQ(install.Run({"installfrompath", folder.string()}).exitCode, 0);
@@ -146,7 +147,7 @@ TEST(ValidateMeshesE2E, AMeshOutsideTheAssetFolderIsNotRead) {
     const fs::path folder = install.FilesFolder() / "leaks";
     const struct {
         const char* content;
-        const char* mesh;  // empty: the climbing path to the mesh outside
+        const char* mesh; // empty: the climbing path to the mesh outside
         bool clean;
     } cases[] = {
         {"2311", "", false},
@@ -171,8 +172,8 @@ TEST(ValidateMeshesE2E, AMeshOutsideTheAssetFolderIsNotRead) {
         if (mesh == "link.im") fs::create_symlink(outside / "p.im", installed / "link.im");
         if (mesh == "linked/p.im") fs::create_directory_symlink(outside, installed / "linked");
         if (c.clean) fs::copy_file(outside / "p.im", installed / "p.im");
-        WriteBinary(installed / "config.txt", SceneryWithMeshes(kuid.c_str(), "Leak", "",
-                                                                mesh.c_str(), "shadow.im"));
+        WriteBinary(installed / "config.txt",
+                    SceneryWithMeshes(kuid.c_str(), "Leak", "", mesh.c_str(), "shadow.im"));
 
         const ToolResult result = install.Run({"validate", kuid});
         EXPECT_FALSE(result.timedOut);

@@ -19,7 +19,8 @@ using e2e::WriteFile;
 std::string OldScenery(int content, const std::string& script) {
     return "kuid <kuid:414100:" + std::to_string(content) +
            ">\nkind \"scenery\"\nname \"Old lamp\"\ncategory-class \"BR\"\n"
-           "category-region-0 \"UK\"\ncategory-era-0 \"1950\"\n" + script;
+           "category-region-0 \"UK\"\ncategory-era-0 \"1950\"\n" +
+           script;
 }
 
 TEST(ValidateOldScriptsE2E, TheOldScriptKeysNameWhatIsLinked) {
@@ -29,8 +30,7 @@ TEST(ValidateOldScriptsE2E, TheOldScriptKeysNameWhatIsLinked) {
         std::string out;
     } cases[] = {
         // The class is named in another case than the file.
-        {"lamp", "scriptlibrary \"lamp\"\nclasslibrary \"Lamp\"\n",
-         "OK (0 Errors, 0 Warnings)\n"},
+        {"lamp", "scriptlibrary \"lamp\"\nclasslibrary \"Lamp\"\n", "OK (0 Errors, 0 Warnings)\n"},
         {"lamp", "scriptlibrary \"lamp\"\nclasslibrary \"Nowhere\"\n",
          "- <kuid:414100:5001> : Unable to link compiled script class.\n"
          "OK (1 Errors, 0 Warnings)\n"},

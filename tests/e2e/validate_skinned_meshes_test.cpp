@@ -24,8 +24,8 @@ const std::string kClean = "OK (0 Errors, 0 Warnings)\n";
 std::string Traincar(const char* kuid, const char* name, const std::string& mesh) {
     return std::string("kuid ") + kuid + "\nkind \"traincar\"\nusername \"" + name +
            "\"\nkodrin-build 3.3\ncategory-class \"XA\"\ncategory-region \"UK\"\n"
-           "category-era \"1950s\"\nmesh-table\n{\n  default\n  {\n    mesh \"" + mesh +
-           "\"\n    auto-create 1\n  }\n}\n";
+           "category-era \"1950s\"\nmesh-table\n{\n  default\n  {\n    mesh \"" +
+           mesh + "\"\n    auto-create 1\n  }\n}\n";
 }
 
 void WriteBinary(const fs::path& file, const std::string& bytes) {
@@ -100,8 +100,9 @@ TEST(ValidateSkinnedMeshesE2E, ALodTextMeshOfVersion1005Loads) {
     const fs::path group = install.FilesFolder() / "text";
     WriteBinary(group / "car" / "config.txt",
                 Traincar("<kuid:414100:2403>", "Text LOD car", "car.lm.txt"));
-    WriteBinary(group / "car" / "car.lm.txt",
-                "version 1.005\nmesh 0 {\n  name \"near.im\"\n}\nmesh 50 {\n  name \"far.im\"\n}\n");
+    WriteBinary(
+        group / "car" / "car.lm.txt",
+        "version 1.005\nmesh 0 {\n  name \"near.im\"\n}\nmesh 50 {\n  name \"far.im\"\n}\n");
     meshtest::MeshSpec part;
     part.chunks.push_back(meshtest::Triangles(1));
     WriteBinary(group / "car" / "near.im", meshtest::WriteMesh(part));

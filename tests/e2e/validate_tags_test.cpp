@@ -22,7 +22,9 @@ using e2e::WriteFile;
 const char kClean[] = "OK (0 Errors, 0 Warnings)\n";
 const char kNotDefined[] = "is not defined for this kind of asset.";
 
-std::string Kuid(int content) { return "<kuid:414100:" + std::to_string(content) + ">"; }
+std::string Kuid(int content) {
+    return "<kuid:414100:" + std::to_string(content) + ">";
+}
 
 std::string Head(int content, const std::string& kind) {
     return "kuid " + Kuid(content) + "\nkind \"" + kind + "\"\nusername \"A " + kind +
@@ -40,7 +42,8 @@ void WriteReferencedAssets(const fs::path& folder) {
 
 std::string ManyEntries(int count, const std::string& value) {
     std::string entries;
-    for (int n = 0; n < count; ++n) entries += "  " + std::to_string(n) + " " + value + "\n";
+    for (int n = 0; n < count; ++n)
+        entries += "  " + std::to_string(n) + " " + value + "\n";
     return entries;
 }
 
@@ -57,12 +60,15 @@ TEST(ValidateTagsE2E, ACorrectAssetCarryingEachTagValidatesClean) {
         {"scenery", "obsolete-table\n{\n  older <kuid:414100:7999>\n}\n"},
         {"consist", "consist-list\n{\n  car-0\n  {\n    car-kuid " + Kuid(kWagon) +
                         "\n    car-num 3\n    car-dir 1\n  }\n}\n"
-                        "kuid-table\n{\n  0 " + Kuid(kWagon) + "\n}\n"},
+                        "kuid-table\n{\n  0 " +
+                        Kuid(kWagon) + "\n}\n"},
         {"scenery", "scriptlibrary \"lamp\"\nscriptclass \"Lamp\"\n"},
         {"mospeedboard", "trackside 2.5\n"},
         {"industry", "queues\n{\n  coal\n  {\n    size 30\n    initial-count 10\n"
-                     "    product-kuid " + shed + "\n  }\n"
-                     "  empty\n  {\n    size 10\n    initial-count 0\n  }\n}\n"},
+                     "    product-kuid " +
+                         shed +
+                         "\n  }\n"
+                         "  empty\n  {\n    size 10\n    initial-count 0\n  }\n}\n"},
         {"scenery", "website \"https://example.org/shed\"\n"
                     "extensions\n{\n  shop-code \"S-12\"\n  shop\n  {\n    shelf \"3\"\n  }\n}\n"},
         {"scenery", "category-keyword \"shed;brick\"\n"},
@@ -160,7 +166,8 @@ std::vector<std::string> Listed(const std::string& out) {
     std::vector<std::string> kuids;
     for (std::string line; std::getline(in, line);) {
         const size_t at = line.find(" : <kuid");
-        if (line.rfind("+ #", 0) == 0 && at != std::string::npos) kuids.push_back(line.substr(at + 3));
+        if (line.rfind("+ #", 0) == 0 && at != std::string::npos)
+            kuids.push_back(line.substr(at + 3));
     }
     return kuids;
 }
@@ -178,8 +185,9 @@ TEST(ValidateTagsE2E, AnImportedConsistValidatesClean) {
                 std::to_string(n) + " " + std::to_string(100 + n) + "\r\n";
     }
     std::ofstream(install.FilesFolder() / "consists.txt", std::ios::binary)
-        << "train-0\r\n{\r\n  name \"Wagons\"\r\n  list\r\n  {\r\n" + cars + "    dir-1 1\r\n"
-           "  }\r\n}\r\n";
+        << "train-0\r\n{\r\n  name \"Wagons\"\r\n  list\r\n  {\r\n" + cars +
+               "    dir-1 1\r\n"
+               "  }\r\n}\r\n";
     const ToolResult imported =
         install.Run({"importconsists", "consists.txt"}, install.FilesFolder());
     ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;

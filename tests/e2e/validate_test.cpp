@@ -10,8 +10,8 @@
 
 #include <png.h>
 
-#include "tool_process.h"
 #include "support/test_paths.h"
+#include "tool_process.h"
 
 namespace {
 
@@ -258,20 +258,19 @@ TEST(ValidateE2E, ASeededBadSceneryAssetReportsEachFault) {
     const ToolResult result = install.Run({"validate", "<kuid:414100:2201>"});
     EXPECT_FALSE(result.timedOut);
     const std::string subject = " <kuid:414100:2201> : ";
-    EXPECT_EQ(result.out,
-              "-" + subject + "The tag colour in scenery is not defined for this kind of asset.\n" +
-              "-" + subject + "The tag .cache in scenery is not defined for this kind of asset.\n" +
-              "-" + subject +
-              "The folder .cache is left over from an older build and should be deleted.\n" +
-              "!" + subject + "The tag username is missing; its default is used.\n" +
-              "-" + subject +
-              "The converted texture 'roof.texture' has no texture description beside it.\n" +
-              "-" + subject + "The sides of the image 'wall.png' are not powers of two.\n" +
-              "-" + subject +
-              "The texture description 'wall.texture.txt' has no converted texture.\n" +
-              "-" + subject + "The tag username in scenery must not be empty.\n" +
-              "-" + subject + "The tag category-class in scenery has no value from its list.\n" +
-              "OK (8 Errors, 1 Warnings)\n")
+    EXPECT_EQ(
+        result.out,
+        "-" + subject + "The tag colour in scenery is not defined for this kind of asset.\n" + "-" +
+            subject + "The tag .cache in scenery is not defined for this kind of asset.\n" + "-" +
+            subject +
+            "The folder .cache is left over from an older build and should be deleted.\n" + "!" +
+            subject + "The tag username is missing; its default is used.\n" + "-" + subject +
+            "The converted texture 'roof.texture' has no texture description beside it.\n" + "-" +
+            subject + "The sides of the image 'wall.png' are not powers of two.\n" + "-" + subject +
+            "The texture description 'wall.texture.txt' has no converted texture.\n" + "-" +
+            subject + "The tag username in scenery must not be empty.\n" + "-" + subject +
+            "The tag category-class in scenery has no value from its list.\n" +
+            "OK (8 Errors, 1 Warnings)\n")
         << result.err;
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }

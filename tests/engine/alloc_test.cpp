@@ -45,16 +45,17 @@ TEST(ProtectedLong, IncrementAndDecrementReturnTheNewValueUnderContention) {
                 counter.Increment();
             }
         });
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
     EXPECT_EQ(counter.Get(), 5 + 8 * 10000);
 }
 
 class Counted : public Kiv::ReferenceCount {
-public:
+  public:
     explicit Counted(bool& deleted) : deleted_(deleted) {}
     ~Counted() override { deleted_ = true; }
 
-private:
+  private:
     bool& deleted_;
 };
 
@@ -69,4 +70,4 @@ TEST(ReferenceCount, StartsAtOneAndTheLastReleaseDeletes) {
     EXPECT_TRUE(deleted);
 }
 
-}  // namespace
+} // namespace

@@ -70,7 +70,8 @@ TEST(AnsiString, CaseChangesAreAsciiOnly) {
 TEST(AnsiString, TokensSkipRunsOfSeparators) {
     AnsiString text(",12,,34 ,56");
     const char* expected[] = {"12", "34 ", "56", ""};
-    for (size_t i = 0; i < 4; ++i) EXPECT_STREQ(text.Token(i, ",").c_str(), expected[i]) << i;
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_STREQ(text.Token(i, ",").c_str(), expected[i]) << i;
     EXPECT_STREQ(text.Token(1, ", ").c_str(), "34");
     EXPECT_STREQ(text.Token(0, nullptr).c_str(), ",12,,34 ,56");
     EXPECT_STREQ(AnsiString("").Token(0, ",").c_str(), "");
@@ -88,4 +89,4 @@ TEST(AnsiString, LeftAndCompare) {
     EXPECT_LT(AnsiString("ABC").Compare("abd", true), 0);
 }
 
-}  // namespace
+} // namespace

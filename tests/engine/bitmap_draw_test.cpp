@@ -35,7 +35,8 @@ Picture PictureOf(const Bitmap& bitmap) {
     Picture rows;
     for (uint32_t y = 0; y < bitmap.GetHeight(); ++y) {
         std::string row;
-        for (uint32_t x = 0; x < bitmap.GetWidth(); ++x) row += bitmap.PixelAt(x, y)[0] ? '#' : '.';
+        for (uint32_t x = 0; x < bitmap.GetWidth(); ++x)
+            row += bitmap.PixelAt(x, y)[0] ? '#' : '.';
         rows.push_back(row);
     }
     return rows;
@@ -61,11 +62,12 @@ std::unique_ptr<Bitmap> Numbered(uint32_t width, uint32_t height) {
 std::vector<int> FirstBytes(const Bitmap& bitmap) {
     std::vector<int> bytes;
     for (uint32_t y = 0; y < bitmap.GetHeight(); ++y)
-        for (uint32_t x = 0; x < bitmap.GetWidth(); ++x) bytes.push_back(bitmap.PixelAt(x, y)[0]);
+        for (uint32_t x = 0; x < bitmap.GetWidth(); ++x)
+            bytes.push_back(bitmap.PixelAt(x, y)[0]);
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BitmapDraw, ShapesCoverTheirPixels) {
     struct Case {
@@ -75,27 +77,117 @@ TEST(BitmapDraw, ShapesCoverTheirPixels) {
         Picture want;
     };
     const Case cases[] = {
-        {"box outline", 5, 4, [](Bitmap& b) { b.Box({1, 0, 3, 4}, kInk, 0); }, {".###.", ".#.#.", ".#.#.", ".###."}},
-        {"box filled", 5, 3, [](Bitmap& b) { b.Box({1, 1, 3, 5}, kInk, 1); }, {".....", ".###.", ".###."}},
-        {"box half outside", 5, 3, [](Bitmap& b) { b.Box({-10, 1, 13, 9}, kInk, 0); }, {".....", "###..", "..#.."}},
-        {"box of width 0", 3, 2, [](Bitmap& b) { b.Box({0, 0, 0, 2}, kInk, 1); }, {"...", "..."}},
-        {"line", 5, 3, [](Bitmap& b) { b.Line({0, 0}, {4, 2}, kInk, 2); }, {"#....", ".##..", "...##"}},
-        {"steep line", 3, 4, [](Bitmap& b) { b.Line({2, 0}, {0, 3}, kInk, 0); }, {"..#", ".#.", ".#.", "#.."}},
-        {"point line", 2, 2, [](Bitmap& b) { b.Line({1, 1}, {1, 1}, kInk, 0); }, {"..", ".#"}},
-        {"line across the int range", 5, 3,
-         [](Bitmap& b) { b.Line({INT_MIN, 1}, {INT_MAX, 1}, kInk, 0); }, {".....", "#####", "....."}},
-        {"circle filled", 7, 7, [](Bitmap& b) { b.Circle({3, 3}, 2, kInk, 1); },
+        {"box outline",
+         5,
+         4,
+         [](Bitmap& b) {
+             b.Box({1, 0, 3, 4}, kInk, 0);
+         },
+         {".###.", ".#.#.", ".#.#.", ".###."}},
+        {"box filled",
+         5,
+         3,
+         [](Bitmap& b) {
+             b.Box({1, 1, 3, 5}, kInk, 1);
+         },
+         {".....", ".###.", ".###."}},
+        {"box half outside",
+         5,
+         3,
+         [](Bitmap& b) {
+             b.Box({-10, 1, 13, 9}, kInk, 0);
+         },
+         {".....", "###..", "..#.."}},
+        {"box of width 0",
+         3,
+         2,
+         [](Bitmap& b) {
+             b.Box({0, 0, 0, 2}, kInk, 1);
+         },
+         {"...", "..."}},
+        {"line",
+         5,
+         3,
+         [](Bitmap& b) {
+             b.Line({0, 0}, {4, 2}, kInk, 2);
+         },
+         {"#....", ".##..", "...##"}},
+        {"steep line",
+         3,
+         4,
+         [](Bitmap& b) {
+             b.Line({2, 0}, {0, 3}, kInk, 0);
+         },
+         {"..#", ".#.", ".#.", "#.."}},
+        {"point line",
+         2,
+         2,
+         [](Bitmap& b) {
+             b.Line({1, 1}, {1, 1}, kInk, 0);
+         },
+         {"..", ".#"}},
+        {"line across the int range",
+         5,
+         3,
+         [](Bitmap& b) {
+             b.Line({INT_MIN, 1}, {INT_MAX, 1}, kInk, 0);
+         },
+         {".....", "#####", "....."}},
+        {"circle filled",
+         7,
+         7,
+         [](Bitmap& b) {
+             b.Circle({3, 3}, 2, kInk, 1);
+         },
          {".......", "...#...", "..###..", ".#####.", "..###..", "...#...", "......."}},
-        {"circle outline", 7, 7, [](Bitmap& b) { b.Circle({3, 3}, 2, kInk, 2); },
+        {"circle outline",
+         7,
+         7,
+         [](Bitmap& b) {
+             b.Circle({3, 3}, 2, kInk, 2);
+         },
          {".......", "...#...", "..#.#..", ".#...#.", "..#.#..", "...#...", "......."}},
-        {"circle of radius 0", 3, 3, [](Bitmap& b) { b.Circle({1, 1}, 0, kInk, 1); }, {"...", ".#.", "..."}},
-        {"circle of negative radius", 3, 3, [](Bitmap& b) { b.Circle({1, 1}, -1, kInk, 1); }, {"...", "...", "..."}},
-        {"huge circle", 3, 3, [](Bitmap& b) { b.Circle({INT_MIN, INT_MIN}, INT_MAX, kInk, 1); }, {"...", "...", "..."}},
-        {"triangle filled", 5, 5, [](Bitmap& b) { b.Triangle({0, 0}, {4, 0}, {0, 4}, kInk, 1); },
+        {"circle of radius 0",
+         3,
+         3,
+         [](Bitmap& b) {
+             b.Circle({1, 1}, 0, kInk, 1);
+         },
+         {"...", ".#.", "..."}},
+        {"circle of negative radius",
+         3,
+         3,
+         [](Bitmap& b) {
+             b.Circle({1, 1}, -1, kInk, 1);
+         },
+         {"...", "...", "..."}},
+        {"huge circle",
+         3,
+         3,
+         [](Bitmap& b) {
+             b.Circle({INT_MIN, INT_MIN}, INT_MAX, kInk, 1);
+         },
+         {"...", "...", "..."}},
+        {"triangle filled",
+         5,
+         5,
+         [](Bitmap& b) {
+             b.Triangle({0, 0}, {4, 0}, {0, 4}, kInk, 1);
+         },
          {"####.", "###..", "##...", "#....", "....."}},
-        {"triangle outline", 5, 5, [](Bitmap& b) { b.Triangle({0, 0}, {4, 0}, {0, 4}, kInk, 2); },
+        {"triangle outline",
+         5,
+         5,
+         [](Bitmap& b) {
+             b.Triangle({0, 0}, {4, 0}, {0, 4}, kInk, 2);
+         },
          {"#####", "#..#.", "#.#..", "##...", "#...."}},
-        {"flat triangle fills nothing", 3, 2, [](Bitmap& b) { b.Triangle({0, 0}, {2, 0}, {1, 0}, kInk, 1); },
+        {"flat triangle fills nothing",
+         3,
+         2,
+         [](Bitmap& b) {
+             b.Triangle({0, 0}, {2, 0}, {1, 0}, kInk, 1);
+         },
          {"...", "..."}},
     };
     for (const Case& c : cases) {
@@ -124,7 +216,8 @@ TEST(BitmapDraw, BlendingMixesByTheColoursAlphaAndTouchesEachPixelOnce) {
 
     bitmap->Clear(BitmapColor{{100, 0, 200, 0}});
     bitmap->Triangle({0, 0}, {3, 0}, {0, 2}, half, 2);
-    EXPECT_EQ(Pixel(*bitmap, 0, 0), (std::vector<uint8_t>{50, 128, 100, 128})) << "a shared corner blends once";
+    EXPECT_EQ(Pixel(*bitmap, 0, 0), (std::vector<uint8_t>{50, 128, 100, 128}))
+        << "a shared corner blends once";
     bitmap->Box({0, 0, 4, 3}, BitmapColor{{1, 2, 3, 4}}, 0);
     EXPECT_EQ(Pixel(*bitmap, 0, 0), (std::vector<uint8_t>{1, 2, 3, 4})) << "mode 0 replaces";
 }
@@ -140,18 +233,22 @@ TEST(BitmapCopy, UnscaledCopiesClipBothRectanglesToBothBitmaps) {
 
     auto row = Numbered(4, 1);
     row->Image(*row, {1, 0}, {0, 0, 3, 1}, 0);
-    EXPECT_EQ(FirstBytes(*row), (std::vector<int>{1, 1, 2, 3})) << "a self-copy reads what was there";
+    EXPECT_EQ(FirstBytes(*row), (std::vector<int>{1, 1, 2, 3}))
+        << "a self-copy reads what was there";
 
     auto clear = Blank(2, 1);
     auto under = Numbered(2, 1);
     under->Image(*clear, {0, 0}, {0, 0, 2, 1}, 4);
-    EXPECT_EQ(FirstBytes(*under), (std::vector<int>{1, 2})) << "mode 4 blends: a transparent source leaves it";
+    EXPECT_EQ(FirstBytes(*under), (std::vector<int>{1, 2}))
+        << "mode 4 blends: a transparent source leaves it";
     under->Image(*clear, {0, 0}, {0, 0, 2, 1}, 0);
     EXPECT_EQ(FirstBytes(*under), (std::vector<int>{0, 0})) << "mode 0 replaces";
 
-    for (BitmapRect hostile : {BitmapRect{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, BitmapRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX},
-                               BitmapRect{0, 0, -5, 3}})
-        for (BitmapPoint at : {BitmapPoint{INT_MIN, INT_MIN}, BitmapPoint{INT_MAX, 0}, BitmapPoint{0, 0}})
+    for (BitmapRect hostile :
+         {BitmapRect{INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+          BitmapRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, BitmapRect{0, 0, -5, 3}})
+        for (BitmapPoint at :
+             {BitmapPoint{INT_MIN, INT_MIN}, BitmapPoint{INT_MAX, 0}, BitmapPoint{0, 0}})
             target->Image(*source, at, hostile, 4);
 }
 
@@ -163,7 +260,8 @@ TEST(BitmapCopy, ScaledCopiesSampleAsScaleDoesInsideTheClip) {
 
     auto half = Blank(4, 4);
     half->Image(*small, BitmapRect{0, 0, 4, 4}, BitmapRect{0, 0, 2, 2}, 0, BitmapRect{0, 0, 2, 4});
-    EXPECT_EQ(FirstBytes(*half), (std::vector<int>{1, 1, 0, 0, 1, 1, 0, 0, 3, 3, 0, 0, 3, 3, 0, 0}));
+    EXPECT_EQ(FirstBytes(*half),
+              (std::vector<int>{1, 1, 0, 0, 1, 1, 0, 0, 3, 3, 0, 0, 3, 3, 0, 0}));
 
     auto shrunk = Blank(1, 1);
     auto four = Numbered(2, 2);
@@ -171,16 +269,20 @@ TEST(BitmapCopy, ScaledCopiesSampleAsScaleDoesInsideTheClip) {
     EXPECT_EQ(FirstBytes(*shrunk), (std::vector<int>{3})) << "the mean of 1, 2, 3, 4, rounded";
 
     auto untouched = Blank(2, 2);
-    untouched->Image(*small, BitmapRect{0, 0, 16385, 2}, BitmapRect{0, 0, 2, 2}, 0, BitmapRect{0, 0, 2, 2});
-    untouched->Image(*small, BitmapRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, BitmapRect{-4, -4, 100, 100}, 4,
+    untouched->Image(*small, BitmapRect{0, 0, 16385, 2}, BitmapRect{0, 0, 2, 2}, 0,
+                     BitmapRect{0, 0, 2, 2});
+    untouched->Image(*small, BitmapRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                     BitmapRect{-4, -4, 100, 100}, 4,
                      BitmapRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX});
-    untouched->Image(*small, BitmapRect{0, 0, 2, 2}, BitmapRect{0, 0, 0, 2}, 0, BitmapRect{0, 0, 2, 2});
+    untouched->Image(*small, BitmapRect{0, 0, 2, 2}, BitmapRect{0, 0, 0, 2}, 0,
+                     BitmapRect{0, 0, 2, 2});
     EXPECT_EQ(FirstBytes(*untouched), (std::vector<int>{0, 0, 0, 0}));
 }
 
 TEST(BitmapLoad, ReadsUnderALocationOrAMountedArchive) {
     // 1 x 1, type 2, 32 bits, top-down with 8 alpha bits: B 1, G 2, R 3, A 4.
-    const std::string tga = "\0\0\x02"s + "\0\0\0\0\0"s + "\0\0\0\0"s + "\x01\0\x01\0"s + "\x20\x28"s + "\x01\x02\x03\x04"s;
+    const std::string tga = "\0\0\x02"s + "\0\0\0\0\0"s + "\0\0\0\0"s + "\x01\0\x01\0"s +
+                            "\x20\x28"s + "\x01\x02\x03\x04"s;
     TempFolder temp;
     temp.MakeFolder("asset/art");
     temp.WriteFile("asset/art/pic.tga", tga);

@@ -11,8 +11,10 @@ namespace {
 
 std::string Nested(int depth) {
     std::string text = "version 1\n";
-    for (int i = 0; i < depth; ++i) text += "b {\n";
-    for (int i = 0; i < depth; ++i) text += "}\n";
+    for (int i = 0; i < depth; ++i)
+        text += "b {\n";
+    for (int i = 0; i < depth; ++i)
+        text += "}\n";
     return text;
 }
 
@@ -65,17 +67,18 @@ TEST(ConfigParserTest, RepeatedItemsMissingItemsAndValueForms) {
     EXPECT_FALSE(root.Get("bad").AsFloats(values));
     EXPECT_EQ(root.Get("block").AsText(), "");
     Kiv::ConfigParser valued;
-    ASSERT_EQ(valued.ParseText("version 1\nmesh 20.5 {\n  name a.im\n}\nmesh\t\"near\" {\n}\nx a{\n"),
-              Kiv::ConfigParser::kOk);
+    ASSERT_EQ(
+        valued.ParseText("version 1\nmesh 20.5 {\n  name a.im\n}\nmesh\t\"near\" {\n}\nx a{\n"),
+        Kiv::ConfigParser::kOk);
     EXPECT_EQ(valued.GetRoot()->Get("mesh").AsText(), "20.5");
     EXPECT_EQ(valued.GetRoot()->Get("mesh").Get("name").AsText(), "a.im");
     EXPECT_EQ(valued.GetRoot()->Get("mesh", 1).AsText(), "near");
-    EXPECT_EQ(valued.GetRoot()->Get("x").AsText(), "a{");  // no space before the brace: a value
+    EXPECT_EQ(valued.GetRoot()->Get("x").AsText(), "a{"); // no space before the brace: a value
     const Kiv::ConfigData& missing = root.Get("v", 2);
     EXPECT_TRUE(missing.IsMissing());
     EXPECT_EQ(missing.AsFloat(7.0f), 7.0f);
     EXPECT_TRUE(missing.Get("anything").IsMissing());
-    EXPECT_TRUE(root.Get("name").AsBool(true));  // not a bool: the fallback
+    EXPECT_TRUE(root.Get("name").AsBool(true)); // not a bool: the fallback
 }
 
 const char* const kTwoTriangles =
@@ -133,4 +136,4 @@ TEST(GeometryConfigDataTest, ReadsTheLayoutAndRefusesBrokenMeshesWhole) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,7 @@ TEST(CullSupport, CullMarksTheFrameAndKeepsTheMatrix) {
     EXPECT_FALSE(particle.WasVisited(8));
     EXPECT_EQ(particle.GetWorldMatrix().GetTranslation(), (Vector3{1, 2, 3}));
     particle.SetLastCulledFrame(0);
-    EXPECT_FALSE(particle.WasVisited(0));  // frame 0 precedes every frame
+    EXPECT_FALSE(particle.WasVisited(0)); // frame 0 precedes every frame
     EXPECT_FALSE(particle.WasVisited(7));
 }
 
@@ -58,12 +58,11 @@ TEST(CullSupport, WantedMipLevels) {
         float density;
         int level;
     } cases[] = {
-        {200, 1, 0},   // camera inside the sphere
-        {0, 0, 0},     // no density
-        {0, -1, 0},
-        {36, 1, 6},    // 64 to the near side
-        {0, 0.25f, 4}, // 25
-        {99.5f, 1, 0}, // half a unit away
+        {200, 1, 0},               // camera inside the sphere
+        {0, 0, 0},                 // no density
+        {0, -1, 0},    {36, 1, 6}, // 64 to the near side
+        {0, 0.25f, 4},             // 25
+        {99.5f, 1, 0},             // half a unit away
     };
     for (const auto& c : cases) {
         EXPECT_EQ(viewpoint.CalcWantedMipLevelsForCull({{0, 0, 0}, c.radius}, c.density), c.level)
@@ -72,7 +71,8 @@ TEST(CullSupport, WantedMipLevels) {
 }
 
 TEST(CullSupport, ChunkCloneIsPrivateAndDrawnCountsStayInsideTheArrays) {
-    Kiv::GeometryChunk chunk(4, 2, 6, 0, 1, Kiv::StandardChunkHint(), Kiv::PackedVertexPNT::Items());
+    Kiv::GeometryChunk chunk(4, 2, 6, 0, 1, Kiv::StandardChunkHint(),
+                             Kiv::PackedVertexPNT::Items());
     chunk.GetIndices()[0] = 3;
     Kiv::GeometryChunk* copy = chunk.Clone();
     EXPECT_EQ(copy->ReferenceCountValue(), 1);
@@ -110,11 +110,11 @@ TEST(CullSupport, ReferencePointNames) {
 }
 
 class RecordingDetail : public Kiv::ScalableDetail {
-public:
+  public:
     int raised = 0;
     int lowered = 0;
 
-private:
+  private:
     void RaiseDetail(uint32_t) override { ++raised; }
     void LowerDetail(uint32_t) override { ++lowered; }
 };
@@ -130,4 +130,4 @@ TEST(CullSupport, DetailCallsRaiseOrLowerOnlyWhenTheTargetDiffers) {
     EXPECT_EQ(detail.GetCurrentFaceCount(), 100u);
 }
 
-}  // namespace
+} // namespace

@@ -13,8 +13,10 @@ namespace {
 
 TEST(Display, DefaultsAndSettings) {
     Kiv::Display display;
-    for (int capability : {1, 17, 21, 29}) EXPECT_TRUE(display.HasCapability(capability));
-    for (int capability : {0, 2, 16, 18, 30}) EXPECT_FALSE(display.HasCapability(capability));
+    for (int capability : {1, 17, 21, 29})
+        EXPECT_TRUE(display.HasCapability(capability));
+    for (int capability : {0, 2, 16, 18, 30})
+        EXPECT_FALSE(display.HasCapability(capability));
     EXPECT_EQ(display.GetNumTextureStages(), 4);
     EXPECT_FALSE(display.GetSoftwareSkinning());
     EXPECT_EQ(display.GetDefaultVertexColor(), 0xFFFFFFFFu);
@@ -58,19 +60,22 @@ TEST(Display, RecordsOnlyWhileRecording) {
 
 TEST(Display, MatrixCallsKeepTheirWholeMatrixBesideTheirLine) {
     Kiv::Display display;
-    const Kiv::Matrix4 turned(std::array<float, 16>{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1});
+    const Kiv::Matrix4 turned(
+        std::array<float, 16>{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1});
     display.SetModelMatrix(turned);
     display.SetRecording(true);
     display.SetModelMatrix(turned);
     display.SetTextureMatrix(2, turned);
-    display.SetTextureMatrix(Kiv::Display::kMaxTextureStages, turned);  // no such stage: no line, no matrix
+    display.SetTextureMatrix(Kiv::Display::kMaxTextureStages,
+                             turned); // no such stage: no line, no matrix
     display.SetCurrentTextureMatrix(turned);
     const auto& recorded = display.GetRecordedMatrices();
     ASSERT_EQ(recorded.size(), 3u);
     EXPECT_EQ(recorded[0].line, "SetModelMatrix 7 8 9");
     EXPECT_EQ(recorded[1].line, "SetTextureMatrix 2");
     EXPECT_EQ(recorded[2].line, "SetCurrentTextureMatrix");
-    for (const auto& entry : recorded) EXPECT_EQ(entry.matrix, turned) << entry.line;
+    for (const auto& entry : recorded)
+        EXPECT_EQ(entry.matrix, turned) << entry.line;
     display.ClearCallLog();
     EXPECT_TRUE(display.GetRecordedMatrices().empty());
 }
@@ -103,4 +108,4 @@ TEST(Display, ConvertColorArraySwapsRedAndBlue) {
     EXPECT_EQ(colors[3], 0x12785634u);
 }
 
-}  // namespace
+} // namespace

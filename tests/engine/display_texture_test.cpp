@@ -67,10 +67,12 @@ TEST(DisplayTexture, FailureSwitchesAndTheCallLog) {
     EXPECT_TRUE(texture->Upload(0, *Filled(2, 2, 0), 1));
     display.BindDisplayTexture(0, texture.get());
     EXPECT_EQ(display.GetBoundDisplayTexture(0), texture.get());
-    const std::vector<std::string> expected = {
-        "CreateDisplayTexture 1", "CreateSurface 1 2 2 1 0 0 0 0 0 0 0 0 0 0 0",
-        "CreateSurface 1 2 2 1 0 0 0 0 0 0 0 0 0 0 0", "UploadTexture 1 0 1",
-        "UploadTexture 1 0 1", "BindDisplayTexture 0 1"};
+    const std::vector<std::string> expected = {"CreateDisplayTexture 1",
+                                               "CreateSurface 1 2 2 1 0 0 0 0 0 0 0 0 0 0 0",
+                                               "CreateSurface 1 2 2 1 0 0 0 0 0 0 0 0 0 0 0",
+                                               "UploadTexture 1 0 1",
+                                               "UploadTexture 1 0 1",
+                                               "BindDisplayTexture 0 1"};
     EXPECT_EQ(display.GetCallLog(), expected);
 }
 
@@ -82,7 +84,8 @@ TEST(Display, ImmediateDrawingKeepsTheVerticesItDrew) {
     const Case cases[] = {{0, 4, 4}, {1, 3, 6}, {2, 3, 4}, {3, 2, 6},
                           {4, 3, 5}, {5, 3, 5}, {3, 0, 0}, {9, 2, 0}};
     std::vector<Kiv::TransformedVertex> source(8);
-    for (size_t i = 0; i < source.size(); ++i) source[i] = {float(i), 1, 0.5f, 0xFFu, 0, 1};
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = {float(i), 1, 0.5f, 0xFFu, 0, 1};
     Kiv::Display display;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -115,4 +118,4 @@ TEST(Display, FramesWithATimeAndTheView) {
     EXPECT_EQ(display.GetCallLog(), expected);
 }
 
-}  // namespace
+} // namespace

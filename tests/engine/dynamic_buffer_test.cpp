@@ -65,7 +65,7 @@ TEST(DynamicBuffer, CleanEmptiesButKeepsTheAllocation) {
     buffer.Seek(0, 0);
     char out[5];
     ASSERT_EQ(buffer.Read(out, 1, 5), 5u);
-    EXPECT_EQ(std::string(out, 5), std::string("\0\0\0\0!", 5));  // nothing old shows through
+    EXPECT_EQ(std::string(out, 5), std::string("\0\0\0\0!", 5)); // nothing old shows through
 }
 
 TEST(DynamicBuffer, AddLengthGrowsAndImpossibleSizesThrow) {
@@ -76,4 +76,4 @@ TEST(DynamicBuffer, AddLengthGrowsAndImpossibleSizesThrow) {
     EXPECT_EQ(buffer.GetAllocatedLength(), 10u + 65536u + 5u);
 }
 
-}  // namespace
+} // namespace

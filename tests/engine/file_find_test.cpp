@@ -16,7 +16,8 @@ std::vector<std::string> Names(const std::string& pattern, const char* extra = n
     Find find;
     std::vector<std::string> names;
     if (!find.Open(pattern.c_str(), extra).IsOk()) return {"<failed>"};
-    while (find.Next()) names.push_back(find.GetName());
+    while (find.Next())
+        names.push_back(find.GetName());
     return names;
 }
 
@@ -26,21 +27,29 @@ TEST(FileFindMatch, WildcardsIgnoreCase) {
         const char* name;
         bool matches;
     } cases[] = {
-        {"*", "anything", true},        {"*", "", true},
-        {"*.gsl", "Lib.GSL", true},     {"*.gsl", "lib.gs", false},
-        {"?.txt", "a.txt", true},       {"?.txt", "ab.txt", false},
-        {"a*b*c", "aXbYbZc", true},     {"a*b*c", "aXbYbZ", false},
-        {"*.*", "noext", true},         {"*.texture.txt", "x.TEXTURE.txt", true},
-        {"exact", "EXACT", true},       {"exact", "exactly", false},
-        {"", "", true},                 {"", "a", false},
-        {"**a", "ba", true},            {"a?", "a", false},
+        {"*", "anything", true},
+        {"*", "", true},
+        {"*.gsl", "Lib.GSL", true},
+        {"*.gsl", "lib.gs", false},
+        {"?.txt", "a.txt", true},
+        {"?.txt", "ab.txt", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"*.*", "noext", true},
+        {"*.texture.txt", "x.TEXTURE.txt", true},
+        {"exact", "EXACT", true},
+        {"exact", "exactly", false},
+        {"", "", true},
+        {"", "a", false},
+        {"**a", "ba", true},
+        {"a?", "a", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Find::Matches(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
 }
 
 class FileFindTree : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(tree.Root().empty());
         tree.MakeFolder("Libs/Sub");
@@ -64,7 +73,7 @@ TEST_F(FileFindTree, PatternsSelectNamesInByteOrder) {
 TEST_F(FileFindTree, EntriesReportFolderAndSize) {
     Find find;
     ASSERT_TRUE(find.Open((tree.Root() + "/libs/*").c_str()).IsOk());
-    EXPECT_STREQ(find.GetName(), "");  // nothing before the first Next
+    EXPECT_STREQ(find.GetName(), ""); // nothing before the first Next
     ASSERT_TRUE(find.Next());
     EXPECT_STREQ(find.GetName(), "A.GSL");
     EXPECT_FALSE(find.IsFolder());
@@ -90,4 +99,4 @@ TEST_F(FileFindTree, AMissingFolderCannotBeSearched) {
     EXPECT_FALSE(find.Next());
 }
 
-}  // namespace
+} // namespace

@@ -44,7 +44,8 @@ TEST(FilePath, ExtensionsAreSetAndTestedIgnoringCase) {
                  {"dir.x/name", "dir.x/name.gse"},
                  {"name.tar.gz", "name.tar.gse"}});
     ExpectEdits("SetExt .ka", [](Path& p) { p.SetExt(".ka"); }, {{"local", "local.ka"}});
-    ExpectEdits("SetExt empty", [](Path& p) { p.SetExt(""); }, {{"a/b.txt", "a/b"}, {"a/b", "a/b"}});
+    ExpectEdits("SetExt empty", [](Path& p) { p.SetExt(""); },
+                {{"a/b.txt", "a/b"}, {"a/b", "a/b"}});
 
     EXPECT_TRUE(Path("x\\Script.GS").IsExt("gs"));
     EXPECT_TRUE(Path("x\\Script.gs").IsExt(".GS"));
@@ -55,8 +56,9 @@ TEST(FilePath, ExtensionsAreSetAndTestedIgnoringCase) {
 }
 
 TEST(FilePath, NamesAndSlashesComeOff) {
-    ExpectEdits("DelName", [](Path& p) { p.DelName(); },
-                {{"c:\\bin\\kavdaemon.exe", "c:\\bin\\"}, {"name", ""}, {"/name", "/"}, {"a/b/", "a/b/"}});
+    ExpectEdits(
+        "DelName", [](Path& p) { p.DelName(); },
+        {{"c:\\bin\\kavdaemon.exe", "c:\\bin\\"}, {"name", ""}, {"/name", "/"}, {"a/b/", "a/b/"}});
     ExpectEdits("DelName(false)", [](Path& p) { p.DelName(false); },
                 {{"c:\\bin\\kavdaemon.exe", "c:\\bin"}, {"/name", "/"}});
     ExpectEdits("DelSlash", [](Path& p) { p.DelSlash(); },
@@ -136,4 +138,4 @@ TEST(FilePath, AbsolutePathsBeginWithASeparator) {
     EXPECT_FALSE(Path("").IsAbsolute());
 }
 
-}  // namespace
+} // namespace

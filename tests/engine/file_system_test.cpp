@@ -17,7 +17,7 @@ using Kiv::File;
 using Kiv::FileResult;
 
 class FileSystemTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_FALSE(folder.Root().empty()); }
     std::string At(const std::string& name) const { return folder.Path(name); }
     TempFolder folder;
@@ -144,4 +144,4 @@ TEST_F(FileSystemTest, SubstMakesALocationNameReachTheFolder) {
     EXPECT_FALSE(File::Exists("kivfsscripts/lib/a.gs").IsOk());
 }
 
-}  // namespace
+} // namespace

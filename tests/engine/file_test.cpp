@@ -13,7 +13,7 @@
 namespace {
 
 class FileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_FALSE(folder.Root().empty()); }
     std::string At(const char* name) const { return folder.Path(name); }
     TempFolder folder;
@@ -60,7 +60,7 @@ TEST_F(FileTest, BadModesFoldersAndFifosDoNotOpen) {
     EXPECT_EQ(file.Open(nullptr, 16).GetCode(), Kiv::FileResult::kInvalidArgument);
     EXPECT_EQ(file.Open(folder.Root().c_str(), 16).GetCode(), Kiv::FileResult::kIsAFolder);
     ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0);
-    EXPECT_FALSE(file.Open(At("pipe").c_str(), 16).IsOk());  // would block if it waited for a writer
+    EXPECT_FALSE(file.Open(At("pipe").c_str(), 16).IsOk()); // would block if it waited for a writer
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(file.GetHandle(), -1);
 }
@@ -83,14 +83,14 @@ TEST_F(FileTest, ReadWriteSeekTellAndEof) {
     EXPECT_EQ(file.Read(buffer, 4, 2), 8u);
     EXPECT_EQ(file.Tell(), 8);
     EXPECT_FALSE(file.Eof());
-    EXPECT_EQ(file.Read(buffer, 4, 1), 2u);  // only two bytes were left
+    EXPECT_EQ(file.Read(buffer, 4, 1), 2u); // only two bytes were left
     EXPECT_TRUE(file.Eof());
     EXPECT_EQ(file.Seek(-3, 2), 7);
     EXPECT_EQ(file.Seek(2, 1), 9);
     EXPECT_EQ(file.Seek(-100, 0), -1);
     EXPECT_EQ(file.Tell(), 9);
     EXPECT_EQ(file.Seek(0, 3), -1);
-    EXPECT_EQ(file.Read(buffer, SIZE_MAX, 2), 0u);  // size * count overflows
+    EXPECT_EQ(file.Read(buffer, SIZE_MAX, 2), 0u); // size * count overflows
     EXPECT_EQ(file.Size(), 10);
     file.Close();
     EXPECT_TRUE(file.Eof());
@@ -109,7 +109,7 @@ TEST_F(FileTest, SizesAndPositionsBeyondFourGigabytesAre64Bit) {
     char byte = 0;
     EXPECT_EQ(file.ReadAt(far, &byte, 1), 1u);
     EXPECT_EQ(byte, 'z');
-    EXPECT_EQ(file.Tell(), far + 1);  // ReadAt leaves the position alone
+    EXPECT_EQ(file.Tell(), far + 1); // ReadAt leaves the position alone
 }
 
 TEST_F(FileTest, ReadLineKeepsBreaksSplitsLongLinesAndEndsWithTheLastLine) {
@@ -126,7 +126,7 @@ TEST_F(FileTest, ReadLineKeepsBreaksSplitsLongLinesAndEndsWithTheLastLine) {
         size_t got = file.ReadLine(buffer, sizeof buffer);
         EXPECT_EQ(got, line.size());
         EXPECT_EQ(std::string(buffer, got), line);
-        EXPECT_EQ(std::strlen(buffer), line.size());  // NUL-terminated
+        EXPECT_EQ(std::strlen(buffer), line.size()); // NUL-terminated
     }
     EXPECT_TRUE(file.Eof());
     EXPECT_EQ(file.ReadLine(buffer, sizeof buffer), 0u);
@@ -143,7 +143,7 @@ TEST_F(FileTest, ReadLineMayCutBetweenCarriageReturnAndLineFeed) {
     EXPECT_EQ(file.ReadLine(buffer, sizeof buffer), 1u);
     EXPECT_EQ(std::string(buffer), "\n");
     EXPECT_EQ(file.Tell(), 8);
-    EXPECT_EQ(file.ReadLine(buffer, 1), 0u);  // no room for a byte and the NUL
+    EXPECT_EQ(file.ReadLine(buffer, 1), 0u); // no room for a byte and the NUL
     EXPECT_EQ(file.ReadLine(buffer, sizeof buffer), 4u);
 }
 
@@ -158,4 +158,4 @@ TEST_F(FileTest, WriteLineEndsEachLineWithCarriageReturnLineFeed) {
     EXPECT_FALSE(file.WriteLine("closed"));
 }
 
-}  // namespace
+} // namespace

@@ -31,13 +31,22 @@ TEST(GeometryChunk, LayoutItemsAndSkinningItems) {
         // skinned on the display: packed weights and indices
         {Kiv::PackedVertexPNT::Items(), ChunkHint::kSkinned, 4, {1, 4, 15, 9, 10}, 40},
         // float weights of the weight count
-        {Kiv::PackedVertexPNT::Items(), ChunkHint::kSkinned | ChunkHint::kFloatWeights, 2,
-         {1, 4, 15, 6, 10}, 44},
-        {Kiv::PackedVertexPNT::Items(), ChunkHint::kSkinned | ChunkHint::kFloatWeights, 4,
-         {1, 4, 15, 8, 10}, 52},
+        {Kiv::PackedVertexPNT::Items(),
+         ChunkHint::kSkinned | ChunkHint::kFloatWeights,
+         2,
+         {1, 4, 15, 6, 10},
+         44},
+        {Kiv::PackedVertexPNT::Items(),
+         ChunkHint::kSkinned | ChunkHint::kFloatWeights,
+         4,
+         {1, 4, 15, 8, 10},
+         52},
         // skinned in software: the vertices carry no skinning items
-        {Kiv::PackedVertexPNT::Items(), ChunkHint::kSkinned | ChunkHint::kSoftwareSkinning, 4,
-         {1, 4, 15}, 32},
+        {Kiv::PackedVertexPNT::Items(),
+         ChunkHint::kSkinned | ChunkHint::kSoftwareSkinning,
+         4,
+         {1, 4, 15},
+         32},
         // bit 2 alone is not skinning
         {Kiv::PackedVertexPNT::Items(), ChunkHint::kSoftwareSkinning, 4, {1, 4, 15}, 32},
     };
@@ -105,4 +114,4 @@ TEST(GeometryChunk, CountsArraysAndProperties) {
     EXPECT_EQ(Kiv::GeometryChunk::primitiveLookup(3), -1);
 }
 
-}  // namespace
+} // namespace

@@ -36,7 +36,7 @@ TEST(IOSlaveMemory, WritableBlockStopsAtItsCapacity) {
     EXPECT_EQ(std::string(block, 5), "abcde");
     EXPECT_EQ(slave.GetSize(), 5u);
     char out[5];
-    EXPECT_EQ(slave.Read(out, 5), 5u);  // the read cursor is its own
+    EXPECT_EQ(slave.Read(out, 5), 5u); // the read cursor is its own
     slave.SetWriteCursor(1);
     EXPECT_EQ(slave.Write("Z", 1), 1u);
     EXPECT_EQ(std::string(block, 5), "aZcde");
@@ -82,10 +82,10 @@ TEST(IOSlaveFile, ReadsFromTheFilePositionAndWritesToAReadOnlyFileFail) {
     char out[10] = {};
     EXPECT_EQ(slave.Read(out, 10), 6u);
     EXPECT_STREQ(out, "456789");
-    EXPECT_EQ(slave.Write("x", 1), 1u);  // buffered
+    EXPECT_EQ(slave.Write("x", 1), 1u); // buffered
     EXPECT_FALSE(slave.Flush());
-    EXPECT_EQ(slave.Write("y", 1), 0u);  // the failure sticks
+    EXPECT_EQ(slave.Write("y", 1), 0u); // the failure sticks
     EXPECT_EQ(folder.ReadFile("in.bin"), "0123456789");
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 class LogTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Kiv::Log::Shutdown(); }
     static bool Init(const std::string& text) {
         Kiv::Options options;
@@ -58,4 +58,4 @@ TEST_F(LogTest, UnopenableLogFileFailsInit) {
     Kiv::Log::GetClient("Kodrin")->OutputString("goes nowhere");
 }
 
-}  // namespace
+} // namespace

@@ -20,9 +20,9 @@ TEST(MaterialManager, TypeOfName) {
     } cases[] = {
         {"KodrinDummyLoad.m.tbumptex", "m.tbumptex"},
         {"owner*folder*body.m.tglossrust", "m.tglossrust"},
-        {"owner.m.x*folder*body", "m.onetex"},     // only the last part counts
-        {"owner*body.M.TBumpEnv", "m.tbumpenv"},   // case ignored
-        {"a.m.b.m.onetex", "m.onetex"},            // the last token
+        {"owner.m.x*folder*body", "m.onetex"},   // only the last part counts
+        {"owner*body.M.TBumpEnv", "m.tbumpenv"}, // case ignored
+        {"a.m.b.m.onetex", "m.onetex"},          // the last token
         {"plain", "m.onetex"},
         {"owner.m.", "m."},
     };
@@ -33,7 +33,7 @@ TEST(MaterialManager, TypeOfName) {
 
 // A plug-in that the display never supports, naming a replacement.
 class Unsupported final : public Kiv::MaterialPlugin {
-public:
+  public:
     Unsupported(const char* name, const char* replacement)
         : MaterialPlugin(Kiv::PString(name)), replacement_(replacement) {}
     bool IsSupported(Kiv::Display*, Kiv::PString& replacement) override {
@@ -44,7 +44,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     const char* replacement_;
 };
 
@@ -65,9 +65,9 @@ TEST(MaterialManager, ResultsOfRequests) {
         {"x.m.reflect", 0, "reflect"},
         {"x.m.tgroundonetexvs", 0, "tgroundonetexvs"},
         {"x.m.nosuchtype", 1, nullptr},
-        {"x.m.testunsupported", 0, "onetex"},   // the replacement
-        {"x.m.testunsupported2", 3, nullptr},   // the replacement is unsupported too
-        {"x.m.testnowhere", 3, nullptr},        // the replacement does not exist
+        {"x.m.testunsupported", 0, "onetex"}, // the replacement
+        {"x.m.testunsupported2", 3, nullptr}, // the replacement is unsupported too
+        {"x.m.testnowhere", 3, nullptr},      // the replacement does not exist
     };
     for (const auto& c : cases) {
         Kiv::Material* material = nullptr;
@@ -102,17 +102,18 @@ TEST(MaterialManager, EveryRequestMakesANewMaterialAndClonesCompare) {
     EXPECT_EQ(clone->GetTypeName().View(), "gloss");
     Kiv::Material* plain = nullptr;
     ASSERT_EQ(manager.RequestMaterial(Kiv::PString("a.m.onetex"), &plain), 0);
-    EXPECT_FALSE(plain->IsEqual(*second));  // another class
-    for (Kiv::Material* material : {first, second, clone, plain}) material->ReleaseReference();
+    EXPECT_FALSE(plain->IsEqual(*second)); // another class
+    for (Kiv::Material* material : {first, second, clone, plain})
+        material->ReleaseReference();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // A blend cache that notes what it is given.
 class NotingCache final : public Kiv::AlphaBlendCache {
-public:
+  public:
     void AddChunk(Kiv::Display&, Kiv::Viewport*, Kiv::Material*, Kiv::GeometryChunk* chunk,
                   const Kiv::LightList*, const Kiv::Matrix4*) override {
         given.push_back(chunk);
@@ -124,16 +125,18 @@ TEST(Material, CacheChunkDrawsOpaqueChunksAtOnce) {
     Kiv::RenderKernel kernel(nullptr, 8);
     auto* cache = new NotingCache;
     Kiv::OneTextureMaterial material(kernel.GetMaterialManager(), nullptr, nullptr, cache);
-    Kiv::GeometryChunk* chunk = material.CreateGeometryChunk(3, 1, 3, 0, 0, Kiv::StandardChunkHint());
+    Kiv::GeometryChunk* chunk =
+        material.CreateGeometryChunk(3, 1, 3, 0, 0, Kiv::StandardChunkHint());
     Kiv::Display& display = *kernel.GetDisplay();
     display.SetRecording(true);
     const struct {
         float materialOpacity;
         float chunkOpacity;
-        int alphaHint;  // -1: estimated
+        int alphaHint; // -1: estimated
         bool cached;
     } cases[] = {
-        {1, 1, -1, false}, {1, 1, 0, false}, {0.5f, 1, -1, true}, {1, 0.5f, 0, true}, {1, 1, 1, true},
+        {1, 1, -1, false},  {1, 1, 0, false}, {0.5f, 1, -1, true},
+        {1, 0.5f, 0, true}, {1, 1, 1, true},
     };
     for (const auto& c : cases) {
         material.opacityFactor = c.materialOpacity;
@@ -142,7 +145,8 @@ TEST(Material, CacheChunkDrawsOpaqueChunksAtOnce) {
         cache->given.clear();
         display.ClearCallLog();
         material.CacheChunk(display, nullptr, chunk, nullptr, nullptr);
-        EXPECT_EQ(cache->given.size(), c.cached ? 1u : 0u) << c.materialOpacity << " " << c.alphaHint;
+        EXPECT_EQ(cache->given.size(), c.cached ? 1u : 0u)
+            << c.materialOpacity << " " << c.alphaHint;
         const auto& log = display.GetCallLog();
         EXPECT_EQ(std::count(log.begin(), log.end(), "Draw - 4 1"), c.cached ? 0 : 1);
     }
@@ -150,4 +154,4 @@ TEST(Material, CacheChunkDrawsOpaqueChunksAtOnce) {
     cache->ReleaseReference();
 }
 
-}  // namespace
+} // namespace

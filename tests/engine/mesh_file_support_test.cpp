@@ -40,11 +40,11 @@ TEST(PaddedStringTest, IsWrittenAsCountTextNulAndPadding) {
 TEST(PaddedStringTest, EndsAtItsFirstNulAndRefusesLengthsItCannotHold) {
     Kiv::MemoryFile inner = FileOf(std::string("\5\0\0\0ab\0d\0zzz", 12));
     EXPECT_EQ(Kiv::MeshFileSupport::ReadPaddedString(inner).View(), "ab");
-    EXPECT_EQ(inner.Remaining(), 0u);  // padding skipped, not checked
+    EXPECT_EQ(inner.Remaining(), 0u); // padding skipped, not checked
 
     const std::string refused[] = {
-        std::string("\x01\x00\x01\x00", 4) + std::string(65540, 'a'),  // 65537: too long
-        std::string("\x09\0\0\0abc", 7),                                 // past the data
+        std::string("\x01\x00\x01\x00", 4) + std::string(65540, 'a'), // 65537: too long
+        std::string("\x09\0\0\0abc", 7),                              // past the data
     };
     for (const std::string& bytes : refused) {
         Kiv::MemoryFile file = FileOf(bytes);
@@ -57,15 +57,16 @@ TEST(MemoryFileTest, BoundsCountsAndTagsByTheBytesLeft) {
     Kiv::MemoryFile file = FileOf(std::string("INFO\x01\x02\x03\x04", 8));
     EXPECT_FALSE(file.ReadTag("INFX"));
     EXPECT_TRUE(file.ReadTag("INFO"));
-    EXPECT_FALSE(file.PeekTag("\x01\x02\x03"));  // fewer than four bytes never match
+    EXPECT_FALSE(file.PeekTag("\x01\x02\x03")); // fewer than four bytes never match
     EXPECT_TRUE(file.Fits(1, 4));
-    EXPECT_FALSE(file.Fits(0xFFFFFFFFu, 0xFFFFFFFFu));  // no product overflows
+    EXPECT_FALSE(file.Fits(0xFFFFFFFFu, 0xFFFFFFFFu)); // no product overflows
     EXPECT_TRUE(file.Failed());
-    EXPECT_EQ(file.U32(), 0u);  // sticky
+    EXPECT_EQ(file.U32(), 0u); // sticky
 }
 
 TEST(StdMathTest, TableSquareRootIsCloseEverywhere) {
-    for (float value : {1e-40f, 1e-30f, 0.0001f, 0.5f, 1.0f, 2.0f, 3.0f, 1000.0f, 12345.678f, 1e30f}) {
+    for (float value :
+         {1e-40f, 1e-30f, 0.0001f, 0.5f, 1.0f, 2.0f, 3.0f, 1000.0f, 12345.678f, 1e30f}) {
         EXPECT_NEAR(Kiv::StdMath::Sqrt(value), std::sqrt(value), std::sqrt(value) * 1e-6f) << value;
     }
     EXPECT_EQ(Kiv::StdMath::Sqrt(0.0f), 0.0f);
@@ -78,11 +79,13 @@ TEST(StdMathTest, QuaternionRowsAndTheWayBack) {
     // A quarter turn about z: row 0 is (1 - 2z², 2zw, 0) = (0, 1, 0).
     const Kiv::Matrix3 m = Kiv::QuaternionToMatrix3({0, 0, h, h});
     const Kiv::Matrix3 expected = {0, 1, 0, -1, 0, 0, 0, 0, 1};
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m[i], expected[i], 1e-6f) << i;
-    for (const Kiv::Vector4& q : {Kiv::Vector4{0, 0, h, h}, Kiv::Vector4{h, 0, 0, h}, Kiv::Vector4{0, 1, 0, 0},
-                                  Kiv::Vector4{0.5f, 0.5f, 0.5f, 0.5f}}) {
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(m[i], expected[i], 1e-6f) << i;
+    for (const Kiv::Vector4& q : {Kiv::Vector4{0, 0, h, h}, Kiv::Vector4{h, 0, 0, h},
+                                  Kiv::Vector4{0, 1, 0, 0}, Kiv::Vector4{0.5f, 0.5f, 0.5f, 0.5f}}) {
         const Kiv::Vector4 back = Kiv::Matrix3ToQuaternion(Kiv::QuaternionToMatrix3(q));
-        const float sign = back.x * q.x + back.y * q.y + back.z * q.z + back.w * q.w < 0 ? -1.0f : 1.0f;
+        const float sign =
+            back.x * q.x + back.y * q.y + back.z * q.z + back.w * q.w < 0 ? -1.0f : 1.0f;
         EXPECT_NEAR(back.x * sign, q.x, 1e-5f);
         EXPECT_NEAR(back.y * sign, q.y, 1e-5f);
         EXPECT_NEAR(back.z * sign, q.z, 1e-5f);
@@ -99,4 +102,4 @@ TEST(OrientedBoxTest, HoldsEveryPointAndIsZeroForNone) {
     EXPECT_EQ(box.Corners()[7], (Kiv::Vector3{2, 3, 4}));
 }
 
-}  // namespace
+} // namespace

@@ -54,4 +54,4 @@ TEST(OS, KeepsItsNameAndParsesItsCommandText) {
     EXPECT_TRUE(os.GetOptions().Has("NullRender"));
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,7 @@ TEST(OrientedBoxRayTest, SlabTest) {
     box.centre = {0, 0, 10};
     box.axes = {Kiv::Vector3{1, 0, 0}, Kiv::Vector3{0, 1, 0}, Kiv::Vector3{0, 0, 1}};
     box.halfExtents = {1, 2, 1};
-    Kiv::OrientedBox turned = box;  // 45 degrees about z: reaches x = 1.41 at y = 0
+    Kiv::OrientedBox turned = box; // 45 degrees about z: reaches x = 1.41 at y = 0
     const float r = 0.70710678f;
     turned.axes = {Kiv::Vector3{r, r, 0}, Kiv::Vector3{-r, r, 0}, Kiv::Vector3{0, 0, 1}};
     turned.halfExtents = {1, 1, 1};
@@ -32,7 +32,8 @@ TEST(OrientedBoxRayTest, SlabTest) {
         {"turned box, beside it", turned, {1.3f, 1.3f, 0}, {0, 0, 1}, false},
         {"the zero box", Kiv::OrientedBox{}, {0, 0, 0}, {0, 0, 1}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.box.IntersectsRay(c.point, c.direction), c.hit) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.box.IntersectsRay(c.point, c.direction), c.hit) << c.what;
 }
 
-}  // namespace
+} // namespace

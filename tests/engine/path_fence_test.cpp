@@ -21,7 +21,7 @@ using Kiv::PathFence::LiesInside;
 // location/asset holds its own files and links out to outside/; location/other is another
 // asset beside it.
 class PathFenceTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         temp.MakeFolder("location/asset/sub");
         temp.MakeFolder("location/other");
@@ -43,24 +43,24 @@ protected:
 TEST_F(PathFenceTest, AFileLiesInsideOnlyWhenItsResolvedPathDoes) {
     const std::string asset = temp.Path("location/asset");
     const struct {
-        const char* file;  // below the asset folder as written
+        const char* file; // below the asset folder as written
         bool inside;
     } cases[] = {
         {"mesh.im", true},
         {"sub/part.im", true},
         {"sub\\part.im", true},
         {"sub/../mesh.im", true},
-        {"sub/inner_link.im", true},       // a link that stays inside
-        {"missing.im", true},              // would be made inside
+        {"sub/inner_link.im", true}, // a link that stays inside
+        {"missing.im", true},        // would be made inside
         {"sub/missing/deeper.im", true},
-        {"MESH.IM", true},                 // found ignoring case, as the file layer does
-        {"../other/mesh.im", false},       // another asset
+        {"MESH.IM", true},           // found ignoring case, as the file layer does
+        {"../other/mesh.im", false}, // another asset
         {"../../outside/p.im", false},
-        {"file_link.im", false},           // a link to a file outside
-        {"folder_link/p.im", false},       // through a link to a folder outside
+        {"file_link.im", false},     // a link to a file outside
+        {"folder_link/p.im", false}, // through a link to a folder outside
         {"folder_link/missing.im", false},
-        {"missing/../../outside/p.im", false},  // ".." after a missing component
-        {"", false},                       // the folder itself
+        {"missing/../../outside/p.im", false}, // ".." after a missing component
+        {"", false},                           // the folder itself
         {".", false},
     };
     for (const auto& c : cases)
@@ -76,11 +76,19 @@ TEST(PathFenceClimbs, ANameClimbsWhenAbsoluteOrWithADotDotComponent) {
         const char* name;
         bool climbs;
     } cases[] = {
-        {"a.gs", false}, {"sub/a.gs", false}, {"..a/b..", false}, {"a/./b", false},
-        {"../a.gs", true}, {"sub/../../a.gs", true}, {"sub\\..\\..\\a.gs", true},
-        {"/abs/a.gs", true}, {"\\abs\\a.gs", true}, {"..", true},
+        {"a.gs", false},
+        {"sub/a.gs", false},
+        {"..a/b..", false},
+        {"a/./b", false},
+        {"../a.gs", true},
+        {"sub/../../a.gs", true},
+        {"sub\\..\\..\\a.gs", true},
+        {"/abs/a.gs", true},
+        {"\\abs\\a.gs", true},
+        {"..", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(Climbs(c.name), c.climbs) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(Climbs(c.name), c.climbs) << c.name;
 }
 
 TEST_F(PathFenceTest, UnderAFenceADatabaseFindsOnlyTheAssetsOwnFiles) {
@@ -91,7 +99,8 @@ TEST_F(PathFenceTest, UnderAFenceADatabaseFindsOnlyTheAssetsOwnFiles) {
                                               "asset/../../outside/p.im", "other/mesh.im"};
     {
         const Kiv::PathFence::Fence fence(temp.Path("location"), temp.Path("location/asset"));
-        for (const char* name : own) EXPECT_TRUE(database.Exists(name)) << name;
+        for (const char* name : own)
+            EXPECT_TRUE(database.Exists(name)) << name;
         std::vector<uint8_t> bytes;
         for (const char* name : foreign) {
             EXPECT_FALSE(database.Exists(name)) << name;
@@ -100,8 +109,9 @@ TEST_F(PathFenceTest, UnderAFenceADatabaseFindsOnlyTheAssetsOwnFiles) {
         EXPECT_TRUE(Kiv::PathFence::Allows(temp.Path("outside/p.im")))
             << "reads outside the fenced area are not the fence's business";
     }
-    for (const char* name : foreign) EXPECT_TRUE(database.Exists(name)) << "no fence: " << name;
+    for (const char* name : foreign)
+        EXPECT_TRUE(database.Exists(name)) << "no fence: " << name;
     Kiv::File::Subst("kivfencelocation");
 }
 
-}  // namespace
+} // namespace

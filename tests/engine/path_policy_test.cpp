@@ -37,11 +37,12 @@ TEST(PathPolicyFold, FoldsSeparatorsAndKeepsTheRoot) {
         {"a//b///c/", "a/b/c"},
         {"C:\\x", "C:/x"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Fold(c.given), c.folded) << c.given;
+    for (const Case& c : cases)
+        EXPECT_EQ(Fold(c.given), c.folded) << c.given;
 }
 
 class PathPolicyTree : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(tree.Root().empty());
         tree.MakeFolder("Data/Sub");
@@ -131,13 +132,13 @@ void WaitUntilOlderThanTheClock(const std::string& folder) {
 TEST_F(PathPolicyTree, AKeptListingFollowsEveryLaterChangeOfItsFolder) {
     const std::string sub = tree.Path("Data/Sub");
     WaitUntilOlderThanTheClock(sub);
-    EXPECT_EQ(Resolve(sub + "/other.txt"), sub + "/other.txt");  // read and kept
-    EXPECT_EQ(Resolve(sub + "/file.txt"), sub + "/File.TXT");     // from the kept listing
+    EXPECT_EQ(Resolve(sub + "/other.txt"), sub + "/other.txt"); // read and kept
+    EXPECT_EQ(Resolve(sub + "/file.txt"), sub + "/File.TXT");   // from the kept listing
 
     tree.WriteFile("Data/Sub/Other.TXT", "y");
     EXPECT_EQ(Resolve(sub + "/other.txt"), sub + "/Other.TXT");
     WaitUntilOlderThanTheClock(sub);
-    EXPECT_EQ(Resolve(sub + "/OTHER.txt"), sub + "/Other.TXT");  // kept again
+    EXPECT_EQ(Resolve(sub + "/OTHER.txt"), sub + "/Other.TXT"); // kept again
 
     std::filesystem::rename(sub + "/Other.TXT", sub + "/OTHER.Txt");
     EXPECT_EQ(Resolve(sub + "/other.txt"), sub + "/OTHER.Txt");
@@ -156,4 +157,4 @@ TEST_F(PathPolicyTree, AKeptListingFollowsEveryLaterChangeOfItsFolder) {
     EXPECT_EQ(Resolve(sub + "/file.txt"), sub + "/FILE.txt");
 }
 
-}  // namespace
+} // namespace

@@ -15,8 +15,10 @@ constexpr Kiv::UId kTestFamily = *Kiv::UId::Parse("0A1B2C3D-0000-4000-8000-00000
 int g_live = 0;
 
 class TestPlugin final : public Kiv::PluginBase {
-public:
-    explicit TestPlugin(const char* name) : PluginBase(kTestFamily, Kiv::PString(name)) { ++g_live; }
+  public:
+    explicit TestPlugin(const char* name) : PluginBase(kTestFamily, Kiv::PString(name)) {
+        ++g_live;
+    }
     ~TestPlugin() override { --g_live; }
 };
 
@@ -25,16 +27,16 @@ TEST(PluginBase, TheEngineRegistersItsBitmapCodec) {
         *Kiv::UId::Parse("4C414E80-BBDA-11d4-9AD7-0001025364B8"), Kiv::PString("bmp"));
     ASSERT_NE(codec, nullptr);
     EXPECT_EQ(codec->GetName(), Kiv::PString("bmp"));
-    EXPECT_EQ(codec->GetReferenceCount(), 2);  // the registry's and ours
+    EXPECT_EQ(codec->GetReferenceCount(), 2); // the registry's and ours
     codec->ReleaseReference();
 
     const struct {
         Kiv::UId family;
         const char* name;
     } absent[] = {
-        {Kiv::kResourceFamilyUId, "BMP"},  // names are exact
+        {Kiv::kResourceFamilyUId, "BMP"}, // names are exact
         {Kiv::kResourceFamilyUId, "jpg"},
-        {kTestFamily, "bmp"},              // another family
+        {kTestFamily, "bmp"}, // another family
         {Kiv::kResourceFamilyUId, nullptr},
     };
     for (const auto& a : absent)
@@ -61,4 +63,4 @@ TEST(PluginBase, RegisteredPluginsAreCountedAndOutliveTheirUnregistering) {
     EXPECT_FALSE(Kiv::PluginBase::RegisterPlugin(nullptr));
 }
 
-}  // namespace
+} // namespace

@@ -9,26 +9,24 @@
 
 namespace {
 
-constexpr const char* kVertexText =
-    "!!KivVertexPrograms 2.0\n"
-    "vertexProgram\n"
-    "{\n"
-    "    TestA PNTA ParallelLight OneTex Fog\n"
-    "    TestB PNT Fog\n"
-    "}\n"
-    "MOV result.position, vertex.position;\n";
+constexpr const char* kVertexText = "!!KivVertexPrograms 2.0\n"
+                                    "vertexProgram\n"
+                                    "{\n"
+                                    "    TestA PNTA ParallelLight OneTex Fog\n"
+                                    "    TestB PNT Fog\n"
+                                    "}\n"
+                                    "MOV result.position, vertex.position;\n";
 
-constexpr const char* kPixelText =
-    "!!KivTextureCombiner 1.1\n"
-    "header\n"
-    "{\n"
-    "    LightDiff = 0, 0, 0, 1\n"
-    "    Specular = 0.9, 0.9, 0.9, 0.75\n"
-    "}\n"
-    "API(common)\n"
-    "{\n"
-    "ps.1.1\n"
-    "}\n";
+constexpr const char* kPixelText = "!!KivTextureCombiner 1.1\n"
+                                   "header\n"
+                                   "{\n"
+                                   "    LightDiff = 0, 0, 0, 1\n"
+                                   "    Specular = 0.9, 0.9, 0.9, 0.75\n"
+                                   "}\n"
+                                   "API(common)\n"
+                                   "{\n"
+                                   "ps.1.1\n"
+                                   "}\n";
 
 TEST(VertexProgramManager, RequestsByNameInARegisteredText) {
     const Kiv::PString file("TestVertexFile");
@@ -42,11 +40,13 @@ TEST(VertexProgramManager, RequestsByNameInARegisteredText) {
     Kiv::VertexProgram* again = nullptr;
     Kiv::VertexProgram* missing = nullptr;
     ASSERT_EQ(manager.RequestProgram(&display, &a, 99, 0, Kiv::PString("TestA"), file, 0, 0), 0);
-    ASSERT_EQ(manager.RequestProgram(&display, &again, 99, 0, Kiv::PString("TestA"), file, 0, 0), 0);
+    ASSERT_EQ(manager.RequestProgram(&display, &again, 99, 0, Kiv::PString("TestA"), file, 0, 0),
+              0);
     EXPECT_EQ(a, again);
     EXPECT_EQ(a->GetEntry().layout, "PNTA");
     EXPECT_EQ(a->GetEntry().sections, (std::vector<std::string>{"ParallelLight", "OneTex", "Fog"}));
-    EXPECT_NE(manager.RequestProgram(&display, &missing, 99, 0, Kiv::PString("TestC"), file, 0, 0), 0);
+    EXPECT_NE(manager.RequestProgram(&display, &missing, 99, 0, Kiv::PString("TestC"), file, 0, 0),
+              0);
     EXPECT_NE(manager.RequestProgram(&display, &missing, 99, 0, Kiv::PString("TestA"),
                                      Kiv::PString("NoSuchFile"), 0, 0),
               0);
@@ -61,7 +61,8 @@ TEST(VertexProgramManager, RequestsByNameInARegisteredText) {
 }
 
 TEST(VertexProgramManager, AMalformedListGivesNoPrograms) {
-    EXPECT_TRUE(Kiv::VertexProgramManager::ParseProgramList("vertexProgram\n{\nOnlyAName\n}\n").empty());
+    EXPECT_TRUE(
+        Kiv::VertexProgramManager::ParseProgramList("vertexProgram\n{\nOnlyAName\n}\n").empty());
     EXPECT_TRUE(Kiv::VertexProgramManager::ParseProgramList("vertexProgram\n{\nA PNTA\n").empty());
     EXPECT_TRUE(Kiv::VertexProgramManager::ParseProgramList("").empty());
 }
@@ -84,11 +85,11 @@ TEST(TextureCombinerManager, RegistersInHeaderOrder) {
               0);
     Kiv::TextureCombinerManager::RegisterBuiltInPrograms(Kiv::PString("TestBadHeader"),
                                                          "header\n{\nLightDiff = 0, 0\n}\n");
-    EXPECT_NE(display.GetTextureCombinerManager()->RequestProgram(
-                  &display, &missing, Kiv::PString("TestBadHeader"), 0),
+    EXPECT_NE(display.GetTextureCombinerManager()->RequestProgram(&display, &missing,
+                                                                  Kiv::PString("TestBadHeader"), 0),
               0);
     EXPECT_EQ(missing, nullptr);
     combiner->ReleaseReference();
 }
 
-}  // namespace
+} // namespace

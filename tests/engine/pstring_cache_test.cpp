@@ -19,7 +19,9 @@ constexpr int kThreads = 8;
 constexpr int kRounds = 2000;
 constexpr int kSharedTexts = 16;
 
-std::string SharedText(int i) { return "kiv-cache-shared-" + std::to_string(i); }
+std::string SharedText(int i) {
+    return "kiv-cache-shared-" + std::to_string(i);
+}
 
 TEST(PStringCache, ConcurrentInterningCopyingAndCollectingStayConsistent) {
     PStringCache::CollectGarbage();
@@ -28,18 +30,19 @@ TEST(PStringCache, ConcurrentInterningCopyingAndCollectingStayConsistent) {
     std::atomic<bool> stop{false};
     std::atomic<int> mismatches{0};
     std::vector<const void*> identities(kThreads);
-    PString held[kThreads];  // one shared text each thread still holds at the end
+    PString held[kThreads]; // one shared text each thread still holds at the end
 
     std::thread collector([&] {
-        while (!stop.load()) PStringCache::CollectGarbage();
+        while (!stop.load())
+            PStringCache::CollectGarbage();
     });
     std::vector<std::thread> workers;
     for (int t = 0; t < kThreads; ++t) {
         workers.emplace_back([&, t] {
             for (int round = 0; round < kRounds; ++round) {
                 std::string sharedText = SharedText(round % kSharedTexts);
-                std::string ownText = "kiv-cache-own-" + std::to_string(t) + "-" +
-                                      std::to_string(round % 50);
+                std::string ownText =
+                    "kiv-cache-own-" + std::to_string(t) + "-" + std::to_string(round % 50);
                 PString shared(sharedText.c_str());
                 PString own(ownText.c_str());
                 PString copy = shared;
@@ -54,17 +57,20 @@ TEST(PStringCache, ConcurrentInterningCopyingAndCollectingStayConsistent) {
             identities[t] = held[t].Identity();
         });
     }
-    for (std::thread& worker : workers) worker.join();
+    for (std::thread& worker : workers)
+        worker.join();
     stop = true;
     collector.join();
 
     EXPECT_EQ(mismatches.load(), 0);
-    for (int t = 1; t < kThreads; ++t) EXPECT_EQ(identities[t], identities[0]);
+    for (int t = 1; t < kThreads; ++t)
+        EXPECT_EQ(identities[t], identities[0]);
 
     // Only the held text survives a collection; releasing it leaves the baseline.
     PStringCache::CollectGarbage();
     EXPECT_EQ(PStringCache::Count(), baseline + 1);
-    for (PString& s : held) s = PString();
+    for (PString& s : held)
+        s = PString();
     EXPECT_EQ(PStringCache::CollectGarbage(), 1u);
     EXPECT_EQ(PStringCache::Count(), baseline);
 }
@@ -79,7 +85,7 @@ TEST(PStringCache, UnreferencedNodesStayUntilCollected) {
         EXPECT_EQ(PStringCache::Count(), baseline + 1);
     }
     EXPECT_EQ(PStringCache::Count(), baseline + 1);
-    EXPECT_EQ(PString("kiv-cache-transient").Identity(), first);  // reused, not remade
+    EXPECT_EQ(PString("kiv-cache-transient").Identity(), first); // reused, not remade
     EXPECT_EQ(PStringCache::CollectGarbage(), 1u);
     EXPECT_EQ(PStringCache::Count(), baseline);
 }
@@ -112,4 +118,4 @@ TEST(PStringCache, ManyTextsSurviveGrowthAndCollectionOfTheOthers) {
     EXPECT_EQ(PStringCache::Count(), baseline);
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,8 @@ TEST(PString, EqualTextIsOneNodeAndComparisonIsCaseSensitive) {
 }
 
 TEST(PString, NullHandleIsTheEmptyString) {
-    for (const PString& s : {PString(), PString(""), PString(static_cast<const char*>(nullptr)), PString("abc", 0)}) {
+    for (const PString& s :
+         {PString(), PString(""), PString(static_cast<const char*>(nullptr)), PString("abc", 0)}) {
         EXPECT_TRUE(s.IsNull());
         EXPECT_EQ(s.Length(), 0u);
         EXPECT_EQ(s.Text(), nullptr);
@@ -34,7 +35,7 @@ TEST(PString, CaseChangesTouchOnlyAsciiLetters) {
     PString mixed("Ab\xC4z-9");
     EXPECT_STREQ(mixed.ToLower().c_str(), "ab\xC4z-9");
     EXPECT_STREQ(mixed.ToUpper().c_str(), "AB\xC4Z-9");
-    EXPECT_EQ(mixed.ToLower(), PString("ab\xC4z-9"));  // the result is interned
+    EXPECT_EQ(mixed.ToLower(), PString("ab\xC4z-9")); // the result is interned
     EXPECT_TRUE(PString().ToLower().IsNull());
 }
 
@@ -45,7 +46,7 @@ TEST(PString, InsAndDel) {
         const char* inserted;
         const char* expected;
     } inserts[] = {
-        {"abc", 0, "X", "Xabc"}, {"abc", 3, "X", "abcX"}, {"abc", 99, "X", "abcX"},
+        {"abc", 0, "X", "Xabc"},    {"abc", 3, "X", "abcX"}, {"abc", 99, "X", "abcX"},
         {"abc", 1, nullptr, "abc"}, {"", 0, "new", "new"},
     };
     for (const Case& c : inserts)
@@ -85,7 +86,7 @@ TEST(PString, EqualsIgnoreCaseWithNull) {
     EXPECT_FALSE(PString().EqualsIgnoreCase(""));
     EXPECT_TRUE(PString("mesh").EqualsIgnoreCase(PString("MESH")));
     EXPECT_TRUE(PString().EqualsIgnoreCase(PString()));
-    EXPECT_FALSE(PString("\xE4").EqualsIgnoreCase("\xC4"));  // only ASCII letters fold
+    EXPECT_FALSE(PString("\xE4").EqualsIgnoreCase("\xC4")); // only ASCII letters fold
 }
 
 TEST(PString, OrderingAndHashingFollowTextAndIdentity) {
@@ -95,4 +96,4 @@ TEST(PString, OrderingAndHashingFollowTextAndIdentity) {
     EXPECT_EQ(std::hash<PString>()(PString("h")), std::hash<PString>()(PString("h")));
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,7 @@ TEST(Rand, NextIntStaysInTheInclusiveRangeAndReachesEveryValue) {
     }
     EXPECT_EQ(seen.size(), 36u);
     for (int i = 0; i < 100; ++i) {
-        int32_t value = rand.NextInt(5, -5);  // reversed bounds
+        int32_t value = rand.NextInt(5, -5); // reversed bounds
         ASSERT_GE(value, -5);
         ASSERT_LE(value, 5);
     }
@@ -42,8 +42,9 @@ TEST(Rand, SameSeedSameSequence) {
     EXPECT_EQ(first, second);
     b.Seed(1235);
     std::vector<int32_t> other;
-    for (int i = 0; i < 50; ++i) other.push_back(b.NextInt(0, 1000000));
+    for (int i = 0; i < 50; ++i)
+        other.push_back(b.NextInt(0, 1000000));
     EXPECT_NE(first, other);
 }
 
-}  // namespace
+} // namespace

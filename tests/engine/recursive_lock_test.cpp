@@ -8,8 +8,7 @@
 
 namespace {
 
-template <class Lock>
-class RecursiveLockTest : public ::testing::Test {};
+template <class Lock> class RecursiveLockTest : public ::testing::Test {};
 using LockTypes = ::testing::Types<Kiv::CriticalSection, Kiv::Mutex>;
 TYPED_TEST_SUITE(RecursiveLockTest, LockTypes);
 
@@ -35,7 +34,7 @@ TYPED_TEST(RecursiveLockTest, OwnerReentersAndOthersWaitUntilTheLastUnlock) {
     EXPECT_TRUE(lock.Unlock());
     EXPECT_FALSE(lock.IsLockedByCurrentThread());
     EXPECT_TRUE(LockedElsewhere(lock, 0));
-    EXPECT_FALSE(lock.Unlock());  // not held
+    EXPECT_FALSE(lock.Unlock()); // not held
 }
 
 TYPED_TEST(RecursiveLockTest, UnlockFromAnotherThreadIsRefused) {
@@ -78,4 +77,4 @@ TEST(SingleLock, LocksForItsScope) {
     EXPECT_FALSE(later.IsLocked());
 }
 
-}  // namespace
+} // namespace

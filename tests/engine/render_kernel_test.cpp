@@ -11,11 +11,11 @@ namespace {
 using Renderer = Kiv::RenderKernel::Renderer;
 
 class RenderKernelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { previous_ = Kiv::RenderKernel::GetFailure(); }
     void TearDown() override { Kiv::RenderKernel::SetFailure(previous_); }
 
-private:
+  private:
     std::string previous_;
 };
 
@@ -23,7 +23,7 @@ TEST_F(RenderKernelTest, OptionsAndTheFailureSwitchDecide) {
     const struct {
         const char* options;
         const char* failure;
-        Renderer renderer;  // kNone: Init fails
+        Renderer renderer; // kNone: Init fails
     } cases[] = {
         {"-render=OpenGL -hidewindow -LogFile=/dev/null", "", Renderer::kOpenGL},
         {"-hidewindow", "", Renderer::kOpenGL},
@@ -57,7 +57,7 @@ TEST_F(RenderKernelTest, ARetryWithTheNullRendererAddedSucceeds) {
     os.GetOptions().ProcessRaw("-NullRender");
     EXPECT_TRUE(kernel.Init(&os, 0));
     EXPECT_EQ(kernel.GetRenderer(), Renderer::kNull);
-    EXPECT_NE(kernel.GetSceneGraph(), nullptr);  // a graph of its own when given none
+    EXPECT_NE(kernel.GetSceneGraph(), nullptr); // a graph of its own when given none
     EXPECT_FLOAT_EQ(kernel.GetDetail(), 8.0f);
 }
 
@@ -71,4 +71,4 @@ TEST_F(RenderKernelTest, NeedsAnInitialisedOS) {
     EXPECT_TRUE(kernel.Init(&os, 0));
 }
 
-}  // namespace
+} // namespace

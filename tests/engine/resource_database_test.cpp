@@ -27,14 +27,14 @@ struct ProbeCounts {
 ProbeCounts g_probe;
 
 class ProbeResource : public Kiv::Resource {
-public:
+  public:
     ProbeResource(const Kiv::PString& name, Kiv::ResourceDatabase* database, Form form)
         : Resource(name, database, form) {
         ++g_probe.live;
     }
     std::string content;
 
-protected:
+  protected:
     ~ProbeResource() override { --g_probe.live; }
     bool Load(const char* name) override {
         ++g_probe.loads;
@@ -55,7 +55,7 @@ protected:
 };
 
 class ResourceDatabaseTest : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         for (const char* name : {"kivtest.probe", "kivtest.probe.txt"}) {
             Kiv::PluginBase::RegisterPlugin(new Kiv::ResourceType<ProbeResource>(
@@ -119,7 +119,7 @@ TEST_F(ResourceDatabaseTest, TheFirstLockLoadsOnceAndAFailedLoadStaysFailed) {
     EXPECT_EQ(g_probe.completes, 1);
     good->Unlock();
     good->Unlock();
-    good->Unlock();  // one too many changes nothing
+    good->Unlock(); // one too many changes nothing
     EXPECT_EQ(good->GetLockCount(), 0);
     EXPECT_EQ(good->GetLoadState(), Kiv::Resource::LoadState::kLoaded);
 
@@ -127,7 +127,7 @@ TEST_F(ResourceDatabaseTest, TheFirstLockLoadsOnceAndAFailedLoadStaysFailed) {
     ASSERT_NE(bad, nullptr);
     EXPECT_FALSE(bad->Lock());
     EXPECT_FALSE(bad->Lock());
-    EXPECT_EQ(g_probe.loads, 2);  // not read again
+    EXPECT_EQ(g_probe.loads, 2); // not read again
     EXPECT_EQ(g_probe.completes, 1);
     EXPECT_EQ(bad->GetLoadState(), Kiv::Resource::LoadState::kFailed);
     EXPECT_EQ(bad->GetLockCount(), 0);
@@ -146,7 +146,7 @@ TEST_F(ResourceDatabaseTest, AMountedArchiveWinsOverTheFolder) {
     Kiv::ResourceDatabase database(Kiv::PString("kivtestasset"));
     EXPECT_TRUE(database.IsArchive());
     EXPECT_TRUE(database.Exists("A.PROBE"));
-    EXPECT_FALSE(database.Exists("sub"));  // a folder is not a file
+    EXPECT_FALSE(database.Exists("sub")); // a folder is not a file
 
     Kiv::Resource* a = database.Get(Kiv::PString("a.probe"));
     ASSERT_NE(a, nullptr);
@@ -160,8 +160,10 @@ TEST_F(ResourceDatabaseTest, AMountedArchiveWinsOverTheFolder) {
     Kiv::ResourceSearch search;
     ASSERT_TRUE(database.GetSearchHandle("sub/*", search));
     std::vector<std::pair<std::string, bool>> found;
-    while (search.Next()) found.emplace_back(search.GetName(), search.IsFolder());
-    EXPECT_EQ(found, (std::vector<std::pair<std::string, bool>>{{"Deep", true}, {"c.probe", false}}));
+    while (search.Next())
+        found.emplace_back(search.GetName(), search.IsFolder());
+    EXPECT_EQ(found,
+              (std::vector<std::pair<std::string, bool>>{{"Deep", true}, {"c.probe", false}}));
     a->Release();
     b->Release();
 }
@@ -180,7 +182,7 @@ TEST_F(ResourceDatabaseTest, FileBytesMapALooseFileAndHoldAnArchiveEntry) {
     Kiv::FileBytes moved(std::move(bytes));
     EXPECT_EQ(Text(moved), std::string("mesh\0bytes", 10));
     EXPECT_TRUE(bytes.View().empty());
-    ASSERT_TRUE(folder.ReadFile("empty.bin", moved));  // nothing to map: read, and empty
+    ASSERT_TRUE(folder.ReadFile("empty.bin", moved)); // nothing to map: read, and empty
     EXPECT_FALSE(moved.IsMapped());
     EXPECT_TRUE(moved.View().empty());
     EXPECT_FALSE(folder.ReadFile("missing.bin", moved));
@@ -223,13 +225,13 @@ TEST_F(ResourceDatabaseTest, TheCacheSharesResourcesAndDumpsOnlyUnheldOnes) {
     temp.WriteFile("asset/free.probe", "3");
     Kiv::ResourceDatabase database(Kiv::PString("kivtestasset"));
     Kiv::Resource* kept = database.Get(Kiv::PString("kept.probe"));
-    EXPECT_EQ(database.Get(Kiv::PString("KEPT.probe"), 0), kept);  // cached: same object
+    EXPECT_EQ(database.Get(Kiv::PString("KEPT.probe"), 0), kept); // cached: same object
     kept->Release();
     Kiv::Resource* locked = database.Get(Kiv::PString("locked.probe"));
     ASSERT_TRUE(locked->Lock());
-    locked->Release();  // only the cache references it now, but it is locked
+    locked->Release(); // only the cache references it now, but it is locked
     database.Get(Kiv::PString("free.probe"))->Release();
-    EXPECT_EQ(database.Get(Kiv::PString("never.probe"), 0), nullptr);  // no create flag
+    EXPECT_EQ(database.Get(Kiv::PString("never.probe"), 0), nullptr); // no create flag
     EXPECT_EQ(g_probe.live, 3);
 
     EXPECT_EQ(system.DumpUnusedResourcesFromCache(), 1u);
@@ -249,10 +251,10 @@ TEST_F(ResourceDatabaseTest, OneUnusedResourceCanBeDumpedByName) {
     Kiv::ResourceDatabase database(Kiv::PString("kivtestasset"));
     Kiv::Resource* one = database.Get(Kiv::PString("one.probe"));
     database.Get(Kiv::PString("two.probe"))->Release();
-    EXPECT_FALSE(system.DumpUnusedResource(&database, "one.probe"));  // still held
+    EXPECT_FALSE(system.DumpUnusedResource(&database, "one.probe")); // still held
     one->Release();
     EXPECT_TRUE(system.DumpUnusedResource(&database, "ONE.probe"));
-    EXPECT_FALSE(system.DumpUnusedResource(&database, "one.probe"));  // gone already
+    EXPECT_FALSE(system.DumpUnusedResource(&database, "one.probe")); // gone already
     EXPECT_EQ(g_probe.live, 1);
     EXPECT_EQ(system.GetCacheSize(), 1u);
 }
@@ -269,9 +271,9 @@ TEST_F(ResourceDatabaseTest, ADatabaseThatGoesDetachesTheResourcesStillHeld) {
     EXPECT_EQ(system.GetCacheSize(), 0u);
     EXPECT_EQ(held->GetDatabase(), nullptr);
     EXPECT_EQ(held->GetOwnerName(), Kiv::PString("kivtestasset"));
-    EXPECT_FALSE(held->Lock());  // nothing left to load from
+    EXPECT_FALSE(held->Lock()); // nothing left to load from
     held->Release();
     EXPECT_EQ(g_probe.live, 0);
 }
 
-}  // namespace
+} // namespace

@@ -19,11 +19,11 @@ TEST(Particle, TreeAndFindByName) {
         root.AddChild(&shortLived);
         EXPECT_EQ(root.FindByName(Kiv::PString("short")), &shortLived);
     }
-    EXPECT_EQ(root.GetChildren().size(), 1u);  // a destroyed child unlinks itself
+    EXPECT_EQ(root.GetChildren().size(), 1u); // a destroyed child unlinks itself
     EXPECT_EQ(root.FindByName(Kiv::PString("b")), &b);
     EXPECT_EQ(root.FindByName(Kiv::PString("root")), &root);
     EXPECT_EQ(root.FindByName(Kiv::PString("c")), nullptr);
-    root.AddChild(&b);  // moves b
+    root.AddChild(&b); // moves b
     EXPECT_TRUE(a.GetChildren().empty());
     EXPECT_EQ(b.GetParent(), &root);
 }
@@ -44,7 +44,7 @@ TEST(RenderKernel, OwnsItsManagersAndAGraph) {
     caches.AddCache(second);
     Kiv::RenderingCache* found = caches.FindCache(Kiv::AlphaBlendCache::AlphaBlendCacheID);
     EXPECT_EQ(found, first);
-    EXPECT_EQ(first->ReferenceCountValue(), 3);  // creator, manager, finder
+    EXPECT_EQ(first->ReferenceCountValue(), 3); // creator, manager, finder
     found->ReleaseReference();
     first->ReleaseReference();
     second->ReleaseReference();
@@ -68,4 +68,4 @@ TEST(Matrix4, InverseAndRotation) {
     EXPECT_EQ(Kiv::Matrix4(std::array<float, 16>{}).Inverse(), Kiv::Matrix4());
 }
 
-}  // namespace
+} // namespace

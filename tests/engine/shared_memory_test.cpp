@@ -18,7 +18,8 @@ TEST(SharedMemory, TwoAttachmentsShareTheBytes) {
     ASSERT_TRUE(first.ProcessAttach());
     EXPECT_TRUE(first.WasCreated());
     auto* words = static_cast<int32_t*>(first.GetData());
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(words[i], 0);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(words[i], 0);
     words[8] = 5555;
 
     Kiv::SharedMemory second(path.c_str(), 36);
@@ -52,4 +53,4 @@ TEST(SharedMemory, BadSizesPathsAndLinksAreRefused) {
     EXPECT_EQ(folder.ReadFile("target"), "");
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,7 @@
 #include "support/temp_folder.h"
 
 class TempFolder {
-public:
+  public:
     const std::string& Root() const { return folder_.Path(); }
     std::string Path(const std::string& relative) const { return folder_.Path(relative); }
 
@@ -31,6 +31,6 @@ public:
         return std::filesystem::exists(std::filesystem::symlink_status(Path(relative), ignored));
     }
 
-private:
+  private:
     test_support::TempFolder folder_{"kiv-test"};
 };

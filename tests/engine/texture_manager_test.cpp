@@ -20,12 +20,13 @@ std::string PixelTga() {
 }
 
 class TextureManagerTest : public ::testing::Test {
-protected:
+  protected:
     TextureManagerTest() : database_(Kiv::PString(folder_.Root().c_str())) {
         folder_.WriteFile("a.tga", PixelTga());
         folder_.WriteFile("plain.texture.txt", "Primary=a.tga\n");
         std::string six;
-        for (int i = 0; i < 6; ++i) six += "Primary=a.tga\n";
+        for (int i = 0; i < 6; ++i)
+            six += "Primary=a.tga\n";
         folder_.WriteFile("cube.texture.txt", six);
         folder_.WriteFile("broken.texture.txt", "Primary=missing.tga\n");
     }
@@ -85,12 +86,12 @@ TEST_F(TextureManagerTest, LoadsOnUseIntoLoadedOrFailed) {
 
 TEST_F(TextureManagerTest, SurfaceFailureFailsTheLoad) {
     kernel_.GetDisplay()->SetTextureSurfaceFailure(true);
-    Kiv::Texture* texture = kernel_.GetTextureManager()->GetTexture(&database_,
-                                                                    Kiv::PString("plain.texture"));
+    Kiv::Texture* texture =
+        kernel_.GetTextureManager()->GetTexture(&database_, Kiv::PString("plain.texture"));
     ASSERT_NE(texture, nullptr);
     EXPECT_FALSE(texture->Load());
     EXPECT_TRUE(texture->HasFailed());
     texture->ReleaseReference();
 }
 
-}  // namespace
+} // namespace

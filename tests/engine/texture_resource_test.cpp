@@ -66,7 +66,7 @@ TEST(TextureDescription, ReadsEveryKey) {
 TEST(TextureDescription, BadLinesFailWithTheirNumber) {
     const char* cases[] = {
         "Primary=a.tga\nnonsense",
-        "Alpha=a.tga",                            // no primary yet
+        "Alpha=a.tga",                             // no primary yet
         "Primary=a.tga\nAlpha=b.tga\nAlpha=c.tga", // two alphas for one image
         "Primary=",
         "Primary=a.tga\nHint=128",
@@ -74,7 +74,7 @@ TEST(TextureDescription, BadLinesFailWithTheirNumber) {
         "Primary=a.tga\nAlphaHint=some",
         "Primary=a.tga\nTile=x",
         "Primary=a.tga\nMipFilter=cubic",
-        "Primary=a.tga\nCompression=dxt1",        // a conversion option, not a description key
+        "Primary=a.tga\nCompression=dxt1", // a conversion option, not a description key
     };
     for (const char* text : cases) {
         Kiv::TextureDescription description;
@@ -83,7 +83,8 @@ TEST(TextureDescription, BadLinesFailWithTheirNumber) {
         EXPECT_NE(error.find("line "), std::string::npos) << text;
     }
     std::string many;
-    for (int i = 0; i <= 64; ++i) many += "Primary=a.tga\n";
+    for (int i = 0; i <= 64; ++i)
+        many += "Primary=a.tga\n";
     Kiv::TextureDescription description;
     std::string error;
     EXPECT_FALSE(description.Parse(many, error));
@@ -99,7 +100,7 @@ TEST(DisplayTexture, CountsTheFullChain) {
 }
 
 class TextureResourceTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { Kiv::File::Subst("kivtexasset", temp.Root().c_str()); }
     void TearDown() override { Kiv::File::Subst("kivtexasset"); }
 
@@ -115,7 +116,8 @@ protected:
         return texture->Lock() ? texture : nullptr;
     }
     ~TextureResourceTest() override {
-        for (Kiv::Resource* resource : held) resource->Release();
+        for (Kiv::Resource* resource : held)
+            resource->Release();
     }
 
     Kiv::ResourceSystem system;
@@ -167,8 +169,8 @@ TEST_F(TextureResourceTest, ImageFaultsFailTheLoadWithAReason) {
         "Primary=a.tga\nPrimary=wide.tga",
         "Primary=a.tga\nAlpha=wide.tga",
         "Primary=/etc/hostname",
-        "Primary=sub",     // a folder, not an image
-        "AlphaHint=full",  // no image at all
+        "Primary=sub",    // a folder, not an image
+        "AlphaHint=full", // no image at all
     };
     int n = 0;
     for (const char* text : cases) {
@@ -187,19 +189,26 @@ TEST_F(TextureResourceTest, ImageFaultsFailTheLoadWithAReason) {
 }
 
 TEST_F(TextureResourceTest, MipLevelsExistOnlyWhileLocked) {
-    temp.WriteFile("a.tga", Tga(4, 2, "\x00\x00\x00"s "\x10\x10\x10"s "\x20\x20\x20"s "\x30\x30\x30"s
-                                      "\x40\x40\x40"s "\x50\x50\x50"s "\x60\x60\x60"s "\x70\x70\x70"s));
+    temp.WriteFile("a.tga", Tga(4, 2,
+                                "\x00\x00\x00"s
+                                "\x10\x10\x10"s
+                                "\x20\x20\x20"s
+                                "\x30\x30\x30"s
+                                "\x40\x40\x40"s
+                                "\x50\x50\x50"s
+                                "\x60\x60\x60"s
+                                "\x70\x70\x70"s));
     temp.WriteFile("m.texture.txt", "Primary=a.tga\n");
     Kiv::AsciiTextureResource* texture = Load("m.texture");
     ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(texture->GetNumMipLevels(), 3u);  // 4x2, 2x1, 1x1
+    EXPECT_EQ(texture->GetNumMipLevels(), 3u); // 4x2, 2x1, 1x1
     EXPECT_EQ(texture->GetMip(0, 0), nullptr);
     ASSERT_TRUE(texture->GetMipLock());
     auto level1 = texture->GetMip(0, 1);
     ASSERT_NE(level1, nullptr);
     EXPECT_EQ(level1->GetWidth(), 2u);
     EXPECT_EQ(level1->GetHeight(), 1u);
-    EXPECT_EQ(level1->PixelAt(0, 0)[0], 0x28);  // (0x00 + 0x10 + 0x40 + 0x50) / 4
+    EXPECT_EQ(level1->PixelAt(0, 0)[0], 0x28); // (0x00 + 0x10 + 0x40 + 0x50) / 4
     EXPECT_EQ(level1->PixelAt(1, 0)[3], 0xFF);
     EXPECT_EQ(texture->GetMip(0, 3), nullptr);
     EXPECT_EQ(texture->GetMip(1, 0), nullptr);
@@ -215,12 +224,12 @@ TEST_F(TextureResourceTest, TheConvertedFileHasTheHeaderAndBodyWorkedOutByHand) 
     ASSERT_NE(texture, nullptr);
     ASSERT_TRUE(texture->SaveToFile(temp.Path("c.texture").c_str()));
     const std::string expected =
-        "KIRF"s + "\x34\0\0\0"s + "MMTF"s +  // 52 bytes follow the size
-        "\x01\0\0\0"s +                       // body version
-        "\x03\0\0\0"s +                       // format 3: uncompressed, no alpha
-        "\x02\0\0\0"s + "\x01\0\0\0"s +       // 2 x 1
-        "\x01\0\0\0"s + "\x01\0\0\0"s +       // one image, one level
-        "\x00\x01\x02\x00"s +                 // alpha kind 0, clamp S, repeat T, no normal map
+        "KIRF"s + "\x34\0\0\0"s + "MMTF"s + // 52 bytes follow the size
+        "\x01\0\0\0"s +                     // body version
+        "\x03\0\0\0"s +                     // format 3: uncompressed, no alpha
+        "\x02\0\0\0"s + "\x01\0\0\0"s +     // 2 x 1
+        "\x01\0\0\0"s + "\x01\0\0\0"s +     // one image, one level
+        "\x00\x01\x02\x00"s +               // alpha kind 0, clamp S, repeat T, no normal map
         "\x02\0\0\0"s + "\x01\0\0\0"s + "\x08\0\0\0"s + "\x01\x02\x03\xFF\x04\x05\x06\xFF"s;
     EXPECT_EQ(temp.ReadFile("c.texture"), expected);
 }
@@ -231,9 +240,10 @@ TEST_F(TextureResourceTest, OptionsApplyHintsAndRefuseUnknownKeys) {
     Kiv::Resource* resource = database.Get(Kiv::PString("o.texture"));
     auto* texture = dynamic_cast<Kiv::AsciiTextureResource*>(resource);
     ASSERT_NE(texture, nullptr);
-    EXPECT_TRUE(texture->LoadTextureOptions({{"Hint", "1"}, {"AlphaHint", "full"}, {"Tile", "none"}}));
+    EXPECT_TRUE(
+        texture->LoadTextureOptions({{"Hint", "1"}, {"AlphaHint", "full"}, {"Tile", "none"}}));
     ASSERT_TRUE(texture->Lock());
-    EXPECT_EQ(texture->GetCompressionHint(), 3);  // the description's own value wins
+    EXPECT_EQ(texture->GetCompressionHint(), 3); // the description's own value wins
     EXPECT_EQ(texture->GetAlphaKind(), Kiv::TextureDescription::kAlphaFull);
     EXPECT_EQ(texture->GetWrapS(), Kiv::TextureDescription::kWrapClamp);
     EXPECT_FALSE(texture->LoadTextureOptions({{"Primary", "b.tga"}}));
@@ -241,4 +251,4 @@ TEST_F(TextureResourceTest, OptionsApplyHintsAndRefuseUnknownKeys) {
     resource->Release();
 }
 
-}  // namespace
+} // namespace

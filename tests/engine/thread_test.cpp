@@ -71,7 +71,8 @@ struct Loop {
 uint32_t LoopUntilDone(void* argument) {
     auto* loop = static_cast<Loop*>(argument);
     loop->started = true;
-    while (!loop->self->IsDone()) Kiv::Time::Delay(1);
+    while (!loop->self->IsDone())
+        Kiv::Time::Delay(1);
     return 3;
 }
 
@@ -80,7 +81,8 @@ TEST(Thread, TerminateAsksTheLoopToEndAndWaitsForIt) {
     Kiv::Thread thread(LoopUntilDone, &loop, true);
     loop.self = &thread;
     thread.Resume();
-    while (!loop.started) Kiv::Time::Delay(1);
+    while (!loop.started)
+        Kiv::Time::Delay(1);
     EXPECT_FALSE(thread.Wait(10));
     thread.Terminate();
     EXPECT_TRUE(thread.Wait(0));
@@ -104,7 +106,7 @@ TEST(Thread, AnEntryMayDeleteItsOwnThreadObject) {
     record.thread = new Kiv::Thread(DeleteSelf, &record, true);
     record.thread->Resume();
     EXPECT_TRUE(record.deleted.Wait(2000));
-    Kiv::Time::Delay(10);  // the thread's last steps touch only its shared state
+    Kiv::Time::Delay(10); // the thread's last steps touch only its shared state
 }
 
 uint32_t RecordId(void* argument) {
@@ -128,7 +130,7 @@ TEST(Thread, IdsDifferBetweenLiveThreadsAndAreStableWithinOne) {
 TEST(Thread, ProcessLiveness) {
     EXPECT_EQ(Kiv::Thread::GetProcessId(), getpid());
     EXPECT_TRUE(Kiv::Thread::IsProcessAlive(Kiv::Thread::GetProcessId()));
-    EXPECT_TRUE(Kiv::Thread::IsProcessAlive(1));  // exists, even when not ours to signal
+    EXPECT_TRUE(Kiv::Thread::IsProcessAlive(1)); // exists, even when not ours to signal
     EXPECT_FALSE(Kiv::Thread::IsProcessAlive(0));
     EXPECT_FALSE(Kiv::Thread::IsProcessAlive(-1));
     pid_t child = fork();
@@ -148,4 +150,4 @@ TEST(Time, MillisecondsAndSecondsMoveForwardWithDelay) {
     Kiv::Time::Delay(-5);
 }
 
-}  // namespace
+} // namespace

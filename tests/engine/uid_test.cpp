@@ -23,15 +23,16 @@ TEST(UId, RefusesOtherShapes) {
     const char* refused[] = {
         "",
         "{4C414E80-BBDA-11d4-9AD7-0001025364B8}",
-        "4C414E80-BBDA-11d4-9AD7-0001025364B",    // a digit short
-        "4C414E80-BBDA-11d4-9AD7-0001025364B80",  // a digit more
-        "4C414E80BBDA-11d4-9AD7-0001025364B8-",   // hyphen moved
+        "4C414E80-BBDA-11d4-9AD7-0001025364B",   // a digit short
+        "4C414E80-BBDA-11d4-9AD7-0001025364B80", // a digit more
+        "4C414E80BBDA-11d4-9AD7-0001025364B8-",  // hyphen moved
         "4C414E80-BBDA-11d4-9AD7_0001025364B8",
         "4C414E8G-BBDA-11d4-9AD7-0001025364B8",
         "4C414E80-BBDA-11d4-9AD7-0001025364 8",
         "-C414E80-BBDA-11d4-9AD7-0001025364B8",
     };
-    for (const char* text : refused) EXPECT_FALSE(Kiv::UId::Parse(text).has_value()) << text;
+    for (const char* text : refused)
+        EXPECT_FALSE(Kiv::UId::Parse(text).has_value()) << text;
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,7 @@ using Kiv::WEvent;
 // Threads that each wait once (up to 30 s, so that a slow test still releases them) and
 // count their releases. The constructor returns once all of them wait.
 class Waiters {
-public:
+  public:
     Waiters(WEvent& event, int count) : event_(event) {
         for (int i = 0; i < count; ++i)
             threads_.emplace_back([this] {
@@ -27,12 +27,12 @@ public:
             ADD_FAILURE() << "the waiting threads did not all wait";
     }
     ~Waiters() {
-        for (std::thread& t : threads_) t.join();
+        for (std::thread& t : threads_)
+            t.join();
     }
     int Released() const { return released_.load(); }
     // Polls a condition for up to ten seconds; true when it held.
-    template <class Condition>
-    static bool WaitFor(Condition condition) {
+    template <class Condition> static bool WaitFor(Condition condition) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end) return false;
@@ -40,9 +40,11 @@ public:
         }
         return true;
     }
-    bool ReleasedBecomes(int n) const { return WaitFor([&] { return Released() == n; }); }
+    bool ReleasedBecomes(int n) const {
+        return WaitFor([&] { return Released() == n; });
+    }
 
-private:
+  private:
     WEvent& event_;
     std::vector<std::thread> threads_;
     std::atomic<int> released_{0};
@@ -93,7 +95,7 @@ TEST(WEvent, ManualResetPulseWakesAllPresentWaitersAndLeavesTheEventClear) {
     }
     EXPECT_FALSE(event.IsSet());
     EXPECT_FALSE(event.Wait(0));
-    event.Pulse();  // nobody waits: nothing is remembered
+    event.Pulse(); // nobody waits: nothing is remembered
     EXPECT_FALSE(event.Wait(0));
 }
 
@@ -102,7 +104,7 @@ TEST(WEvent, ManualResetSetWakesAllAndStaysSetUntilReset) {
     {
         Waiters waiters(event, 3);
         event.Set();
-        event.Reset();  // the waiters were released by the Set itself
+        event.Reset(); // the waiters were released by the Set itself
         EXPECT_TRUE(waiters.ReleasedBecomes(3));
     }
     event.Set();
@@ -120,4 +122,4 @@ TEST(WEvent, WaitTimesOut) {
     EXPECT_EQ(event.WaitingCount(), 0u);
 }
 
-}  // namespace
+} // namespace

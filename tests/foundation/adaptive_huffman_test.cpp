@@ -57,14 +57,26 @@ TEST(AdaptiveHuffmanTree, UpdatesThenRebuildMatchHandWorkedArrays) {
     // Sequence 1: a swap with the last leaf of count 1, a leaf swapped with an inner
     // node, and two swaps inside the lowest pair.
     const std::vector<Step> steps = {
-        {2, {{1, 1, 1, 2, 2, 3, 5}, {4, 4, 5, 5, 6, 6, -1},
-             {0x8000, 0x8001, 0x8003, 0x8002, 0, 2, 4}, {0, 1, 3, 2}}},
-        {2, {{1, 1, 1, 2, 3, 3, 6}, {3, 3, 5, 5, 6, 6, -1},
-             {0x8000, 0x8001, 0x8003, 0, 0x8002, 2, 4}, {0, 1, 4, 2}}},
-        {0, {{1, 1, 2, 2, 3, 4, 7}, {3, 3, 5, 5, 6, 6, -1},
-             {0x8003, 0x8001, 0x8000, 0, 0x8002, 2, 4}, {2, 1, 4, 0}}},
-        {3, {{1, 2, 2, 3, 3, 5, 8}, {3, 3, 5, 5, 6, 6, -1},
-             {0x8001, 0x8003, 0x8000, 0, 0x8002, 2, 4}, {2, 0, 4, 1}}},
+        {2,
+         {{1, 1, 1, 2, 2, 3, 5},
+          {4, 4, 5, 5, 6, 6, -1},
+          {0x8000, 0x8001, 0x8003, 0x8002, 0, 2, 4},
+          {0, 1, 3, 2}}},
+        {2,
+         {{1, 1, 1, 2, 3, 3, 6},
+          {3, 3, 5, 5, 6, 6, -1},
+          {0x8000, 0x8001, 0x8003, 0, 0x8002, 2, 4},
+          {0, 1, 4, 2}}},
+        {0,
+         {{1, 1, 2, 2, 3, 4, 7},
+          {3, 3, 5, 5, 6, 6, -1},
+          {0x8003, 0x8001, 0x8000, 0, 0x8002, 2, 4},
+          {2, 1, 4, 0}}},
+        {3,
+         {{1, 2, 2, 3, 3, 5, 8},
+          {3, 3, 5, 5, 6, 6, -1},
+          {0x8001, 0x8003, 0x8000, 0, 0x8002, 2, 4},
+          {2, 0, 4, 1}}},
     };
     AdaptiveHuffmanTree tree(4);
     for (const Step& step : steps) {
@@ -75,20 +87,34 @@ TEST(AdaptiveHuffmanTree, UpdatesThenRebuildMatchHandWorkedArrays) {
     // Leaf counts 1, 2, 2, 3 halve to 1, 1, 1, 2; the pairs are built in the old inner
     // nodes' places.
     tree.Rebuild();
-    ExpectState(tree, {{1, 1, 1, 2, 2, 3, 5}, {3, 3, 5, 5, 6, 6, -1},
-                       {0x8001, 0x8003, 0x8000, 0, 0x8002, 2, 4}, {2, 0, 4, 1}});
+    ExpectState(tree, {{1, 1, 1, 2, 2, 3, 5},
+                       {3, 3, 5, 5, 6, 6, -1},
+                       {0x8001, 0x8003, 0x8000, 0, 0x8002, 2, 4},
+                       {2, 0, 4, 1}});
 }
 
 TEST(AdaptiveHuffmanTree, RebuildLetsASmallerLeafPassTheNewNode) {
     const std::vector<Step> steps = {
-        {0, {{1, 1, 1, 2, 2, 3, 5}, {4, 4, 5, 5, 6, 6, -1},
-             {0x8003, 0x8001, 0x8002, 0x8000, 0, 2, 4}, {3, 1, 2, 0}}},
-        {0, {{1, 1, 1, 2, 3, 3, 6}, {3, 3, 5, 5, 6, 6, -1},
-             {0x8003, 0x8001, 0x8002, 0, 0x8000, 2, 4}, {4, 1, 2, 0}}},
-        {0, {{1, 1, 1, 2, 3, 4, 7}, {3, 3, 4, 4, 6, 6, -1},
-             {0x8003, 0x8001, 0x8002, 0, 2, 0x8000, 4}, {5, 1, 2, 0}}},
-        {2, {{1, 1, 2, 2, 4, 4, 8}, {3, 3, 4, 4, 6, 6, -1},
-             {0x8003, 0x8001, 0x8002, 0, 2, 0x8000, 4}, {5, 1, 2, 0}}},
+        {0,
+         {{1, 1, 1, 2, 2, 3, 5},
+          {4, 4, 5, 5, 6, 6, -1},
+          {0x8003, 0x8001, 0x8002, 0x8000, 0, 2, 4},
+          {3, 1, 2, 0}}},
+        {0,
+         {{1, 1, 1, 2, 3, 3, 6},
+          {3, 3, 5, 5, 6, 6, -1},
+          {0x8003, 0x8001, 0x8002, 0, 0x8000, 2, 4},
+          {4, 1, 2, 0}}},
+        {0,
+         {{1, 1, 1, 2, 3, 4, 7},
+          {3, 3, 4, 4, 6, 6, -1},
+          {0x8003, 0x8001, 0x8002, 0, 2, 0x8000, 4},
+          {5, 1, 2, 0}}},
+        {2,
+         {{1, 1, 2, 2, 4, 4, 8},
+          {3, 3, 4, 4, 6, 6, -1},
+          {0x8003, 0x8001, 0x8002, 0, 2, 0x8000, 4},
+          {5, 1, 2, 0}}},
     };
     AdaptiveHuffmanTree tree(4);
     for (const Step& step : steps) {
@@ -99,17 +125,22 @@ TEST(AdaptiveHuffmanTree, RebuildLetsASmallerLeafPassTheNewNode) {
     // Symbol 0 halves from 4 to 2: it moves down into place 4 ahead of the node of
     // count 3 made from symbol 2 and the lowest pair.
     tree.Rebuild();
-    ExpectState(tree, {{1, 1, 1, 2, 2, 3, 5}, {3, 3, 5, 5, 6, 6, -1},
-                       {0x8003, 0x8001, 0x8002, 0, 0x8000, 2, 4}, {4, 1, 2, 0}});
+    ExpectState(tree, {{1, 1, 1, 2, 2, 3, 5},
+                       {3, 3, 5, 5, 6, 6, -1},
+                       {0x8003, 0x8001, 0x8002, 0, 0x8000, 2, 4},
+                       {4, 1, 2, 0}});
     // Updates go on from the rebuilt tree.
     tree.Update(2);
-    ExpectState(tree, {{1, 1, 2, 2, 2, 4, 6}, {3, 3, 5, 5, 6, 6, -1},
-                       {0x8003, 0x8001, 0x8002, 0, 0x8000, 2, 4}, {4, 1, 2, 0}});
+    ExpectState(tree, {{1, 1, 2, 2, 2, 4, 6},
+                       {3, 3, 5, 5, 6, 6, -1},
+                       {0x8003, 0x8001, 0x8002, 0, 0x8000, 2, 4},
+                       {4, 1, 2, 0}});
 }
 
 TEST(AdaptiveHuffmanTree, RebuildsWhenTheRootPasses0x7FFF) {
     AdaptiveHuffmanTree tree(4);
-    for (int i = 0; i < 0x8000 - 4; ++i) tree.Update(0);
+    for (int i = 0; i < 0x8000 - 4; ++i)
+        tree.Update(0);
     // The root reached 0x8000 without a rebuild: 0x7FFF is not past the limit.
     EXPECT_EQ(tree.Frequency(tree.Root()), 0x8000u);
     EXPECT_EQ(tree.Frequency(tree.LeafOf(0)), 0x8000u - 3);
@@ -129,7 +160,7 @@ TEST(AdaptiveHuffmanTree, CodesArePathsWithTheFirstChildAsZero) {
     // After set-up, symbol 2 of four sits under node 5, the root's second child.
     AdaptiveHuffmanTree tree(4);
     int length = 0;
-    EXPECT_EQ(tree.Code(2, length), 0b01u);  // root bit 1 first, then 0
+    EXPECT_EQ(tree.Code(2, length), 0b01u); // root bit 1 first, then 0
     EXPECT_EQ(length, 2);
     EXPECT_EQ(tree.Code(1, length), 0b10u);
     EXPECT_EQ(length, 2);
@@ -219,4 +250,4 @@ TEST(AdaptiveHuffmanTree, DecoderWalkAndUpdateMatchTheEncoderSide) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -121,4 +121,4 @@ TEST(CategoryPattern, TokenEndStopsAtEitherSeparatorOrTheEnd) {
     EXPECT_EQ(CategoryTokenEnd(text), text + 3);
 }
 
-}  // namespace
+} // namespace

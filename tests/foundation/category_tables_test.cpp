@@ -173,4 +173,4 @@ TEST(CategoryTables, RegionCodesPackTwoCharactersOverTwoBlanks) {
     EXPECT_EQ(RegionTable.back().name, "ESP");
 }
 
-}  // namespace
+} // namespace

@@ -30,7 +30,8 @@ ACSChunkRef Root(const char* kind, int assets, int contents, int version) {
     }
     root.SetNamedSoup("assets", assetList);
     ACSChunkRef table;
-    for (int i = 0; i < contents; ++i) table.SetNamedTagKUID(Kiv::PString::Setf("%d", i), KUID(1, i, 0));
+    for (int i = 0; i < contents; ++i)
+        table.SetNamedTagKUID(Kiv::PString::Setf("%d", i), KUID(1, i, 0));
     root.SetNamedSoup("contents-table", table);
     if (kind) root.SetNamedTagString("kind", kind);
     if (version >= 0) root.SetNamedTagInt("package-version", version);
@@ -59,7 +60,8 @@ TEST(CDPArchive, RootChecksAndTheirMessages) {
         {"package version 2", Root("archive", 1, 1, 2), newer},
         {"no package version", Root("archive", 1, 1, -1), newer},
     };
-    for (const Case& c : cases) EXPECT_EQ(Text(CDPArchive::CheckRoot(c.root)), c.error) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(CDPArchive::CheckRoot(c.root)), c.error) << c.what;
 }
 
 TEST(CDPArchive, OpenFailureLeavesNoRoot) {
@@ -164,7 +166,9 @@ TEST(CDPArchive, SaveNeedsAKnownExtensionAndAWritableFolder) {
     const std::string message = "Unable to write archive file. Needs to be .cdp file extension";
     EXPECT_EQ(Text(archive.Save("/tmp/cdp-archive-test.zip")), message);
     const std::string missing = Text(archive.Save("/nonexistent-folder-of-cdp-tests/out.cdp"));
-    EXPECT_EQ(missing.rfind("Unable to write archive file '/nonexistent-folder-of-cdp-tests/out.cdp': ", 0), 0u)
+    EXPECT_EQ(missing.rfind(
+                  "Unable to write archive file '/nonexistent-folder-of-cdp-tests/out.cdp': ", 0),
+              0u)
         << missing;
     EXPECT_NE(missing.find("No such file or directory"), std::string::npos) << missing;
 }

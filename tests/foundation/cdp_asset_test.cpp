@@ -18,14 +18,16 @@ using Names = std::vector<std::string>;
 
 std::vector<std::string> Texts(const KUIDList& set) {
     std::vector<std::string> texts;
-    for (const KUID& kuid : set) texts.emplace_back(kuid.ToTag().c_str());
+    for (const KUID& kuid : set)
+        texts.emplace_back(kuid.ToTag().c_str());
     return texts;
 }
 
 ACSChunkRef Table(std::initializer_list<std::pair<const char*, KUID>> entries) {
     ACSChunkRef table;
     table.EnsureContainer();
-    for (const auto& [name, kuid] : entries) table.SetNamedTagKUID(name, kuid);
+    for (const auto& [name, kuid] : entries)
+        table.SetNamedTagKUID(name, kuid);
     return table;
 }
 
@@ -50,11 +52,12 @@ TEST(CDPAsset, NewAndWrappedEntries) {
 
 TEST(CDPAsset, DependenciesComeFromTheTableThenTheTagsInTheirOrder) {
     // The eleven tags, set in reverse order: they are still read in the fixed order.
-    const char* tags[] = {"alias", "bridgetrack", "bogey", "preview-mesh-kuid", "map-kuid",
-                          "product-category", "bogey-1", "bogey-1-r", "interior", "enginespec",
-                          "enginesound"};
+    const char* tags[] = {"alias",    "bridgetrack",      "bogey",      "preview-mesh-kuid",
+                          "map-kuid", "product-category", "bogey-1",    "bogey-1-r",
+                          "interior", "enginespec",       "enginesound"};
     ACSChunkRef config = cdp_test::Config(KUID(5, 5, 0));
-    for (int i = 10; i >= 0; --i) config.SetNamedTagKUID(tags[i], KUID(2, 20 + i, 0));
+    for (int i = 10; i >= 0; --i)
+        config.SetNamedTagKUID(tags[i], KUID(2, 20 + i, 0));
     ACSChunkRef table = Table({{"0", KUID(1, 10, 0)}, {"1", KUID(1, 11, 0)}, {"2", KUID(5, 5, 0)}});
     config.SetNamedSoup("kuid-table", table);
     ACSChunkRef obsolete = Table({{"0", KUID(1, 11, 0)}, {"1", KUID(2, 22, 0)}});
@@ -64,9 +67,17 @@ TEST(CDPAsset, DependenciesComeFromTheTableThenTheTagsInTheirOrder) {
     AddUnique(set, KUID(2, 21, 0));
     CDPAsset::CollectDependencies(config, KUID(5, 5, 0), set);
     EXPECT_EQ(Texts(set), std::vector<std::string>({
-                              "<kuid:2:21>", "<kuid:1:10>", "<kuid:2:20>", "<kuid:2:23>",
-                              "<kuid:2:24>", "<kuid:2:25>", "<kuid:2:26>", "<kuid:2:27>",
-                              "<kuid:2:28>", "<kuid:2:29>", "<kuid:2:30>",
+                              "<kuid:2:21>",
+                              "<kuid:1:10>",
+                              "<kuid:2:20>",
+                              "<kuid:2:23>",
+                              "<kuid:2:24>",
+                              "<kuid:2:25>",
+                              "<kuid:2:26>",
+                              "<kuid:2:27>",
+                              "<kuid:2:28>",
+                              "<kuid:2:29>",
+                              "<kuid:2:30>",
                           }));
 }
 
@@ -98,7 +109,8 @@ TEST(CDPAsset, EngineTraincarsWithoutInteriorNeedTheDefaultInterior) {
 
 TEST(CDPAsset, ObsoletesLeaveOutTheAssetItself) {
     ACSChunkRef config = cdp_test::Config(KUID(5, 5, 0));
-    ACSChunkRef obsolete = Table({{"0", KUID(3, 1, 0)}, {"1", KUID(5, 5, 0)}, {"2", KUID(3, 2, 0)}});
+    ACSChunkRef obsolete =
+        Table({{"0", KUID(3, 1, 0)}, {"1", KUID(5, 5, 0)}, {"2", KUID(3, 2, 0)}});
     config.SetNamedSoup("obsolete-table", obsolete);
     config.SetNamedTagKUID("obsoletes-kuid", KUID(3, 3, 0));
 
@@ -122,12 +134,11 @@ TEST(CDPAsset, MergeNumbersNewEntriesAfterTheHighestAndMovesTheTableLast) {
     CDPAsset::MergeKUIDTable(asset, config, set);
     EXPECT_TRUE(asset.IsModified());
     EXPECT_EQ(TagNames(config), Names({"kuid", "kind", "username", "kuid-table"}));
-    EXPECT_EQ(KUIDTags(config.GetNamedSoup("kuid-table")),
-              Tags({{"0", "<kuid:1:1>"},
-                    {"5", "<kuid:1:2>"},
-                    {"x", "<kuid:1:3>"},
-                    {"6", "<kuid:1:4>"},
-                    {"7", "<kuid:1:5>"}}));
+    EXPECT_EQ(KUIDTags(config.GetNamedSoup("kuid-table")), Tags({{"0", "<kuid:1:1>"},
+                                                                 {"5", "<kuid:1:2>"},
+                                                                 {"x", "<kuid:1:3>"},
+                                                                 {"6", "<kuid:1:4>"},
+                                                                 {"7", "<kuid:1:5>"}}));
 
     // Names that are no numbers count as -1; numbers are read as "%d" reads them.
     ACSChunkRef named = cdp_test::Config(KUID(5, 5, 0));
@@ -150,7 +161,10 @@ TEST(CDPAsset, MergeSetsModifiedOnlyWhenItAddsSomething) {
     };
     const Case cases[] = {
         {"no table, empty set: an empty table", false, {}, false, {}},
-        {"no table: the set numbered from 0", false, {KUID(1, 1, 0), KUID(1, 2, 0)}, true,
+        {"no table: the set numbered from 0",
+         false,
+         {KUID(1, 1, 0), KUID(1, 2, 0)},
+         true,
          {{"0", "<kuid:1:1>"}, {"1", "<kuid:1:2>"}}},
         {"everything listed already", true, {KUID(1, 1, 0)}, false, {{"0", "<kuid:1:1>"}}},
         {"a table and an empty set", true, {}, false, {{"0", "<kuid:1:1>"}}},
@@ -164,7 +178,8 @@ TEST(CDPAsset, MergeSetsModifiedOnlyWhenItAddsSomething) {
             config.SetNamedTagString("username", "after the table");
         }
         KUIDList set;
-        for (const KUID& kuid : c.set) AddUnique(set, kuid);
+        for (const KUID& kuid : c.set)
+            AddUnique(set, kuid);
         CDPAsset asset(config);
         CDPAsset::MergeKUIDTable(asset, config, set);
         EXPECT_EQ(asset.IsModified(), c.modified);

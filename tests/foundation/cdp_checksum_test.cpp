@@ -83,8 +83,8 @@ TEST(ChunkChecksum, OfTreeCombinesBlobsOfEveryFolderIgnoringNames) {
 
 TEST(ChunkChecksum, OfTreeTakesTheFirstChildOfEachName) {
     ACSChunkRef files;
-    cdp_test::AddBlob(files, "same.txt", {1, 0, 0, 0, 0xFF});             // 2, 4
-    cdp_test::AddBlob(files, "same.txt", {0, 0, 0, 0x80, 0, 0, 0, 0});    // never read
+    cdp_test::AddBlob(files, "same.txt", {1, 0, 0, 0, 0xFF});          // 2, 4
+    cdp_test::AddBlob(files, "same.txt", {0, 0, 0, 0x80, 0, 0, 0, 0}); // never read
     EXPECT_EQ(ChunkChecksum::OfTree(files), (ChunkChecksum{4, 8}));
 }
 

@@ -32,7 +32,8 @@ Bytes StoredEntry(const Bytes& bytes) {
 
 Bytes TrainText() {
     std::string text;
-    for (int i = 0; i < 200; ++i) text += "the train leaves platform " + std::to_string(i % 7) + "\n";
+    for (int i = 0; i < 200; ++i)
+        text += "the train leaves platform " + std::to_string(i % 7) + "\n";
     return BytesOf(text);
 }
 
@@ -204,10 +205,10 @@ TEST_F(CDPExtract, AWriteThatFailsIsReportedNotTakenForSuccess) {
     const Kiv::PString devices("/dev");
     EXPECT_EQ(std::string(CDPArchive::ExtractFile(BytesOf("data"), devices, "full", "").c_str()),
               kCannotWrite);
-    EXPECT_EQ(std::string(CDPArchive::ExtractFile(StoredEntry(BytesOf("data")), devices, "full",
-                                                  "LZSS")
-                              .c_str()),
-              kCannotWrite);
+    EXPECT_EQ(
+        std::string(
+            CDPArchive::ExtractFile(StoredEntry(BytesOf("data")), devices, "full", "LZSS").c_str()),
+        kCannotWrite);
     EXPECT_TRUE(std::filesystem::exists("/dev/full")); // a device is never removed
 }
 
@@ -227,7 +228,8 @@ TEST_F(CDPExtract, TreesNestedTooDeeplyAreRefusedBeforeWriting) {
         ACSChunkRef files;
         files.EnsureContainer();
         ACSChunkRef folder = files;
-        for (int i = 0; i < levels; ++i) folder = cdp_test::AddFolder(folder, "d");
+        for (int i = 0; i < levels; ++i)
+            folder = cdp_test::AddFolder(folder, "d");
         cdp_test::AddBlob(folder, "deep.txt", BytesOf("x"));
         return files;
     };
@@ -243,7 +245,8 @@ TEST_F(CDPExtract, TreesNestedTooDeeplyAreRefusedBeforeWriting) {
 
     EXPECT_EQ(Extract(chain(20), ""), "");
     std::string deep = "target";
-    for (int i = 0; i < 20; ++i) deep += "/d";
+    for (int i = 0; i < 20; ++i)
+        deep += "/d";
     EXPECT_EQ(Read(deep + "/deep.txt"), BytesOf("x"));
 }
 

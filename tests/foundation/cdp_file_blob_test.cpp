@@ -20,9 +20,8 @@ class CDPFileBlob : public cdp_test::ScratchFolder {
   protected:
     // The bytes a blob extracts to, or the extraction's error text.
     std::string Extracted(const Bytes& blob) {
-        const Kiv::PString error =
-            CDPArchive::ExtractFile(blob, base_, Kiv::File::Path("out.txt"),
-                                    Kiv::PString(kCDPFileCompression));
+        const Kiv::PString error = CDPArchive::ExtractFile(blob, base_, Kiv::File::Path("out.txt"),
+                                                           Kiv::PString(kCDPFileCompression));
         if (!error.IsEmpty()) return error.c_str();
         const Bytes bytes = Read("out.txt");
         return std::string(bytes.begin(), bytes.end());
@@ -45,7 +44,8 @@ TEST_F(CDPFileBlob, HoldsTheLengthThenTheStream) {
 
 TEST_F(CDPFileBlob, EveryBlobExtractsToItsFile) {
     std::string text;
-    for (int i = 0; i < 500; ++i) text += "signal " + std::to_string(i % 13) + " at danger\n";
+    for (int i = 0; i < 500; ++i)
+        text += "signal " + std::to_string(i % 13) + " at danger\n";
     for (const std::string& file : {std::string(), std::string("abc"), text}) {
         SCOPED_TRACE(file.size());
         EXPECT_EQ(Extracted(MakeCDPFileBlob(BytesOf(file))), file);

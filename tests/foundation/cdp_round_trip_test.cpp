@@ -22,7 +22,8 @@ const Bytes kPrefix = {0, 0, 0, 0};
 
 Bytes Pattern(size_t size, uint8_t seed) {
     Bytes bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 7 + seed) ^ (i >> 5));
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>((i * 7 + seed) ^ (i >> 5));
     return bytes;
 }
 
@@ -88,9 +89,9 @@ TEST_F(CDPRoundTrip, SavedAssetsOpenAndExtractByteForByte) {
         const CDPAsset asset = opened.GetAsset(index);
         EXPECT_TRUE(asset.VerifyChecksum());
         const Kiv::PString folder((root_ + "/" + entry.folder).c_str());
-        EXPECT_EQ(Text(CDPArchive::ExtractFiles(asset.GetFiles(), folder, "",
-                                                asset.GetCompression())),
-                  "");
+        EXPECT_EQ(
+            Text(CDPArchive::ExtractFiles(asset.GetFiles(), folder, "", asset.GetCompression())),
+            "");
         const std::string at = std::string(entry.folder) + "/";
         EXPECT_EQ(Read(at + "config.txt"), config);
         EXPECT_TRUE(Exists(at + "empty.txt"));
@@ -110,7 +111,8 @@ TEST_F(CDPRoundTrip, SavedFilesAreCheckedWhenOpened) {
         std::string error;
     } cases[] = {
         {"valid", 1, 1, "archive", ""},
-        {"a table of 2 for 1 asset", 2, 1, "archive", "Content could not be read, as the CDP file is damaged"},
+        {"a table of 2 for 1 asset", 2, 1, "archive",
+         "Content could not be read, as the CDP file is damaged"},
         {"package version 2", 1, 2, "archive", "This content requires a newer Kodrin version"},
         {"another kind", 1, 1, "mesh", "Content could not be read, as the file is not a valid CDP"},
     };

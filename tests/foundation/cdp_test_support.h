@@ -29,7 +29,8 @@ inline Bytes BytesOf(const std::string& text) {
 
 inline Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -69,8 +70,7 @@ inline std::vector<std::pair<std::string, std::string>> KUIDTags(const ACSChunkR
     std::vector<std::pair<std::string, std::string>> tags;
     for (int32_t i = 0; i < soup.CountTags(); ++i) {
         const Kiv::PString name = soup.GetIndexedTagName(i);
-        tags.emplace_back(name.c_str(),
-                          soup.GetNamedTagAsKUID(name, KUID::Null()).ToTag().c_str());
+        tags.emplace_back(name.c_str(), soup.GetNamedTagAsKUID(name, KUID::Null()).ToTag().c_str());
     }
     return tags;
 }
@@ -91,9 +91,7 @@ class ScratchFolder : public testing::Test {
     }
 
     std::string At(const std::string& relative) const { return root_ + "/" + relative; }
-    bool Exists(const std::string& relative) const {
-        return std::filesystem::exists(At(relative));
-    }
+    bool Exists(const std::string& relative) const { return std::filesystem::exists(At(relative)); }
     Bytes Read(const std::string& relative) const {
         std::ifstream in(At(relative), std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -13,12 +13,29 @@ TEST(Windows1252, MapsBytesAsWindowsDoes) {
         char16_t character;
     };
     const Case cases[] = {
-        {0x41, u'A'},     {0x7F, 0x007F},   {0x80, 0x20AC}, {0x82, 0x201A}, {0x85, 0x2026},
-        {0x8A, 0x0160},   {0x8C, 0x0152},   {0x91, 0x2018}, {0x93, 0x201C}, {0x94, 0x201D},
-        {0x96, 0x2013},   {0x97, 0x2014},   {0x99, 0x2122}, {0x9F, 0x0178}, {0xA0, 0x00A0},
-        {0xE9, 0x00E9},   {0xFF, 0x00FF},
+        {0x41, u'A'},
+        {0x7F, 0x007F},
+        {0x80, 0x20AC},
+        {0x82, 0x201A},
+        {0x85, 0x2026},
+        {0x8A, 0x0160},
+        {0x8C, 0x0152},
+        {0x91, 0x2018},
+        {0x93, 0x201C},
+        {0x94, 0x201D},
+        {0x96, 0x2013},
+        {0x97, 0x2014},
+        {0x99, 0x2122},
+        {0x9F, 0x0178},
+        {0xA0, 0x00A0},
+        {0xE9, 0x00E9},
+        {0xFF, 0x00FF},
         // The five bytes Windows-1252 leaves undefined map to the controls of their value.
-        {0x81, 0x0081},   {0x8D, 0x008D},   {0x8F, 0x008F}, {0x90, 0x0090}, {0x9D, 0x009D},
+        {0x81, 0x0081},
+        {0x8D, 0x008D},
+        {0x8F, 0x008F},
+        {0x90, 0x0090},
+        {0x9D, 0x009D},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Windows1252ToUnicode(c.byte), c.character) << int(c.byte);
@@ -48,7 +65,8 @@ TEST(ConvertCodePageInPlace, AnsiToUTF8GivesTheExpectedBytes) {
 
 TEST(ConvertCodePageInPlace, AllHighBytesSurviveTheRoundTripThroughUTF8) {
     std::string ansi;
-    for (int byte = 0x80; byte <= 0xFF; ++byte) ansi.push_back(static_cast<char>(byte));
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        ansi.push_back(static_cast<char>(byte));
     std::string buffer = ansi;
     buffer.resize(ansi.size() * 3 + 1, '\0');
     ASSERT_EQ(ConvertAnsiToUTF8(buffer.data(), buffer.size()), 0);
@@ -76,7 +94,7 @@ TEST(ConvertCodePageInPlace, UnknownCodePageFailsAndMasksHighBytes) {
     char buffer[8] = {'a', '\xE9', 'b', '\x80', '\0', '\xE9', '\0', '\0'};
     EXPECT_EQ(ConvertCodePageInPlace(buffer, sizeof buffer, 437, kCodePageUTF8), -1);
     EXPECT_EQ(std::string(buffer), "a?b?");
-    EXPECT_EQ(buffer[5], '\xE9');  // beyond the text's end
+    EXPECT_EQ(buffer[5], '\xE9'); // beyond the text's end
     char other[4] = "\xE9";
     EXPECT_EQ(ConvertCodePageInPlace(other, sizeof other, kCodePageAnsi, 850), -1);
     EXPECT_EQ(std::string(other), "?");
@@ -93,4 +111,4 @@ TEST(ConvertAnsiToWide, UsesTheTable) {
     EXPECT_EQ(ConvertAnsiToWide("A\x80\x81\xFF"), std::u16string(u"A\u20AC\u0081\u00FF"));
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,7 @@ namespace {
 
 // Reads a descriptor to its end on a thread of its own.
 class Drain {
-public:
+  public:
     explicit Drain(int fd) : fd_(fd), thread_([this] { Run(); }) {}
     ~Drain() { Join(); }
     const std::string& Join() {
@@ -34,7 +34,7 @@ public:
         return bytes_;
     }
 
-private:
+  private:
     void Run() {
         char buffer[65536];
         for (;;) {
@@ -53,7 +53,7 @@ private:
 // Points XDG_RUNTIME_DIR at a private folder for one test and makes sure the console
 // writes to standard output again afterwards.
 class ConsoleTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(temp_.Ok());
         folder_ = temp_.Path();
@@ -73,8 +73,7 @@ protected:
     }
 
     // Everything written to standard output while body runs.
-    template <class Body>
-    std::string CaptureStdout(Body body) {
+    template <class Body> std::string CaptureStdout(Body body) {
         int fds[2];
         EXPECT_EQ(pipe(fds), 0);
         fflush(stdout);
@@ -90,8 +89,7 @@ protected:
     }
 
     // Everything that reaches the parent's pipe while body runs.
-    template <class Body>
-    std::string CapturePipe(Body body) {
+    template <class Body> std::string CapturePipe(Body body) {
         const std::string path = ParentPipePath();
         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
         const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
@@ -102,7 +100,7 @@ protected:
         Drain drain(reader);
         body();
         unlink(path.c_str());
-        RedirectStdoutToParentPipe();  // closes our end: the reader sees the end
+        RedirectStdoutToParentPipe(); // closes our end: the reader sees the end
         return drain.Join();
     }
 
@@ -114,7 +112,8 @@ protected:
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string bytes;
-    for (int v : values) bytes.push_back(static_cast<char>(v));
+    for (int v : values)
+        bytes.push_back(static_cast<char>(v));
     return bytes;
 }
 
@@ -131,20 +130,18 @@ TEST_F(ConsoleTest, LineGoesToStandardOutputAsNarrowBytes) {
 
 TEST_F(ConsoleTest, LineGoesIntoThePipeAsUTF16LittleEndian) {
     std::string onStdout;
-    const std::string inPipe = CapturePipe([&] {
-        onStdout = CaptureStdout([] { WriteConsoleText("OK"); });
-    });
+    const std::string inPipe =
+        CapturePipe([&] { onStdout = CaptureStdout([] { WriteConsoleText("OK"); }); });
     EXPECT_EQ(inPipe, Bytes({0x4F, 0x00, 0x4B, 0x00, 0x0A, 0x00}));
     EXPECT_EQ(onStdout, "");
 }
 
 TEST_F(ConsoleTest, TypographicQuotesSurviveBothRoads) {
-    const char* format = "\xE2\x80\x9C%s\xE2\x80\x9D caf\xC3\xA9 %d";  // “%s” café %d
-    EXPECT_EQ(CaptureStdout([&] { PrintConsoleMessage(format, "x", 7); }),
-              "\x93x\x94 caf? 7\n");
+    const char* format = "\xE2\x80\x9C%s\xE2\x80\x9D caf\xC3\xA9 %d"; // “%s” café %d
+    EXPECT_EQ(CaptureStdout([&] { PrintConsoleMessage(format, "x", 7); }), "\x93x\x94 caf? 7\n");
     EXPECT_EQ(CapturePipe([&] { PrintConsoleMessage(format, "x", 7); }),
-              Bytes({0x1C, 0x20, 'x', 0, 0x1D, 0x20, ' ', 0, 'c', 0, 'a', 0, 'f', 0, '?', 0,
-                     ' ', 0, '7', 0, 0x0A, 0}));
+              Bytes({0x1C, 0x20, 'x', 0,   0x1D, 0x20, ' ', 0,   'c', 0,    'a',
+                     0,    'f',  0,   '?', 0,    ' ',  0,   '7', 0,   0x0A, 0}));
 }
 
 TEST_F(ConsoleTest, NarrowTextPassesAsItIs) {
@@ -173,7 +170,8 @@ TEST_F(ConsoleTest, LongLinesPrintWholeUpTo65535Characters) {
 
     // 70000 left double quotes: three UTF-8 bytes each, one character each.
     std::string quotes;
-    for (int i = 0; i < 70000; ++i) quotes += "\xE2\x80\x9C";
+    for (int i = 0; i < 70000; ++i)
+        quotes += "\xE2\x80\x9C";
     EXPECT_EQ(CaptureStdout([&] { PrintConsoleMessage("%s", quotes.c_str()); }),
               std::string(65535, '\x93') + "\n");
 }
@@ -252,7 +250,8 @@ void ExpectWholeLines(const std::string& output, size_t lineLength, int threads,
         start = end + 1;
     }
     ASSERT_EQ(counts.size(), static_cast<size_t>(threads));
-    for (const auto& [letter, count] : counts) EXPECT_EQ(count, lines) << letter;
+    for (const auto& [letter, count] : counts)
+        EXPECT_EQ(count, lines) << letter;
 }
 
 void PrintFromThreads(size_t lineLength, int threads, int lines) {
@@ -260,18 +259,19 @@ void PrintFromThreads(size_t lineLength, int threads, int lines) {
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([=] {
             const std::string line(lineLength, static_cast<char>('a' + t));
-            for (int i = 0; i < lines; ++i) PrintConsoleText("%s", line.c_str());
+            for (int i = 0; i < lines; ++i)
+                PrintConsoleText("%s", line.c_str());
         });
     }
-    for (std::thread& worker : workers) worker.join();
+    for (std::thread& worker : workers)
+        worker.join();
 }
 
 TEST_F(ConsoleTest, LinesFromManyThreadsNeverInterleave) {
     constexpr size_t kLength = 9000;
     constexpr int kThreads = 8;
     constexpr int kLines = 40;
-    const std::string onStdout =
-        CaptureStdout([] { PrintFromThreads(kLength, kThreads, kLines); });
+    const std::string onStdout = CaptureStdout([] { PrintFromThreads(kLength, kThreads, kLines); });
     ExpectWholeLines(onStdout, kLength, kThreads, kLines);
 
     const std::string inPipe = CapturePipe([] { PrintFromThreads(kLength, kThreads, kLines); });
@@ -286,7 +286,7 @@ TEST_F(ConsoleTest, LinesFromManyThreadsNeverInterleave) {
 
 // Keeps the lines it is told of; prints one line of its own for each when asked to.
 class RecordingListener : public ConsoleListener {
-public:
+  public:
     RecordingListener(std::vector<std::string>& heard, std::string name, bool echo = false)
         : heard_(heard), name_(std::move(name)), echo_(echo) {}
     void OnConsoleLine(std::string_view line) override {
@@ -294,7 +294,7 @@ public:
         if (echo_) WriteConsoleText("echo " + std::string(line));
     }
 
-private:
+  private:
     std::vector<std::string>& heard_;
     std::string name_;
     bool echo_;
@@ -330,4 +330,4 @@ TEST_F(ConsoleTest, TheLogFileSinkGetsEachLineWithACarriageReturn) {
     EXPECT_EQ(logs.ReadFile("console.log"), "one\r\n2\r\n");
 }
 
-}  // namespace
+} // namespace

@@ -9,10 +9,9 @@ TEST(ConsoleText, WideToNarrowKeepsOnlyTheTable) {
     const std::u16string wide = u"Az ~\x7F\t\n\r"
                                 u"\u00AB\u00B0\u00BB\u2013\u2018\u2019\u201C\u201D\u2026"
                                 u"\u00E9\u20AC\u0093\x01\uFFFD";
-    EXPECT_EQ(WideToNarrowText(wide),
-              "Az ~\x7F\t\n\r"
-              "\xAB\xB0\xBB\x96\x91\x92\x93\x94\x85"
-              "?????");
+    EXPECT_EQ(WideToNarrowText(wide), "Az ~\x7F\t\n\r"
+                                      "\xAB\xB0\xBB\x96\x91\x92\x93\x94\x85"
+                                      "?????");
 }
 
 TEST(ConsoleText, NarrowToWideReadsTheTableBackwards) {
@@ -27,4 +26,4 @@ TEST(ConsoleText, SurrogatePairsPrintAsTwoQuestionMarks) {
     EXPECT_EQ(WideToNarrowText(emoji), "??");
 }
 
-}  // namespace
+} // namespace

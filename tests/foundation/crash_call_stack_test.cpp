@@ -15,7 +15,8 @@ namespace {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -50,8 +51,7 @@ TEST(CrashCallStack, AddressLineThenOneLinePerFrame) {
 }
 
 TEST(CrashCallStack, ResolvesAnExportedFunctionAndTheModule) {
-    CallStackFrameInfo frame =
-        ResolveCallStackFrame(reinterpret_cast<const void*>(&std::abort));
+    CallStackFrameInfo frame = ResolveCallStackFrame(reinterpret_cast<const void*>(&std::abort));
     EXPECT_EQ(frame.function, "abort");
     EXPECT_NE(frame.module.find("libc.so"), std::string::npos) << frame.module;
     EXPECT_EQ(frame.file, "<unknown>");
@@ -62,4 +62,4 @@ TEST(CrashCallStack, ResolvesAnExportedFunctionAndTheModule) {
     EXPECT_EQ(nowhere.function, "<unknown>");
 }
 
-}  // namespace
+} // namespace

@@ -45,7 +45,8 @@ TEST(CrashHandlersDeathTest, ConsoleEventsDuringTheHostLoop) {
         if (IsConsoleCloseRequested()) _exit(93);
         kill(getpid(), SIGINT);
         AwaitOutput(folder, "CtrlType=0\n");
-        for (int tick = 0; tick < 1000 && !IsConsoleCloseRequested(); ++tick) usleep(1000);
+        for (int tick = 0; tick < 1000 && !IsConsoleCloseRequested(); ++tick)
+            usleep(1000);
         if (!IsConsoleCloseRequested()) _exit(94);
         // The shut-down's handler holds the signal thread until the loop ends, so the close
         // behind it is only seen after ResetCrashHandlers, and then ends the process.
@@ -56,10 +57,9 @@ TEST(CrashHandlersDeathTest, ConsoleEventsDuringTheHostLoop) {
         AwaitTheEnd();
     };
     EXPECT_EXIT(body(), testing::KilledBySignal(SIGHUP), "");
-    EXPECT_EQ(folder.ReadFile("out.txt"),
-              "Console Window event handler called for CtrlType=0\n"
-              "Console Window event handler called for CtrlType=6\n"
-              "Console Window event handler called for CtrlType=2\n");
+    EXPECT_EQ(folder.ReadFile("out.txt"), "Console Window event handler called for CtrlType=0\n"
+                                          "Console Window event handler called for CtrlType=6\n"
+                                          "Console Window event handler called for CtrlType=2\n");
     EXPECT_TRUE(folder.Reports().empty());
 }
 
@@ -87,4 +87,4 @@ TEST(CrashHandlersDeathTest, AnExitWhileInstalledLeavesAReport) {
     }
 }
 
-}  // namespace
+} // namespace

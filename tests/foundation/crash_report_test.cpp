@@ -59,12 +59,15 @@ volatile bool g_stopRecursion = false;
     return OverflowTheStack(depth + 1) + frame[0];
 }
 
-uint32_t OverflowingEntry(void*) { return static_cast<uint32_t>(OverflowTheStack(0)); }
+uint32_t OverflowingEntry(void*) {
+    return static_cast<uint32_t>(OverflowTheStack(0));
+}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -91,7 +94,7 @@ TEST(CrashReportDeathTest, FaultInACommandOfTheHostWritesTheReportAndEndsWithMin
     ASSERT_GE(report.size(), 8u);
     EXPECT_EQ(report[0], "KodrinUtil crash report, build 49933");
     EXPECT_EQ(report[1], "signal: 11 SIGSEGV (segmentation fault)");
-    EXPECT_EQ(report[2], "code: 2");  // SEGV_ACCERR: the page exists without access
+    EXPECT_EQ(report[2], "code: 2"); // SEGV_ACCERR: the page exists without access
     EXPECT_EQ(report[3], "address: " + out[0]);
     ASSERT_EQ(report[4].rfind("process: ", 0), 0u);
     EXPECT_EQ(report[5], "thread: " + report[4].substr(9)) << "the child's main thread faulted";
@@ -151,7 +154,8 @@ TEST(CrashReportDeathTest, ConsoleLockHeldElsewhereDoesNotHangTheCrash) {
             held.store(true);
             AwaitTheEnd();
         }).detach();
-        while (!held.load()) usleep(1000);
+        while (!held.load())
+            usleep(1000);
         RunFaultingCommand(false);
     };
     EXPECT_EXIT(body(), testing::ExitedWithCode(156), "");
@@ -175,7 +179,7 @@ TEST(CrashReportDeathTest, RaiseAccessViolationWritesOneReportAndReturns) {
     auto body = [&folder] {
         folder.EnterAsChild();
         RaiseAccessViolation();
-        RaiseAccessViolation();  // one report per process
+        RaiseAccessViolation(); // one report per process
         WriteConsoleText("went on");
         _exit(7);
     };
@@ -189,4 +193,4 @@ TEST(CrashReportDeathTest, RaiseAccessViolationWritesOneReportAndReturns) {
     EXPECT_TRUE(HasLine(report, "backtrace:"));
 }
 
-}  // namespace
+} // namespace

@@ -11,8 +11,7 @@
 namespace {
 
 // Runs the writer on a pipe and returns what reached the other end.
-template <class Body>
-std::string Written(Body body) {
+template <class Body> std::string Written(Body body) {
     int ends[2];
     EXPECT_EQ(pipe(ends), 0);
     {
@@ -42,10 +41,11 @@ TEST(CrashSignalSafeWriter, NumberForms) {
 
 TEST(CrashSignalSafeWriter, LongTextArrivesWholeAndInOrder) {
     std::string text;
-    for (int i = 0; i < 300; ++i) text += std::to_string(i) + ",";
+    for (int i = 0; i < 300; ++i)
+        text += std::to_string(i) + ",";
     ASSERT_GT(text.size(), 1000u);
     EXPECT_EQ(Written([&text](SignalSafeWriter& out) { out.Line(text.c_str()).Decimal(1); }),
               text + "\n1");
 }
 
-}  // namespace
+} // namespace

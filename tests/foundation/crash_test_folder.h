@@ -14,7 +14,7 @@
 #include "engine/temp_folder.h"
 
 class CrashTestFolder : public TempFolder {
-public:
+  public:
     // In the child: move into the folder and send standard output to "out.txt".
     void EnterAsChild() const {
         if (chdir(Root().c_str()) != 0) _exit(90);
@@ -37,6 +37,7 @@ public:
 
 // Stays in the child until a signal ends it; exits with 0 after ten seconds.
 [[noreturn]] inline void AwaitTheEnd() {
-    for (int tick = 0; tick < 1000; ++tick) usleep(10 * 1000);
+    for (int tick = 0; tick < 1000; ++tick)
+        usleep(10 * 1000);
     _exit(0);
 }

@@ -27,14 +27,16 @@ TEST(CrashUniqueFile, NextFreeCandidate) {
     };
     for (const Case& c : cases) {
         TempFolder folder;
-        for (const std::string& name : c.existing) folder.WriteFile(name, "old");
+        for (const std::string& name : c.existing)
+            folder.WriteFile(name, "old");
         char path[512];
         int fd = CreateUniqueFile(folder.Root().c_str(), c.name, path, sizeof path);
         ASSERT_GE(fd, 0) << c.expected;
         close(fd);
         EXPECT_EQ(std::string(path), folder.Path(c.expected));
         EXPECT_TRUE(folder.Exists(c.expected));
-        for (const std::string& name : c.existing) EXPECT_EQ(folder.ReadFile(name), "old");
+        for (const std::string& name : c.existing)
+            EXPECT_EQ(folder.ReadFile(name), "old");
     }
 }
 
@@ -60,4 +62,4 @@ TEST(CrashUniqueFile, FailsWithoutCreatingWhenThePathCannotBeMade) {
     EXPECT_FALSE(folder.Exists("r.dmp"));
 }
 
-}  // namespace
+} // namespace

@@ -39,7 +39,7 @@ TEST(CrashUnwindBacktrace, GivesWhatBacktraceGivesForEveryCapacity) {
         for (size_t i = 1; i < captured.ours.size(); ++i)
             EXPECT_EQ(captured.ours[i], captured.glibc[i]) << "frame " << i << " of " << capacity;
     }
-    EXPECT_GE(CaptureBoth(64).ours.size(), 3u);  // this test, its caller and more
+    EXPECT_GE(CaptureBoth(64).ours.size(), 3u); // this test, its caller and more
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,8 @@ TEST(Crc32, MatchesPublishedCheckValues) {
 
 TEST(Crc32, CoversEveryByteValue) {
     std::string bytes;
-    for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+    for (int i = 0; i < 256; ++i)
+        bytes.push_back(static_cast<char>(i));
     EXPECT_EQ(ComputeCrc32(bytes.data(), bytes.size()), 0x29058C73u);
 }
 
@@ -41,4 +42,4 @@ TEST(Crc32LowerCase, LowersAsciiLettersOnly) {
     EXPECT_EQ(ComputeCrc32LowerCase(nullptr), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,8 @@ std::string ReadAll(int fd) {
     std::string bytes;
     char buffer[4096];
     ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, size_t(got));
+    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, size_t(got));
     close(fd);
     return bytes;
 }
@@ -30,8 +31,7 @@ struct ChildResult {
 };
 
 // Runs body in a forked child with standard output and error on pipes.
-template <class Body>
-ChildResult RunInChild(Body body) {
+template <class Body> ChildResult RunInChild(Body body) {
     int out[2];
     int err[2];
     EXPECT_EQ(pipe(out), 0);
@@ -60,7 +60,7 @@ ChildResult RunInChild(Body body) {
 
 TEST(FatalError, EndsTheProcessWithExitCodeOne) {
     const ChildResult result = RunInChild([] {
-        std::fputs("pending output", stdout);  // still in stdout's buffer
+        std::fputs("pending output", stdout); // still in stdout's buffer
         FatalError("Unable to determine application installation path. (%d)", 7);
     });
     EXPECT_EQ(result.exitCode, 1);
@@ -80,4 +80,4 @@ TEST(FatalError, TextGoesToTheLogToo) {
     EXPECT_EQ(result.err, "DataManager::Instance> datamanger not initialised\n");
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class FilePathsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(temp_.Ok());
         root_ = temp_.Path();
@@ -49,7 +49,7 @@ TEST_F(FilePathsTest, MakeDirectoryUnderJoinsBaseAndPath) {
 TEST_F(FilePathsTest, FileExistsUnderCountsRelativePathsWithoutBaseAsExisting) {
     Touch("Assets/Config.TXT");
     EXPECT_TRUE(FileExistsUnder(base_, "Assets/Config.TXT"));
-    EXPECT_TRUE(FileExistsUnder(base_, "assets\\config.txt"));  // case-insensitive resolution
+    EXPECT_TRUE(FileExistsUnder(base_, "assets\\config.txt")); // case-insensitive resolution
     EXPECT_TRUE(FileExistsUnder(base_, "assets"));
     EXPECT_FALSE(FileExistsUnder(base_, "assets/missing.txt"));
     EXPECT_TRUE(FileExistsUnder(Kiv::PString(), At("assets/config.txt").c_str()));
@@ -137,4 +137,4 @@ TEST(CanonicalisePath, NormalisesAndUsesBackslashesKeepingTheCase) {
     EXPECT_TRUE(empty.IsEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -316,8 +316,7 @@ TEST_F(InterfaceTextTest, ALanguageWithoutItsOwnTextFallsBackToEnglish) {
 // The file the build installs as data/interfacetext.txt: each of its lines gives one key a
 // text of that line alone.
 TEST_F(InterfaceTextTest, EveryLineOfTheInstalledFileGivesItsKeyAText) {
-    const fs::path installed =
-        test_support::SourceTree() / "data" / "interfacetext.txt";
+    const fs::path installed = test_support::SourceTree() / "data" / "interfacetext.txt";
     fs::copy_file(installed, root_ / "data" / "interfacetext.txt");
     std::ifstream in(installed);
     int keys = 0;

@@ -9,9 +9,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "foundation/results/command_state.h"
 #include "foundation/jobs/process_identity.h"
 #include "foundation/jobs/worker_job_queue.h"
+#include "foundation/results/command_state.h"
 
 namespace {
 

@@ -87,7 +87,7 @@ TEST(LogFileWriter, OpensTheNextFreeNameInAFolderItMakes) {
     EXPECT_TRUE(folder.Exists("new/deeper/kodrin.log"));
 
     LogFileWriter closed;
-    closed.Write("lost\r\n");  // nothing open: nothing happens
+    closed.Write("lost\r\n"); // nothing open: nothing happens
     EXPECT_FALSE(closed.IsOpen());
 }
 
@@ -105,12 +105,11 @@ TEST(LogFileWriter, TimeStampsRunOnFromTheStartAcrossTheYear) {
     clock.Advance(std::chrono::hours(24 * 31) + 3h + 4min + 5s + 60ms);
     writer.Write("later\r\n");
     writer.Close();
-    EXPECT_EQ(folder.ReadFile("stamped.log"),
-              "26.12.31  23:59:58.00| first\r\n"
-              "26.12.31  23:59:59.23| second\r\n"
-              "27.01.01  00:00:00.03| [1 lines suppressed]\r\n"
-              "27.01.01  00:00:00.03| third\r\n"
-              "27.02.01  03:04:05.09| later\r\n");
+    EXPECT_EQ(folder.ReadFile("stamped.log"), "26.12.31  23:59:58.00| first\r\n"
+                                              "26.12.31  23:59:59.23| second\r\n"
+                                              "27.01.01  00:00:00.03| [1 lines suppressed]\r\n"
+                                              "27.01.01  00:00:00.03| third\r\n"
+                                              "27.02.01  03:04:05.09| later\r\n");
 }
 
 TEST(LogFileWriter, LinesFromManyThreadsStayWhole) {
@@ -126,7 +125,8 @@ TEST(LogFileWriter, LinesFromManyThreadsStayWhole) {
                              "\r\n");
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     writer.Close();
     const std::string text = folder.ReadFile("threads.log");
     size_t lines = 0;
@@ -176,16 +176,16 @@ TEST(LogFileWriter, WhatCannotBeDoneIsLogged) {
     VeskDataBufferFile file;
     EXPECT_FALSE(file.Open(folder.Path("data.bin"), -1));
     Kiv::Log::Shutdown();
-    EXPECT_EQ(folder.ReadFile("engine.log"),
-              "MakeDirectory> CreateDirectoryW returned err " + std::to_string(ENOTDIR) +
-                  "\nVeskDataBufferFile> unknown access mode -1\n");
+    EXPECT_EQ(folder.ReadFile("engine.log"), "MakeDirectory> CreateDirectoryW returned err " +
+                                                 std::to_string(ENOTDIR) +
+                                                 "\nVeskDataBufferFile> unknown access mode -1\n");
 }
 
 TEST(OSMutexLock, AReleaseTheThreadCannotMakeThrows) {
     Kiv::Mutex mutex;
     OS::MutexLock lock(mutex);
     EXPECT_TRUE(mutex.IsLockedByCurrentThread());
-    ASSERT_TRUE(mutex.Unlock());  // released under the lock's feet
+    ASSERT_TRUE(mutex.Unlock()); // released under the lock's feet
     try {
         lock.Unlock();
         FAIL() << "no exception";
@@ -208,4 +208,4 @@ TEST(OSMutexLock, AFailedWaitThrowsAndTheLockIsReleasedAtTheEndOfItsScope) {
     }).join();
 }
 
-}  // namespace
+} // namespace

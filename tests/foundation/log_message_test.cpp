@@ -27,8 +27,7 @@ TEST(LogMessage, WritesOneLineToTheEngineLog) {
     std::ifstream in(logPath);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(),
-              "InterfaceTextDB::GetString> Tag '$x' not found in 'en'\n100% sure\n");
+    EXPECT_EQ(text.str(), "InterfaceTextDB::GetString> Tag '$x' not found in 'en'\n100% sure\n");
 }
 
-}  // namespace
+} // namespace

@@ -86,7 +86,8 @@ std::vector<Bytes> SampleStreams() {
     const Bytes binary = lzss_test::Binary(1500, 6);
     const Bytes block = lzss_test::Text(2000, 7);
     Bytes large;
-    while (large.size() < 17000) large.insert(large.end(), block.begin(), block.end());
+    while (large.size() < 17000)
+        large.insert(large.end(), block.begin(), block.end());
     std::vector<Bytes> streams = {codec.Compress(small, 0), codec.Compress(small, 3)};
     for (int level : {2, 5, 8}) {
         streams.push_back(codec.Compress(medium, level));
@@ -125,10 +126,18 @@ TEST(LZSSHostile, SeededMutationsNeverCrash) {
             for (int e = 0; e < edits && !mutated.empty(); ++e) {
                 const size_t at = random() % mutated.size();
                 switch (random() % 4) {
-                case 0: mutated[at] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
-                case 1: mutated[at] = static_cast<uint8_t>(random()); break;
-                case 2: mutated.erase(mutated.begin() + static_cast<ptrdiff_t>(at)); break;
-                default: mutated.resize(at); break;
+                case 0:
+                    mutated[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+                    break;
+                case 1:
+                    mutated[at] = static_cast<uint8_t>(random());
+                    break;
+                case 2:
+                    mutated.erase(mutated.begin() + static_cast<ptrdiff_t>(at));
+                    break;
+                default:
+                    mutated.resize(at);
+                    break;
                 }
             }
             Bytes output;
@@ -140,4 +149,4 @@ TEST(LZSSHostile, SeededMutationsNeverCrash) {
     EXPECT_GT(refused, 0);
 }
 
-}  // namespace
+} // namespace

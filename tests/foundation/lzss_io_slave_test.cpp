@@ -60,4 +60,4 @@ TEST(LZSSIOSlave, FailuresAreReported) {
     }
 }
 
-}  // namespace
+} // namespace

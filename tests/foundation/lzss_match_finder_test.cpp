@@ -34,7 +34,7 @@ std::ostream& operator<<(std::ostream& out, const Item& item) {
 }
 
 class Recorder final : public Kiv::LZSSItemSink {
-public:
+  public:
     explicit Recorder(const Bytes& input) : input_(input) {}
     void Literals(const uint8_t* bytes, size_t count) override {
         items.push_back({false, static_cast<size_t>(bytes - input_.data()), count});
@@ -45,7 +45,7 @@ public:
     bool Failed() const override { return false; }
     std::vector<Item> items;
 
-private:
+  private:
     const Bytes& input_;
 };
 
@@ -74,7 +74,8 @@ std::vector<Item> ReferenceItems(const Bytes& input, int distanceBits, size_t ni
         size_t best = 2, from = 0;
         for (size_t c = pos; c-- > 0 && c + window > pos;) {
             size_t length = 0;
-            while (length < longest && input[c + length] == input[pos + length]) ++length;
+            while (length < longest && input[c + length] == input[pos + length])
+                ++length;
             if (length <= best) continue;
             best = length;
             from = c;
@@ -99,7 +100,8 @@ std::vector<Item> ReferenceItems(const Bytes& input, int distanceBits, size_t ni
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -110,9 +112,9 @@ TEST(LZSSMatchFinder, GivesTheItemsOfTheContract) {
         int distanceBits;
         size_t nice;
     };
-    const Bytes mixed = Concat({lzss_test::Text(30000, 3), Bytes(40000, 0),
-                                lzss_test::Random(3000, 4), lzss_test::Binary(20000, 5),
-                                Bytes(9000, 'x'), lzss_test::Text(9000, 6)});
+    const Bytes mixed =
+        Concat({lzss_test::Text(30000, 3), Bytes(40000, 0), lzss_test::Random(3000, 4),
+                lzss_test::Binary(20000, 5), Bytes(9000, 'x'), lzss_test::Text(9000, 6)});
     const Case cases[] = {
         {"text, window 256", lzss_test::Text(4000, 1), 8, 8},
         {"text, level 1", lzss_test::Text(90000, 2), 12, 8},
@@ -137,4 +139,4 @@ TEST(LZSSMatchFinder, GivesTheItemsOfTheContract) {
     }
 }
 
-}  // namespace
+} // namespace

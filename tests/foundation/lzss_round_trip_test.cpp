@@ -24,9 +24,8 @@ struct Kind {
 };
 
 TEST(LZSSRoundTrip, EveryLevelSizeAndKind) {
-    const Kind kinds[] = {{"text", lzss_test::Text},
-                          {"binary", lzss_test::Binary},
-                          {"skewed", lzss_test::Skewed}};
+    const Kind kinds[] = {
+        {"text", lzss_test::Text}, {"binary", lzss_test::Binary}, {"skewed", lzss_test::Skewed}};
     const size_t sizes[] = {0, 1, 6, 7, 255, 256, 4096, 16385, 40000, 1 << 20};
     const Kiv::LZSSCompress codec;
     for (const Kind& kind : kinds) {
@@ -85,7 +84,7 @@ TEST(LZSSRoundTrip, LiteralStretchReachingTheEndStaysWithinOneRun) {
 
 // Counts the symbols the finder's items put into the literal/length tree.
 class SymbolCounter final : public Kiv::LZSSItemSink {
-public:
+  public:
     void Literals(const uint8_t*, size_t count) override { symbols += count; }
     void Match(int, int) override { ++symbols; }
     bool Failed() const override { return false; }
@@ -112,4 +111,4 @@ TEST(LZSSRoundTrip, SkewedLevel9PassesATreeRebuild) {
     EXPECT_TRUE(output == input);
 }
 
-}  // namespace
+} // namespace

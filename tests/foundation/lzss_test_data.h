@@ -18,9 +18,10 @@ inline std::vector<uint8_t> Bytes(const std::string& text) {
 
 inline std::vector<uint8_t> Text(size_t size, uint32_t seed) {
     static const char* const kWords[] = {
-        "the", "track", "signal", "train", "station", "of", "and", "a", "to", "junction",
-        "carriage", "locomotive", "platform", "timetable", "freight", "passenger", "is",
-        "speed", "limit", "bridge", "tunnel", "points", "buffer", "coupler", "route"};
+        "the",     "track",     "signal",   "train",    "station",    "of",       "and",
+        "a",       "to",        "junction", "carriage", "locomotive", "platform", "timetable",
+        "freight", "passenger", "is",       "speed",    "limit",      "bridge",   "tunnel",
+        "points",  "buffer",    "coupler",  "route"};
     std::mt19937 random(seed);
     std::string text;
     while (text.size() < size) {
@@ -41,10 +42,10 @@ inline std::vector<uint8_t> Binary(size_t size, uint32_t seed) {
     for (uint32_t counter = 0; bytes.size() < size; ++counter) {
         if (random() % 8 == 0) slow += random() % 64;
         const uint8_t record[] = {
-            static_cast<uint8_t>(counter), static_cast<uint8_t>(counter >> 8),
+            static_cast<uint8_t>(counter),      static_cast<uint8_t>(counter >> 8),
             static_cast<uint8_t>(random() % 4), 0,
-            static_cast<uint8_t>(slow), static_cast<uint8_t>(slow >> 8),
-            static_cast<uint8_t>(slow >> 16), static_cast<uint8_t>(slow >> 24),
+            static_cast<uint8_t>(slow),         static_cast<uint8_t>(slow >> 8),
+            static_cast<uint8_t>(slow >> 16),   static_cast<uint8_t>(slow >> 24),
             static_cast<uint8_t>(random())};
         bytes.insert(bytes.end(), std::begin(record), std::end(record));
     }
@@ -66,8 +67,9 @@ inline std::vector<uint8_t> Skewed(size_t size, uint32_t seed) {
 inline std::vector<uint8_t> Random(size_t size, uint32_t seed) {
     std::mt19937 random(seed);
     std::vector<uint8_t> bytes(size);
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    for (uint8_t& byte : bytes)
+        byte = static_cast<uint8_t>(random());
     return bytes;
 }
 
-}  // namespace lzss_test
+} // namespace lzss_test

@@ -57,7 +57,8 @@ Bytes ExpandingStream(size_t matches) {
     Bytes stream = {0x24};
     size_t item = 0;
     const auto flagWord = [&](uint32_t word) {
-        for (int i = 0; i < 4; ++i) stream.push_back(static_cast<uint8_t>(word >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            stream.push_back(static_cast<uint8_t>(word >> (8 * i)));
     };
     flagWord(0xFFFFFFFC); // literal (0 0), then 30 matches
     stream.push_back('z');

@@ -18,7 +18,7 @@
 namespace {
 
 class StartProcessTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(temp_.Ok());
         folder_ = temp_.Path();
@@ -85,27 +85,27 @@ TEST_F(StartProcessTest, ProgramStartsAndIsReapedWhenItEnds) {
 TEST_F(StartProcessTest, ArgumentsAndWorkingFolderReachTheChild) {
     // The shell here is the program started, never a way of starting it. Its $0 is the
     // argument after the script: "two words" must arrive as one argument.
-    const uint32_t pid =
-        StartProcess("\\bin\\sh",
-                     "-c \"printf '%s|' $PWD $# $0 > out.tmp; mv out.tmp out\" \"two words\"",
-                     folder_, kStartProcessHidden);
+    const uint32_t pid = StartProcess(
+        "\\bin\\sh", "-c \"printf '%s|' $PWD $# $0 > out.tmp; mv out.tmp out\" \"two words\"",
+        folder_, kStartProcessHidden);
     ASSERT_NE(pid, 0u);
     EXPECT_EQ(WaitForFile("out"), folder_ + "|0|two|words|");
 }
 
 TEST_F(StartProcessTest, ChildGetsNullHandlesNoInheritedDescriptorsAndItsOwnSession) {
-    const int inherited = open(folder_.c_str(), O_RDONLY);  // deliberately without O_CLOEXEC
+    const int inherited = open(folder_.c_str(), O_RDONLY); // deliberately without O_CLOEXEC
     ASSERT_GE(inherited, 0);
-    const std::string script =
-        "-c \"i=$(readlink /proc/$$/fd/0); o=$(readlink /proc/$$/fd/1);"
-        " e=$(readlink /proc/$$/fd/2);"
-        " test -e /proc/$$/fd/" + std::to_string(inherited) + " && f=open || f=closed;"
-        " test $(ps -o sid= -p $$) -eq $$ && s=leader || s=member;"
-        " printf '%s,' $i $o $e $f $s > out.tmp; mv out.tmp out\"";
+    const std::string script = "-c \"i=$(readlink /proc/$$/fd/0); o=$(readlink /proc/$$/fd/1);"
+                               " e=$(readlink /proc/$$/fd/2);"
+                               " test -e /proc/$$/fd/" +
+                               std::to_string(inherited) +
+                               " && f=open || f=closed;"
+                               " test $(ps -o sid= -p $$) -eq $$ && s=leader || s=member;"
+                               " printf '%s,' $i $o $e $f $s > out.tmp; mv out.tmp out\"";
     const uint32_t pid = StartProcess("/bin/sh", script, folder_, 0);
     close(inherited);
     ASSERT_NE(pid, 0u);
     EXPECT_EQ(WaitForFile("out"), "/dev/null,/dev/null,/dev/null,closed,leader,");
 }
 
-}  // namespace
+} // namespace

@@ -23,9 +23,7 @@ class ProgramLogTest : public testing::Test {
         options.ProcessRaw(("-LogFile=" + (folder_ / "log.txt").string()).c_str());
         ASSERT_TRUE(Kiv::Log::Init(options));
     }
-    void TearDown() override {
-        Kiv::Log::Shutdown();
-    }
+    void TearDown() override { Kiv::Log::Shutdown(); }
 
     // The log lines written so far.
     std::string Logged() const {

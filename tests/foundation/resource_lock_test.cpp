@@ -135,8 +135,9 @@ TEST(ResourceLock, ASharedHolderAskingForExclusiveIsRefusedAndLogged) {
     auto shared = std::make_shared<Shared>();
     ASSERT_TRUE(shared->lock.TryAcquire(kA, false));
     ASSERT_TRUE(shared->lock.TryAcquire(kB, false));
-    std::thread([shared] { shared->answer.store(shared->lock.Acquire(kA, true) ? 1 : 0); })
-        .detach();
+    std::thread([shared] {
+        shared->answer.store(shared->lock.Acquire(kA, true) ? 1 : 0);
+    }).detach();
     ASSERT_TRUE(WaitUntil([&] { return shared->answer.load() != -1; }))
         << "the request waits for ever";
     EXPECT_EQ(shared->answer.load(), 0);

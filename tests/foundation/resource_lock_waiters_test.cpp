@@ -16,7 +16,8 @@ constexpr uint32_t kA = 9001, kB = 9002, kC = 9003, kD = 9004;
 class WaitCycle : public ::testing::Test {
   protected:
     void TearDown() override {
-        for (uint32_t thread : {kA, kB, kC, kD}) ResourceLock::RemoveWaiter(thread);
+        for (uint32_t thread : {kA, kB, kC, kD})
+            ResourceLock::RemoveWaiter(thread);
     }
     ResourceLock first, second, third;
 };
@@ -58,7 +59,7 @@ TEST_F(WaitCycle, EveryHolderOfASharedLockIsFollowed) {
     EXPECT_FALSE(ResourceLock::CheckWaitCycle(kA, &third));
     ResourceLock::AddWaiter(kD, &first);
     EXPECT_TRUE(ResourceLock::CheckWaitCycle(kA, &third));
-    ResourceLock::AddWaiter(kD, nullptr);  // a new record replaces the old one
+    ResourceLock::AddWaiter(kD, nullptr); // a new record replaces the old one
     EXPECT_FALSE(ResourceLock::CheckWaitCycle(kA, &third));
 }
 
@@ -74,4 +75,4 @@ TEST_F(WaitCycle, WaitingBehindACycleOfOthersIsStuckToo) {
     EXPECT_FALSE(ResourceLock::CheckWaitCycle(kA, &first));
 }
 
-}  // namespace
+} // namespace

@@ -263,9 +263,9 @@ TEST(SoupBinaryFormat, VersionZeroStringsAreConvertedFromTheAnsiCodePage) {
         {"63 61 66 E9 00", "63 61 66 C3 A9 00 00"}, // an accented letter
         {"80 00", "E2 82 AC 00 00"},                // the euro sign of the 0x80-0x9F table
         {"61 62 00", "61 62 00 00"},
-        {"61 E9", "61 C3 A9 00 00"},             // no zero byte stored
+        {"61 E9", "61 C3 A9 00 00"},                   // no zero byte stored
         {"61 62 00 63 64 00", "61 62 00 63 64 00 00"}, // bytes after the first zero stay
-        {"61 00 E9", "61 00 E9 00"},             // a high byte after the text is no text
+        {"61 00 E9", "61 00 E9 00"},                   // a high byte after the text is no text
         // The converted text fits the copy: it and its zero byte overwrite the start.
         {"E9 00 78 79 7A", "C3 A9 00 79 7A 00"},
     };

@@ -44,7 +44,6 @@ TEST(SoupBinaryNameLookup, EveryLookupFindsTheFirstLiveEntryOfItsName) {
     soup.SetNamedTagInt(Kiv::PString("k3"), 33);
     EXPECT_EQ(Value(soup, "k3"), 33);
     EXPECT_EQ(Value(soup, "k4"), 4);
-
 }
 
 // A container of many children: each view of it indexes its names once and finds every one.

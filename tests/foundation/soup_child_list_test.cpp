@@ -28,7 +28,9 @@ struct ModelEntry {
 // What the container's children must be: the plain rules, on a vector.
 class Model {
   public:
-    void Add(const Kiv::PString& name, const ACSChunkRef& chunk) { entries_.push_back({name, chunk}); }
+    void Add(const Kiv::PString& name, const ACSChunkRef& chunk) {
+        entries_.push_back({name, chunk});
+    }
     void Remove(const ACSChunkRef& chunk) {
         const auto at = std::find_if(entries_.begin(), entries_.end(), [&](const ModelEntry& e) {
             return e.chunk.IsSameNode(chunk);
@@ -52,15 +54,15 @@ class Model {
         if (holdsA && holdsB) std::swap(holdsA->chunk, holdsB->chunk);
     }
     void Sort() {
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const ModelEntry& a, const ModelEntry& b) {
-                             return a.name.View() < b.name.View();
-                         });
+        std::stable_sort(
+            entries_.begin(), entries_.end(),
+            [](const ModelEntry& a, const ModelEntry& b) { return a.name.View() < b.name.View(); });
     }
     // The first n whose name "%d" is not the name of a first child of a type other than 0.
     int32_t FirstUnusedNumber() const {
         int32_t n = 0;
-        while (!ACSChunk::IsNullNode(Find(Kiv::PString(std::to_string(n).c_str())).Get())) ++n;
+        while (!ACSChunk::IsNullNode(Find(Kiv::PString(std::to_string(n).c_str())).Get()))
+            ++n;
         return n;
     }
     const std::vector<ModelEntry>& Entries() const { return entries_; }
@@ -81,7 +83,8 @@ void ExpectSame(const ACSChunkRef& container, const Model& model,
         ASSERT_TRUE(chunk.IsSameNode(model.Entries()[i].chunk)) << i;
     }
     for (const Kiv::PString& name : names)
-        ASSERT_TRUE(container->GetNamedChunkConst(name).IsSameNode(model.Find(name))) << name.View();
+        ASSERT_TRUE(container->GetNamedChunkConst(name).IsSameNode(model.Find(name)))
+            << name.View();
     ASSERT_EQ(container->FirstUnusedNumber(), model.FirstUnusedNumber());
 }
 
@@ -99,11 +102,12 @@ TEST(SoupChildList, RandomEditsKeepTheRulesOfSmallAndLargeLists) {
             names.push_back(Kiv::PString::Setf("n%d", i));
             names.push_back(Kiv::PString::Setf("%d", i)); // numbers, used and freed by turns
         }
-        names.push_back(Kiv::PString()); // children may be unnamed
+        names.push_back(Kiv::PString());     // children may be unnamed
         names.push_back(Kiv::PString("01")); // spells no number as "%d" writes it
         std::vector<ACSChunkRef> nodes;
         for (int i = 0; i < c.nodes; ++i) // every fifth of type 0, which leaves its name unused
-            nodes.push_back(i % 5 == 4 ? Leaf(ACSTagType::Null, ACSRawDataRef()) : Leaf(ACSTagType::IntArray, Ints({i})));
+            nodes.push_back(i % 5 == 4 ? Leaf(ACSTagType::Null, ACSRawDataRef())
+                                       : Leaf(ACSTagType::IntArray, Ints({i})));
         const ACSChunkRef container = NewContainer();
         Model model;
         auto pick = [&](const auto& from) { return from[random() % from.size()]; };

@@ -179,7 +179,9 @@ TEST_F(SoupFileTest, AnAtomicSaveOfASoupTooDeepToWriteSaysSoAndKeepsTheOldFile) 
         std::string error;
         const ACSChunkRef& soup = name[0] == 'd' ? deep : looped;
         EXPECT_FALSE(SaveUserSoupFile(soup, At(name).c_str(), nullptr, error)) << name;
-        EXPECT_EQ(error, "the soup is nested more than 512 levels deep, holds itself, or is too large to write")
+        EXPECT_EQ(
+            error,
+            "the soup is nested more than 512 levels deep, holds itself, or is too large to write")
             << name;
         EXPECT_EQ(Content(name), "old") << name;
     }
@@ -198,7 +200,8 @@ class RecoveryTest : public SoupFileTest {
             return SoupFileStatus::NotOpened;
         }
         std::string content(static_cast<size_t>(file.Size()), '\0');
-        if (file.Read(content.data(), 1, content.size()) != content.size()) return SoupFileStatus::Unread;
+        if (file.Read(content.data(), 1, content.size()) != content.size())
+            return SoupFileStatus::Unread;
         if (content.empty()) return SoupFileStatus::Empty;
         if (content == "unreadable") return SoupFileStatus::Unread;
         loaded_ = content;

@@ -12,7 +12,9 @@
 
 namespace {
 
-const void* Key(uintptr_t address) { return reinterpret_cast<const void*>(address); }
+const void* Key(uintptr_t address) {
+    return reinterpret_cast<const void*>(address);
+}
 
 struct Pattern {
     const char* name;
@@ -54,18 +56,17 @@ TEST_P(IdentityIndexPatterns, AgreesWithAMapThroughAddsAndErasures) {
     EXPECT_EQ(index.Find(Key(pattern.base + pattern.stride * kKeys)), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AddressPatterns, IdentityIndexPatterns,
-    testing::Values(Pattern{"back to back", 0x7f0000001000, 16},
-                    Pattern{"small objects", 0x7f0000001010, 48},
-                    Pattern{"pages", 0x7f0000000000, 4096},
-                    Pattern{"regions", 0x7f0000000000, 1u << 20},
-                    Pattern{"null first", 0, 64}),
-    [](const testing::TestParamInfo<Pattern>& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (c == ' ') c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(AddressPatterns, IdentityIndexPatterns,
+                         testing::Values(Pattern{"back to back", 0x7f0000001000, 16},
+                                         Pattern{"small objects", 0x7f0000001010, 48},
+                                         Pattern{"pages", 0x7f0000000000, 4096},
+                                         Pattern{"regions", 0x7f0000000000, 1u << 20},
+                                         Pattern{"null first", 0, 64}),
+                         [](const testing::TestParamInfo<Pattern>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == ' ') c = '_';
+                             return name;
+                         });
 
 } // namespace

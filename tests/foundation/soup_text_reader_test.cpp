@@ -196,7 +196,9 @@ TEST(SoupTextReader, WithoutAByteOrderMarkTextIsConvertedFromANSI) {
         // UTF-8 without the mark is taken for ANSI too.
         {"v caf\xC3\xA9", "v=s:caf\xC3\x83\xC2\xA9"},
         {"\xEF\xBB\xBFv caf\xC3\xA9", "v=s:caf\xC3\xA9"},
-        {"\xEF\xBB\xBF" "c {\r\nv \xC3\xA9\r\n}", "c{v=s:\xC3\xA9}"},
+        {"\xEF\xBB\xBF"
+         "c {\r\nv \xC3\xA9\r\n}",
+         "c{v=s:\xC3\xA9}"},
     });
     EXPECT_EQ(Describe("v caf\xC3\xA9", true), "v=s:caf\xC3\xA9");
 }

@@ -30,14 +30,16 @@ TEST(SoupTextWriter, WritesASmallSoupByteForByte) {
     soup.SetNamedSoup("b", b);
     soup.SetNamedTagFloat("d", 1.5f);
 
-    const std::string expected = kHead +                          //
-                                 "a" + Spaces(39) + "5\r\n" +     //
-                                 "\r\n" +                         // before the container b
-                                 "b\r\n" +                        //
-                                 "{\r\n" +                        //
-                                 "  c" + Spaces(37) + "\"x\"\r\n" //
-                                 "}\r\n" +                        //
-                                 "d" + Spaces(39) + "1.5\r\n";
+    const std::string expected = kHead +                      //
+                                 "a" + Spaces(39) + "5\r\n" + //
+                                 "\r\n" +                     // before the container b
+                                 "b\r\n" +                    //
+                                 "{\r\n" +                    //
+                                 "  c" + Spaces(37) +
+                                 "\"x\"\r\n" //
+                                 "}\r\n" +   //
+                                 "d" +
+                                 Spaces(39) + "1.5\r\n";
     EXPECT_EQ(Write(soup), expected);
 }
 
@@ -51,17 +53,18 @@ TEST(SoupTextWriter, ABlankLineHoldingTheIndentationPrecedesEveryContainerButAFi
     ACSChunkRef soup;
     soup.SetNamedSoup("outer", outer);
 
-    const std::string expected = kHead +                        //
-                                 "outer\r\n" +                  // first child: no blank line
-                                 "{\r\n" +                      //
-                                 "  first\r\n" +                //
-                                 "  {\r\n" +                    //
-                                 "    x" + Spaces(35) + "1\r\n" //
-                                 "  }\r\n" +                    //
-                                 "  \r\n" +                     // the children's indentation
-                                 "  second\r\n" +               //
-                                 "  {\r\n" +                    //
-                                 "  }\r\n" +                    //
+    const std::string expected = kHead +         //
+                                 "outer\r\n" +   // first child: no blank line
+                                 "{\r\n" +       //
+                                 "  first\r\n" + //
+                                 "  {\r\n" +     //
+                                 "    x" + Spaces(35) +
+                                 "1\r\n"          //
+                                 "  }\r\n" +      //
+                                 "  \r\n" +       // the children's indentation
+                                 "  second\r\n" + //
+                                 "  {\r\n" +      //
+                                 "  }\r\n" +      //
                                  "}\r\n";
     EXPECT_EQ(Write(soup), expected);
 }
@@ -211,7 +214,7 @@ TEST(SoupTextWriter, AContainerThatHoldsItselfIsWrittenEmptyWhereItRecurs) {
     TBuffer stream(&memory, false);
     ACSText::Write(soup, stream);
     EXPECT_EQ(stream.GetError(), TStream::kErrorIO); // what the empty bodies left out
-    soup.RemoveNamedTag("a"); // break the cycle, so the soup can be freed
+    soup.RemoveNamedTag("a");                        // break the cycle, so the soup can be freed
     soup.RemoveNamedTag("b");
 }
 

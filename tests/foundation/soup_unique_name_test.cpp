@@ -12,13 +12,14 @@
 
 namespace {
 
-using soup_test::Ints;
 using soup_binary_test::ThroughBinary;
+using soup_test::Ints;
 using soup_test::Leaf;
 
 TEST(SoupUniqueName, ALongSoupGivesTheFirstFreeNumberAfterEveryChange) {
     ACSChunkRef soup;
-    for (int i = 0; i < 100; ++i) soup.SetNamedTagInt(std::to_string(i).c_str(), i);
+    for (int i = 0; i < 100; ++i)
+        soup.SetNamedTagInt(std::to_string(i).c_str(), i);
     ACSChunkRef added;
     const struct {
         const char* change;
@@ -40,7 +41,8 @@ TEST(SoupUniqueName, ALongSoupGivesTheFirstFreeNumberAfterEveryChange) {
         {"12 made a type-0 tag", [&] { soup.SetNamedTagEmpty("12"); }, "12"},
         {"a second 12 behind the type-0 one",
          [&] { soup->AddChild("12", Leaf(ACSTagType::IntArray, Ints({12}))); }, "12"},
-        {"the type-0 12 removed: the second 12 comes first", [&] { soup.RemoveNamedTag("12"); }, "101"},
+        {"the type-0 12 removed: the second 12 comes first", [&] { soup.RemoveNamedTag("12"); },
+         "101"},
         {"101 set", [&] { soup.SetNamedTagInt("101", 1); }, "102"},
         {"3 and a type-0 tag swap their values",
          [&] {
@@ -49,7 +51,8 @@ TEST(SoupUniqueName, ALongSoupGivesTheFirstFreeNumberAfterEveryChange) {
          },
          "3"},
         {"sorted", [&] { soup->SortChildren(); }, "3"},
-        {"the first tag, 0, removed by its node", [&] { soup.RemoveTag(soup->GetNamedChunkConst("0")); }, "0"},
+        {"the first tag, 0, removed by its node",
+         [&] { soup.RemoveTag(soup->GetNamedChunkConst("0")); }, "0"},
     };
     for (const auto& step : steps) {
         step.make();
@@ -58,10 +61,11 @@ TEST(SoupUniqueName, ALongSoupGivesTheFirstFreeNumberAfterEveryChange) {
     ACSChunkRef copy;
     ASSERT_TRUE(copy.CopyFrom(soup));
     EXPECT_EQ(copy.GetUniqueTagName().View(), "0") << "the copy";
-    EXPECT_EQ(soup_text_test::Parse(soup_text_test::Write(soup)).GetUniqueTagName().View(), "0") << "the text form";
+    EXPECT_EQ(soup_text_test::Parse(soup_text_test::Write(soup)).GetUniqueTagName().View(), "0")
+        << "the text form";
     EXPECT_EQ(ThroughBinary(soup).GetUniqueTagName().View(), "0") << "the binary form";
     soup.SetNamedTagInt("0", 0);
     EXPECT_EQ(soup.GetUniqueTagName().View(), "3");
 }
 
-}  // namespace
+} // namespace

@@ -36,7 +36,9 @@ ACSChunkRef Link(int k) {
     return link;
 }
 
-int64_t LinkVisits(int k) { return 3 * (int64_t{1} << k) - 1; }
+int64_t LinkVisits(int k) {
+    return 3 * (int64_t{1} << k) - 1;
+}
 
 // A soup whose walk visits exactly `visits` nodes: the largest links that fit, then plain
 // tags for the rest.
@@ -50,7 +52,8 @@ ACSChunkRef SoupOfWalk(int64_t visits) {
         soup.SetNamedSoup(std::to_string(name++).c_str(), link);
         visits -= LinkVisits(k);
     }
-    for (; visits > 0; --visits) soup.SetNamedTagInt(std::to_string(name++).c_str(), 2);
+    for (; visits > 0; --visits)
+        soup.SetNamedTagInt(std::to_string(name++).c_str(), 2);
     return soup;
 }
 
@@ -123,7 +126,8 @@ TEST(SoupHolds, FindsANodeAtAnyDepthOrThroughASharedSubSoup) {
 // parent released. The wide soup makes the walk down the longer one, so the climb answers.
 TEST(SoupHolds, ClimbsThroughTheHoldersEachChangeLeaves) {
     ACSChunkRef wide;
-    for (int i = 0; i < 2000; ++i) wide.SetNamedTagInt(std::to_string(i).c_str(), i);
+    for (int i = 0; i < 2000; ++i)
+        wide.SetNamedTagInt(std::to_string(i).c_str(), i);
     ACSChunkRef x, a, b, root;
     x.EnsureContainer();
     root.SetNamedSoup("wide", wide);
@@ -207,9 +211,10 @@ TEST(SoupCopy, IsWholeOrRefusedAtTheNestingLimit) {
             continue;
         }
         ACSChunkRef at = copy;
-        for (int i = 0; i < levels; ++i) at = at.GetNamedSoup("a");
+        for (int i = 0; i < levels; ++i)
+            at = at.GetNamedSoup("a");
         EXPECT_EQ(at.GetNamedTagAsInt("x", 0), 1);
     }
 }
 
-}  // namespace
+} // namespace

@@ -52,8 +52,12 @@ TEST(StartFailure, AReasonIsReadOnlyByTheProcessThatWroteIt) {
 TEST(StartFailure, AFileTheDaemonDidNotWriteGivesNoReason) {
     test_support::TempFolder folder("start-failure");
     const std::string userData = folder.Path();
-    const std::string texts[] = {"",           "77",         "77\n",
-                                 "77\nno end",  "77\na\nb\n",    " 77\nr\n",
+    const std::string texts[] = {"",
+                                 "77",
+                                 "77\n",
+                                 "77\nno end",
+                                 "77\na\nb\n",
+                                 " 77\nr\n",
                                  "77\n" + std::string(70000, 'x') + "\n"};
     for (const std::string& text : texts) {
         std::ofstream(StartFailurePath(userData), std::ios::binary) << text;
@@ -62,4 +66,4 @@ TEST(StartFailure, AFileTheDaemonDidNotWriteGivesNoReason) {
     EXPECT_EQ(ReadStartFailure(userData + "/missing", 77), "");
 }
 
-}  // namespace
+} // namespace

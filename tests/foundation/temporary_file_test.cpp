@@ -21,14 +21,12 @@ namespace fs = std::filesystem;
 namespace {
 
 class TemporaryFileTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(temp_.Ok());
         root_ = temp_.Path();
     }
-    void TearDown() override {
-        SetTemporaryFolder(Kiv::File::Path());
-    }
+    void TearDown() override { SetTemporaryFolder(Kiv::File::Path()); }
     test_support::TempFolder temp_{"temporary_file_test"};
     std::string root_;
 };
@@ -103,7 +101,8 @@ TEST_F(TemporaryFileTest, NoBaseAndARelativeFolderFailsAfterItsTriesAndLogs) {
 TEST(ProcessRandomTest, DoesNotFollowTheFixedSeed) {
     Kiv::Rand fixed;
     std::vector<int32_t> fixedRun;
-    for (int i = 0; i < 1000; ++i) fixedRun.push_back(fixed.NextInt(INT32_MIN, INT32_MAX));
+    for (int i = 0; i < 1000; ++i)
+        fixedRun.push_back(fixed.NextInt(INT32_MIN, INT32_MAX));
     const int32_t first = ProcessRandom().NextInt(INT32_MIN, INT32_MAX);
     const int32_t second = ProcessRandom().NextInt(INT32_MIN, INT32_MAX);
     for (size_t i = 0; i + 1 < fixedRun.size(); ++i) {
@@ -111,4 +110,4 @@ TEST(ProcessRandomTest, DoesNotFollowTheFixedSeed) {
     }
 }
 
-}  // namespace
+} // namespace

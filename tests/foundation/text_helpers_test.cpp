@@ -26,7 +26,7 @@ TEST(MatchesPrefix, WildcardsCaseAndLength) {
         {"a?c", "abd", false},
         {"?", "", false},
         {"", "anything", true},
-        {"[", "{", false},  // not letters: 0x5B and 0x7B differ
+        {"[", "{", false}, // not letters: 0x5B and 0x7B differ
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MatchesPrefix(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;
@@ -67,10 +67,11 @@ TEST(SanitiseName, ReplacesOtherCharactersAndTrimsTrailingSpaces) {
 }
 
 TEST(IsPowerOfTwo, PowersAndZero) {
-    for (uint32_t value : {0u, 1u, 2u, 4u, 1024u, 0x80000000u}) EXPECT_TRUE(IsPowerOfTwo(value));
+    for (uint32_t value : {0u, 1u, 2u, 4u, 1024u, 0x80000000u})
+        EXPECT_TRUE(IsPowerOfTwo(value));
     for (uint32_t value : {3u, 6u, 1023u, 0x80000001u, 0xFFFFFFFFu}) {
         EXPECT_FALSE(IsPowerOfTwo(value)) << value;
     }
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,9 @@ TEST(UTF16Conversion, ConvertsEveryLengthOfSequence) {
 
 TEST(UTF16Conversion, MalformedInputBecomesReplacementCharacters) {
     // Each byte that does not start a valid sequence gives one U+FFFD.
-    EXPECT_EQ(UTF8ToUTF16("a\xFF" "b\xE2\x82" "c\xED\xA0\x80"),
+    EXPECT_EQ(UTF8ToUTF16("a\xFF"
+                          "b\xE2\x82"
+                          "c\xED\xA0\x80"),
               std::u16string(u"a\uFFFDb\uFFFD\uFFFDc\uFFFD\uFFFD\uFFFD"));
     // Unpaired surrogates, high and low.
     const std::u16string lone = {u'x', 0xD83D, u'y', 0xDE00};
@@ -33,4 +35,4 @@ TEST(UTF16Conversion, NextCodePointJoinsPairsOnly) {
     EXPECT_EQ(position, 4u);
 }
 
-}  // namespace
+} // namespace

@@ -1,6 +1,7 @@
 // Utils::AlignedByteBuffer: little-endian words at the cursor, growth at a length equal to
-// the capacity (reserved bytes zeroed), bytes put in front, and the sticky flags: 1 for storage that could not be had (later appends
-// write nothing), 2 for reads and seeks past the end (the cursor stays).
+// the capacity (reserved bytes zeroed), bytes put in front, and the sticky flags: 1 for storage
+// that could not be had (later appends write nothing), 2 for reads and seeks past the end (the
+// cursor stays).
 #include "foundation/utils/aligned_byte_buffer.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,8 @@ TEST(AlignedByteBuffer, WordsAreLittleEndianAtTheCursorAndTheStorageIsAligned) {
     buffer.AppendUInt32(0xF762575D);
     buffer.AppendBytes("ab", 3);
     buffer.AppendUInt32(0xFFFFFFFF);
-    EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{0x5D, 0x57, 0x62, 0xF7, 'a', 'b', 0,
-                                                   0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Bytes(buffer),
+              (std::vector<uint8_t>{0x5D, 0x57, 0x62, 0xF7, 'a', 'b', 0, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(buffer.Cursor(), 11u);
     // A size word patched afterwards, as the library writer frames its chunks.
     buffer.Seek(0);
@@ -68,7 +69,7 @@ TEST(AlignedByteBuffer, ReadsNeedTheBytesLeftAndSetFlag2Otherwise) {
         Buffer buffer;
         ASSERT_TRUE(buffer.Init(16));
         buffer.AppendBytes("\x01\x02\x03\x04\x05\x06\x07\x08\x09", c.length);
-        buffer.Seek(4);  // 4 left when the length is 8, 3 when it is 7
+        buffer.Seek(4); // 4 left when the length is 8, 3 when it is 7
         uint32_t value = 0xDEADBEEF;
         buffer.ReadUInt32(value);
         EXPECT_EQ(value, c.ok ? 0x08070605u : 0xDEADBEEFu);
@@ -90,7 +91,7 @@ TEST(AlignedByteBuffer, Flag2IsStickyAndCoversBytesAndSeeks) {
     buffer.Seek(2);
     buffer.Seek(7);
     EXPECT_EQ(buffer.Cursor(), 2u) << "a seek past the length does not move";
-    buffer.Seek(uint64_t{2} + 12ull * 0x40000000);  // a count from a file, wide enough not to wrap
+    buffer.Seek(uint64_t{2} + 12ull * 0x40000000); // a count from a file, wide enough not to wrap
     EXPECT_EQ(buffer.Cursor(), 2u);
     uint32_t value = 0;
     buffer.ReadUInt32(value);
@@ -107,7 +108,8 @@ TEST(AlignedByteBuffer, GrowingInSmallStepsFarBeyondTheIncrementKeepsEveryWord) 
     Buffer buffer;
     ASSERT_TRUE(buffer.Init(1024));
     constexpr uint32_t kWords = 1u << 18;
-    for (uint32_t i = 0; i < kWords; ++i) buffer.AppendUInt32(i * 2654435761u);
+    for (uint32_t i = 0; i < kWords; ++i)
+        buffer.AppendUInt32(i * 2654435761u);
     ASSERT_EQ(buffer.Flags(), 0u);
     ASSERT_EQ(buffer.Length(), 4 * kWords);
     EXPECT_EQ(buffer.Capacity() % 1024, 0u);
@@ -124,7 +126,7 @@ TEST(AlignedByteBuffer, AnAppendInsideTheContentsOverwritesAndLengthensOnlyPastT
     ASSERT_TRUE(buffer.Init(8));
     buffer.AppendBytes("abcdef", 6);
     buffer.Seek(4);
-    buffer.AppendUInt32(0x34333231);  // two bytes over, two past the end
+    buffer.AppendUInt32(0x34333231); // two bytes over, two past the end
     EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{'a', 'b', 'c', 'd', '1', '2', '3', '4'}));
     EXPECT_EQ(buffer.Cursor(), 8u);
     EXPECT_GT(buffer.Capacity(), 8u) << "a length reaching the capacity grows it";
@@ -144,7 +146,8 @@ TEST(AlignedByteBuffer, InsertFrontMovesTheContentsUpAndSwapExchangesEverything)
         SCOPED_TRACE(c.words);
         Buffer body;
         ASSERT_TRUE(body.Init(c.increment));
-        for (uint32_t i = 0; i < c.words; ++i) body.AppendUInt32(i);
+        for (uint32_t i = 0; i < c.words; ++i)
+            body.AppendUInt32(i);
         body.InsertFront("head", 5);
         ASSERT_EQ(body.Flags(), 0u);
         ASSERT_EQ(body.Length(), 5 + 4 * c.words);
@@ -175,7 +178,7 @@ TEST(AlignedByteBuffer, Flag1IsStickyAndLaterAppendsWriteNothing) {
     EXPECT_EQ(buffer.Flags(), Buffer::kAllocFailed) << "no storage";
     ASSERT_TRUE(buffer.Init(16));
     buffer.AppendUInt32(0x11111111);
-    buffer.Reserve(UINT32_MAX - 8);  // length + increment would not fit 32 bits
+    buffer.Reserve(UINT32_MAX - 8); // length + increment would not fit 32 bits
     EXPECT_EQ(buffer.Flags(), Buffer::kAllocFailed);
     EXPECT_EQ(buffer.Capacity(), 16u) << "storage, capacity and length stay";
     EXPECT_EQ(buffer.Length(), 4u);
@@ -194,4 +197,4 @@ TEST(AlignedByteBuffer, Flag1IsStickyAndLaterAppendsWriteNothing) {
     EXPECT_EQ(buffer.Increment(), 0u);
 }
 
-}  // namespace
+} // namespace

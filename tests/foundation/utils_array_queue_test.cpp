@@ -71,7 +71,7 @@ TEST(UtilsQueue, AFullQueueWithItsHeadInTheMiddleGrowsInOrderFromElementZero) {
     ASSERT_TRUE(queue.Pop(item));
     ASSERT_TRUE(queue.Pop(item));
     ASSERT_TRUE(queue.Push(5));
-    ASSERT_TRUE(queue.Push(6));  // full again: head 2, tail 2, wrapped
+    ASSERT_TRUE(queue.Push(6)); // full again: head 2, tail 2, wrapped
     ASSERT_EQ(queue.Head(), 2u);
     ASSERT_EQ(queue.Capacity(), 4u);
     ASSERT_TRUE(queue.Push(7));
@@ -105,4 +105,4 @@ TEST(UtilsQueue, PopOnEmptyAndAZeroIncrementFailWithoutTouchingMemory) {
     EXPECT_EQ(queue.Count(), 0u);
 }
 
-}  // namespace
+} // namespace

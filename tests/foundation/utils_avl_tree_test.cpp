@@ -26,7 +26,9 @@ class KeyNode : public Utils::GSIAVLNode {
     int32_t key;
 };
 
-int32_t KeyOf(const Utils::GSIAVLNode* node) { return static_cast<const KeyNode*>(node)->key; }
+int32_t KeyOf(const Utils::GSIAVLNode* node) {
+    return static_cast<const KeyNode*>(node)->key;
+}
 
 std::vector<int32_t> InOrder(const Utils::GSIAVLTree& tree) {
     std::vector<int32_t> keys;
@@ -140,7 +142,7 @@ TEST(GSIAVLTree, AscendingInsertsStayBalancedAndIterateInOrder) {
 
 TEST(GSIAVLTree, RandomInsertsAndRemovalsMatchStdSetWithTheInvariantAtEveryStep) {
     constexpr int32_t kKeys = 30000;
-    constexpr int kSteps = 200000;  // 100k of each kind, mixed
+    constexpr int kSteps = 200000; // 100k of each kind, mixed
     std::vector<std::unique_ptr<KeyNode>> nodes;
     for (int32_t key = 0; key < kKeys; ++key)
         nodes.push_back(std::make_unique<KeyNode>(key));
@@ -150,7 +152,8 @@ TEST(GSIAVLTree, RandomInsertsAndRemovalsMatchStdSetWithTheInvariantAtEveryStep)
     int inserts = 0;
     for (int step = 0; step < kSteps; ++step) {
         const int32_t key = static_cast<int32_t>(random() % kKeys);
-        const bool insert = inserts < kSteps / 2 && (random() % 2 == 0 || step - inserts >= kSteps / 2);
+        const bool insert =
+            inserts < kSteps / 2 && (random() % 2 == 0 || step - inserts >= kSteps / 2);
         if (insert) {
             ++inserts;
             ASSERT_EQ(tree.Insert(nodes[key].get()), model.insert(key).second) << key;
@@ -176,4 +179,4 @@ TEST(GSIAVLTree, RandomInsertsAndRemovalsMatchStdSetWithTheInvariantAtEveryStep)
     CheckTree(tree, model);
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,9 @@
 
 namespace {
 
-uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uintptr_t Address(const void* p) {
+    return reinterpret_cast<uintptr_t>(p);
+}
 
 // Fills `chunks` whole chunks and returns their blocks, chunk by chunk in address order,
 // each chunk's blocks in address order.
@@ -24,7 +26,8 @@ std::vector<std::vector<void*>> FillChunks(Utils::BlockMemory& pool, uint32_t ch
         blocks.push_back(pool.Alloc());
         if (!blocks.back()) ADD_FAILURE() << "allocation " << i << " failed";
     }
-    std::sort(blocks.begin(), blocks.end(), [](void* a, void* b) { return Address(a) < Address(b); });
+    std::sort(blocks.begin(), blocks.end(),
+              [](void* a, void* b) { return Address(a) < Address(b); });
     std::vector<std::vector<void*>> byChunk(chunks);
     for (size_t i = 0; i < blocks.size(); ++i)
         byChunk[i / pool.BlocksPerChunk()].push_back(blocks[i]);
@@ -41,16 +44,17 @@ TEST(BlockMemory, InitRoundsBlockSizeTo4AndBlocksPerChunkTo32) {
         bool ok;
         uint32_t wantSize, wantBlocks, wantWords;
     };
-    const Case cases[] = {
-        {68, 256, true, 68, 256, 8},
-        {110, 100, true, 112, 128, 4},
-        {1, 1, true, 4, 32, 1},
-        {112, 128, true, 112, 128, 4},
-        {0, 32, false, 0, 0, 0},            // a zero size would hand out one address twice
-        {4, 0, false, 0, 0, 0},
-        {UINT32_MAX, 32, false, 0, 0, 0},   // rounding up would wrap to 0
-        {4, UINT32_MAX, false, 0, 0, 0},
-    };
+    const Case cases[] =
+        {
+            {68, 256, true, 68, 256, 8},
+            {110, 100, true, 112, 128, 4},
+            {1, 1, true, 4, 32, 1},
+            {112, 128, true, 112, 128, 4},
+            {0, 32, false, 0, 0, 0}, // a zero size would hand out one address twice
+            {4, 0, false, 0, 0, 0},
+            {UINT32_MAX, 32, false, 0, 0, 0}, // rounding up would wrap to 0
+            {4, UINT32_MAX, false, 0, 0, 0},
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.blockSize << " x " << c.blocksPerChunk);
         Utils::BlockMemory pool;
@@ -123,7 +127,7 @@ TEST(BlockMemory, TheAllocationChunkIsTheFullestNotFullOneHigherAddressOnTies) {
         for (int i = 0; i < c.freedFromMiddle; ++i)
             ASSERT_TRUE(pool.Free(chunks[1][i]));
         ASSERT_EQ(pool.Used(), 80u);
-        ASSERT_TRUE(pool.Free(chunks[2][0]));  // used 80: re-pick before this free
+        ASSERT_TRUE(pool.Free(chunks[2][0])); // used 80: re-pick before this free
         void* next = pool.Alloc();
         EXPECT_TRUE(InChunk(chunks[c.expectMiddle ? 1 : 0], next));
         EXPECT_EQ(pool.ChunkCount(), 3u);
@@ -188,7 +192,7 @@ TEST(BlockMemory, FreeAllNeedsInitAgain) {
     EXPECT_FALSE(pool.Free(block));
     ASSERT_TRUE(pool.Init(16, 24, 64));
     EXPECT_NE(pool.Alloc(), nullptr);
-    ASSERT_TRUE(pool.Init(16, 24, 64));  // over live chunks: they go back (ASan sees no leak)
+    ASSERT_TRUE(pool.Init(16, 24, 64)); // over live chunks: they go back (ASan sees no leak)
     EXPECT_EQ(pool.ChunkCount(), 0u);
 }
 
@@ -229,4 +233,4 @@ TEST(BlockMemory, RandomRunKeepsLiveBlocksIntact) {
     EXPECT_LE(pool.ChunkCount(), 4u) << "empty chunks beyond 64 spare blocks went back";
 }
 
-}  // namespace
+} // namespace

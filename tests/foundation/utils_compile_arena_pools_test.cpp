@@ -51,4 +51,4 @@ TEST(CompileArenaPools, ResetSetsUpTheArenaPools) {
     EXPECT_NE(pools.AllocNode(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -9,12 +9,14 @@
 
 namespace {
 
-uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uintptr_t Address(const void* p) {
+    return reinterpret_cast<uintptr_t>(p);
+}
 
 TEST(FrameMemory, AllocChargesSizePlusAlignmentMinusOneAndAlignsTheResult) {
     Utils::FrameMemory frame;
     ASSERT_EQ(frame.ChunkSize(), 2048u);
-    void* dataStart = frame.Alloc(0, 1);  // charge 0: the chunk's first data byte
+    void* dataStart = frame.Alloc(0, 1); // charge 0: the chunk's first data byte
     ASSERT_NE(dataStart, nullptr);
     void* piece = frame.Alloc(10, 8);
     const uintptr_t firstMultiple = (Address(dataStart) + 7) & ~uintptr_t{7};
@@ -34,16 +36,12 @@ TEST(FrameMemory, RequestsBeyondTheChunkSizeFailWithoutWrapping) {
         bool fits;
     };
     const Case cases[] = {
-        {2041, 8, true},            // charge exactly 2048
-        {2042, 8, false},           // charge 2049
-        {2048, 1, true},
-        {2049, 1, false},
-        {SIZE_MAX - 6, 8, false},   // size + 7 wraps to 0
-        {SIZE_MAX, 1, false},
-        {SIZE_MAX, 2, false},       // size + 1 wraps to 0
-        {16, 0, false},             // not a power of two
-        {16, 12, false},
-        {0, 4096, false},           // the alignment alone exceeds the chunk
+        {2041, 8, true},                                                      // charge exactly 2048
+        {2042, 8, false},                                                     // charge 2049
+        {2048, 1, true},      {2049, 1, false},     {SIZE_MAX - 6, 8, false}, // size + 7 wraps to 0
+        {SIZE_MAX, 1, false}, {SIZE_MAX, 2, false},                           // size + 1 wraps to 0
+        {16, 0, false},                                                       // not a power of two
+        {16, 12, false},      {0, 4096, false}, // the alignment alone exceeds the chunk
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " aligned " << c.alignment);
@@ -84,7 +82,7 @@ TEST(FrameMemory, AfterReleaseNothingIsAllocatedUntilInit) {
     frame.Init(4096);
     EXPECT_EQ(frame.ChunkSize(), 4096u);
     EXPECT_NE(frame.Alloc(4096, 1), nullptr);
-    frame.Init(64);  // Init over live chunks gives them back first (ASan sees no leak)
+    frame.Init(64); // Init over live chunks gives them back first (ASan sees no leak)
     EXPECT_EQ(frame.Alloc(65, 1), nullptr);
     EXPECT_NE(frame.Alloc(64, 1), nullptr);
 }
@@ -99,4 +97,4 @@ TEST(FrameMemory, StrDupCopiesTheTextWithItsTerminator) {
     EXPECT_STREQ(frame.StrDup(""), "");
 }
 
-}  // namespace
+} // namespace

@@ -118,7 +118,7 @@ TEST(UIntHashTable, ClearingFreesEntriesAndOnRequestValuesOrKeys) {
     EXPECT_EQ(keys.BucketCount(), 0u);
     EXPECT_FALSE(keys.Insert(1, nullptr));
     ASSERT_TRUE(keys.Init());
-    ASSERT_TRUE(keys.Insert(1, nullptr));  // the destructor frees this entry
+    ASSERT_TRUE(keys.Insert(1, nullptr)); // the destructor frees this entry
 }
 
 // A symbol-like node: a name hashed by its first letter, ordered by the name.
@@ -141,7 +141,8 @@ TEST(HashTable, IntrusiveNodesKeepSortedChainsAndRefuseEqualNodes) {
     NameNode loose("x");
     EXPECT_FALSE(table.Insert(&loose)) << "no buckets yet";
     ASSERT_TRUE(table.Init(31));
-    NameNode nodes[] = {NameNode("bb"), NameNode("b"), NameNode("a"), NameNode("ba"), NameNode("\x7f")};
+    NameNode nodes[] = {NameNode("bb"), NameNode("b"), NameNode("a"), NameNode("ba"),
+                        NameNode("\x7f")};
     for (NameNode& node : nodes)
         ASSERT_TRUE(table.Insert(&node));
     NameNode twin("ba");
@@ -174,20 +175,24 @@ TEST(HashTable, AnOrderedTableAnswersAndIteratesAsAPlainOne) {
     // Few buckets and names of a few letters: long chains, many repeats.
     std::vector<std::string> texts;
     for (char a = 'a'; a <= 'e'; ++a)
-        for (char b = 'a'; b <= 'h'; ++b) texts.push_back(std::string{a, b}), texts.push_back(std::string{a});
+        for (char b = 'a'; b <= 'h'; ++b)
+            texts.push_back(std::string{a, b}), texts.push_back(std::string{a});
     // Nodes are intrusive: each table has its own, and a twin of equal name for each.
     std::vector<NameNode> plainNodes;
-    for (const std::string& text : texts) plainNodes.emplace_back(text.c_str());
+    for (const std::string& text : texts)
+        plainNodes.emplace_back(text.c_str());
     std::vector<NameNode> orderedNodes(plainNodes);
     const size_t count = plainNodes.size();
-    for (size_t i = 0; i < count; ++i) plainNodes.push_back(plainNodes[i]), orderedNodes.push_back(orderedNodes[i]);
+    for (size_t i = 0; i < count; ++i)
+        plainNodes.push_back(plainNodes[i]), orderedNodes.push_back(orderedNodes[i]);
     Utils::HashTable plain;
     Utils::HashTable ordered;
     ASSERT_TRUE(plain.Init(3));
     ASSERT_TRUE(ordered.Init(3, true));
     std::mt19937 random(43);
     const auto name = [](const Utils::HashTable::Iterator& it) {
-        return it.Current() ? std::string(static_cast<NameNode*>(it.Current())->Name()) : std::string("-");
+        return it.Current() ? std::string(static_cast<NameNode*>(it.Current())->Name())
+                            : std::string("-");
     };
     for (int step = 0; step < 4000; ++step) {
         const size_t pick = random() % plainNodes.size();
@@ -196,15 +201,19 @@ TEST(HashTable, AnOrderedTableAnswersAndIteratesAsAPlainOne) {
         Utils::HashTable::Iterator a;
         Utils::HashTable::Iterator b;
         switch (random() % 3) {
-            case 0: ASSERT_EQ(plain.Insert(&one), ordered.Insert(&other)) << step; break;
-            case 1: ASSERT_EQ(plain.Remove(&one), ordered.Remove(&other)) << step; break;
-            default:
-                ASSERT_EQ(plain.Find(one, a), ordered.Find(other, b)) << step;
-                ASSERT_EQ(a.Current() ? static_cast<NameNode*>(a.Current()) - plainNodes.data() : -1,
-                          b.Current() ? static_cast<NameNode*>(b.Current()) - orderedNodes.data() : -1)
-                    << step;  // the same node, by its place among each table's own
-                ASSERT_EQ(a.Next(), b.Next()) << step;  // the iterator stands in the chain
-                ASSERT_EQ(name(a), name(b)) << step;
+        case 0:
+            ASSERT_EQ(plain.Insert(&one), ordered.Insert(&other)) << step;
+            break;
+        case 1:
+            ASSERT_EQ(plain.Remove(&one), ordered.Remove(&other)) << step;
+            break;
+        default:
+            ASSERT_EQ(plain.Find(one, a), ordered.Find(other, b)) << step;
+            ASSERT_EQ(a.Current() ? static_cast<NameNode*>(a.Current()) - plainNodes.data() : -1,
+                      b.Current() ? static_cast<NameNode*>(b.Current()) - orderedNodes.data() : -1)
+                << step; // the same node, by its place among each table's own
+            ASSERT_EQ(a.Next(), b.Next()) << step; // the iterator stands in the chain
+            ASSERT_EQ(name(a), name(b)) << step;
         }
         ASSERT_EQ(plain.EntryCount(), ordered.EntryCount()) << step;
     }
@@ -217,10 +226,12 @@ TEST(HashTable, NewNodesPlacedLaterIterateAsNodesPlacedAtOnce) {
     // what waits, a few or many at a time) and loses nodes both waiting and placed.
     std::mt19937 random(17);
     std::vector<std::string> texts;
-    for (int i = 0; i < 3000; ++i) 
-        texts.push_back(static_cast<char>('a' + random() % 26) + std::to_string(random() % 100000) + "_" + std::to_string(i));
+    for (int i = 0; i < 3000; ++i)
+        texts.push_back(static_cast<char>('a' + random() % 26) + std::to_string(random() % 100000) +
+                        "_" + std::to_string(i));
     std::vector<NameNode> eagerNodes;
-    for (const std::string& text : texts) eagerNodes.emplace_back(text.c_str());
+    for (const std::string& text : texts)
+        eagerNodes.emplace_back(text.c_str());
     std::vector<NameNode> lazyNodes(eagerNodes);
     Utils::HashTable eager;
     Utils::HashTable lazy;
@@ -234,7 +245,8 @@ TEST(HashTable, NewNodesPlacedLaterIterateAsNodesPlacedAtOnce) {
         const uint32_t roll = random() % 100;
         if (roll < 20) {
             // Mostly one of the latest, now and then an old one.
-            const size_t back = roll < 15 ? random() % std::min<size_t>(inside.size(), 4) : random() % inside.size();
+            const size_t back = roll < 15 ? random() % std::min<size_t>(inside.size(), 4)
+                                          : random() % inside.size();
             const size_t pick = inside[inside.size() - 1 - back];
             inside.erase(inside.end() - 1 - static_cast<std::ptrdiff_t>(back));
             ASSERT_TRUE(eager.Remove(&eagerNodes[pick]));
@@ -244,7 +256,8 @@ TEST(HashTable, NewNodesPlacedLaterIterateAsNodesPlacedAtOnce) {
             ASSERT_EQ(Names(eager), Names(lazy)) << next;
         } else if (roll < 23) {
             Utils::HashTable::Iterator it;
-            ASSERT_FALSE(lazy.Insert(&lazyNodes[inside.back()])) << "an equal node is refused after placing";
+            ASSERT_FALSE(lazy.Insert(&lazyNodes[inside.back()]))
+                << "an equal node is refused after placing";
             ASSERT_TRUE(lazy.Find(lazyNodes[inside.front()], it));
             EXPECT_EQ(it.Current(), &lazyNodes[inside.front()]);
         }
@@ -255,4 +268,4 @@ TEST(HashTable, NewNodesPlacedLaterIterateAsNodesPlacedAtOnce) {
     EXPECT_EQ(lazy.EntryCount(), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,7 @@ std::vector<int> Ids(const Utils::DoubleLinkList& list) {
 }
 
 TEST(DoubleLinkList, PushesAtBothEndsAndPopNodeMovesThePositionOn) {
-    Item a(1), b(2), c(3), d(4);  // outlive the list, whose destructor unlinks them
+    Item a(1), b(2), c(3), d(4); // outlive the list, whose destructor unlinks them
     Utils::DoubleLinkList list;
     EXPECT_EQ(list.Begin(), list.End());
     list.PushBack(&b);
@@ -60,7 +60,7 @@ TEST(DoubleLinkList, UnlinkAllClearsEveryNodesLinks) {
         EXPECT_EQ(a.Next(), nullptr);
         list.PushBack(&a);
         list.PushBack(&b);
-    }  // the destructor unlinks too
+    } // the destructor unlinks too
     EXPECT_EQ(b.Prev(), nullptr);
 }
 
@@ -91,7 +91,7 @@ TEST(PtrList, KeepsValuesInOrderAndClearsWithOrWithoutThem) {
     ASSERT_TRUE(list.PushBack(new Owned(&deletions)));
     list.ClearDeletingValues<Owned>();
     EXPECT_EQ(deletions, 2);
-    ASSERT_TRUE(list.PushBack(&a));  // the destructor frees this node
+    ASSERT_TRUE(list.PushBack(&a)); // the destructor frees this node
 }
 
-}  // namespace
+} // namespace

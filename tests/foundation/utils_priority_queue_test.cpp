@@ -38,10 +38,10 @@ TEST(UtilsPriorityQueue, EqualKeysNeverPassEachOtherUpward) {
 }
 
 TEST(UtilsPriorityQueue, KeysAreTheLow30BitsComparedPlainly) {
-    TestMessage flagged{0xC0000001, 1};  // key 1
+    TestMessage flagged{0xC0000001, 1}; // key 1
     TestMessage plain{0x00000002, 2};
     TestMessage largest{0x3FFFFFFF, 3};
-    TestMessage zero{0x40000000, 4};  // key 0
+    TestMessage zero{0x40000000, 4}; // key 0
     Heap heap;
     for (TestMessage* m : {&largest, &plain, &flagged, &zero})
         ASSERT_TRUE(heap.Push(m));
@@ -97,4 +97,4 @@ TEST(UtilsPriorityQueue, RandomRunPopsInKeyOrder) {
     EXPECT_EQ(heap.Count(), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,8 @@ namespace {
 std::vector<std::string> Keys(const Utils::StringMap& map) {
     std::vector<std::string> keys;
     Utils::StringMap::Iterator it;
-    for (bool more = map.Begin(it); more; more = it.Next()) keys.push_back(it.Current()->key);
+    for (bool more = map.Begin(it); more; more = it.Next())
+        keys.push_back(it.Current()->key);
     return keys;
 }
 
@@ -27,11 +28,12 @@ TEST(StringMap, HashTakesEachByteAsASignedChar) {
         {"", 0},
         {"a", 97},
         {"ab", 97 * 3 + 98},
-        {"\xE9", 0xFFFFFFE9u},            // -23
+        {"\xE9", 0xFFFFFFE9u}, // -23
         {"a\xE9", 97 * 3 - 23},
-        {"\xE9\xE9", 0xFFFFFFE9u * 3 + 0xFFFFFFE9u},  // wraps in 32 bits
+        {"\xE9\xE9", 0xFFFFFFE9u * 3 + 0xFFFFFFE9u}, // wraps in 32 bits
     };
-    for (const Case& c : cases) EXPECT_EQ(Utils::StringMap::Hash(c.key), c.hash) << c.key;
+    for (const Case& c : cases)
+        EXPECT_EQ(Utils::StringMap::Hash(c.key), c.hash) << c.key;
 }
 
 TEST(StringMap, IteratesBucketByBucketEachChainInStrcmpOrder) {
@@ -40,7 +42,8 @@ TEST(StringMap, IteratesBucketByBucketEachChainInStrcmpOrder) {
     // Buckets mod 61: "\xE9" 34 (an unsigned byte would give 50), "(&" "<'" "a" all 36
     // (hashes 158, 219, 97), "b" 37.
     const char* inserted[] = {"b", "a", "<'", "\xE9", "(&"};
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(map.Insert(inserted[i], i)) << inserted[i];
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(map.Insert(inserted[i], i)) << inserted[i];
     EXPECT_EQ(Keys(map), (std::vector<std::string>{"\xE9", "(&", "<'", "a", "b"}));
     EXPECT_EQ(map.EntryCount(), 5u);
 }
@@ -72,7 +75,8 @@ TEST(StringMap, AMapWithoutBucketsRefusesEverything) {
 
 TEST(StringMap, AnOrderedMapAnswersAndIteratesAsAPlainOne) {
     std::vector<std::string> keys;
-    for (int i = 0; i < 300; ++i) keys.push_back("k" + std::to_string(i * 7919 % 1000));
+    for (int i = 0; i < 300; ++i)
+        keys.push_back("k" + std::to_string(i * 7919 % 1000));
     Utils::StringMap plain;
     Utils::StringMap ordered;
     ASSERT_TRUE(plain.Init(7));
@@ -83,24 +87,28 @@ TEST(StringMap, AnOrderedMapAnswersAndIteratesAsAPlainOne) {
         Utils::StringMap::Iterator a;
         Utils::StringMap::Iterator b;
         switch (random() % 3) {
-            case 0: ASSERT_EQ(plain.Insert(key, step), ordered.Insert(key, step)) << step; break;
-            case 1: ASSERT_EQ(plain.Erase(key), ordered.Erase(key)) << step; break;
-            default:
-                ASSERT_EQ(plain.Find(key, a), ordered.Find(key, b)) << step;
-                if (a.Current()) {
-                    ASSERT_EQ(a.Current()->value, b.Current()->value) << step;
-                }
-                ASSERT_EQ(a.Next(), b.Next()) << step;
-                if (a.Current()) {
-                    ASSERT_STREQ(a.Current()->key, b.Current()->key) << step;
-                }
+        case 0:
+            ASSERT_EQ(plain.Insert(key, step), ordered.Insert(key, step)) << step;
+            break;
+        case 1:
+            ASSERT_EQ(plain.Erase(key), ordered.Erase(key)) << step;
+            break;
+        default:
+            ASSERT_EQ(plain.Find(key, a), ordered.Find(key, b)) << step;
+            if (a.Current()) {
+                ASSERT_EQ(a.Current()->value, b.Current()->value) << step;
+            }
+            ASSERT_EQ(a.Next(), b.Next()) << step;
+            if (a.Current()) {
+                ASSERT_STREQ(a.Current()->key, b.Current()->key) << step;
+            }
         }
     }
     EXPECT_EQ(Keys(plain), Keys(ordered));
     EXPECT_GT(ordered.EntryCount(), 50u);
     ordered.Clear();
-    EXPECT_TRUE(ordered.Insert(keys[0].c_str(), 1));  // a cleared map starts afresh
+    EXPECT_TRUE(ordered.Insert(keys[0].c_str(), 1)); // a cleared map starts afresh
     EXPECT_EQ(Keys(ordered), std::vector<std::string>{keys[0]});
 }
 
-}  // namespace
+} // namespace

@@ -44,4 +44,4 @@ TEST(WorkerJobCompletionList, TheProcessWideListStartsEmpty) {
     EXPECT_TRUE(WorkerJobCompletionList::Global().WaitUntilEmpty(0));
 }
 
-}  // namespace
+} // namespace

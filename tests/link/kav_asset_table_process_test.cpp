@@ -22,23 +22,23 @@
 #include <thread>
 #include <vector>
 
-#include "link/kav/kav_client.h"
-#include "link/kav/kav_filter.h"
-#include "link/kav/kav_user_data.h"
 #include "foundation/ipc/discovery_objects.h"
 #include "foundation/kuid/kuid_list.h"
 #include "foundation/results/results_log.h"
 #include "foundation/streams/buffer_stream.h"
 #include "kav_daemon_process_support.h"
+#include "link/kav/kav_client.h"
+#include "link/kav/kav_filter.h"
+#include "link/kav/kav_user_data.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const KUID kCoalWagon(12, 1, 0);  // category "TR;TV", has a notes file
-const KUID kBoxVan(12, 2, 0);     // category "TR;TV;FRT;REEF"
-const KUID kShed(12, 3, 0);       // category "SY;SCEN": "SCEN" begins with "SC", another one
-const KUID kBridge(12, 4, 0);     // category "TK;BRG"
+const KUID kCoalWagon(12, 1, 0); // category "TR;TV", has a notes file
+const KUID kBoxVan(12, 2, 0);    // category "TR;TV;FRT;REEF"
+const KUID kShed(12, 3, 0);      // category "SY;SCEN": "SCEN" begins with "SC", another one
+const KUID kBridge(12, 4, 0);    // category "TK;BRG"
 
 // Four installed assets, each a folder with its config.txt; the coal wagon also has a file.
 constexpr const char* kSeed = R"(assets
@@ -118,13 +118,15 @@ bool SameFolder(const char* reported, const fs::path& expected) {
 
 std::set<std::string> TagsOf(const KUIDList& list) {
     std::set<std::string> tags;
-    for (const KUID& kuid : list) tags.insert(std::string(kuid.ToTag().View()));
+    for (const KUID& kuid : list)
+        tags.insert(std::string(kuid.ToTag().View()));
     return tags;
 }
 
 std::set<std::string> TagsOf(std::initializer_list<KUID> kuids) {
     std::set<std::string> tags;
-    for (const KUID& kuid : kuids) tags.insert(std::string(kuid.ToTag().View()));
+    for (const KUID& kuid : kuids)
+        tags.insert(std::string(kuid.ToTag().View()));
     return tags;
 }
 
@@ -152,16 +154,20 @@ pid_t DaemonIdFromBlock() {
     if (!BuildDiscoveryNames(KAVUserData::GetDatabasePath().View(), names)) return 0;
     KAVDiscoveryObjects objects;
     switch (objects.Open(names)) {
-    case KAVDiscoveryObjects::Join::kFailed: return 0;
-    case KAVDiscoveryObjects::Join::kNew: objects.Unlock(); return 0;
-    case KAVDiscoveryObjects::Join::kExisting: break;
+    case KAVDiscoveryObjects::Join::kFailed:
+        return 0;
+    case KAVDiscoveryObjects::Join::kNew:
+        objects.Unlock();
+        return 0;
+    case KAVDiscoveryObjects::Join::kExisting:
+        break;
     }
     const int32_t owner = objects.Block().Get(KAVIpcBlock::kOwnerId);
     return owner > 0 ? owner : 0;
 }
 
 class KAVAssetTableProcessTest : public KAVDaemonProcessFixture {
-protected:
+  protected:
     void SetUp() override {
         KAVDaemonProcessFixture::SetUp();
         if (HasFatalFailure()) return;
@@ -188,7 +194,8 @@ protected:
             kill(daemonId_, SIGKILL);
             EXPECT_TRUE(WaitUntilEnded(daemonId_));
         }
-        for (const char* name : kDaemonSettings) unsetenv(name);
+        for (const char* name : kDaemonSettings)
+            unsetenv(name);
     }
 
     fs::path ScriptPath() const { return fs::path(install_.Root()) / "script.txt"; }
@@ -255,7 +262,7 @@ TEST_F(KAVAssetTableProcessTest, EditCommitRevertAndDeleteMoveTheAssetFolders) {
     EXPECT_EQ(ReadFile(UserData("local/coal_wagon/notes.txt")), "first");
     KAVAssetInfo editing;
     ASSERT_TRUE(KAVClient::GetAssetInfo(kCoalWagon, editing, -1));
-    EXPECT_EQ(editing.flags2 & 0x01, 0x01);  // open for edit
+    EXPECT_EQ(editing.flags2 & 0x01, 0x01); // open for edit
     EXPECT_EQ(editing.categoryText.View(), "TR;TV");
 
     // Commit: opening for edit again finds the changed copy, which replaces the local
@@ -269,7 +276,7 @@ TEST_F(KAVAssetTableProcessTest, EditCommitRevertAndDeleteMoveTheAssetFolders) {
         bool secondResult = true;
         ASSERT_TRUE(KAVClient::CommitAsset(edit, 0, &log, secondResult));
         EXPECT_FALSE(edit.IsForEdit());
-        ASSERT_TRUE(edit.FetchDetails(location, path));  // asked again after the commit
+        ASSERT_TRUE(edit.FetchDetails(location, path)); // asked again after the commit
         EXPECT_EQ(location.View(), "local");
         EXPECT_TRUE(SameFolder(path.c_str(), UserData("local/coal_wagon")));
     }
@@ -343,9 +350,9 @@ std::unique_ptr<KAVFilterElement> EitherCategoryByNegation() {
 // "TV" or "TK" as one group of mode 0, from bytes written by hand and read by the client.
 std::unique_ptr<KAVFilterElement> EitherCategoryByMode() {
     const unsigned char bytes[] = {
-        'p', 'u', 'r', 'g', 0, 0, 2, 0, 0, 0,                        // group, any child, 2
-        'n', 'r', 't', 's', 1, 0, 0, 0, 3, 0, 0, 0, 'T', 'V', 0, 0,  // category "TV"
-        'n', 'r', 't', 's', 1, 0, 0, 0, 3, 0, 0, 0, 'T', 'K', 0, 0,  // category "TK"
+        'p', 'u', 'r', 'g', 0, 0, 2, 0, 0, 0,                       // group, any child, 2
+        'n', 'r', 't', 's', 1, 0, 0, 0, 3, 0, 0, 0, 'T', 'V', 0, 0, // category "TV"
+        'n', 'r', 't', 's', 1, 0, 0, 0, 3, 0, 0, 0, 'T', 'K', 0, 0, // category "TK"
     };
     BufferStream stream;
     stream.Stream().WriteBytes(bytes, sizeof bytes);
@@ -358,7 +365,8 @@ std::unique_ptr<KAVFilterElement> EitherCategoryByMode() {
 // privilege nor obsolescence; such conditions must not exclude an asset, negated or not.
 std::unique_ptr<KAVFilterElement> ImportableOfCategory(const char* value) {
     auto root = std::make_unique<KAVFilterElementGroup>(Category(value));
-    for (int32_t type : {0, 3, 16}) root->Append(std::make_unique<KAVFilterElementBool>(type));
+    for (int32_t type : {0, 3, 16})
+        root->Append(std::make_unique<KAVFilterElementBool>(type));
     KAVFilterElementGroup::OpenSubgroup(*root, std::make_unique<KAVFilterElementBool>(5));
     return root;
 }
@@ -416,10 +424,10 @@ TEST_F(KAVAssetTableProcessTest, CopiesOfAHandleCloseTheDaemonHandleOnce) {
         KAVAssetHandle other(van);
         KAVAssetHandle third(van);
         other = wagon;
-        third.Copy(copy);  // the van keeps one reference, in van
+        third.Copy(copy); // the van keeps one reference, in van
         third.Copy(third);
         EXPECT_TRUE(CloseRequests().empty());
-        van.Release();  // the van's last reference
+        van.Release(); // the van's last reference
         EXPECT_EQ(CloseRequests(), (std::map<std::string, int>{{vanHandle, 1}}));
         wagon.Release();
         copy.Release();
@@ -428,8 +436,8 @@ TEST_F(KAVAssetTableProcessTest, CopiesOfAHandleCloseTheDaemonHandleOnce) {
         // An asset the daemon does not know gives no handle, and so nothing to close.
         KAVAssetHandle unknown = KAVClient::OpenAsset(KUID(12, 99, 0), false, nullptr);
         EXPECT_FALSE(unknown.IsValid());
-    }  // other, the wagon's last reference
+    } // other, the wagon's last reference
     EXPECT_EQ(CloseRequests(), expectedCloses);
 }
 
-}  // namespace
+} // namespace

@@ -33,7 +33,7 @@ bool TransactBytes(int32_t id, const Bytes& payload, Bytes* answer = nullptr,
 }
 
 class KAVClientDaemonTest : public KAVClientTest {
-protected:
+  protected:
     void SetUp() override {
         KAVClientTest::SetUp();
         ASSERT_TRUE(temp_.Ok());
@@ -74,8 +74,8 @@ TEST_F(KAVClientDaemonTest, ThreadsTransactAndShutdownSaysGoodbye) {
     KAVClientStartOptions options = StartupOptions();
     options.handshakeFlag = false;
     ASSERT_TRUE(KAVClient::Start(options));
-    EXPECT_TRUE(RecordHas(std::string("handshake 1 version=330 build=49933 flag=0 path=") +
-                          kDatabasePath));
+    EXPECT_TRUE(
+        RecordHas(std::string("handshake 1 version=330 build=49933 flag=0 path=") + kDatabasePath));
     server_->SetHook(21, [](const DaemonRequest& request, DaemonResponse& response) {
         response.reply.assign(request.payload.rbegin(), request.payload.rend());
     });
@@ -84,8 +84,8 @@ TEST_F(KAVClientDaemonTest, ThreadsTransactAndShutdownSaysGoodbye) {
     for (int t = 0; t < 3; ++t) {
         threads.emplace_back([t, &wrong] {
             for (int round = 0; round < 100; ++round) {
-                const Bytes payload = Concat({Le32(static_cast<uint32_t>(t)),
-                                              Le32(static_cast<uint32_t>(round))});
+                const Bytes payload =
+                    Concat({Le32(static_cast<uint32_t>(t)), Le32(static_cast<uint32_t>(round))});
                 Bytes answer;
                 if (!TransactBytes(21, payload, &answer) ||
                     answer != Bytes(payload.rbegin(), payload.rend())) {
@@ -94,7 +94,8 @@ TEST_F(KAVClientDaemonTest, ThreadsTransactAndShutdownSaysGoodbye) {
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     EXPECT_EQ(wrong.load(), 0);
     KAVClient::Shutdown();
     EXPECT_TRUE(RecordHas("goodbye 1"));
@@ -131,9 +132,8 @@ TEST_F(KAVClientDaemonTest, FaultyRepliesFailTheRequestAndALaterOneReconnects) {
                                      {DaemonFault::kBadFrameTag, true},
                                      {DaemonFault::kNegativeLength, false}};
     ASSERT_TRUE(KAVClient::Start(StartupOptions()));
-    server_->SetHook(22, [](const DaemonRequest&, DaemonResponse& response) {
-        response.reply = Text("fine");
-    });
+    server_->SetHook(
+        22, [](const DaemonRequest&, DaemonResponse& response) { response.reply = Text("fine"); });
     for (const Case& test : cases) {
         SCOPED_TRACE(DaemonFaultName(test.fault));
         server_->SetHook(30, [&test](const DaemonRequest&, DaemonResponse& response) {
@@ -159,9 +159,8 @@ TEST_F(KAVClientDaemonTest, ReplyWithAWrongIdLeavesTheLinkInStep) {
         response.reply = Text("misaddressed");
         response.fault = DaemonFault::kWrongTransactionId;
     });
-    server_->SetHook(22, [](const DaemonRequest&, DaemonResponse& response) {
-        response.reply = Text("fine");
-    });
+    server_->SetHook(
+        22, [](const DaemonRequest&, DaemonResponse& response) { response.reply = Text("fine"); });
     std::atomic<int> result{-1};
     std::thread waiting([&] { result.store(TransactBytes(30, {}) ? 1 : 0); });
     EXPECT_TRUE(RecordHas("reply 1 "));
@@ -181,4 +180,4 @@ TEST_F(KAVClientDaemonTest, CloseDaemonReturnsWhenTheDaemonHasEnded) {
     EXPECT_EQ(server_->WaitForExit(), DaemonExit::kCloseRequest);
 }
 
-}  // namespace
+} // namespace

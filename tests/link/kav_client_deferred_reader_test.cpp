@@ -4,9 +4,9 @@
 // is pumped or looked at.
 #include "kav_client_test_peer.h"
 
-#include "link/kav/kav_link_format.h"
 #include "foundation/results/results_log.h"
 #include "foundation/streams/buffer_stream.h"
+#include "link/kav/kav_link_format.h"
 
 namespace {
 
@@ -19,7 +19,9 @@ Bytes OneEntryLog() {
     return Concat({Le32(0), Le32(1), Le32(3), StringForm("disk full"), Le32(0)});
 }
 
-Bytes StatusNote(int32_t status) { return NoteFrame(0, Le32(static_cast<uint32_t>(status))); }
+Bytes StatusNote(int32_t status) {
+    return NoteFrame(0, Le32(static_cast<uint32_t>(status)));
+}
 
 bool TransactBytes(int32_t id, ResultsLog* log, Bytes* answer) {
     BufferStream request, reply;
@@ -60,7 +62,8 @@ TEST_F(KAVClientTest, StartUpRequestReadsItsOwnReplyPastTheFramesBeforeIt) {
     script.Join();
     EXPECT_EQ(answer, Text("real"));
     std::vector<std::string> texts;
-    for (const ResultsLogEntry& entry : log.Entries()) texts.push_back(entry.text.Std());
+    for (const ResultsLogEntry& entry : log.Entries())
+        texts.push_back(entry.text.Std());
     EXPECT_EQ(texts, std::vector<std::string>{"disk full"});
     EXPECT_EQ(g_status.load(), -1);
     KAVClient::StartReaderOnNeed();
@@ -119,4 +122,4 @@ TEST_F(KAVClientTest, AfterStartUpTheReaderStartsWhenTheLinkIsNeeded) {
     EXPECT_TRUE(WaitUntilDisconnected());
 }
 
-}  // namespace
+} // namespace

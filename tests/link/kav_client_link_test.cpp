@@ -27,17 +27,31 @@ TEST_F(KAVClientTest, HandshakeCarriesTagVersionBuildFlagAndPath) {
         Bytes header;
         std::string sentPath;
         bool greeted = false;
-        PeerScript script([&] {
-            greeted = peer_.Accept() && peer_.Greet(0x01020304, -5, &header, &sentPath);
-        });
+        PeerScript script(
+            [&] { greeted = peer_.Accept() && peer_.Greet(0x01020304, -5, &header, &sentPath); });
         ASSERT_TRUE(KAVClient::Start(options));
         script.Join();
         ASSERT_TRUE(greeted);
-        const Bytes expected = {0x43, 0x56, 0x41, 0x4B,  // 'KAVC'
-                                0x4A, 0x01, 0x00, 0x00,  // 330
-                                0x0D, 0xC3, 0x00, 0x00,  // 49933
-                                static_cast<uint8_t>(flag ? 1 : 0), 0x00, 0x00, 0x00,
-                                static_cast<uint8_t>(path.size()), 0x00, 0x00, 0x00};
+        const Bytes expected = {0x43,
+                                0x56,
+                                0x41,
+                                0x4B, // 'KAVC'
+                                0x4A,
+                                0x01,
+                                0x00,
+                                0x00, // 330
+                                0x0D,
+                                0xC3,
+                                0x00,
+                                0x00, // 49933
+                                static_cast<uint8_t>(flag ? 1 : 0),
+                                0x00,
+                                0x00,
+                                0x00,
+                                static_cast<uint8_t>(path.size()),
+                                0x00,
+                                0x00,
+                                0x00};
         EXPECT_EQ(header, expected);
         EXPECT_EQ(sentPath, path);
         EXPECT_TRUE(KAVClient::IsStarted());
@@ -174,7 +188,8 @@ TEST_F(KAVClientTest, SilentDaemonFailsTheHandshakeWithinTheAnswerWait) {
     EXPECT_EQ(handshakes, KAVStartSchedule::kAttempts);
     EXPECT_EQ(launches_.load(), 1);
     int64_t startUpMs = handshakes * KAVStartSchedule::kDefaultAnswerWaitMs;
-    for (int64_t ms : Sleeps()) startUpMs += ms;
+    for (int64_t ms : Sleeps())
+        startUpMs += ms;
     EXPECT_LE(startUpMs,
               10 * KAVStartSchedule::kDefaultWaitMs + KAVStartSchedule::kDefaultAnswerWaitMs);
 }
@@ -200,14 +215,14 @@ TEST_F(KAVClientTest, RequestFrameAndReplyBytes) {
     KAVClientTransaction::SetNextId(7);
     BufferStream request;
     request.Stream().WriteBytes("\xEE\xEE\x0A\x0B\x0C", 5);
-    request.Stream().MoveTo(2);  // the payload runs from the position to the end
+    request.Stream().MoveTo(2); // the payload runs from the position to the end
     BufferStream reply;
-    reply.Stream().WriteByte(0x55);  // the reply is appended after what is there
+    reply.Stream().WriteByte(0x55); // the reply is appended after what is there
     PeerRequest received;
     PeerScript script([&] {
         received = peer_.ReadRequest();
-        peer_.Write({0x6C, 0x70, 0x65, 0x72, 0x07, 0x00, 0x00, 0x00,
-                     0x02, 0x00, 0x00, 0x00, 0xAA, 0xBB});
+        peer_.Write(
+            {0x6C, 0x70, 0x65, 0x72, 0x07, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0xAA, 0xBB});
     });
     ASSERT_TRUE(KAVClient::Transact(21, request.Stream(), reply.Stream()));
     script.Join();
@@ -231,8 +246,8 @@ TEST_F(KAVClientTest, RequestFrameIsHeaderThenPayloadOnTheWire) {
     BufferStream reply;
     ASSERT_TRUE(KAVClient::Transact(0x0102, request.Stream(), reply.Stream()));
     script.Join();
-    EXPECT_EQ(frame, (Bytes{0x02, 0x01, 0x00, 0x00, 0x04, 0x03, 0x02, 0x01,
-                            0x04, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(frame, (Bytes{0x02, 0x01, 0x00, 0x00, 0x04, 0x03, 0x02, 0x01, 0x04, 0x00, 0x00, 0x00,
+                            0xFE, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(reply.Buffer().GetDataLength(), 0u);
 }
 
@@ -299,7 +314,8 @@ TEST_F(KAVClientTest, CloseDaemonReturnsOnceTheDaemonClosedTheLink) {
     EXPECT_FALSE(KAVClient::IsConnected());
     script.Join();
     EXPECT_FALSE(Sleeps().empty());
-    for (const int64_t ms : Sleeps()) EXPECT_EQ(ms, 1);
+    for (const int64_t ms : Sleeps())
+        EXPECT_EQ(ms, 1);
 }
 
 // No daemon: attempt 0 at once, the daemon launched once, then ten waits and attempts.
@@ -337,7 +353,7 @@ TEST_F(KAVClientTest, StartSucceedsOnALaterAttempt) {
     EXPECT_TRUE(greeted);
     EXPECT_EQ(lookUps_.load(), 4);
     EXPECT_EQ(launches_.load(), 1);
-    EXPECT_TRUE(KAVClient::Start(StartupOptions()));  // already started: no new attempt
+    EXPECT_TRUE(KAVClient::Start(StartupOptions())); // already started: no new attempt
     EXPECT_EQ(lookUps_.load(), 4);
 }
 
@@ -347,4 +363,4 @@ TEST_F(KAVClientTest, RequestsFailAtOnceWhenNotStarted) {
     EXPECT_EQ(lookUps_.load(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -3,10 +3,10 @@
 // daemon's questions answered by the request's handler, 2 without one, 4 once it ended.
 #include "kav_client_test_peer.h"
 
-#include "link/kav/kav_link_format.h"
-#include "link/kav/kav_question_handler.h"
 #include "foundation/results/results_log.h"
 #include "foundation/streams/buffer_stream.h"
+#include "link/kav/kav_link_format.h"
+#include "link/kav/kav_question_handler.h"
 
 namespace {
 
@@ -20,13 +20,14 @@ Bytes PStringForm(const std::string& text) {
 
 // A results log in stream form: version 0, two entries (kind, text, no subject).
 Bytes TwoEntryLog() {
-    return Concat({Le32(0), Le32(2),
-                   Le32(3), StringForm("disk full"), Le32(0),
-                   Le32(1), StringForm("repaired"), Le32(0)});
+    return Concat({Le32(0), Le32(2), Le32(3), StringForm("disk full"), Le32(0), Le32(1),
+                   StringForm("repaired"), Le32(0)});
 }
 
 // KUID 1:2:3 in stream form: content id, then the packed word (version 3 above user 1).
-Bytes KuidForm() { return Concat({Le32(2), Le32((3u << 25) | 1u)}); }
+Bytes KuidForm() {
+    return Concat({Le32(2), Le32((3u << 25) | 1u)});
+}
 
 bool Transact(int32_t id, ResultsLog* log = nullptr, bool keepLog = false,
               KAVQuestionHandler* handler = nullptr) {
@@ -82,7 +83,7 @@ TEST_F(KAVClientTest, LogNoteForAnUnknownTransactionIsDiscarded) {
     PeerScript script([&] {
         const PeerRequest request = peer_.ReadRequest();
         peer_.Write(NoteFrame(3, Concat({Le32(request.transactionId + 500), TwoEntryLog()})));
-        peer_.Write(NoteFrame(3, Le32(request.transactionId)));  // cut short: no log at all
+        peer_.Write(NoteFrame(3, Le32(request.transactionId))); // cut short: no log at all
         peer_.Reply(request.transactionId, Text("done"));
     });
     EXPECT_TRUE(Transact(3, &log));
@@ -103,8 +104,8 @@ KAVClientStartOptions RecordingStatus(KAVClientStartOptions options) {
 
 TEST_F(KAVClientTest, StatusNoteReachesTheCallbackOnTheMainThread) {
     ASSERT_TRUE(StartClient(RecordingStatus(StartupOptions())));
-    ASSERT_TRUE(peer_.Write({0x65, 0x74, 0x6F, 0x6E, 0x00, 0x00, 0x00, 0x00,
-                             0x04, 0x00, 0x00, 0x00, 0x2A, 0x00, 0x00, 0x00}));
+    ASSERT_TRUE(peer_.Write({0x65, 0x74, 0x6F, 0x6E, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
+                             0x2A, 0x00, 0x00, 0x00}));
     EXPECT_TRUE(PumpUntil([] { return g_status != -1; }));
     EXPECT_EQ(g_status, 42);
 }
@@ -135,13 +136,13 @@ TEST_F(KAVClientTest, CommandJobIsAnsweredWithRequest141) {
 TEST_F(KAVClientTest, CommandJobWithoutAHostIsDroppedUnanswered) {
     ASSERT_TRUE(StartClient(RecordingStatus(StartupOptions())));
     ASSERT_TRUE(peer_.Write(NoteFrame(1, Le32(21))));
-    ASSERT_TRUE(peer_.Write(NoteFrame(0, Le32(1))));  // a marker behind the job
+    ASSERT_TRUE(peer_.Write(NoteFrame(0, Le32(1)))); // a marker behind the job
     ASSERT_TRUE(PumpUntil([] { return g_status == 1; })) << "the job was handled before the marker";
     ExpectTheLinkGoesOn(peer_, 77);
 }
 
 class RecordingHandler : public KAVQuestionHandler {
-public:
+  public:
     int32_t Ask(const Kiv::String& promptKey, Kiv::String& outText, const KUID& kuid,
                 int32_t flags) override {
         prompt = promptKey;
@@ -159,8 +160,8 @@ public:
 // daemon gets the answer (request 150) before it replies to the request.
 TEST_F(KAVClientTest, QuestionIsAnsweredByTheRequestsHandlerOr2WithoutOne) {
     RecordingHandler handler;
-    for (KAVQuestionHandler* given : {static_cast<KAVQuestionHandler*>(&handler),
-                                      static_cast<KAVQuestionHandler*>(nullptr)}) {
+    for (KAVQuestionHandler* given :
+         {static_cast<KAVQuestionHandler*>(&handler), static_cast<KAVQuestionHandler*>(nullptr)}) {
         SCOPED_TRACE(given ? "handler" : "no handler");
         ASSERT_TRUE(StartClient());
         std::atomic<bool> answered{false};
@@ -169,7 +170,8 @@ TEST_F(KAVClientTest, QuestionIsAnsweredByTheRequestsHandlerOr2WithoutOne) {
         PeerScript script([&] {
             const PeerRequest request = peer_.ReadRequest();
             asking = request.transactionId;
-            peer_.Write(NoteFrame(2, Concat({Le32(asking), PStringForm("$replace-asset"), KuidForm()})));
+            peer_.Write(
+                NoteFrame(2, Concat({Le32(asking), PStringForm("$replace-asset"), KuidForm()})));
             answer = peer_.ReadRequest();
             peer_.Reply(answer.transactionId, {});
             peer_.Reply(asking, {});
@@ -217,10 +219,11 @@ TEST_F(KAVClientTest, QuestionForAnEndedTransactionIsAnswered4) {
 // requester's handler object stays valid for the whole question.
 TEST_F(KAVClientTest, RequestWaitsForAQuestionStillBeingAsked) {
     class SlowHandler : public KAVQuestionHandler {
-    public:
+      public:
         int32_t Ask(const Kiv::String&, Kiv::String&, const KUID&, int32_t) override {
             entered.store(true);
-            while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return 5;
         }
         std::atomic<bool> entered{false};
@@ -231,8 +234,10 @@ TEST_F(KAVClientTest, RequestWaitsForAQuestionStillBeingAsked) {
     std::atomic<bool> requestEnded{false};
     PeerScript script([&] {
         const PeerRequest request = peer_.ReadRequest();
-        peer_.Write(NoteFrame(2, Concat({Le32(request.transactionId), PStringForm("$q"), KuidForm()})));
-        while (!handler.entered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        peer_.Write(
+            NoteFrame(2, Concat({Le32(request.transactionId), PStringForm("$q"), KuidForm()})));
+        while (!handler.entered.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         peer_.Reply(request.transactionId, {});
         const PeerRequest answer = peer_.ReadRequest();
         EXPECT_EQ(answer.payload, Concat({Le32(request.transactionId), Le32(5)}));
@@ -255,9 +260,10 @@ TEST_F(KAVClientTest, RequestWaitsForAQuestionStillBeingAsked) {
 TEST_F(KAVClientTest, TruncatedQuestionIsDropped) {
     ASSERT_TRUE(StartClient(RecordingStatus(StartupOptions())));
     ASSERT_TRUE(peer_.Write(NoteFrame(2, Concat({Le32(1), Le32(50), Text("short")}))));
-    ASSERT_TRUE(peer_.Write(NoteFrame(0, Le32(1))));  // a marker behind the question
-    ASSERT_TRUE(PumpUntil([] { return g_status == 1; })) << "the question was handled before the marker";
+    ASSERT_TRUE(peer_.Write(NoteFrame(0, Le32(1)))); // a marker behind the question
+    ASSERT_TRUE(PumpUntil([] { return g_status == 1; }))
+        << "the question was handled before the marker";
     ExpectTheLinkGoesOn(peer_, 78);
 }
 
-}  // namespace
+} // namespace

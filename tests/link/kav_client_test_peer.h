@@ -29,7 +29,8 @@ using Bytes = std::vector<uint8_t>;
 
 inline Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -38,11 +39,13 @@ inline Bytes Le32(uint32_t value) {
             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
 }
 
-inline Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+inline Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 // Frame tags as they appear on the wire.
-inline const Bytes kReplTag = {0x6C, 0x70, 0x65, 0x72};  // l p e r
-inline const Bytes kNoteTag = {0x65, 0x74, 0x6F, 0x6E};  // e t o n
+inline const Bytes kReplTag = {0x6C, 0x70, 0x65, 0x72}; // l p e r
+inline const Bytes kNoteTag = {0x65, 0x74, 0x6F, 0x6E}; // e t o n
 
 inline Bytes ReplFrame(uint32_t transactionId, const Bytes& body) {
     return Concat({kReplTag, Le32(transactionId), Le32(static_cast<uint32_t>(body.size())), body});
@@ -60,7 +63,7 @@ struct PeerRequest {
 };
 
 class RawDaemonPeer {
-public:
+  public:
     static constexpr int kDeadlineMs = 10000;
 
     RawDaemonPeer() = default;
@@ -122,13 +125,14 @@ public:
                std::string* path = nullptr) {
         Bytes head;
         if (!Read(head, 20)) return false;
-        const uint32_t length = head[16] | (head[17] << 8) | (head[18] << 16) |
-                                (static_cast<uint32_t>(head[19]) << 24);
+        const uint32_t length =
+            head[16] | (head[17] << 8) | (head[18] << 16) | (static_cast<uint32_t>(head[19]) << 24);
         Bytes text;
         if (length > 4096 || !Read(text, length)) return false;
         if (header) *header = head;
         if (path) path->assign(text.begin(), text.end());
-        return Write(Concat({{0x44, 0x56, 0x41, 0x4B}, Le32(static_cast<uint32_t>(word0)),
+        return Write(Concat({{0x44, 0x56, 0x41, 0x4B},
+                             Le32(static_cast<uint32_t>(word0)),
                              Le32(static_cast<uint32_t>(word1))}));
     }
     bool AcceptAndGreet() { return Accept() && Greet(); }
@@ -156,7 +160,7 @@ public:
         return Write(ReplFrame(transactionId, body));
     }
 
-private:
+  private:
     static uint32_t Load(const Bytes& bytes, size_t at) {
         return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
                (static_cast<uint32_t>(bytes[at + 3]) << 24);
@@ -168,19 +172,19 @@ private:
 
 // Runs the peer's part of a test on a thread of its own.
 class PeerScript {
-public:
+  public:
     explicit PeerScript(std::function<void()> script) : thread_(std::move(script)) {}
     ~PeerScript() { Join(); }
     void Join() {
         if (thread_.joinable()) thread_.join();
     }
 
-private:
+  private:
     std::thread thread_;
 };
 
 class KAVClientTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr const char* kDatabasePath = "/kav/userdata/assets.tdx";
 
     void SetUp() override {

@@ -5,9 +5,9 @@
 
 #include <map>
 
-#include "link/kav/kav_link_format.h"
 #include "foundation/streams/buffer_stream.h"
 #include "largest_allocation.h"
+#include "link/kav/kav_link_format.h"
 
 namespace {
 
@@ -43,8 +43,9 @@ TEST_F(KAVClientTest, ThreeThreadsTransactAtOnce) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &wrong] {
             for (int round = 0; round < kRounds; ++round) {
-                const Bytes payload = Concat({Le32(static_cast<uint32_t>(t)),
-                                              Le32(static_cast<uint32_t>(round)), Bytes(t * 7, 0x5A)});
+                const Bytes payload =
+                    Concat({Le32(static_cast<uint32_t>(t)), Le32(static_cast<uint32_t>(round)),
+                            Bytes(t * 7, 0x5A)});
                 Bytes answer;
                 if (!TransactBytes(100 + t, payload, &answer) ||
                     answer != Bytes(payload.rbegin(), payload.rend())) {
@@ -53,7 +54,8 @@ TEST_F(KAVClientTest, ThreeThreadsTransactAtOnce) {
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     script.Join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_TRUE(KAVClient::IsConnected());
@@ -103,12 +105,30 @@ TEST_F(KAVClientTest, UntrustworthyFrameDropsTheLinkAndFailsEveryPendingRequest)
         std::function<Bytes(uint32_t firstId)> frame;
     };
     const std::vector<Case> cases = {
-        {"unknown tag", [](uint32_t) { return Concat({Text("!dab"), Le32(0), Le32(0)}); }},
-        {"reply length -1", [](uint32_t id) { return Concat({kReplTag, Le32(id), Le32(0xFFFFFFFFu)}); }},
-        {"reply length too large", [&](uint32_t id) { return Concat({kReplTag, Le32(id), Le32(kTooLong)}); }},
-        {"note length -1", [](uint32_t) { return Concat({kNoteTag, Le32(0), Le32(0xFFFFFFFFu)}); }},
-        {"note length too large", [&](uint32_t) { return Concat({kNoteTag, Le32(0), Le32(kTooLong)}); }},
-        {"unknown reply length -1", [](uint32_t) { return Concat({kReplTag, Le32(0x7777), Le32(0xFFFFFFFFu)}); }},
+        {"unknown tag",
+         [](uint32_t) {
+             return Concat({Text("!dab"), Le32(0), Le32(0)});
+         }},
+        {"reply length -1",
+         [](uint32_t id) {
+             return Concat({kReplTag, Le32(id), Le32(0xFFFFFFFFu)});
+         }},
+        {"reply length too large",
+         [&](uint32_t id) {
+             return Concat({kReplTag, Le32(id), Le32(kTooLong)});
+         }},
+        {"note length -1",
+         [](uint32_t) {
+             return Concat({kNoteTag, Le32(0), Le32(0xFFFFFFFFu)});
+         }},
+        {"note length too large",
+         [&](uint32_t) {
+             return Concat({kNoteTag, Le32(0), Le32(kTooLong)});
+         }},
+        {"unknown reply length -1",
+         [](uint32_t) {
+             return Concat({kReplTag, Le32(0x7777), Le32(0xFFFFFFFFu)});
+         }},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -116,7 +136,8 @@ TEST_F(KAVClientTest, UntrustworthyFrameDropsTheLinkAndFailsEveryPendingRequest)
         bool closedByClient = false;
         PeerScript script([&] {
             std::vector<PeerRequest> requests(3);
-            for (PeerRequest& request : requests) request = peer_.ReadRequest();
+            for (PeerRequest& request : requests)
+                request = peer_.ReadRequest();
             peer_.Write(test.frame(requests[0].transactionId));
             closedByClient = peer_.SeesEndOfStream();
         });
@@ -127,7 +148,8 @@ TEST_F(KAVClientTest, UntrustworthyFrameDropsTheLinkAndFailsEveryPendingRequest)
                 if (!TransactBytes(40, Text("x"))) failed.fetch_add(1);
             });
         }
-        for (std::thread& thread : threads) thread.join();
+        for (std::thread& thread : threads)
+            thread.join();
         script.Join();
         EXPECT_EQ(failed.load(), 3);
         EXPECT_TRUE(closedByClient);
@@ -146,8 +168,14 @@ TEST_F(KAVClientTest, ADeclaredLengthTakesNoMemoryBeforeItsBytesArrive) {
         const char* frame;
         std::function<Bytes(uint32_t id)> header;
     } cases[] = {
-        {"reply", [](uint32_t id) { return Concat({kReplTag, Le32(id), Le32(kDeclared)}); }},
-        {"note", [](uint32_t) { return Concat({kNoteTag, Le32(0), Le32(kDeclared)}); }},
+        {"reply",
+         [](uint32_t id) {
+             return Concat({kReplTag, Le32(id), Le32(kDeclared)});
+         }},
+        {"note",
+         [](uint32_t) {
+             return Concat({kNoteTag, Le32(0), Le32(kDeclared)});
+         }},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.frame);
@@ -175,7 +203,7 @@ TEST_F(KAVClientTest, AfterTheDaemonWentOneRequestFailsAndTheNextReconnects) {
     const int lookUpsBefore = lookUps_.load();
     EXPECT_FALSE(TransactBytes(3, Text("lost")));
     EXPECT_EQ(launches_.load(), 0);
-    EXPECT_EQ(lookUps_.load(), lookUpsBefore);  // the dead transport was tried, not a new one
+    EXPECT_EQ(lookUps_.load(), lookUpsBefore); // the dead transport was tried, not a new one
 
     PeerScript script([&] {
         if (!peer_.AcceptAndGreet()) return;
@@ -193,7 +221,7 @@ TEST_F(KAVClientTest, WithNoDaemonARequestFailsWithoutLaunchingOne) {
     ASSERT_TRUE(StartClient());
     peer_.CloseLink();
     ASSERT_TRUE(WaitUntilDisconnected());
-    EXPECT_FALSE(TransactBytes(3, {}));  // drops the dead transport
+    EXPECT_FALSE(TransactBytes(3, {})); // drops the dead transport
     port_.store(0);
     EXPECT_FALSE(TransactBytes(3, {}));
     EXPECT_EQ(launches_.load(), 0);
@@ -231,17 +259,18 @@ TEST_F(KAVClientTest, LossOfALinkFailsOnlyTheRequestsItCarried) {
     bool cOk = true;
     peer_.LimitReceiveBuffer(64 * 1024);
     std::thread c([&] { cOk = TransactBytes(61, Bytes(8 << 20, 0x33)); });
-    peer_.Read(12);  // C holds the connection lock, sending its payload
+    peer_.Read(12); // C holds the connection lock, sending its payload
     bool aOk = false;
     Bytes answer;
     std::thread a([&] { aOk = TransactBytes(62, Text("A"), &answer); });
-    while (KAVClientTransaction::NextId() != first + 2) std::this_thread::yield();
+    while (KAVClientTransaction::NextId() != first + 2)
+        std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     PeerScript script([&] {
         peer_.CloseLink();
         if (!peer_.AcceptAndGreet()) return;
         const PeerRequest request = peer_.ReadRequest();
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // A waits by now
+        std::this_thread::sleep_for(std::chrono::milliseconds(30)); // A waits by now
         peer_.Reply(request.transactionId, request.payload);
     });
     c.join();
@@ -266,12 +295,13 @@ TEST_F(KAVClientTest, StrayReplyForARequestNotYetSentIsDiscarded) {
         aOk = TransactBytes(61, big, &aAnswer);
         ended.fetch_add(1);
     });
-    peer_.Read(12);  // A holds the connection lock, sending its payload
+    peer_.Read(12); // A holds the connection lock, sending its payload
     std::thread b([&] {
         bOk = TransactBytes(62, Text("B"), &bAnswer);
         ended.fetch_add(1);
     });
-    while (KAVClientTransaction::NextId() != first + 2) std::this_thread::yield();
+    while (KAVClientTransaction::NextId() != first + 2)
+        std::this_thread::yield();
     ASSERT_TRUE(peer_.Reply(first + 1, Text("stray")));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(peer_.Read(big.size()).size(), big.size());
@@ -291,4 +321,4 @@ TEST_F(KAVClientTest, StrayReplyForARequestNotYetSentIsDiscarded) {
     EXPECT_EQ(bAnswer, Text("B"));
 }
 
-}  // namespace
+} // namespace

@@ -10,26 +10,25 @@
 #include <future>
 #include <thread>
 
-#include "link/kav/kav_client.h"
-#include "link/kav/kav_daemon_launch.h"
 #include "foundation/streams/buffer_stream.h"
 #include "kav_daemon_process_support.h"
 #include "kav_daemon_record.h"
+#include "link/kav/kav_client.h"
+#include "link/kav/kav_daemon_launch.h"
 
 namespace {
 
 constexpr int32_t kKeepAlive = 0;
 constexpr int32_t kHeldRequest = 33;
 
-constexpr char kHoldScript[] =
-    "requests\n"
-    "{\n"
-    "  0\n"
-    "  {\n"
-    "    request 33\n"
-    "    fault \"hold-reply\"\n"
-    "  }\n"
-    "}\n";
+constexpr char kHoldScript[] = "requests\n"
+                               "{\n"
+                               "  0\n"
+                               "  {\n"
+                               "    request 33\n"
+                               "    fault \"hold-reply\"\n"
+                               "  }\n"
+                               "}\n";
 
 bool Transact(int32_t id) {
     BufferStream request;
@@ -38,7 +37,7 @@ bool Transact(int32_t id) {
 }
 
 class KAVDaemonKillTest : public KAVDaemonProcessFixture {
-protected:
+  protected:
     std::string RecordPath() const { return install_.Root() + "/record.txt"; }
     std::string ScriptPath() const { return install_.Root() + "/hold.txt"; }
 
@@ -64,8 +63,8 @@ TEST_F(KAVDaemonKillTest, AKillDuringARequestFailsItAndAFreshStartServesTheNext)
     std::future<bool> result = answered.get_future();
     std::thread requester([&answered] { answered.set_value(Transact(kHeldRequest)); });
     // The daemon has the request and holds its reply.
-    EXPECT_TRUE(WaitUntilWithinBound(
-        [&] { return CountRecordLines(RecordPath(), "reply 1 tid=") == 2; }));
+    EXPECT_TRUE(
+        WaitUntilWithinBound([&] { return CountRecordLines(RecordPath(), "reply 1 tid=") == 2; }));
     EXPECT_EQ(CountRecordLines(RecordPath(), "request 1 id=33 "), 1u);
     EXPECT_NE(result.wait_for(std::chrono::seconds(0)), std::future_status::ready);
 
@@ -86,4 +85,4 @@ TEST_F(KAVDaemonKillTest, AKillDuringARequestFailsItAndAFreshStartServesTheNext)
     EXPECT_NE(second, first);
 }
 
-}  // namespace
+} // namespace

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "kav_test_installation.h"
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_daemon_launch.h"
 #include "link/kav/kav_user_data.h"
 #include "link/net/net_startup.h"
-#include "kav_test_installation.h"
 #include "support/test_paths.h"
 
 // The ids of the live processes running this program file (zombies have no program file).
@@ -38,7 +38,7 @@ inline std::vector<pid_t> ProcessesRunning(const std::filesystem::path& program)
 }
 
 class KAVDaemonProcessFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(install_.Ok());
         std::filesystem::create_directories(install_.Path("bin"));
@@ -55,7 +55,8 @@ protected:
 
     void TearDown() override {
         KAVClient::Shutdown();
-        for (pid_t pid : ProcessesRunning(Daemon())) kill(pid, SIGKILL);
+        for (pid_t pid : ProcessesRunning(Daemon()))
+            kill(pid, SIGKILL);
         WaitUntilGone();
         KAVStartSchedule::Reset();
         KAVUserData::ReleaseDatabases();

@@ -7,11 +7,11 @@
 
 #include <vector>
 
+#include "foundation/streams/buffer_stream.h"
+#include "kav_daemon_process_support.h"
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_ipc.h"
 #include "link/kav/kav_user_data.h"
-#include "foundation/streams/buffer_stream.h"
-#include "kav_daemon_process_support.h"
 
 namespace {
 
@@ -49,12 +49,13 @@ TEST_F(KAVDaemonProcessTest, AKilledDaemonFailsTheNextRequestWithoutHanging) {
     options.relaunch = false;
     ASSERT_TRUE(KAVClient::Start(options));
     ASSERT_TRUE(KeepAlive());
-    for (pid_t pid : ProcessesRunning(Daemon())) kill(pid, SIGKILL);
+    for (pid_t pid : ProcessesRunning(Daemon()))
+        kill(pid, SIGKILL);
     ASSERT_TRUE(WaitUntilGone());
 
     EXPECT_FALSE(KeepAlive());
-    EXPECT_FALSE(KeepAlive());  // no daemon to reconnect to, and no relaunch
+    EXPECT_FALSE(KeepAlive()); // no daemon to reconnect to, and no relaunch
     EXPECT_TRUE(ProcessesRunning(Daemon()).empty());
 }
 
-}  // namespace
+} // namespace

@@ -17,8 +17,7 @@
 inline constexpr std::chrono::seconds kProcessTestBound{10};
 
 // Polls until the condition holds, at most kProcessTestBound.
-template <typename Condition>
-bool WaitUntilWithinBound(Condition condition) {
+template <typename Condition> bool WaitUntilWithinBound(Condition condition) {
     const auto deadline = std::chrono::steady_clock::now() + kProcessTestBound;
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -37,7 +36,7 @@ inline size_t CountRecordLines(const std::string& path, const std::string& prefi
 }
 
 class ScopedVariable {
-public:
+  public:
     ScopedVariable(const char* name, const std::string& value) : name_(name) {
         if (const char* previous = std::getenv(name)) previous_ = previous;
         setenv(name, value.c_str(), 1);
@@ -52,7 +51,7 @@ public:
     ScopedVariable(const ScopedVariable&) = delete;
     ScopedVariable& operator=(const ScopedVariable&) = delete;
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> previous_;
 };

@@ -16,11 +16,11 @@
 #include <sstream>
 #include <string>
 
-#include "link/kav/kav_user_data.h"
 #include "engine/ascii.h"
 #include "engine/log.h"
 #include "engine/options.h"
 #include "kav_test_installation.h"
+#include "link/kav/kav_user_data.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "link/kav/kav_ipc.h"
-#include "link/kav/kav_user_data.h"
 #include "engine/thread.h"
 #include "kav_test_installation.h"
+#include "link/kav/kav_ipc.h"
+#include "link/kav/kav_user_data.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -136,7 +136,7 @@ TEST(KAVStartSchedule, LaunchesOnceAndWaitsBeforeEveryLaterAttempt) {
 // take no longer than the schedule's ten waits and one answer wait.
 TEST(KAVStartSchedule, ASilentAttemptsWaitStandsInForTheNext) {
     const struct {
-        std::string outcomes;  // of the attempts made, in order
+        std::string outcomes; // of the attempts made, in order
         bool result;
         size_t waits;
     } cases[] = {

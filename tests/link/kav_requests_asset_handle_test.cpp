@@ -19,7 +19,7 @@ TEST_F(KAVRequestsTest, OpenAnsweredWithNoHandleGivesNoRecordAndReleaseSendsNoth
         EXPECT_FALSE(handle.IsValid());
         EXPECT_EQ(OnlyPayload(30), Concat({kAssetBytes, Byte(1)}));
     }
-    KAVClient::GenerateKUID();  // a later request: 31 would have arrived before it
+    KAVClient::GenerateKUID(); // a later request: 31 would have arrived before it
     EXPECT_TRUE(Payloads(31).empty());
 }
 

@@ -14,23 +14,40 @@ const Bytes kAssetBytes = KuidBytes(1234, 56, 2);
 
 Bytes Bools(std::initializer_list<int> bits) {
     Bytes out;
-    for (int bit : bits) out.push_back(static_cast<uint8_t>(bit));
+    for (int bit : bits)
+        out.push_back(static_cast<uint8_t>(bit));
     return out;
 }
 
 // A whole record: flag bytes 0x4C, 0x0A, 0x01 and 0x06, rating word 0x104.
-const Bytes kFullRecord = Concat({
-    kAssetBytes, Str("Coal wagon"), Str("UK"), Str("freight;coal"),
-    Bools({0, 0, 1, 1, 0, 0, 1, 0}), Bools({0, 1, 0, 1, 0, 0, 0, 0}), Bools({1, 0}),
-    Le32(1234), PStr("alice"), Str("1950s"), Le32(7), PStr("second"), Str("Rolling stock"),
-    Bools({0, 1, 1}), Le32(0x104), Le32(0x40600000), Le64(1000), Le64(static_cast<uint64_t>(-2)),
-    KuidBytes(1234, 55, 0), Byte(1)});
+const Bytes kFullRecord = Concat({kAssetBytes,
+                                  Str("Coal wagon"),
+                                  Str("UK"),
+                                  Str("freight;coal"),
+                                  Bools({0, 0, 1, 1, 0, 0, 1, 0}),
+                                  Bools({0, 1, 0, 1, 0, 0, 0, 0}),
+                                  Bools({1, 0}),
+                                  Le32(1234),
+                                  PStr("alice"),
+                                  Str("1950s"),
+                                  Le32(7),
+                                  PStr("second"),
+                                  Str("Rolling stock"),
+                                  Bools({0, 1, 1}),
+                                  Le32(0x104),
+                                  Le32(0x40600000),
+                                  Le64(1000),
+                                  Le64(static_cast<uint64_t>(-2)),
+                                  KuidBytes(1234, 55, 0),
+                                  Byte(1)});
 
 // A record whose flag bytes are first and second, everything else at its zero.
 Bytes FlagRecord(uint8_t first, uint8_t second) {
     Bytes out = Concat({kAssetBytes, Str("Name"), Str("Region"), Str("words")});
-    for (int bit = 0; bit < 8; ++bit) out.push_back((first >> bit) & 1);
-    for (int bit = 0; bit < 8; ++bit) out.push_back((second >> bit) & 1);
+    for (int bit = 0; bit < 8; ++bit)
+        out.push_back((first >> bit) & 1);
+    for (int bit = 0; bit < 8; ++bit)
+        out.push_back((second >> bit) & 1);
     return Concat({out, Bools({0, 0}), Le32(0), PStr(""), Str("Era"), Le32(0), PStr(""), Str(""),
                    Bools({0, 0, 0}), Le32(0), Le32(0), Le64(0), Le64(0), KuidBytes(-1, -1, 127),
                    Byte(1)});
@@ -117,8 +134,12 @@ struct FlagCase {
 };
 
 TEST_F(KAVRequestsTest, FlagWrappersReadTheirBits) {
-    const auto missingStrict = [](const KUID& k) { return KAVClient::HasMissingDependencies(k, false); };
-    const auto missingLocal = [](const KUID& k) { return KAVClient::HasMissingDependencies(k, true); };
+    const auto missingStrict = [](const KUID& k) {
+        return KAVClient::HasMissingDependencies(k, false);
+    };
+    const auto missingLocal = [](const KUID& k) {
+        return KAVClient::HasMissingDependencies(k, true);
+    };
     const FlagCase cases[] = {
         {"modified set", KAVClient::IsAssetLocallyModified, 0x04, 0x00, true},
         {"modified clear", KAVClient::IsAssetLocallyModified, 0xFB, 0xFF, false},

@@ -23,11 +23,13 @@ TEST_F(KAVRequestsTest, LogCarryingRequestsReceiveTheDaemonsNotes) {
         {35, [](ResultsLog* log) { KAVClient::CreateAsset(kAsset, false, "", log); }},
         {36, [](ResultsLog* log) { KAVClient::DeleteAsset(kAsset, false, log); }},
         {38, [](ResultsLog* log) { KAVClient::ValidateAsset("l", "/p", log); }},
-        {39, [](ResultsLog* log) {
+        {39,
+         [](ResultsLog* log) {
              bool result = false;
              KAVClient::InstallFromFolder("/f", 0, log, result, nullptr);
          }},
-        {40, [](ResultsLog* log) {
+        {40,
+         [](ResultsLog* log) {
              bool result = false;
              KAVClient::InstallArchiveFile("/a.cdp", 0, log, result, nullptr);
          }},

@@ -50,7 +50,10 @@ std::vector<WrapperCase> Cases() {
              EXPECT_EQ(KAVClient::LocateAssetFile(kAsset, 5, location, path), up ? 42u : 0u);
              EXPECT_EQ(path, Kiv::File::Path(up ? "/l/w" : ""));
          }},
-        {"generate", 58, kOtherBytes, {},
+        {"generate",
+         58,
+         kOtherBytes,
+         {},
          [](bool up) { EXPECT_EQ(KAVClient::GenerateKUID(), up ? KUID(77, 8, 0) : KUID::Null()); }},
         {"delete", 36, Byte(1), Concat({kAssetBytes, Byte(0)}),
          [](bool up) { EXPECT_EQ(KAVClient::DeleteAsset(kAsset, false, nullptr), up); }},
@@ -68,23 +71,39 @@ std::vector<WrapperCase> Cases() {
                        up ? KUID(77, 8, 0) : KUID::Null());
              EXPECT_EQ(result, up);
          }},
-        {"install archive", 40, Concat({Le32(3), Byte(1)}), Concat({Str("/in/a.cdp"), Le32(1), Byte(0)}),
+        {"install archive", 40, Concat({Le32(3), Byte(1)}),
+         Concat({Str("/in/a.cdp"), Le32(1), Byte(0)}),
          [](bool up) {
              bool result = false;
              EXPECT_EQ(KAVClient::InstallArchiveFile("/in/a.cdp", 1, nullptr, result, nullptr),
                        up ? 3u : 0u);
              EXPECT_EQ(result, up);
          }},
-        {"download size", 41, {}, Concat({kAssetBytes, Le32(4096)}),
+        {"download size",
+         41,
+         {},
+         Concat({kAssetBytes, Le32(4096)}),
          [](bool) { KAVClient::RecordDownloadSize(kAsset, 4096); }},
-        {"latest version", 47, {}, Concat({kAssetBytes, kOtherBytes}),
+        {"latest version",
+         47,
+         {},
+         Concat({kAssetBytes, kOtherBytes}),
          [](bool) { KAVClient::RecordLatestVersion(kAsset, KUID(77, 8, 0)); }},
-        {"favourite", 50, {}, Concat({kAssetBytes, Byte(1)}),
+        {"favourite",
+         50,
+         {},
+         Concat({kAssetBytes, Byte(1)}),
          [](bool) { KAVClient::SetAssetFavorite(kAsset, true); }},
-        {"keywords", 54, {}, Concat({kAssetBytes, Str("coal")}),
+        {"keywords",
+         54,
+         {},
+         Concat({kAssetBytes, Str("coal")}),
          [](bool) { KAVClient::SetAssetKeywords(kAsset, "coal"); }},
         {"repair", 3, {}, Le32(150), [](bool) { KAVClient::StartRepair(150, nullptr); }},
-        {"poll repair", 4, Concat({Byte(1), Le32(0x3F000000), Str("step")}), {},
+        {"poll repair",
+         4,
+         Concat({Byte(1), Le32(0x3F000000), Str("step")}),
+         {},
          [](bool up) {
              float progress = 0;
              Kiv::String text;
@@ -94,7 +113,10 @@ std::vector<WrapperCase> Cases() {
          }},
         {"patcher", 256, {}, {}, [](bool) { KAVClient::RunPatcher(); }},
         {"cuda", 181, Byte(0), {}, [](bool up) { EXPECT_EQ(KAVClient::IsCudaDisabled(), !up); }},
-        {"builds", 253, PStr("2.9\n3.0"), {},
+        {"builds",
+         253,
+         PStr("2.9\n3.0"),
+         {},
          [](bool up) {
              EXPECT_EQ(KAVClient::ListInstalledBuilds(), Kiv::PString(up ? "2.9\n3.0" : ""));
          }},
@@ -200,13 +222,16 @@ TEST_F(KAVRequestsTest, ScriptInfoFallsBackToTheOldKeysAndTheFileName) {
         {{{"scriptlibrary", "lib/Shunter.gs"}}, "lib/Shunter.gs", "lib/Shunter"},
         {{{"scriptlibrary", "shunter"}, {"classlibrary", "Shunter"}}, "shunter.gs", "Shunter"},
         {{{"scriptlibrary", "shunter"}, {"scriptclass", "Yard"}, {"classlibrary", "Shunter"}},
-         "shunter.gs", "Yard"},
+         "shunter.gs",
+         "Yard"},
         {{{"script", "depot.gsl"}, {"class", "Depot"}, {"classlibrary", "Shunter"}},
-         "depot.gs", "Depot"},
+         "depot.gs",
+         "Depot"},
     };
     for (const auto& c : cases) {
         ACSChunkRef config;
-        for (const auto& [name, value] : c.tags) config.SetNamedTagString(name, value);
+        for (const auto& [name, value] : c.tags)
+            config.SetNamedTagString(name, value);
         BufferStream soup;
         TDBBinaryFile::WriteSoup(soup.Stream(), config);
         const Kiv::DynamicBuffer& buffer = soup.Buffer();

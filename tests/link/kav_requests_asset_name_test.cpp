@@ -5,13 +5,15 @@
 
 #include <string>
 
-#include "link/kav/kav_asset_info.h"
-#include "foundation/text/interface_text.h"
 #include "foundation/soup/chunk_ref.h"
+#include "foundation/text/interface_text.h"
+#include "link/kav/kav_asset_info.h"
 
 namespace {
 
-std::string Untitled() { return GetInterfaceText("$cd_general_untitled").Std(); }
+std::string Untitled() {
+    return GetInterfaceText("$cd_general_untitled").Std();
+}
 
 TEST(KAVAssetNameTest, CleanNameTable) {
     const std::pair<std::string, std::string> cases[] = {
@@ -19,16 +21,27 @@ TEST(KAVAssetNameTest, CleanNameTable) {
         {" \t\r\nCoal wagon \n", "Coal wagon"},
         {"\"Coal wagon\"", "Coal wagon"},
         {"'Coal wagon'", "Coal wagon"},
-        {"\" Coal wagon \"", " Coal wagon "},      // blanks inside the quotes stay
+        {"\" Coal wagon \"", " Coal wagon "}, // blanks inside the quotes stay
         {"  \"Coal\"  ", "Coal"},
-        {"\"\"Coal\"\"", "\"Coal\""},               // one quote at each end only
-        {"\x93" "Coal\x94", "Coal"},                // CP1252 curly quotes
-        {"\x91" "Coal\x92", "Coal"},
+        {"\"\"Coal\"\"", "\"Coal\""}, // one quote at each end only
+        {"\x93"
+         "Coal\x94",
+         "Coal"}, // CP1252 curly quotes
+        {"\x91"
+         "Coal\x92",
+         "Coal"},
         {"\x93\xE9t\xE9\x94", "\x93\xE9t\xE9\x94"}, // curly quote beside a non-ASCII byte
         {"\x93", "\x93"},                           // a lone 0x93 is not changed
-        {"\xE2\x80\x9C" "Coal\xE2\x80\x9D", "Coal"}, // UTF-8 curly double quotes
-        {"\xE2\x80\x98" "Coal\xE2\x80\x99", "Coal"}, // UTF-8 curly single quotes
-        {"\xE2\x80\x9D" "Coal\xE2\x80\x9C", "\xE2\x80\x9D" "Coal\xE2\x80\x9C"},
+        {"\xE2\x80\x9C"
+         "Coal\xE2\x80\x9D",
+         "Coal"}, // UTF-8 curly double quotes
+        {"\xE2\x80\x98"
+         "Coal\xE2\x80\x99",
+         "Coal"}, // UTF-8 curly single quotes
+        {"\xE2\x80\x9D"
+         "Coal\xE2\x80\x9C",
+         "\xE2\x80\x9D"
+         "Coal\xE2\x80\x9C"},
     };
     for (const auto& [name, cleaned] : cases) {
         EXPECT_EQ(KAVAssetInfo::CleanName(Kiv::String(name)).Std(), cleaned) << name;
@@ -37,7 +50,8 @@ TEST(KAVAssetNameTest, CleanNameTable) {
 
 TEST(KAVAssetNameTest, NamesWithNothingLeftBecomeUntitled) {
     ASSERT_FALSE(Untitled().empty());
-    for (const char* name : {"", "   ", "\t\r\n ", "\"\"", "''", "\"", "\xE2\x80\x9C\xE2\x80\x9D"}) {
+    for (const char* name :
+         {"", "   ", "\t\r\n ", "\"\"", "''", "\"", "\xE2\x80\x9C\xE2\x80\x9D"}) {
         EXPECT_EQ(KAVAssetInfo::CleanName(name).Std(), Untitled()) << name;
     }
 }

@@ -44,8 +44,8 @@ TEST_F(KAVRequestsTest, SettingsSectionsTravelAsBinarySoups) {
     ACSChunkRef expected;
     expected.SetNamedTagString("password", "x");
     const Bytes none = Concat({PStr("internet"), SoupBytes(ACSChunkRef())});
-    EXPECT_EQ(Payloads(101), (std::vector<Bytes>{Concat({PStr("internet"), SoupBytes(expected)}),
-                                                  none, none}));
+    EXPECT_EQ(Payloads(101),
+              (std::vector<Bytes>{Concat({PStr("internet"), SoupBytes(expected)}), none, none}));
 }
 
 TEST_F(KAVRequestsTest, SettingsSectionsFailWithTheLinkDown) {

@@ -19,12 +19,14 @@ inline Bytes Le64(uint64_t value) {
 inline Bytes Le16(uint16_t value) {
     return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
 }
-inline Bytes Byte(uint8_t value) { return {value}; }
+inline Bytes Byte(uint8_t value) {
+    return {value};
+}
 // int32 content id, then version << 25 | user id's low 25 bits.
 inline Bytes KuidBytes(int32_t user, int32_t content, int32_t version) {
-    return Concat({Le32(static_cast<uint32_t>(content)),
-                   Le32((static_cast<uint32_t>(version) << 25) |
-                        (static_cast<uint32_t>(user) & 0x1FFFFFFu))});
+    return Concat(
+        {Le32(static_cast<uint32_t>(content)), Le32((static_cast<uint32_t>(version) << 25) |
+                                                    (static_cast<uint32_t>(user) & 0x1FFFFFFu))});
 }
 // String: int32 size, bytes.
 inline Bytes Str(const std::string& text) {
@@ -45,7 +47,7 @@ inline Bytes SoupBytes(const ACSChunkRef& soup) {
 }
 
 class KAVRequestsTest : public KAVClientTest {
-protected:
+  protected:
     void SetUp() override {
         KAVClientTest::SetUp();
         DaemonOptions options;
@@ -62,12 +64,12 @@ protected:
 
     // Request id is answered with reply and its payloads are kept.
     void Answer(int32_t id, const Bytes& reply) {
-        server_->SetHook(id, [this, id, reply](const DaemonRequest& request,
-                                               DaemonResponse& response) {
-            std::lock_guard<std::mutex> hold(lock_);
-            payloads_[id].push_back(request.payload);
-            response.reply = reply;
-        });
+        server_->SetHook(id,
+                         [this, id, reply](const DaemonRequest& request, DaemonResponse& response) {
+                             std::lock_guard<std::mutex> hold(lock_);
+                             payloads_[id].push_back(request.payload);
+                             response.reply = reply;
+                         });
     }
     std::vector<Bytes> Payloads(int32_t id) {
         std::lock_guard<std::mutex> hold(lock_);

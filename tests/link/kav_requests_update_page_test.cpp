@@ -27,7 +27,8 @@ TEST_F(KAVRequestsTest, UpdatePageIsPolledUntilDoneAndReportsProgress) {
     const Bytes address = PStr(kUpdatePageAddress);
     ASSERT_GT(start.size(), 1 + address.size() + 4);
     EXPECT_EQ(Bytes(start.begin() + 1, start.begin() + 1 + address.size()), address);
-    EXPECT_EQ(Bytes(start.begin() + 1 + address.size(), start.begin() + 5 + address.size()), Le32(2));
+    EXPECT_EQ(Bytes(start.begin() + 1 + address.size(), start.begin() + 5 + address.size()),
+              Le32(2));
 }
 
 TEST_F(KAVRequestsTest, UpdatePageWithAnErrorStatusReportsNothing) {

@@ -6,7 +6,7 @@
 namespace {
 
 class KAVUserNameTest : public KAVRequestsTest {
-protected:
+  protected:
     void SetUp() override {
         KAVRequestsTest::SetUp();
         KAVClient::InitUserNameCache();
@@ -26,8 +26,8 @@ protected:
 
 TEST_F(KAVUserNameTest, FixedIdsAnswerWithoutARequest) {
     Answer(90, Concat({Le32(5), PStr("daemon")}));
-    const std::pair<int32_t, const char*> cases[] = {
-        {0, "-"}, {-2, "unknown"}, {-7, "Pelmo"}, {-1, "Pelmo"}, {1, "Pelmo"}, {9, "Pelmo"}};
+    const std::pair<int32_t, const char*> cases[] = {{0, "-"},      {-2, "unknown"}, {-7, "Pelmo"},
+                                                     {-1, "Pelmo"}, {1, "Pelmo"},    {9, "Pelmo"}};
     for (const auto& [author, name] : cases) {
         EXPECT_EQ(Look(author), std::make_pair(std::string(name), -1)) << author;
     }

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "link/kav/kav_client.h"
-#include "link/kav/kav_ipc.h"
-#include "link/kav/kav_user_data.h"
 #include "foundation/streams/buffer_stream.h"
 #include "kav_daemon_process_support.h"
 #include "kav_daemon_record.h"
+#include "link/kav/kav_client.h"
+#include "link/kav/kav_ipc.h"
+#include "link/kav/kav_user_data.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -30,7 +30,7 @@ bool KeepAlive() {
 }
 
 struct ProbeRun {
-    int status = -1;  // the exit status; -1 when it did not end within the bound
+    int status = -1; // the exit status; -1 when it did not end within the bound
     std::string output;
 };
 
@@ -39,12 +39,13 @@ struct ProbeRun {
 ProbeRun RunProbe(const std::string& install, const std::string& outputPath) {
     std::vector<std::string> arguments = {test_support::ClientProbe().string(), install, "100"};
     std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -96,4 +97,4 @@ TEST_F(KAVSecondClientTest, ASecondClientProcessFindsTheRunningDaemon) {
     EXPECT_EQ(CountRecordLines(recordPath, "reply 2 tid="), 1u);
 }
 
-}  // namespace
+} // namespace

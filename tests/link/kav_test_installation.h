@@ -14,7 +14,6 @@
 
 #include "support/temp_folder.h"
 
-
 class KavTestInstallation {
   public:
     KavTestInstallation() {

@@ -54,7 +54,7 @@ pid_t EndedProcess() {
 }
 
 class KAVUnreachableDatabaseTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(install_.Ok());
         ASSERT_TRUE(KAVUserData::SetInstallPath(install_.Install().c_str()));
@@ -115,8 +115,8 @@ TEST_F(KAVUnreachableDatabaseTest, AHolderOutOfReachIsNamedWithWhatToDo) {
                              "end that process (kill %) and run the command again.";
     const struct {
         const char* name;
-        bool other;        // the holder publishes through the other folder
-        int32_t owner;     // in the holder's block; 0: no block file
+        bool other;    // the holder publishes through the other folder
+        int32_t owner; // in the holder's block; 0: no block file
         int32_t port;
         std::string reason;
         bool greets = false; // the holder answers a handshake
@@ -326,8 +326,7 @@ TEST_F(KAVUnreachableDatabaseTest, AFailureFileFromBeforeTheLaunchIsNotTheLaunch
         options.relaunch = false;
         EXPECT_FALSE(KAVClient::Start(options));
         EXPECT_EQ(KAVClient::StartRefusal(),
-                  writes ? "The asset-database daemon could not start: this daemon's reason."
-                         : "")
+                  writes ? "The asset-database daemon could not start: this daemon's reason." : "")
             << writes;
         KAVClient::ResetEnvironment();
     }
@@ -377,4 +376,4 @@ TEST(KAVClientStart, AStartThatCannotSucceedEndsWithItsReason) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -11,4 +11,4 @@ namespace test_support {
 size_t LargestAllocation();
 void ResetLargestAllocation();
 
-}  // namespace test_support
+} // namespace test_support

@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "link/net/net_resolver.h"
-#include "link/net/net_timeouts.h"
 #include "engine/timing.h"
 #include "engine/wevent.h"
+#include "link/net/net_resolver.h"
+#include "link/net/net_timeouts.h"
 #include "net_test_support.h"
 
 namespace {
@@ -55,7 +55,7 @@ bool GatedLookup(const char* host, in_addr* address) {
 }
 
 class NetResolverTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         lookups = 0;
         Gate().Reset();
@@ -75,7 +75,11 @@ protected:
 
 TEST_F(NetResolverTest, ResolveFillsFamilyPortAndAddress) {
     NetResolver::SetLookup(FailingLookup);
-    struct Case { const char* host; bool ok; const char* address; };
+    struct Case {
+        const char* host;
+        bool ok;
+        const char* address;
+    };
     const Case cases[] = {
         {"localhost", true, "127.0.0.1"},
         {"LocalHost", true, "127.0.0.1"},
@@ -88,17 +92,17 @@ TEST_F(NetResolverTest, ResolveFillsFamilyPortAndAddress) {
         EXPECT_EQ(NetResolver::Resolve(c.host, 0x1234, &address), c.ok) << c.host;
         EXPECT_EQ(address.sin_family, AF_INET) << c.host;
         const auto* port = reinterpret_cast<const unsigned char*>(&address.sin_port);
-        EXPECT_EQ(port[0], 0x12) << c.host;  // network byte order
+        EXPECT_EQ(port[0], 0x12) << c.host; // network byte order
         EXPECT_EQ(port[1], 0x34) << c.host;
         EXPECT_EQ(AddressText(address), c.address) << c.host;
         EXPECT_EQ(std::memcmp(address.sin_zero, "\0\0\0\0\0\0\0\0", 8), 0) << c.host;
     }
-    EXPECT_EQ(lookups, 0);  // "localhost" needs no lookup
+    EXPECT_EQ(lookups, 0); // "localhost" needs no lookup
 
     EXPECT_FALSE(NetResolver::Resolve(Kiv::String("localhost\0x", 11), 80, nullptr));
     sockaddr_in address{};
     EXPECT_FALSE(NetResolver::Resolve(Kiv::String("localhost\0x", 11), 80, &address));
-    EXPECT_EQ(lookups, 0);  // an embedded zero is refused, not cut at the zero
+    EXPECT_EQ(lookups, 0); // an embedded zero is refused, not cut at the zero
 }
 
 TEST_F(NetResolverTest, SystemLookupAnswersNumericAddresses) {
@@ -116,7 +120,7 @@ TEST_F(NetResolverTest, QueuedResolutionServedByAWorkerThatEndsWhenIdle) {
         EXPECT_TRUE(NetResolver::ResolveAsync(host, 8080, &address)) << host;
         EXPECT_EQ(AddressText(address), "127.0.0.1") << host;
         EXPECT_EQ(ntohs(address.sin_port), 8080) << host;
-        EXPECT_TRUE(NetResolver::HasWorker());  // ended or not, reaped only by the next call
+        EXPECT_TRUE(NetResolver::HasWorker()); // ended or not, reaped only by the next call
     }
     NetResolver::SetLookup(FailingLookup);
     sockaddr_in address{};
@@ -146,14 +150,14 @@ TEST_F(NetResolverTest, AWithdrawnRequestMissesItsLateResult) {
     bool entered = false;
     for (int64_t ms = 50; !entered && ms <= 12800; ms *= 4) {
         NetTimeouts::SetResolveMs(ms);
-        EXPECT_FALSE(NetResolver::ResolveAsync("slow", 80, &late));  // the gate is shut
+        EXPECT_FALSE(NetResolver::ResolveAsync("slow", 80, &late)); // the gate is shut
         entered = Entered().Wait(ms);
     }
     ASSERT_TRUE(entered) << "no worker took the request";
 
     NetTimeouts::SetResolveMs(5000);
     std::thread opener([&] {
-        Kiv::Time::Delay(50);  // while the next request waits behind the slow lookup
+        Kiv::Time::Delay(50); // while the next request waits behind the slow lookup
         Gate().Set();
     });
     sockaddr_in next{};
@@ -176,7 +180,7 @@ TEST_F(NetResolverTest, TwoCallersOfTheSameHostBothGetAResult) {
     std::thread a([&] { firstOk = NetResolver::ResolveAsync("slow", 443, &first); });
     ASSERT_TRUE(Entered().Wait(5000));
     std::thread b([&] { secondOk = NetResolver::ResolveAsync("slow", 443, &second); });
-    Kiv::Time::Delay(50);  // let the second request queue behind the first
+    Kiv::Time::Delay(50); // let the second request queue behind the first
     Gate().Set();
     a.join();
     b.join();
@@ -193,7 +197,7 @@ TEST_F(NetResolverTest, ReleaseWaitsForTheWorkerWithoutHoldingTheLock) {
     NetTimeouts::SetResolveMs(50);
     sockaddr_in address{};
     EXPECT_FALSE(NetResolver::ResolveAsync("slow", 80, &address));
-    ASSERT_TRUE(Entered().Wait(5000));  // the worker is inside its lookup
+    ASSERT_TRUE(Entered().Wait(5000)); // the worker is inside its lookup
 
     // Shared with the threads, which a deadlock would leave behind.
     struct Probe {
@@ -207,15 +211,15 @@ TEST_F(NetResolverTest, ReleaseWaitsForTheWorkerWithoutHoldingTheLock) {
         probe->released.Set();
     });
     Kiv::Time::Delay(50);
-    EXPECT_FALSE(probe->released.IsSet());  // Release waits for the worker...
-    std::thread prober([probe] {  // ...and another thread can take the lock meanwhile
+    EXPECT_FALSE(probe->released.IsSet()); // Release waits for the worker...
+    std::thread prober([probe] {           // ...and another thread can take the lock meanwhile
         probe->users = NetResolver::UserCount();
         probe->probed.Set();
     });
     const bool lockFree = probe->probed.Wait(5000);
     EXPECT_TRUE(lockFree);
     Gate().Set();
-    const bool done = probe->released.Wait(5000);  // the worker needs the lock to end
+    const bool done = probe->released.Wait(5000); // the worker needs the lock to end
     EXPECT_TRUE(done);
     if (!lockFree || !done) {
         prober.detach();
@@ -253,7 +257,7 @@ TEST_F(NetResolverTest, StopWorkerEndsAWorkerThatIsInsideALookup) {
     opener.join();
     EXPECT_FALSE(NetResolver::HasWorker());
     NetTimeouts::SetResolveMs(5000);
-    EXPECT_TRUE(NetResolver::ResolveAsync("other", 80, &address));  // a new worker starts
+    EXPECT_TRUE(NetResolver::ResolveAsync("other", 80, &address)); // a new worker starts
     EXPECT_EQ(AddressText(address), "10.1.2.3");
 }
 
@@ -262,13 +266,16 @@ TEST_F(NetResolverTest, StopWorkerEndsAWorkerThatIsInsideALookup) {
 TEST_F(NetResolverTest, NumericAddressesNeedNoLookupAndNoWorker) {
     NetResolver::SetLookup(FailingLookup);
     sockaddr_in address{};
-    EXPECT_FALSE(NetResolver::ResolveNumeric("127.0.0.1", 80, &address));  // no users yet
+    EXPECT_FALSE(NetResolver::ResolveNumeric("127.0.0.1", 80, &address)); // no users yet
     AddUser();
-    struct Case { const char* host; bool numeric; };
+    struct Case {
+        const char* host;
+        bool numeric;
+    };
     const Case cases[] = {
-        {"127.0.0.1", true}, {"10.20.30.40", true}, {"255.255.255.255", true},
-        {"localhost", false}, {"127.1", false}, {"1.2.3.256", false}, {"1.2.3.4.5", false},
-        {"", false}, {" 1.2.3.4", false}, {"0x7f.0.0.1", false},
+        {"127.0.0.1", true}, {"10.20.30.40", true}, {"255.255.255.255", true}, {"localhost", false},
+        {"127.1", false},    {"1.2.3.256", false},  {"1.2.3.4.5", false},      {"", false},
+        {" 1.2.3.4", false}, {"0x7f.0.0.1", false},
     };
     for (const Case& c : cases) {
         address = sockaddr_in{};
@@ -284,4 +291,4 @@ TEST_F(NetResolverTest, NumericAddressesNeedNoLookupAndNoWorker) {
     EXPECT_FALSE(NetResolver::HasWorker());
 }
 
-}  // namespace
+} // namespace

@@ -27,7 +27,9 @@ TEST(NetSslTransport, WithoutAConnectionEveryTransferAnswersMinusOne) {
     EXPECT_EQ(transport.GetSocket(), -1);
 }
 
-bool IsOpenDescriptor(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+bool IsOpenDescriptor(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1;
+}
 
 // Destruction frees the connection object (the sanitizers would report a leak) and
 // releases the socket, whether Close ran before or not.
@@ -47,9 +49,9 @@ TEST(NetSslTransport, OwnsItsConnectionAndSocket) {
                 transport.Close();
                 EXPECT_EQ(transport.GetStatus(), kNetStatusClosed);
                 EXPECT_EQ(transport.GetSocket(), -1);
-                EXPECT_EQ(transport.GetConnection(), connection);  // stays until destruction
+                EXPECT_EQ(transport.GetConnection(), connection); // stays until destruction
                 char byte;
-                EXPECT_EQ(::recv(pair[1], &byte, 1, 0), 0);  // the peer sees the end at once
+                EXPECT_EQ(::recv(pair[1], &byte, 1, 0), 0); // the peer sees the end at once
             }
         }
         EXPECT_FALSE(IsOpenDescriptor(pair[0])) << closeFirst;
@@ -81,4 +83,4 @@ TEST(NetSslTransport, AWriteToAVanishedPeerFailsWithoutSigpipe) {
     NetShutdown();
 }
 
-}  // namespace
+} // namespace

@@ -7,20 +7,21 @@
 #include <memory>
 #include <thread>
 
-#include "link/net/net_resolver.h"
-#include "link/net/net_startup.h"
 #include "engine/thread.h"
 #include "engine/timing.h"
 #include "engine/wevent.h"
+#include "link/net/net_resolver.h"
+#include "link/net/net_startup.h"
 
 namespace {
 
 // Leaves the layer stopped whatever a test did.
 class NetStartupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(NetStartCount(), 0); }
     void TearDown() override {
-        while (NetStartCount() > 0) NetShutdown();
+        while (NetStartCount() > 0)
+            NetShutdown();
     }
 };
 
@@ -35,12 +36,12 @@ TEST_F(NetStartupTest, StartUpsNestAndTheLastShutDownStopsTheLayer) {
     EXPECT_EQ(NetSslLockCount(), CRYPTO_num_locks());
     EXPECT_EQ(NetResolver::UserCount(), users + 1);
 
-    NetStartup();  // nested: nothing new
+    NetStartup(); // nested: nothing new
     EXPECT_EQ(NetStartCount(), 2);
     EXPECT_EQ(NetSslClientContext(), context);
     EXPECT_EQ(NetResolver::UserCount(), users + 1);
 
-    NetShutdown();  // the outer start-up still holds the layer
+    NetShutdown(); // the outer start-up still holds the layer
     EXPECT_EQ(NetStartCount(), 1);
     EXPECT_EQ(NetSslClientContext(), context);
     EXPECT_EQ(NetResolver::UserCount(), users + 1);
@@ -51,7 +52,7 @@ TEST_F(NetStartupTest, StartUpsNestAndTheLastShutDownStopsTheLayer) {
     EXPECT_EQ(NetSslLockCount(), 0);
     EXPECT_EQ(NetResolver::UserCount(), users);
 
-    NetShutdown();  // unmatched: nothing, and no user count below the start
+    NetShutdown(); // unmatched: nothing, and no user count below the start
     EXPECT_EQ(NetStartCount(), 0);
     EXPECT_EQ(NetResolver::UserCount(), users);
 }
@@ -75,7 +76,7 @@ TEST_F(NetStartupTest, LockingCallbackExcludesOtherThreadsUntilItsOwnerUnlocks) 
 
     auto acquired = std::make_shared<Kiv::WEvent>(true, false);
     std::thread other([acquired] {
-        NetSslLockingCallback(kNetSslUnlock, 0, __FILE__, __LINE__);  // not its lock: ignored
+        NetSslLockingCallback(kNetSslUnlock, 0, __FILE__, __LINE__); // not its lock: ignored
         NetSslLockingCallback(kNetSslLock, 0, __FILE__, __LINE__);
         acquired->Set();
         NetSslLockingCallback(kNetSslUnlock, 0, __FILE__, __LINE__);
@@ -103,8 +104,8 @@ TEST_F(NetStartupTest, LockingCallbackIgnoresBadIndexesAndStrayUnlocks) {
         NetSslLockingCallback(kNetSslLock, n, __FILE__, __LINE__);
         NetSslLockingCallback(kNetSslUnlock, n, __FILE__, __LINE__);
     }
-    NetSslLockingCallback(kNetSslUnlock, 0, __FILE__, __LINE__);  // never locked
-    NetSslLockingCallback(0, 0, __FILE__, __LINE__);              // neither bit
+    NetSslLockingCallback(kNetSslUnlock, 0, __FILE__, __LINE__); // never locked
+    NetSslLockingCallback(0, 0, __FILE__, __LINE__);             // neither bit
 
     // Lock 0 is still free: another thread takes and gives it back at once.
     auto acquired = std::make_shared<Kiv::WEvent>(true, false);
@@ -122,7 +123,7 @@ TEST_F(NetStartupTest, LockingCallbackIgnoresBadIndexesAndStrayUnlocks) {
     other.join();
 
     NetShutdown();
-    NetSslLockingCallback(kNetSslLock, 0, __FILE__, __LINE__);  // no table: ignored
+    NetSslLockingCallback(kNetSslLock, 0, __FILE__, __LINE__); // no table: ignored
 }
 
 TEST_F(NetStartupTest, ThreadIdCallbackIsTheEngineThreadId) {
@@ -133,4 +134,4 @@ TEST_F(NetStartupTest, ThreadIdCallbackIsTheEngineThreadId) {
     EXPECT_NE(otherId, NetThreadIdCallback());
 }
 
-}  // namespace
+} // namespace

@@ -8,17 +8,18 @@
 #include <thread>
 #include <vector>
 
-#include "link/net/exact_transfer.h"
-#include "link/net/tcp_transport.h"
 #include "engine/timing.h"
 #include "engine/wevent.h"
+#include "link/net/exact_transfer.h"
+#include "link/net/tcp_transport.h"
 #include "net_test_support.h"
 
 namespace {
 
 std::vector<char> Pattern(size_t size, unsigned seed) {
     std::vector<char> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + seed) & 0xFF);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 31 + seed) & 0xFF);
     return bytes;
 }
 
@@ -29,7 +30,7 @@ uint16_t ClosedPort() {
 }
 
 class TcpTransportTest : public ::testing::Test {
-protected:
+  protected:
     ResolverUser user_;
 };
 
@@ -44,7 +45,7 @@ TEST_F(TcpTransportTest, ExactTransfersSurvivePartialReadsAndLargeSizes) {
     std::thread peer([&] {
         const int fd = listener.Accept();
         if (fd == -1) return;
-        for (size_t at = 0; at < trickle.size(); at += 7) {  // small pieces, apart in time
+        for (size_t at = 0; at < trickle.size(); at += 7) { // small pieces, apart in time
             SendAll(fd, trickle.data() + at, std::min<size_t>(7, trickle.size() - at));
             Kiv::Time::Delay(1);
         }
@@ -84,19 +85,22 @@ TEST_F(TcpTransportTest, PeerCloseDuringExactReceiveFailsAndTheFirstErrorStays) 
     EXPECT_EQ(std::string(buffer, 10), "0123456789");
     EXPECT_EQ(transport.GetStatus(), kNetStatusFailed);
 
-    EXPECT_FALSE(NetSendExact(&transport, "x", 1));  // refused before any socket call
+    EXPECT_FALSE(NetSendExact(&transport, "x", 1)); // refused before any socket call
     EXPECT_FALSE(NetReceiveExact(&transport, buffer, 1));
-    EXPECT_TRUE(NetSendExact(&transport, "x", 0));   // nothing to move
+    EXPECT_TRUE(NetSendExact(&transport, "x", 0)); // nothing to move
     transport.Close();
     EXPECT_EQ(transport.GetStatus(), kNetStatusClosed);
     EXPECT_EQ(transport.GetSocket(), -1);
 }
 
 TEST_F(TcpTransportTest, FailedConnectionsCarryStatusTwo) {
-    struct Case { std::string host; uint16_t port; };
+    struct Case {
+        std::string host;
+        uint16_t port;
+    };
     const Case cases[] = {
-        {"127.0.0.1", ClosedPort()},     // refused
-        {"", 80},                        // nothing to resolve
+        {"127.0.0.1", ClosedPort()}, // refused
+        {"", 80},                    // nothing to resolve
     };
     for (const Case& c : cases) {
         TCPTransport transport(c.host.c_str(), c.port);
@@ -127,7 +131,7 @@ TEST_F(TcpTransportTest, HostNamesOf512CharactersAreRefusedNotCut) {
     TCPTransport longest(std::string(511, 'a').c_str(), 80);
     EXPECT_EQ(longest.GetHostName().size(), 511u);
     EXPECT_EQ(longest.GetStatus(), kNetStatusNotConnected);
-    EXPECT_EQ(lookedUpLengths, std::vector<size_t>{511});  // the whole name was looked up
+    EXPECT_EQ(lookedUpLengths, std::vector<size_t>{511}); // the whole name was looked up
 
     for (size_t length : {512u, 513u, 4096u}) {
         TCPTransport refused(std::string(length, 'a').c_str(), 80);
@@ -135,7 +139,7 @@ TEST_F(TcpTransportTest, HostNamesOf512CharactersAreRefusedNotCut) {
         EXPECT_EQ(refused.GetSocket(), -1) << length;
         EXPECT_EQ(refused.GetHostName(), "") << length;
     }
-    EXPECT_EQ(lookedUpLengths.size(), 1u);  // refused names never reach the lookup
+    EXPECT_EQ(lookedUpLengths.size(), 1u); // refused names never reach the lookup
 }
 
 // Fills the accept queue of a listener made with backlog 0, so that the next connect to it
@@ -170,7 +174,8 @@ TEST_F(TcpTransportTest, ConnectGivesUpAfterTheConnectTimeOut) {
         EXPECT_GE(waited, 100);
         EXPECT_LT(waited, NetTimeouts::kDefaultConnectMs / 2);
     }
-    for (int fd : clients) ::close(fd);
+    for (int fd : clients)
+        ::close(fd);
     if (!pending) GTEST_SKIP() << "the system accepted every connect";
 }
 
@@ -191,7 +196,7 @@ TEST_F(TcpTransportTest, SingleCallOperationsAndBytesAvailable) {
     char buffer[8] = {};
     EXPECT_EQ(transport.Peek(buffer, 5), 5);
     EXPECT_EQ(std::string(buffer, 5), "hello");
-    EXPECT_EQ(transport.Read(buffer, 8), 5);  // peeked bytes are still there
+    EXPECT_EQ(transport.Read(buffer, 8), 5); // peeked bytes are still there
     EXPECT_EQ(std::string(buffer, 5), "hello");
     EXPECT_FALSE(transport.BytesAvailable());
 
@@ -202,12 +207,12 @@ TEST_F(TcpTransportTest, SingleCallOperationsAndBytesAvailable) {
     EXPECT_EQ(transport.Read(buffer, -1), -1);
 
     ::close(peerFd);
-    EXPECT_EQ(transport.Read(buffer, 8), 0);  // end of stream is not an error for Read
+    EXPECT_EQ(transport.Read(buffer, 8), 0); // end of stream is not an error for Read
     EXPECT_EQ(transport.GetStatus(), kNetStatusOk);
 
     transport.Close();
     EXPECT_EQ(transport.GetStatus(), kNetStatusClosed);
-    EXPECT_LT(transport.Read(buffer, 8), 0);  // a failed read leaves status 5 alone
+    EXPECT_LT(transport.Read(buffer, 8), 0); // a failed read leaves status 5 alone
     EXPECT_LT(transport.Write("x", 1), 0);
     EXPECT_FALSE(transport.BytesAvailable());
     EXPECT_EQ(transport.GetStatus(), kNetStatusClosed);
@@ -231,7 +236,8 @@ TEST_F(TcpTransportTest, BytesReceivedAheadAreServedInOrder) {
         return ::ioctl(transport.GetSocket(), FIONREAD, &waiting) == 0 &&
                waiting == static_cast<int>(frame.size());
     };
-    for (int i = 0; i < 500 && !arrived(); ++i) Kiv::Time::Delay(10);
+    for (int i = 0; i < 500 && !arrived(); ++i)
+        Kiv::Time::Delay(10);
     ASSERT_TRUE(arrived());
 
     char buffer[16] = {};
@@ -250,7 +256,7 @@ TEST_F(TcpTransportTest, BytesReceivedAheadAreServedInOrder) {
     ASSERT_TRUE(NetReceiveExact(&transport, buffer, 8));
     EXPECT_EQ(std::string(buffer, 8), "of-frame");
     EXPECT_FALSE(transport.BytesAvailable());
-    EXPECT_FALSE(NetReceiveExact(&transport, buffer, 1));  // the peer closed
+    EXPECT_FALSE(NetReceiveExact(&transport, buffer, 1)); // the peer closed
     EXPECT_EQ(transport.GetStatus(), kNetStatusFailed);
 }
 
@@ -268,20 +274,20 @@ TEST_F(TcpTransportTest, CloseWakesAThreadBlockedInAnExactReceive) {
         received = NetReceiveExact(&transport, buffer, sizeof buffer);
         done.Set();
     });
-    Kiv::Time::Delay(50);  // let the reader block in its receive
+    Kiv::Time::Delay(50); // let the reader block in its receive
     transport.Close();
     const bool woke = done.Wait(5000);
     EXPECT_TRUE(woke);
     if (woke) {
         reader.join();
     } else {
-        ::close(peerFd);  // frees the reader so that the test can end
+        ::close(peerFd); // frees the reader so that the test can end
         reader.join();
     }
     EXPECT_FALSE(received);
-    EXPECT_EQ(transport.GetStatus(), kNetStatusClosed);  // not turned into status 7
+    EXPECT_EQ(transport.GetStatus(), kNetStatusClosed); // not turned into status 7
     char byte;
-    EXPECT_EQ(::recv(peerFd, &byte, 1, 0), 0);  // the peer sees the link end at once
+    EXPECT_EQ(::recv(peerFd, &byte, 1, 0), 0); // the peer sees the link end at once
     ::close(peerFd);
 }
 
@@ -315,4 +321,4 @@ TEST_F(TcpTransportTest, CloneMakesASecondIndependentConnection) {
     ::close(secondPeer);
 }
 
-}  // namespace
+} // namespace

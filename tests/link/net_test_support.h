@@ -14,7 +14,7 @@
 #include "link/net/net_timeouts.h"
 
 class LoopbackListener {
-public:
+  public:
     explicit LoopbackListener(int backlog = 8) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -45,7 +45,7 @@ public:
         return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     }
 
-private:
+  private:
     int fd_ = -1;
     uint16_t port_ = 0;
 };
@@ -53,7 +53,7 @@ private:
 // The network layer has one resolver user while this lives; time-outs and the lookup go
 // back to their defaults afterwards.
 class ResolverUser {
-public:
+  public:
     ResolverUser() { NetResolver::AddUser(); }
     ~ResolverUser() {
         NetResolver::Release();

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     Values, OnlineLoginResultTest,
     ::testing::Values(LoginResultCase{"nothing", {}, 32000.0f, 120.0f},
                       LoginResultCase{"zeros", Concat({Le32(0), Float32(0.0f)}), 32000.0f, 120.0f},
-                      LoginResultCase{"negative", Concat({Le32(0xFFFFFFFFu), Float32(-5.0f)}), 32000.0f, 120.0f},
+                      LoginResultCase{"negative", Concat({Le32(0xFFFFFFFFu), Float32(-5.0f)}),
+                                      32000.0f, 120.0f},
                       LoginResultCase{"limit alone", Le32(1000), 1000.0f, 120.0f},
                       LoginResultCase{"both", Concat({Le32(500), Float32(30.0f)}), 500.0f, 30.0f}),
     [](const ::testing::TestParamInfo<LoginResultCase>& info) {
@@ -161,8 +162,9 @@ TEST_F(OnlineAccessEndpointTest, WithoutACredentialTheLoginAddressIsFetchedThenI
     EXPECT_TRUE(endpoint_->HasPendingLogin());
     UrlRecord login;
     ASSERT_TRUE(UrlRecord::Parse("vxlogin://", login));
-    EXPECT_EQ(OnlyPayload(230), Concat({Byte(0), PStr(std::string(UrlRecord::ToString(login).View())),
-                                        Le32(2), Le32(0xFFFFFFFF), SoupBytes(ACSChunkRef())}));
+    EXPECT_EQ(OnlyPayload(230),
+              Concat({Byte(0), PStr(std::string(UrlRecord::ToString(login).View())), Le32(2),
+                      Le32(0xFFFFFFFF), SoupBytes(ACSChunkRef())}));
     TickAt(1.0f);
     EXPECT_TRUE(endpoint_->HasPendingLogin()) << "the daemon has not handled it yet";
     // The handler stored a credential and the daemon reports the address handled.
@@ -211,8 +213,8 @@ TEST_F(OnlineAccessEndpointTest, GroupTrafficNobodyFollowsLeavesTheGroup) {
     ASSERT_TRUE(Deliver(Concat({{20}, PStr("made"), Le32(42)})));
     EXPECT_EQ(listener.opened, (std::vector<std::string>{"made"}));
     EXPECT_EQ(listener.openedValues, (std::vector<int32_t>{42}));
-    const Bytes groupMessage = Concat({{24}, KuidBytes(1, 2, 0), Str("hi"), PStr("trains"),
-                                       SoupBytes(ACSChunkRef())});
+    const Bytes groupMessage =
+        Concat({{24}, KuidBytes(1, 2, 0), Str("hi"), PStr("trains"), SoupBytes(ACSChunkRef())});
     ASSERT_TRUE(Deliver(groupMessage));
     TickAt(0.5f);
     std::vector<Bytes> sent = server_udp_.Drain();
@@ -223,7 +225,8 @@ TEST_F(OnlineAccessEndpointTest, GroupTrafficNobodyFollowsLeavesTheGroup) {
 
 Bytes StoredFile(const std::vector<Bytes>& messages, int32_t count) {
     Bytes file = Concat({Le32(1), Le32(static_cast<uint32_t>(count))});
-    for (const Bytes& message : messages) file = Concat({file, message});
+    for (const Bytes& message : messages)
+        file = Concat({file, message});
     return file;
 }
 
@@ -254,7 +257,8 @@ TEST_F(OnlineAccessEndpointTest, StoredMessagesFile) {
     EXPECT_EQ(endpoint_->StoredMessageCount(), 1);
     // Beyond a thousand, the oldest go.
     std::vector<Bytes> many;
-    for (int i = 0; i < 1001; ++i) many.push_back(Stored(KUID(i + 1, 1, 0), "m"));
+    for (int i = 0; i < 1001; ++i)
+        many.push_back(Stored(KUID(i + 1, 1, 0), "m"));
     endpoint_->LoadStoredMessages(*StreamOf(StoredFile(many, 1001)));
     EXPECT_EQ(endpoint_->StoredMessageCount(), 1000);
     RecordingClient first(KUID(1, 1, 0)), second(KUID(2, 1, 0));
@@ -302,7 +306,8 @@ TEST_F(OnlineAccessEndpointTest, AMessageCacheThatCannotBeWrittenIsLogged) {
     Kiv::Log::Shutdown();
     std::stringstream text;
     text << std::ifstream(logPath).rdbuf();
-    EXPECT_NE(text.str().find("SaveMessageCache> cannot write cache/oa_messages.dat.new"), std::string::npos)
+    EXPECT_NE(text.str().find("SaveMessageCache> cannot write cache/oa_messages.dat.new"),
+              std::string::npos)
         << text.str();
     RecordingClient client(KUID(9, 9, 0));
     endpoint_->AddClient(&client);
@@ -311,7 +316,7 @@ TEST_F(OnlineAccessEndpointTest, AMessageCacheThatCannotBeWrittenIsLogged) {
 
 // A listener that leaves the endpoint when told its client went, as a closing group does.
 class LeavingListener : public RecordingListener {
-public:
+  public:
     explicit LeavingListener(OnlineAccessClientEndpoint& endpoint) : endpoint_(endpoint) {}
     void ClientRemoved(OnlineAccessClientBase* client) override {
         removed.push_back(client);
@@ -319,7 +324,7 @@ public:
     }
     std::vector<OnlineAccessClientBase*> removed;
 
-private:
+  private:
     OnlineAccessClientEndpoint& endpoint_;
 };
 
@@ -336,6 +341,7 @@ TEST_F(OnlineAccessEndpointTest, EveryListenerHearsOfARemovedClientWhileEachLeav
         EXPECT_EQ(listener->removed, std::vector<OnlineAccessClientBase*>{&client});
     // All have left: a second removal reaches nobody.
     endpoint_->RemoveClient(&client);
-    for (const auto& listener : listeners) EXPECT_EQ(listener->removed.size(), 1u);
+    for (const auto& listener : listeners)
+        EXPECT_EQ(listener->removed.size(), 1u);
 }
 } // namespace

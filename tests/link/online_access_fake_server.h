@@ -30,7 +30,7 @@ inline Bytes Float32(float value) {
 // A server side of the TME link whose datagrams the test writes: it numbers what it sends
 // and acknowledges what it received.
 class FakeServer {
-public:
+  public:
     uint16_t Port() const { return socket_.Port(); }
     // The next datagram from the endpoint, acknowledged in the next one sent.
     std::optional<Bytes> Next() {
@@ -51,7 +51,7 @@ public:
         delivered_ = 0;
     }
 
-private:
+  private:
     RawUdp socket_;
     uint16_t endpointPort_ = 0;
     uint8_t next_ = 1;
@@ -59,7 +59,7 @@ private:
 };
 
 class RecordingClient : public OnlineAccessClientBase {
-public:
+  public:
     explicit RecordingClient(const KUID& kuid) : OnlineAccessClientBase(kuid) {}
     void Receive(const OnlineAccessMessage& message) override {
         names.emplace_back(message.name.View());
@@ -68,7 +68,7 @@ public:
 };
 
 class RecordingListener : public OnlineGroupListener {
-public:
+  public:
     bool AcceptCreated() override { return acceptsCreated; }
     void GroupOpened(const Kiv::PString& group, TStream& rest) override {
         opened.emplace_back(group.View());
@@ -87,19 +87,22 @@ public:
     std::vector<int32_t> openedValues;
 };
 
-inline const Bytes kProfileReply = Concat({Str("main"), Str("a"), Str("b"), Le16(7), Str("c"), Le16(9)});
+inline const Bytes kProfileReply =
+    Concat({Str("main"), Str("a"), Str("b"), Le16(7), Str("c"), Le16(9)});
 inline const Bytes kFetchHandle = Le64(0x0000000200000001ull);
 
 // kind 11 or 10 with a KUID, a name, an empty body, and for kind 11 the version and flag.
 inline Bytes DirectMessage(uint8_t kind, const KUID& kuid, const std::string& name) {
-    Bytes message = Concat({{kind}, KuidBytes(kuid.userId, kuid.contentId, kuid.version),
-                            Str(name), SoupBytes(ACSChunkRef())});
+    Bytes message = Concat({{kind},
+                            KuidBytes(kuid.userId, kuid.contentId, kuid.version),
+                            Str(name),
+                            SoupBytes(ACSChunkRef())});
     if (kind == 11) message = Concat({message, Le32(1), {0}});
     return message;
 }
 
 class OnlineAccessEndpointTest : public KAVRequestsTest {
-protected:
+  protected:
     void SetUp() override {
         KAVRequestsTest::SetUp();
         RecordProgramIdentity("KodrinUtil");
@@ -128,11 +131,13 @@ protected:
     }
     // Connect, hello, challenge, answer and result; the endpoint ends logged in. beforeResult
     // runs while the login result is still to come.
-    void LogIn(uint32_t perMessageLimit, const std::function<void()>& beforeResult = [] {}) {
+    void LogIn(
+        uint32_t perMessageLimit, const std::function<void()>& beforeResult = [] {}) {
         LogInWithResult(Concat({Le32(perMessageLimit), Float32(120.0f)}), beforeResult);
     }
     // The same with the login result's bytes after its empty error given.
-    void LogInWithResult(const Bytes& afterError, const std::function<void()>& beforeResult = [] {}) {
+    void LogInWithResult(
+        const Bytes& afterError, const std::function<void()>& beforeResult = [] {}) {
         Answer(240, kProfileReply);
         Answer(242, Str("s3cret"));
         ASSERT_TRUE(endpoint_->Connect(false));
@@ -160,4 +165,4 @@ protected:
     std::unique_ptr<OnlineAccessClientEndpoint> endpoint_;
 };
 
-}  // namespace onlinetest
+} // namespace onlinetest

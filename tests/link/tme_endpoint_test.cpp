@@ -14,7 +14,7 @@
 namespace {
 
 class RecordingEndpoint : public TMEEndpoint {
-public:
+  public:
     void Deliver(TMEPacket& packet) override { delivered.push_back(packet.ReadAll()); }
     void OnLinkClosed() override { ++closed; }
 
@@ -23,7 +23,7 @@ public:
 };
 
 class TMEEndpointTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(socket_.Open());
         socket_.AttachPeer(Kiv::String("127.0.0.1"), raw_.Port(), &peer_);
@@ -65,7 +65,8 @@ TEST_F(TMEEndpointTest, SequencesWrapPast255To1AndAnAckFreesEverythingUpToIt) {
     int sent = 0;
     while (sent < 253) {
         const int batch = std::min(60, 253 - sent);
-        for (int i = 0; i < batch; ++i) QueueText("m");
+        for (int i = 0; i < batch; ++i)
+            QueueText("m");
         TickAt(0);
         const std::vector<Bytes> datagrams = raw_.Drain();
         ASSERT_EQ(datagrams.size(), static_cast<size_t>(batch));
@@ -74,10 +75,12 @@ TEST_F(TMEEndpointTest, SequencesWrapPast255To1AndAnAckFreesEverythingUpToIt) {
         FromPeer({0, static_cast<uint8_t>(sent)});
     }
     EXPECT_EQ(endpoint_.InFlightCount(), 0);
-    for (int i = 0; i < 6; ++i) QueueText("w");
+    for (int i = 0; i < 6; ++i)
+        QueueText("w");
     TickAt(0);
     std::vector<uint8_t> sequences;
-    for (const Bytes& datagram : raw_.Drain()) sequences.push_back(datagram[0]);
+    for (const Bytes& datagram : raw_.Drain())
+        sequences.push_back(datagram[0]);
     EXPECT_EQ(sequences, (std::vector<uint8_t>{254, 255, 1, 2, 3, 4}));
     FromPeer({0, 3});
     EXPECT_EQ(endpoint_.InFlightCount(), 1);
@@ -97,7 +100,8 @@ TEST_F(TMEEndpointTest, EarlyPacketsWaitAndAreDeliveredInOrderInOneReceive) {
     EXPECT_EQ(endpoint_.delivered.size(), 3u);
     FromPeer({4, 0, 'd'});
     std::string order;
-    for (const Bytes& payload : endpoint_.delivered) order += static_cast<char>(payload[0]);
+    for (const Bytes& payload : endpoint_.delivered)
+        order += static_cast<char>(payload[0]);
     EXPECT_EQ(order, "abcde");
     EXPECT_EQ(endpoint_.OutOfOrderCount(), 0);
     EXPECT_EQ(endpoint_.NextExpected(), 6);
@@ -149,7 +153,8 @@ TEST_F(TMEEndpointTest, AnUnacknowledgedPacketIsSentFiveTimesThenTheLinkCloses) 
     }
     std::vector<Bytes> datagrams = raw_.Drain();
     ASSERT_EQ(datagrams.size(), 5u);
-    for (const Bytes& datagram : datagrams) EXPECT_EQ(datagram, (Bytes{1, 0, 'p'}));
+    for (const Bytes& datagram : datagrams)
+        EXPECT_EQ(datagram, (Bytes{1, 0, 'p'}));
     EXPECT_EQ(endpoint_.closed, 0);
     TickAt(52.5f);
     EXPECT_EQ(raw_.Drain(), (std::vector<Bytes>{{0, 0, 0}}));
@@ -173,7 +178,8 @@ TEST_F(TMEEndpointTest, KeepAliveEvery120SecondsAndCloseAfter600Silent) {
 }
 
 TEST_F(TMEEndpointTest, QueueRefusesWithoutAPeerAndBeyondAThousandWaiting) {
-    for (int i = 0; i < 1001; ++i) QueueText("q");
+    for (int i = 0; i < 1001; ++i)
+        QueueText("q");
     auto* refused = new TMEPacket;
     EXPECT_FALSE(endpoint_.Queue(refused));
     endpoint_.Disconnect();
@@ -206,11 +212,14 @@ TEST(TMEEndpointPair, ThreeHundredMessagesArriveInOrderAcrossTheWrap) {
         clock.Set(now);
         a.Tick();
         b.Tick();
-        while (socketB.Receive()) {}
-        while (socketA.Receive()) {}
+        while (socketB.Receive()) {
+        }
+        while (socketA.Receive()) {
+        }
     }
     ASSERT_EQ(b.delivered.size(), 300u);
-    for (int i = 0; i < 300; ++i) EXPECT_EQ(b.delivered[i], Le32(static_cast<uint32_t>(i)));
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(b.delivered[i], Le32(static_cast<uint32_t>(i)));
     EXPECT_EQ(a.InFlightCount(), 0);
     EXPECT_EQ(a.closed + b.closed, 0);
 }

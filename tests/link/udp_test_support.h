@@ -19,7 +19,7 @@
 using Datagram = Bytes;
 
 class RawUdp {
-public:
+  public:
     RawUdp() {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -61,11 +61,12 @@ public:
     }
     std::vector<Datagram> Drain() const {
         std::vector<Datagram> all;
-        while (auto next = Next(0)) all.push_back(*next);
+        while (auto next = Next(0))
+            all.push_back(*next);
         return all;
     }
 
-private:
+  private:
     int fd_ = -1;
     uint16_t port_ = 0;
     mutable uint16_t lastSenderPort_ = 0;
@@ -73,7 +74,7 @@ private:
 
 // The job clock at a chosen second; restored to 0 afterwards.
 class JobClockAt {
-public:
+  public:
     JobClockAt() { SetJobClock(0); }
     ~JobClockAt() { SetJobClock(0); }
     void Set(float seconds) { SetJobClock(seconds); }

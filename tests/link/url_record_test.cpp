@@ -32,19 +32,19 @@ void ExpectFields(const UrlRecord& record, const ParseCase& c) {
 
 TEST(UrlRecord, ParseSplitsTheParts) {
     const ParseCase cases[] = {
-        {"http://www.example.com:8080/dl/file.cdp?id=5&x=1", true,
-         "http", "", "", "www.example.com", 8080, "/dl/file.cdp", "?id=5&x=1"},
-        {"ftp://anna:se:cret@files.example.org/pub", true,
-         "ftp", "anna", "se:cret", "files.example.org", 0, "/pub", ""},
+        {"http://www.example.com:8080/dl/file.cdp?id=5&x=1", true, "http", "", "",
+         "www.example.com", 8080, "/dl/file.cdp", "?id=5&x=1"},
+        {"ftp://anna:se:cret@files.example.org/pub", true, "ftp", "anna", "se:cret",
+         "files.example.org", 0, "/pub", ""},
         {"http://guest@host:81", true, "http", "guest", "", "host", 81, "", ""},
         {"user:pw@host/p", true, "", "user", "pw", "host", 0, "/p", ""},
         {"host:80", true, "", "", "", "host", 80, "", ""},
         {"www.example.com/a/b?q", true, "", "", "", "www.example.com", 0, "/a/b", "?q"},
-        {"http://host/a@b", true, "http", "", "", "host", 0, "/a@b", ""},  // "@" after "/"
+        {"http://host/a@b", true, "http", "", "", "host", 0, "/a@b", ""}, // "@" after "/"
         {"http://host/a?b@c", true, "http", "", "", "host", 0, "/a", "?b@c"},
         {"http://host:/x", true, "http", "", "", "host", 0, "/x", ""},
         {"http://host:65535/", true, "http", "", "", "host", 65535, "/", ""},
-        {"http://host:000000000000000000000000000080/", true,  // 30 digits, value 80
+        {"http://host:000000000000000000000000000080/", true, // 30 digits, value 80
          "http", "", "", "host", 80, "/", ""},
         {"/only/a/path", true, "", "", "", "", 0, "/only/a/path", ""},
         {"vxlogin://", true, "vxlogin", "", "", "", 0, "", ""},
@@ -52,7 +52,7 @@ TEST(UrlRecord, ParseSplitsTheParts) {
         // Ports above 65535 are refused, however many digits; the record is left empty.
         {"http://user:pw@host:65536/p?q", false, "", "", "", "", 0, "", ""},
         {"http://host:123456789012345678901234567890/p", false, "", "", "", "", 0, "", ""},
-        {"host:4294967376", false, "", "", "", "", 0, "", ""},  // 2^32 + 80 must not wrap
+        {"host:4294967376", false, "", "", "", "", 0, "", ""}, // 2^32 + 80 must not wrap
     };
     for (const ParseCase& c : cases) {
         UrlRecord record;
@@ -91,8 +91,8 @@ TEST(UrlRecord, OverLongPartsKeepTheirFirstCharacters) {
     EXPECT_EQ(std::string(record.query), query.substr(0, 511));
 }
 
-UrlRecord Record(const char* scheme, const char* userName, const char* password,
-                 const char* host, int32_t port, const char* path, const char* query) {
+UrlRecord Record(const char* scheme, const char* userName, const char* password, const char* host,
+                 int32_t port, const char* path, const char* query) {
     UrlRecord record;
     std::strcpy(record.scheme, scheme);
     std::strcpy(record.userName, userName);
@@ -105,31 +105,34 @@ UrlRecord Record(const char* scheme, const char* userName, const char* password,
 }
 
 TEST(UrlRecord, ToStringPrintsThePartsPresent) {
-    struct { UrlRecord record; const char* text; } cases[] = {
+    struct {
+        UrlRecord record;
+        const char* text;
+    } cases[] = {
         {Record("http", "bob", "pw", "example.com", 8080, "/a/b", ""),
          "http://bob:pw@example.com:8080/a/b"},
         {Record("", "", "", "host", 0, "/x", ""), "http://host/x"},
         {Record("ftp", "anon", "", "host", 0, "", ""), "ftp://anon@host"},
         {Record("https", "", "", "h", 443, "/p", "?q=1&r=2"), "https://h:443/p?q=1&r=2"},
-        {Record("vxlogin", "", "pw", "h", 0, "", ""), "vxlogin://h"},  // password needs a user
+        {Record("vxlogin", "", "pw", "h", 0, "", ""), "vxlogin://h"}, // password needs a user
         {Record("", "", "", "", 0, "", ""), "http://"},
     };
-    for (const auto& c : cases) EXPECT_STREQ(UrlRecord::ToString(c.record).c_str(), c.text);
+    for (const auto& c : cases)
+        EXPECT_STREQ(UrlRecord::ToString(c.record).c_str(), c.text);
 }
 
 TEST(UrlRecord, ToStringReadsNoFurtherThanAField) {
     UrlRecord record;
-    std::memset(record.host, 'h', sizeof record.host);  // no terminator
+    std::memset(record.host, 'h', sizeof record.host); // no terminator
     std::strcpy(record.path, "/p");
     EXPECT_EQ(std::string(UrlRecord::ToString(record).c_str()),
               "http://" + std::string(128, 'h') + "/p");
 }
 
 TEST(UrlRecord, ParseThenPrintGivesTheTextBack) {
-    for (const char* text : {"http://bob:pw@example.com:8080/a/b",
-                             "ftp://anon@files.example.org/pub/x.cdp",
-                             "https://example.com/login?user=a&next=%2F",
-                             "vxlogin://host:1"}) {
+    for (const char* text :
+         {"http://bob:pw@example.com:8080/a/b", "ftp://anon@files.example.org/pub/x.cdp",
+          "https://example.com/login?user=a&next=%2F", "vxlogin://host:1"}) {
         UrlRecord record;
         ASSERT_TRUE(UrlRecord::Parse(text, record)) << text;
         EXPECT_STREQ(UrlRecord::ToString(record).c_str(), text);
@@ -137,8 +140,14 @@ TEST(UrlRecord, ParseThenPrintGivesTheTextBack) {
 }
 
 TEST(UrlRecord, ValidNeedsSchemeAndHost) {
-    struct { const char* text; bool valid; } cases[] = {
-        {"http://host", true}, {"vxlogin://", false}, {"host/path", false}, {"", false},
+    struct {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"http://host", true},
+        {"vxlogin://", false},
+        {"host/path", false},
+        {"", false},
     };
     for (const auto& c : cases) {
         UrlRecord record;
@@ -152,4 +161,4 @@ TEST(UrlRecord, ValidNeedsSchemeAndHost) {
     ExpectFields(record, {"cleared", true, "", "", "", "", 0, "", ""});
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,7 @@ void Attach(AnalysedText& analysed, ParsedText& parsed) {
     analysed.table.arena = parsed.arena.get();
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<AnalysedText> Analyse(const std::string& text, bool include,
                                       const std::function<void(GSCNode*)>& prepare) {
@@ -28,12 +28,14 @@ std::unique_ptr<AnalysedText> Analyse(const std::string& text, bool include,
     analysed->table.currentDependency = dependency;
     if (prepare) prepare(analysed->Root());
     analysed->state.include = include;
-    analysed->passed = GSCompiler::AnalyseTree(analysed->state, analysed->Root(), *analysed->parsed->arena);
+    analysed->passed =
+        GSCompiler::AnalyseTree(analysed->state, analysed->Root(), *analysed->parsed->arena);
     analysed->messages = TakeMessages(analysed->parsed->log);
     return analysed;
 }
 
-bool AnalyseMore(AnalysedText& analysed, std::unique_ptr<ParsedText>& keep, const std::string& text) {
+bool AnalyseMore(AnalysedText& analysed, std::unique_ptr<ParsedText>& keep,
+                 const std::string& text) {
     keep = ParseText(text);
     Attach(analysed, *keep);
     analysed.table.ResetReferenceNumbers();
@@ -50,10 +52,15 @@ GSCNode* ClassNode(GSCNode* root, const std::string& name) {
 }
 
 GSCNode* Nth(GSCNode* chain, int index) {
-    while (chain && index-- > 0) chain = chain->next;
+    while (chain && index-- > 0)
+        chain = chain->next;
     return chain;
 }
 
-GSCNode* Member(GSCNode* classNode, int index) { return Nth(classNode->child[2], index); }
+GSCNode* Member(GSCNode* classNode, int index) {
+    return Nth(classNode->child[2], index);
+}
 
-GSCNode* FirstStatement(GSCNode* function) { return function->child[3]->child[0]; }
+GSCNode* FirstStatement(GSCNode* function) {
+    return function->child[3]->child[0];
+}

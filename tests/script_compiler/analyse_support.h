@@ -25,7 +25,8 @@ struct AnalysedText {
 std::unique_ptr<AnalysedText> Analyse(const std::string& text, bool include = false,
                                       const std::function<void(GSCNode*)>& prepare = {});
 // Analyses a second source into the same table (a top source after an include).
-bool AnalyseMore(AnalysedText& analysed, std::unique_ptr<ParsedText>& keep, const std::string& text);
+bool AnalyseMore(AnalysedText& analysed, std::unique_ptr<ParsedText>& keep,
+                 const std::string& text);
 
 // The class declaration of that name among the tree's top-level items.
 GSCNode* ClassNode(GSCNode* root, const std::string& name);

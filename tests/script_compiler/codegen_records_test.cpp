@@ -14,12 +14,14 @@
 namespace {
 
 TEST(CodeRecords, MemberInitialisersGoIntoTheClassInitialiserWhichEndsWithReturn) {
-    const auto compiled = CompileText("class C { int m = 3; string s = \"q\"; define int K = 4; int n; };");
+    const auto compiled =
+        CompileText("class C { int m = 3; string s = \"q\"; define int K = 4; int n; };");
     ASSERT_TRUE(compiled->generated);
     const GSCClass* record = compiled->Class("C");
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(Disassembly(record->initialiser),
-              "0 OP_PushInt 3\n5 OP_SelfStore 2\n8 OP_StringConst 0\n11 OP_SelfStoreObject 3\n14 OP_Return\n");
+              "0 OP_PushInt 3\n5 OP_SelfStore 2\n8 OP_StringConst 0\n11 OP_SelfStoreObject 3\n14 "
+              "OP_Return\n");
     EXPECT_EQ(ObjectSlots(record->initialiser), (std::vector<uint32_t>{3}));
     EXPECT_EQ(record->initialiser.maxDepth, 1);
     EXPECT_EQ(record->functions.Count(), 0u);
@@ -31,10 +33,11 @@ TEST(CodeRecords, MemberInitialisersGoIntoTheClassInitialiserWhichEndsWithReturn
 }
 
 TEST(CodeRecords, ObjectTypedSlotsListReferenceParametersAndLocals) {
-    const auto compiled =
-        CompileText("class C { native void N(string s, int i); void F(string s, int i, object[] a) { int[] x; float y; C c; } };");
+    const auto compiled = CompileText("class C { native void N(string s, int i); void F(string s, "
+                                      "int i, object[] a) { int[] x; float y; C c; } };");
     ASSERT_TRUE(compiled->generated);
-    EXPECT_EQ(ObjectSlots(*compiled->Function("C", "::F(string,int,object[])")), (std::vector<uint32_t>{1, 3, 4, 6}));
+    EXPECT_EQ(ObjectSlots(*compiled->Function("C", "::F(string,int,object[])")),
+              (std::vector<uint32_t>{1, 3, 4, 6}));
     // A native prototype gets a record with its reference parameters, and no code.
     const GSCFunction* native = compiled->Function("C", "::N(string,int)");
     ASSERT_NE(native, nullptr);
@@ -44,7 +47,8 @@ TEST(CodeRecords, ObjectTypedSlotsListReferenceParametersAndLocals) {
 }
 
 TEST(CodeRecords, TheLineTableMarksEachInstructionWhereTheLineChanges) {
-    const auto compiled = CompileText("class C {\n void F() {\n  int a;\n  a = 1; a = 3;\n\n  a = 2;\n }\n};");
+    const auto compiled =
+        CompileText("class C {\n void F() {\n  int a;\n  a = 1; a = 3;\n\n  a = 2;\n }\n};");
     ASSERT_TRUE(compiled->generated);
     const GSCFunction* function = compiled->Function("C", "::F()");
     ASSERT_EQ(function->lines.count, 3u);
@@ -57,8 +61,9 @@ TEST(CodeRecords, TheLineTableMarksEachInstructionWhereTheLineChanges) {
 }
 
 TEST(CodeRecords, DepthAndTemporariesAreCounted) {
-    const auto compiled = CompileText(
-        "class C { int m; int G(int x, int y) { return x; } int F() { return G(2, 3); } int H(C c) { return c.m++ + c.m--; } };");
+    const auto compiled =
+        CompileText("class C { int m; int G(int x, int y) { return x; } int F() { return G(2, 3); "
+                    "} int H(C c) { return c.m++ + c.m--; } };");
     ASSERT_TRUE(compiled->generated);
     const GSCFunction* f = compiled->Function("C", "::F()");
     EXPECT_EQ(f->maxDepth, 3);
@@ -77,14 +82,31 @@ struct MessageCase {
 };
 
 const MessageCase kMessageCases[] = {
-    {"PrototypeNeverImplemented", "class C { int P(int a); };", {"Function ::P(int) not implemented"}, 0},
+    {"PrototypeNeverImplemented",
+     "class C { int P(int a); };",
+     {"Function ::P(int) not implemented"},
+     0},
     {"DuplicateCase",
-     "class C {\n void F(int x) {\n  switch (x) {\n   case 1: break;\n   case 1: break;\n   default: break;\n  }\n }\n};",
-     {"test.gs(5) : case has duplicate value, line 5"}, 1},
-    {"GotoWithoutLabel", "class C {\n void F() {\n  goto nowhere;\n }\n};", {"test.gs(3) : no matching label, line 3"}, 1},
-    {"BoolDefineOutsideZeroAndOne", "class C { define bool B = 5; bool F() { return B; } };", {"Compiler error GEC"}, 0},
-    {"NativeWithABody", "class C { native void N() { } };", {"Native function ::N() has been implemented"}, 0},
-    {"LabelPlacedTwice", "class C {\n void F() {\n  L: ;\n  L: ;\n }\n};", {"test.gs(4) : label L placed twice"}, 1},
+     "class C {\n void F(int x) {\n  switch (x) {\n   case 1: break;\n   case 1: break;\n   "
+     "default: break;\n  }\n }\n};",
+     {"test.gs(5) : case has duplicate value, line 5"},
+     1},
+    {"GotoWithoutLabel",
+     "class C {\n void F() {\n  goto nowhere;\n }\n};",
+     {"test.gs(3) : no matching label, line 3"},
+     1},
+    {"BoolDefineOutsideZeroAndOne",
+     "class C { define bool B = 5; bool F() { return B; } };",
+     {"Compiler error GEC"},
+     0},
+    {"NativeWithABody",
+     "class C { native void N() { } };",
+     {"Native function ::N() has been implemented"},
+     0},
+    {"LabelPlacedTwice",
+     "class C {\n void F() {\n  L: ;\n  L: ;\n }\n};",
+     {"test.gs(4) : label L placed twice"},
+     1},
 };
 
 class CodeGenerationMessages : public testing::TestWithParam<MessageCase> {};
@@ -98,12 +120,14 @@ TEST_P(CodeGenerationMessages, FailTheGeneration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, CodeGenerationMessages, testing::ValuesIn(kMessageCases),
-                         [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<MessageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Values the checks never let through, made by changing a checked tree: the generator still
 // refuses them with its own message.
 struct TamperCase {
-    const char* source;  // of class C, whose first function's first statement is changed
+    const char* source; // of class C, whose first function's first statement is changed
     std::function<void(GSCNode*)> change;
     std::vector<std::string> messages;
 };
@@ -111,11 +135,14 @@ struct TamperCase {
 TEST(CodeRecords, ValuesTheChecksExcludeStillFailWithTheirMessage) {
     const TamperCase cases[] = {
         {"class C { int F(int a) { return -a; } };",
-         [](GSCNode* statement) { statement->child[0]->child[0]->valueType = GS_TYPE_BOOL; }, {"Compiler error GEOUM"}},
+         [](GSCNode* statement) { statement->child[0]->child[0]->valueType = GS_TYPE_BOOL; },
+         {"Compiler error GEOUM"}},
         {"class C { string F(int a) { return (string)a; } };",
-         [](GSCNode* statement) { statement->child[0]->child[0]->valueType = GS_TYPE_OBJECT; }, {"Compiler error GECTS"}},
+         [](GSCNode* statement) { statement->child[0]->child[0]->valueType = GS_TYPE_OBJECT; },
+         {"Compiler error GECTS"}},
         {"class C {\n void F() {\n  while (true) break;\n }\n};",
-         [](GSCNode* statement) { statement->child[1]->jumpTarget = statement->child[0]; }, {"test.gs(3) : Break, line 3"}},
+         [](GSCNode* statement) { statement->child[1]->jumpTarget = statement->child[0]; },
+         {"test.gs(3) : Break, line 3"}},
         {"class C {\n void F() {\n  while (true) continue;\n }\n};",
          [](GSCNode* statement) { statement->child[1]->jumpTarget = statement->child[0]; },
          {"test.gs(3) : Continue, line 3"}},
@@ -151,4 +178,4 @@ TEST(CodeRecords, LibraryStringsAreInternedOnceByExactBytes) {
     EXPECT_EQ(context.nextStringIndex, 3);
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,8 @@
 namespace {
 
 // Enters a parsed source as the next dependency.
-GSDependentSymbol* EnterDependency(GSCompileContext& context, const CompileArena& arena, const std::string& fileName) {
+GSDependentSymbol* EnterDependency(GSCompileContext& context, const CompileArena& arena,
+                                   const std::string& fileName) {
     GSDependentSymbol* dependency = context.table.NewDependency(fileName.c_str());
     context.table.Add(nullptr, dependency, false);
     dependency->index = context.nextDependency++;
@@ -43,7 +44,8 @@ void CheckAndGenerate(CompiledText& compiled, GSDependentSymbol* dependency) {
     compiled.analysed = GSCompiler::AnalyseTree(state, context.arena.root, context.arena);
     compiled.messages = TakeMessages(compiled.log);
     EXPECT_TRUE(compiled.analysed);
-    EXPECT_TRUE(compiled.messages.empty()) << (compiled.messages.empty() ? "" : compiled.messages[0]);
+    EXPECT_TRUE(compiled.messages.empty())
+        << (compiled.messages.empty() ? "" : compiled.messages[0]);
     compiled.generated = GSCompiler::GenerateCode(context);
     compiled.messages = TakeMessages(compiled.log);
 }
@@ -55,7 +57,7 @@ std::unique_ptr<CompiledText> NewCompile() {
     return compiled;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<CompiledText> CompileText(const std::string& text, const std::string& fileName) {
     auto compiled = NewCompile();
@@ -67,11 +69,13 @@ std::unique_ptr<CompiledText> CompileText(const std::string& text, const std::st
     return compiled;
 }
 
-std::unique_ptr<CompiledText> CompileFile(const std::string& name, const std::vector<std::string>& includes) {
+std::unique_ptr<CompiledText> CompileFile(const std::string& name,
+                                          const std::vector<std::string>& includes) {
     auto compiled = NewCompile();
     EXPECT_EQ(GSCompiler::LoadAndParse(name.c_str(), compiled->context.arena), 0) << name;
     GSDependentSymbol* top = EnterDependency(compiled->context, compiled->context.arena, name);
-    for (const std::string& include : includes) AnalyseInclude(*compiled, include);
+    for (const std::string& include : includes)
+        AnalyseInclude(*compiled, include);
     CheckAndGenerate(*compiled, top);
     return compiled;
 }
@@ -87,7 +91,8 @@ GSCClass* CompiledText::Class(const std::string& name) {
 GSCFunction* CompiledText::Function(const std::string& className, const std::string& key) {
     GSCClass* record = Class(className);
     if (!record) return nullptr;
-    for (auto* node = record->functions.Begin(); node != record->functions.End(); node = node->Next()) {
+    for (auto* node = record->functions.Begin(); node != record->functions.End();
+         node = node->Next()) {
         auto* function = static_cast<GSCFunction*>(node);
         if (key == function->symbol->name) return function;
     }
@@ -102,6 +107,7 @@ std::vector<uint32_t> ObjectSlots(const GSCodeEmitter& emitter) {
     std::vector<uint32_t> slots;
     const uint8_t* bytes = emitter.objectSlots.Data();
     for (uint32_t i = 0; i + 4 <= emitter.objectSlots.Length(); i += 4)
-        slots.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24);
+        slots.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 |
+                        static_cast<uint32_t>(bytes[i + 3]) << 24);
     return slots;
 }

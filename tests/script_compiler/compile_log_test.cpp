@@ -12,7 +12,8 @@ namespace {
 
 TEST(CompileLogTest, MessagesLeaveInTheOrderTheyCameAcrossManyChunks) {
     GSCompileLog log;
-    for (int i = 0; i < 1000; ++i) log.Append(("message " + std::to_string(i)).c_str());
+    for (int i = 0; i < 1000; ++i)
+        log.Append(("message " + std::to_string(i)).c_str());
     log.Append(nullptr);
     EXPECT_EQ(log.Count(), 1001u);
     for (int i = 0; i < 1000; ++i) {
@@ -51,4 +52,4 @@ TEST(CompileLogTest, MessageFormsAreBounded) {
     EXPECT_EQ(arena.warningCount, 1);
 }
 
-}  // namespace
+} // namespace

@@ -30,7 +30,8 @@ struct MainRun {
 
 MainRun RunMain(std::vector<std::string> arguments) {
     std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
     testing::internal::CaptureStdout();
     const int result = GSCompiler::Main(static_cast<int>(argv.size()), argv.data());
     return {result, testing::internal::GetCapturedStdout()};
@@ -41,20 +42,19 @@ std::string ReadText(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-const char kUsage[] =
-    "PELMO VizaVozado Compiler V1.02\n\n"
-    "gsc.exe returns number of compile errors\n"
-    "gsc.exe <option> <option>..\nwhere <option> is one of the following\n\n"
-    "<-d> print documentation, u might wanna pipe it to a text document =)\n"
-    "<-s> silent\n"
-    "<-bfilename> dump the build info (compile log) to file\n"
-    "<-ppathname> output path\n"
-    "<-ofilename> output library filename\n"
-    "<filename> input source file\n"
-    "<-ipathname> additional include path\n";
+const char kUsage[] = "PELMO VizaVozado Compiler V1.02\n\n"
+                      "gsc.exe returns number of compile errors\n"
+                      "gsc.exe <option> <option>..\nwhere <option> is one of the following\n\n"
+                      "<-d> print documentation, u might wanna pipe it to a text document =)\n"
+                      "<-s> silent\n"
+                      "<-bfilename> dump the build info (compile log) to file\n"
+                      "<-ppathname> output path\n"
+                      "<-ofilename> output library filename\n"
+                      "<filename> input source file\n"
+                      "<-ipathname> additional include path\n";
 
 class CompilerDriverTest : public testing::Test {
-protected:
+  protected:
     void TearDown() override { GSIncludeList::Clear(); }
     ScriptFolder folder_;
 };
@@ -103,34 +103,50 @@ TEST_F(CompilerDriverTest, TheManualHoldsItsSectionsInOrder) {
     const std::string manual(GSCompilerManual());
     EXPECT_EQ(manual.size(), 49756u);
     EXPECT_NE(manual.back(), '\n');
-    const char* const headings[] = {
-        "Contents", "1.0 Introduction", "2.0 The language", "2.1 Comments", "2.2 Keywords",
-        "2.3 Identifiers", "2.4 Constants", "2.5 Types", "2.6 Operators",
-        "2.7 Class declaration", "2.8 Function declaration", "2.9 Control flow statements",
-        "2.10 Grammar", "3.0 The compiler", "3.0 The basics", "3.1 Compiler switches",
-        "4.0 The library file", "5.0 The byte code", "6.0 The runtime environment",
-        "6.1 Runtime stack", "7.0 The compiler source files", "8.0 The runtime source files",
-        "9.0 Using the language"};
-    size_t at = manual.find("\n=");  // the title's underline
+    const char* const headings[] = {"Contents",
+                                    "1.0 Introduction",
+                                    "2.0 The language",
+                                    "2.1 Comments",
+                                    "2.2 Keywords",
+                                    "2.3 Identifiers",
+                                    "2.4 Constants",
+                                    "2.5 Types",
+                                    "2.6 Operators",
+                                    "2.7 Class declaration",
+                                    "2.8 Function declaration",
+                                    "2.9 Control flow statements",
+                                    "2.10 Grammar",
+                                    "3.0 The compiler",
+                                    "3.0 The basics",
+                                    "3.1 Compiler switches",
+                                    "4.0 The library file",
+                                    "5.0 The byte code",
+                                    "6.0 The runtime environment",
+                                    "6.1 Runtime stack",
+                                    "7.0 The compiler source files",
+                                    "8.0 The runtime source files",
+                                    "9.0 Using the language"};
+    size_t at = manual.find("\n="); // the title's underline
     ASSERT_NE(at, std::string::npos);
     for (const char* heading : headings) {
-        const std::string underlined = "\n" + std::string(heading) + "\n" +
-                                       std::string(std::strlen(heading), '=') + "\n";
+        const std::string underlined =
+            "\n" + std::string(heading) + "\n" + std::string(std::strlen(heading), '=') + "\n";
         const size_t found = manual.find(underlined, at);
         ASSERT_NE(found, std::string::npos) << heading;
         at = found + underlined.size();
     }
-    for (const char* placeholder : {"4.0 The library file", "5.0 The byte code",
-                                    "6.0 The runtime environment", "6.1 Runtime stack",
-                                    "7.0 The compiler source files", "8.0 The runtime source files"}) {
+    for (const char* placeholder :
+         {"4.0 The library file", "5.0 The byte code", "6.0 The runtime environment",
+          "6.1 Runtime stack", "7.0 The compiler source files", "8.0 The runtime source files"}) {
         const std::string body = std::string(placeholder) + "\n" +
                                  std::string(std::strlen(placeholder), '=') +
                                  "\n\nomitted for public release\n";
         EXPECT_NE(manual.find(body), std::string::npos) << placeholder;
     }
-    for (const char* keyword : {"and", "break", "cast", "define", "isclass", "secured", "wait", "on"}) {
-        const std::string section = "\n" + std::string(keyword) + "\n" +
-                                    std::string(std::strlen(keyword), '-') + "\n";
+    for (const char* keyword :
+         {"and", "break", "cast", "define", "isclass", "secured", "wait", "on"}) {
+        const std::string section =
+            "\n" + std::string(keyword) + "\n" + std::string(std::strlen(keyword), '-') + "\n";
         EXPECT_NE(manual.find(section), std::string::npos) << keyword;
     }
 }
@@ -157,7 +173,8 @@ TEST_F(CompilerDriverTest, TheLogGoesToTheFileAndUnlessSilentToTheConsole) {
 TEST_F(CompilerDriverTest, IncludesAreSearchedBesideTheSourceThenInDashIOrder) {
     folder_.Write("one/x.gs", "class One { };");
     folder_.Write("two/x.gs", "class Two { };");
-    const std::string source = folder_.Write("src/main.gs", "include \"x.gs\"\nclass Main { One a; };\n");
+    const std::string source =
+        folder_.Write("src/main.gs", "include \"x.gs\"\nclass Main { One a; };\n");
     const std::string undeclared = "main.gs(2) : object<One> not declared, line 2.";
 
     const auto messages = [&](std::vector<std::string> arguments) {
@@ -169,8 +186,9 @@ TEST_F(CompilerDriverTest, IncludesAreSearchedBesideTheSourceThenInDashIOrder) {
         return ReadText(folder_.Path("order.log"));
     };
     EXPECT_EQ(messages({source, "-i" + folder_.Path("one"), "-i" + folder_.Path("two")}), "");
-    EXPECT_NE(messages({source, "-i" + folder_.Path("two"), "-i" + folder_.Path("one")})
-                  .find(undeclared), std::string::npos);
+    EXPECT_NE(
+        messages({source, "-i" + folder_.Path("two"), "-i" + folder_.Path("one")}).find(undeclared),
+        std::string::npos);
     folder_.Write("src/x.gs", "class Three { };");
     EXPECT_NE(messages({source, "-i" + folder_.Path("one")}).find(undeclared), std::string::npos);
 }
@@ -187,7 +205,8 @@ TEST_F(CompilerDriverTest, IncludesAreCompiledOnceAndNumberedDepthFirst) {
     GSCompileContext context;
     GSCompiler::Compile("a.gs", context, &log);
     EXPECT_EQ(context.nextDependency, 4);
-    const std::pair<const char*, int> numbers[] = {{"a.gs", 0}, {"b.gs", 1}, {"c.gs", 2}, {"d.gs", 3}};
+    const std::pair<const char*, int> numbers[] = {
+        {"a.gs", 0}, {"b.gs", 1}, {"c.gs", 2}, {"d.gs", 3}};
     for (const auto& [name, number] : numbers) {
         const GSDependentSymbol* dependency = context.table.FindDependency(name);
         ASSERT_NE(dependency, nullptr) << name;
@@ -195,7 +214,8 @@ TEST_F(CompilerDriverTest, IncludesAreCompiledOnceAndNumberedDepthFirst) {
         EXPECT_EQ(dependency->id2, ComputeCrc32LowerCase(name)) << name;
     }
     std::string message;
-    while (log.Take(message)) EXPECT_EQ(message.find("not declared"), std::string::npos) << message;
+    while (log.Take(message))
+        EXPECT_EQ(message.find("not declared"), std::string::npos) << message;
 }
 
 // A ".gse" name is compiled under its ".gs" form: the encrypted file is found by itself
@@ -212,7 +232,8 @@ TEST_F(CompilerDriverTest, AnEncryptedSourceHasTheIdOfItsPlainForm) {
     const char* const folders[] = {"Plain", "Sealed"};
     for (int i = 0; i < 2; ++i) {
         GSIncludeList::Clear();
-        GSIncludeList::PushBack(GSIncludePath(Kiv::File::Path(folder_.Path(folders[i]).c_str()), Kiv::PString()));
+        GSIncludeList::PushBack(
+            GSIncludePath(Kiv::File::Path(folder_.Path(folders[i]).c_str()), Kiv::PString()));
         GSCompileContext context;
         GSCompiler::Compile(i == 0 ? "Lock.gs" : "Lock.gse", context, nullptr);
         const GSDependentSymbol* dependency = context.table.FindDependency("lock.gs");
@@ -243,7 +264,9 @@ TEST_F(CompilerDriverTest, ACompileWithErrorsWritesNoLibrary) {
     };
     for (const auto& [name, errors, message] : cases) {
         GSCompileLog log;
-        EXPECT_EQ(GSCompiler::CompileToFolder(folder_.Path(name).c_str(), nullptr, {}, &log), errors) << name;
+        EXPECT_EQ(GSCompiler::CompileToFolder(folder_.Path(name).c_str(), nullptr, {}, &log),
+                  errors)
+            << name;
         std::string first;
         ASSERT_TRUE(log.Take(first)) << name;
         EXPECT_EQ(first, message);
@@ -252,17 +275,18 @@ TEST_F(CompilerDriverTest, ACompileWithErrorsWritesNoLibrary) {
         EXPECT_NE(entry.path().extension(), ".gsl") << entry.path();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 class CompiledLibraryTest : public CompilerDriverTest {
-protected:
+  protected:
     bool Contains(const std::string& name, const std::vector<uint32_t>& words) const {
         const Bytes image = folder_.Read(name);
         Bytes wanted;
         for (uint32_t word : words)
-            for (int shift = 0; shift < 32; shift += 8) wanted.push_back(static_cast<uint8_t>(word >> shift));
+            for (int shift = 0; shift < 32; shift += 8)
+                wanted.push_back(static_cast<uint8_t>(word >> shift));
         return std::search(image.begin(), image.end(), wanted.begin(), wanted.end()) != image.end();
     }
 };
@@ -271,14 +295,16 @@ protected:
 // beside the source, named after it, and lists its own id pair, then the include's.
 TEST_F(CompiledLibraryTest, TwoClassesAcrossAnIncludeMakeOneLibrary) {
     const std::string base = "class Base { public int Value() { return 1; } };\n";
-    const std::string top = "include \"base.gs\"\nclass Top isclass Base { int Twice() { return Value() * 2; } };\n";
+    const std::string top =
+        "include \"base.gs\"\nclass Top isclass Base { int Twice() { return Value() * 2; } };\n";
     folder_.Write("lib/base.gs", base);
     const std::string source = folder_.Write("Top.gs", top);
     const MainRun run = RunMain({"gsc", source, "-i" + folder_.Path("lib")});
     EXPECT_EQ(run.out, "");
     ASSERT_EQ(run.result, 0);
-    EXPECT_TRUE(Contains("Top.gsl", {2, ComputeCrc32(top.data(), top.size()), ComputeCrc32LowerCase("top.gs"),
-                                     ComputeCrc32(base.data(), base.size()), ComputeCrc32LowerCase("base.gs")}));
+    EXPECT_TRUE(Contains(
+        "Top.gsl", {2, ComputeCrc32(top.data(), top.size()), ComputeCrc32LowerCase("top.gs"),
+                    ComputeCrc32(base.data(), base.size()), ComputeCrc32LowerCase("base.gs")}));
 }
 
 // "-p" names a file: its folder takes the library. A ".gse" source gives a ".gsl" named
@@ -287,7 +313,7 @@ TEST_F(CompiledLibraryTest, TheOutputGoesToTheFolderOfTheDashPValue) {
     const std::string source = folder_.Write("src/Unit.gs", "class U { };");
     std::filesystem::create_directories(folder_.Path("out"));
     struct Case {
-        std::string output;  // the "-p" value, empty for none
+        std::string output; // the "-p" value, empty for none
         std::string library;
     };
     const Case cases[] = {
@@ -354,7 +380,7 @@ TEST_F(CompiledLibraryTest, TheLibraryIsWrittenThroughALinkAndNeverWaitsOnAFifo)
     EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -364,20 +390,24 @@ namespace {
 TEST_F(CompilerDriverTest, AnIncludeIsSearchedByTheNameAsWrittenAndKnownByItsBareName) {
     folder_.Write("lib/sub/Shapes.gs", "class Shape { public int Sides() { return 4; } };");
     folder_.Write("lib/Other.gs", "include \"sub/shapes.gs\"\nclass Other { Shape s; };");
-    const std::string source = folder_.Write(
-        "src/Main.gs", "include \"SUB/Shapes.gs\"\ninclude \"other.gs\"\nclass Main { Shape s; Other o; void F() { y = 1; } };\n");
+    const std::string source =
+        folder_.Write("src/Main.gs", "include \"SUB/Shapes.gs\"\ninclude \"other.gs\"\nclass Main "
+                                     "{ Shape s; Other o; void F() { y = 1; } };\n");
     GSCompileLog log;
     EXPECT_EQ(GSCompiler::CompileToFolder(source.c_str(), nullptr, {folder_.Path("lib")}, &log), 2);
     std::vector<std::string> messages;
-    for (std::string message; log.Take(message);) messages.push_back(message);
+    for (std::string message; log.Take(message);)
+        messages.push_back(message);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0], "main.gs(3) : variable y not declared, line 3.");
-    for (const std::string& message : messages) EXPECT_EQ(message.find("main.gs(3) : "), 0u) << message;
+    for (const std::string& message : messages)
+        EXPECT_EQ(message.find("main.gs(3) : "), 0u) << message;
 }
 
 // A missing include is an error of the source that names it, at the include's line.
 TEST_F(CompilerDriverTest, AMissingIncludeIsNamedWithTheIncludingFileAndLine) {
-    const std::string source = folder_.Write("Main.gs", "// uses a helper\ninclude \"nothere.gs\"\nclass Main { };\n");
+    const std::string source =
+        folder_.Write("Main.gs", "// uses a helper\ninclude \"nothere.gs\"\nclass Main { };\n");
     GSCompileLog log;
     EXPECT_EQ(GSCompiler::CompileToFolder(source.c_str(), nullptr, {}, &log), 1);
     std::string message;
@@ -399,7 +429,8 @@ TEST_F(CompilerDriverTest, TheIncludeListIsTakenAndRestoredInOrder) {
     const Utils::PtrList& list = GSIncludeList::List();
     for (const Utils::PtrList::Node* node = list.Begin(); node != list.End(); node = node->next) {
         const GSIncludePath& entry = GSIncludeList::At(node);
-        entries.push_back(std::string(entry.path.View()) + "|" + (entry.archive.Text() ? entry.archive.Text() : ""));
+        entries.push_back(std::string(entry.path.View()) + "|" +
+                          (entry.archive.Text() ? entry.archive.Text() : ""));
     }
     EXPECT_EQ(entries, (std::vector<std::string>{"/first|", "scripts|pack"}));
 }
@@ -408,24 +439,29 @@ TEST_F(CompilerDriverTest, TheIncludeListIsTakenAndRestoredInOrder) {
 // and protected; an entry after it still reaches the plain file system.
 TEST_F(CompilerDriverTest, SourcesAreReadFromInsideAResourceArchive) {
     ScriptFile sealed;
-    ASSERT_TRUE(sealed.Load(nullptr, folder_.Write("tmp/base.gs", "class Base { public int N() { return 2; } };").c_str()));
+    ASSERT_TRUE(sealed.Load(
+        nullptr,
+        folder_.Write("tmp/base.gs", "class Base { public int N() { return 2; } };").c_str()));
     ASSERT_TRUE(sealed.Save(nullptr, folder_.Path("tmp/base.gse").c_str()));
     const Bytes protectedBase = folder_.Read("tmp/base.gse");
     Kiv::ResourceArchiveWriter writer;
-    writer.Add("scripts/main.gs", "include \"base.gs\"\ninclude \"loose.gs\"\nclass Main isclass Base { Loose l; };");
+    writer.Add("scripts/main.gs",
+               "include \"base.gs\"\ninclude \"loose.gs\"\nclass Main isclass Base { Loose l; };");
     writer.Add("scripts/base.gse", std::string(protectedBase.begin(), protectedBase.end()));
     ASSERT_TRUE(writer.Write(folder_.Path("pack.ka").c_str()));
     folder_.Write("loose/loose.gs", "class Loose { };");
     ASSERT_TRUE(Kiv::File::Subst("gstestpack", folder_.Path("pack.ka").c_str(), false));
     GSIncludeList::PushBack(GSIncludePath(Kiv::File::Path("scripts"), Kiv::PString("gstestpack")));
-    GSIncludeList::PushBack(GSIncludePath(Kiv::File::Path(folder_.Path("loose").c_str()), Kiv::PString()));
+    GSIncludeList::PushBack(
+        GSIncludePath(Kiv::File::Path(folder_.Path("loose").c_str()), Kiv::PString()));
     GSCompileLog log;
     const int errors = GSCompiler::CompileToPath(&log, "main.gs", folder_.Path("main.gsl").c_str());
     Kiv::File::Subst("gstestpack");
     std::string message;
-    while (log.Take(message)) ADD_FAILURE() << message;
+    while (log.Take(message))
+        ADD_FAILURE() << message;
     EXPECT_EQ(errors, 0);
     EXPECT_TRUE(std::filesystem::exists(folder_.Path("main.gsl")));
 }
 
-}  // namespace
+} // namespace

@@ -76,8 +76,7 @@ const TreeCase kTrees[] = {
     {kStatement, "break; continue; goto L;", "[break; continue; goto(name:L)]"},
     {kStatement, "L: a; b;", "[label(name:L); id:a{d}; id:b{d}]"},
     {kStatement, "L: ;", "label(name:L)"},
-    {kStatement, "case 1: case 2: s; default: t;",
-     "[case(1); case(2); id:s{d}; default; id:t{d}]"},
+    {kStatement, "case 1: case 2: s; default: t;", "[case(1); case(2); id:s{d}; default; id:t{d}]"},
     {kStatement, "switch (x) { case K: break; }", "switch(id:x, block([case(id:K); break]))"},
     {kStatement, "if (a) b; else c;", "if(id:a, id:b{d}, id:c{d})"},
     {kStatement, "if (a, b, c) d;", "if([id:a{d}; id:b{d}; id:c], id:d{d})"},
@@ -86,8 +85,7 @@ const TreeCase kTrees[] = {
     {kStatement, "for (i = 0; i < n; ++i, j--) s;",
      "for(op:={d}(id:i, 0), op:<(id:i, id:n), id:s{d}, "
      "[op:pre++{d}(id:i); op:post--{d}(id:j)])"},
-    {kStatement, "for (a, b; c, d;) x;",
-     "for([id:a{d}; id:b{d}], [id:c{d}; id:d], id:x{d})"},
+    {kStatement, "for (a, b; c, d;) x;", "for([id:a{d}; id:b{d}], [id:c{d}; id:d], id:x{d})"},
     {kStatement, "wait() { on \"A\", \"B\": a; on \"C\", \"\", m: break; }",
      "wait(block([on(\"A\", \"B\"); id:a{d}; on(\"C\", \"\", id:m); break]))"},
     // Expressions: one level after another, loosest first.
@@ -117,8 +115,7 @@ const TreeCase kTrees[] = {
     {kStatement, "x.size(); x.isclass(Name); x.copy(y); x.y.z++;",
      "[op:size{d}(id:x); op:isclass{d}(id:x, name:Name); op:copy{d}(id:x, id:y); "
      "op:post++{d}(op:.(op:.(id:x, member:y), member:z))]"},
-    {kStatement, "me; null; me.f();",
-     "[me{d}; null{d}; call{d}(op:.(me, member:f))]"},
+    {kStatement, "me; null; me.f();", "[me{d}; null{d}; call{d}(op:.(me, member:f))]"},
     {kStatement, "new int(); new Foo(1, 2); new int[n]; new Foo[3]; new string(s);",
      "[op:new{d}(type:int); op:new{d}(type:object(name:Foo), -, [1; 2]); "
      "op:new{d}(type:int[], id:n); op:new{d}(type:object[](name:Foo), 3); "
@@ -148,16 +145,16 @@ TEST(GSGrammar, ElseBelongsToTheNearestIf) {
 
 TEST(GSGrammar, SourcesOutsideTheGrammarAreParseErrors) {
     const char* const sources[] = {
-        "",                                          // no class
-        "include \"a.gs\"",                          // includes but no class
-        "class A {}",                                // no ";"
-        "class A { void f() { (Foo) x; } };",        // class casts are cast<Foo>
-        "class A { void f() { x.size; } };",         // size is a word, not a member
-        "class A { void f() { a # b; } };",          // stray character
+        "",                                   // no class
+        "include \"a.gs\"",                   // includes but no class
+        "class A {}",                         // no ";"
+        "class A { void f() { (Foo) x; } };", // class casts are cast<Foo>
+        "class A { void f() { x.size; } };",  // size is a word, not a member
+        "class A { void f() { a # b; } };",   // stray character
         "class A { void f() { 'a''; } };",
         "class A { int f() { int a = 1 } };",
-        "class A {}; include \"a.gs\"",              // includes come first
-        "class A { int x = y = 2; };",               // a declarator takes no assignment
+        "class A {}; include \"a.gs\"", // includes come first
+        "class A { int x = y = 2; };",  // a declarator takes no assignment
         "class A { class B {}; };",
     };
     for (const char* source : sources) {
@@ -170,42 +167,40 @@ TEST(GSGrammar, SourcesOutsideTheGrammarAreParseErrors) {
 TEST(GSGrammar, AParseErrorNamesTheFileAndTheLineOfTheToken) {
     const auto parsed = ParseText("class A {\n  void f() {\n    a + ;\n  }\n};\n");
     EXPECT_EQ(parsed->result, 1);
-    EXPECT_EQ(parsed->messages,
-              std::vector<std::string>{"test.gs(3) : parse error, line 3"});
+    EXPECT_EQ(parsed->messages, std::vector<std::string>{"test.gs(3) : parse error, line 3"});
     const auto atEnd = ParseText("class A {}\n\n");
     EXPECT_EQ(atEnd->messages, std::vector<std::string>{"test.gs(3) : parse error, line 3"});
 }
 
 TEST(GSGrammar, NodesTakeTheScannersLineWhenTheyAreBuilt) {
-    const auto parsed = ParseText(
-        "class A\n"                 // 1
-        "{\n"                       // 2
-        "  int f(int x)\n"          // 3
-        "  {\n"                     // 4
-        "    return x\n"            // 5
-        "      + 1\n"               // 6
-        "      ;\n"                 // 7
-        "  }\n"                     // 8
-        "};\n");                    // 9
+    const auto parsed = ParseText("class A\n"        // 1
+                                  "{\n"              // 2
+                                  "  int f(int x)\n" // 3
+                                  "  {\n"            // 4
+                                  "    return x\n"   // 5
+                                  "      + 1\n"      // 6
+                                  "      ;\n"        // 7
+                                  "  }\n"            // 8
+                                  "};\n");           // 9
     ASSERT_EQ(parsed->result, 0);
     const GSCNode* cls = parsed->Root();
     const GSCNode* function = cls->child[2];
     const GSCNode* ret = function->child[3]->child[0];
     const GSCNode* plus = ret->child[0];
-    EXPECT_EQ(cls->child[0]->line, 1);       // the name, reduced without a lookahead
-    EXPECT_EQ(function->child[2]->line, 3);  // the parameter, built on reading ")"
-    EXPECT_EQ(plus->child[0]->line, 5);      // x
-    EXPECT_EQ(plus->child[1]->line, 6);      // 1, reduced without a lookahead
-    EXPECT_EQ(plus->line, 7);                // built when ";" was read
+    EXPECT_EQ(cls->child[0]->line, 1);      // the name, reduced without a lookahead
+    EXPECT_EQ(function->child[2]->line, 3); // the parameter, built on reading ")"
+    EXPECT_EQ(plus->child[0]->line, 5);     // x
+    EXPECT_EQ(plus->child[1]->line, 6);     // 1, reduced without a lookahead
+    EXPECT_EQ(plus->line, 7);               // built when ";" was read
     EXPECT_EQ(ret->line, 7);
-    EXPECT_EQ(function->child[3]->line, 8);  // the block, on its "}"
+    EXPECT_EQ(function->child[3]->line, 8); // the block, on its "}"
     EXPECT_EQ(function->line, 8);
     EXPECT_EQ(cls->line, 9);
 }
 
 std::string Nested(int depth) {
-    return "class A { int f() { return " + std::string(depth, '(') + "1" +
-           std::string(depth, ')') + "; } };";
+    return "class A { int f() { return " + std::string(depth, '(') + "1" + std::string(depth, ')') +
+           "; } };";
 }
 
 TEST(GSGrammar, TheParserStackGrowsFrom200To10000Entries) {
@@ -220,4 +215,4 @@ TEST(GSGrammar, TheParserStackGrowsFrom200To10000Entries) {
               std::vector<std::string>{"test.gs(1) : parser stack overflow, line 1"});
 }
 
-}  // namespace
+} // namespace

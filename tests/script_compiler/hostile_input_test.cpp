@@ -41,8 +41,10 @@ TEST(HostileSource, EveryPrefixAndMutationParsesOrFailsCleanly) {
         for (int e = 0; e < edits; ++e) {
             const size_t at = random() % mutated.size();
             const char byte = static_cast<char>(random() % 256);
-            if (random() % 2) mutated[at] = byte;
-            else mutated.insert(at, 1, byte);
+            if (random() % 2)
+                mutated[at] = byte;
+            else
+                mutated.insert(at, 1, byte);
         }
         const auto parsed = ParseText(mutated);
         EXPECT_TRUE(parsed->result == 0 || parsed->result == 1) << round;
@@ -72,4 +74,4 @@ TEST(HostileScriptFile, EveryPrefixAndMutationOfAProtectedFileIsHandled) {
     }
 }
 
-}  // namespace
+} // namespace

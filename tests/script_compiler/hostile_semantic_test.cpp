@@ -19,22 +19,28 @@ const char kSource[] =
     "static class K { public define string N = \"k\" ; public int S ( ) { return 1 ; } } ; "
     "class Loco isclass Base { define int D = 4 * 2 ; string[] names ; "
     "int F ( int x ) { return inherited ( x ) ; } "
-    "int G ( Base b , float f ) { int i = 0 ; for ( i = 0 ; i < D ; ++ i ) { if ( b . a > i ) break ; else continue ; } "
-    "switch ( i ) { case 1 : case 2 - 1 : return b . F ( i ) ; default : return F ( i << 2 ) ; } return 0 ; } "
-    "void H ( ) { wait ( ) { on \"M\" , \"m\" : break ; } names . copy ( names ) ; names [ 0 ] = K . N + 1 ; "
-    "Base c = new Base ( ) ; c = null ; G ( c , 1 ) ; c . isclass ( Loco ) ; names [ 1 , ] . size ( ) ; "
+    "int G ( Base b , float f ) { int i = 0 ; for ( i = 0 ; i < D ; ++ i ) { if ( b . a > i ) "
+    "break ; else continue ; } "
+    "switch ( i ) { case 1 : case 2 - 1 : return b . F ( i ) ; default : return F ( i << 2 ) ; } "
+    "return 0 ; } "
+    "void H ( ) { wait ( ) { on \"M\" , \"m\" : break ; } names . copy ( names ) ; names [ 0 ] = K "
+    ". N + 1 ; "
+    "Base c = new Base ( ) ; c = null ; G ( c , 1 ) ; c . isclass ( Loco ) ; names [ 1 , ] . size "
+    "( ) ; "
     "{ int j = ( int ) 2.5 ; j = ! j and K . S ( ) ; } } } ;";
 
 std::vector<std::string> Tokens(const std::string& text) {
     std::vector<std::string> tokens;
     std::istringstream in(text);
-    for (std::string token; in >> token;) tokens.push_back(token);
+    for (std::string token; in >> token;)
+        tokens.push_back(token);
     return tokens;
 }
 
 std::string Join(const std::vector<std::string>& tokens) {
     std::string text;
-    for (const std::string& token : tokens) text += token + " ";
+    for (const std::string& token : tokens)
+        text += token + " ";
     return text;
 }
 
@@ -62,13 +68,18 @@ TEST(HostileSemantic, TokenSwapsAreCheckedWithoutCrashing) {
             const size_t at = random() % mutated.size();
             const std::string& other = tokens[random() % tokens.size()];
             switch (random() % 3) {
-                case 0: mutated[at] = other; break;
-                case 1: mutated.insert(mutated.begin() + static_cast<std::ptrdiff_t>(at), other); break;
-                default: mutated.erase(mutated.begin() + static_cast<std::ptrdiff_t>(at));
+            case 0:
+                mutated[at] = other;
+                break;
+            case 1:
+                mutated.insert(mutated.begin() + static_cast<std::ptrdiff_t>(at), other);
+                break;
+            default:
+                mutated.erase(mutated.begin() + static_cast<std::ptrdiff_t>(at));
             }
         }
         CheckAnalysis(Join(mutated), round % 4 == 0, round);
     }
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,8 @@ class Image {
   public:
     Image& Words(std::initializer_list<uint32_t> words) {
         for (uint32_t word : words)
-            for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(static_cast<uint8_t>(word >> shift));
         return *this;
     }
     Image& Text(const char* text) {
@@ -133,7 +134,8 @@ TEST(LibraryWriter, AClassDerivedFromAnIncludedClassGivesTheWholeImage) {
 }
 
 TEST(LibraryWriter, AFunctionChunkCarriesItsFrameCodePadAndLines) {
-    const auto compiled = CompileText("class B { public int F(int a) { return a + 1; } string s = \"t\"; };");
+    const auto compiled =
+        CompileText("class B { public int F(int a) { return a + 1; } string s = \"t\"; };");
     ASSERT_TRUE(compiled->generated);
     bool written = false;
     const Bytes image = Write(*compiled, "test.gs", &written);
@@ -159,9 +161,8 @@ TEST(LibraryWriter, AFunctionChunkCarriesItsFrameCodePadAndLines) {
 }
 
 TEST(LibraryWriter, AnOverrideKeepsTheInheritedIndexAndIsAppendedAgain) {
-    const auto compiled = CompileText(
-        "class P { int F() { return 1; } int G() { return 2; } };\n"
-        "class Q isclass P { int G() { return 3; } };");
+    const auto compiled = CompileText("class P { int F() { return 1; } int G() { return 2; } };\n"
+                                      "class Q isclass P { int G() { return 3; } };");
     ASSERT_TRUE(compiled->generated);
     GSClassSymbol* q = compiled->Class("Q")->symbol;
     GSMethodTable table;
@@ -186,7 +187,8 @@ TEST(LibraryWriter, AnOverrideKeepsTheInheritedIndexAndIsAppendedAgain) {
     // Q's layout: 7 slots (variable base 4, no own variables, 3 more), P's subobject at slot 2
     // ({0, 2, -2}, {1, 3, 0}),
     // then {1, 1, 0}.
-    EXPECT_TRUE(Contains(image, Image().Words({56, 12, 7, 3, 0, 2, 0xFFFFFFFE, 1, 3, 0, 1, 1, 0, 0}).bytes));
+    EXPECT_TRUE(Contains(
+        image, Image().Words({56, 12, 7, 3, 0, 2, 0xFFFFFFFE, 1, 3, 0, 1, 1, 0, 0}).bytes));
 }
 
 TEST(LibraryWriter, OwnFunctionsStandAtTheirSlotsNotInMemberTableOrder) {
@@ -201,13 +203,13 @@ TEST(LibraryWriter, OwnFunctionsStandAtTheirSlotsNotInMemberTableOrder) {
     EXPECT_STREQ(table[0].function->name, "::G()");
     EXPECT_STREQ(table[1].function->name, "::F()");
     // F calls entry 0, which must be G.
-    EXPECT_EQ(Disassembly(*compiled->Function("P", "::F()")), "0 OP_LocalLoadObject 0\n3 OP_Call 0 0\n8 OP_ReturnValue\n");
+    EXPECT_EQ(Disassembly(*compiled->Function("P", "::F()")),
+              "0 OP_LocalLoadObject 0\n3 OP_Call 0 0\n8 OP_ReturnValue\n");
 }
 
 TEST(LibraryWriter, AnOverrideWithAnotherReturnTypeFails) {
-    const auto compiled = CompileText(
-        "class P { int G() { return 2; } };\n"
-        "class Q isclass P { float G() { return 3.0; } };");
+    const auto compiled = CompileText("class P { int G() { return 2; } };\n"
+                                      "class Q isclass P { float G() { return 3.0; } };");
     ASSERT_TRUE(compiled->generated);
     bool written = true;
     Write(*compiled, "test.gs", &written);
@@ -230,11 +232,11 @@ TEST(LibraryWriter, CodeCutShortByAFailedGrowthIsNeverWrittenAsALibrary) {
     ASSERT_TRUE(compiled->generated);
     GSCFunction* function = compiled->Function("C", "::F()");
     function->code.Release();
-    function->code.AppendUInt32(0);  // a buffer without storage cannot take the word
+    function->code.AppendUInt32(0); // a buffer without storage cannot take the word
     ASSERT_NE(function->code.Flags() & Utils::AlignedByteBuffer::kAllocFailed, 0u);
     bool written = true;
     Write(*compiled, "test.gs", &written);
     EXPECT_FALSE(written);
 }
 
-}  // namespace
+} // namespace

@@ -29,15 +29,16 @@ TEST(UnquoteLiteral, DecodesEscapesOnlyWhenAsked) {
         {"\"\\\\\\'\\\"\"", true, "\\'\""},
         {"\"\\l\\q\\1\"", true, "lq1"},
         {"\"ab\\0cd\"", true, "ab"},
-        {"\"ab\\\"", true, "ab"},  // the closing quote goes first: a backslash at the end
+        {"\"ab\\\"", true, "ab"}, // the closing quote goes first: a backslash at the end
         {"\"A\\nB\"", false, "A\\nB"},
         {"\"Dir\\File.GS\"", false, "Dir\\File.GS"},
-        {"abc", true, ""},         // no opening quote: nothing
+        {"abc", true, ""}, // no opening quote: nothing
         {"L", true, ""},
         {"", true, ""},
-        {"\"open", true, "open"},  // no closing quote to drop
+        {"\"open", true, "open"}, // no closing quote to drop
     };
-    for (const Case& c : cases) EXPECT_EQ(Unquoted(c.token, c.decode), c.content) << c.token;
+    for (const Case& c : cases)
+        EXPECT_EQ(Unquoted(c.token, c.decode), c.content) << c.token;
 }
 
 TEST(UnquoteLiteral, CutsTheTokenTo2047Characters) {
@@ -51,16 +52,26 @@ TEST(GSLiterals, IntegersSaturateAtTheLargestSigned32BitValue) {
         const char* text;
         int32_t value;
     } const cases[] = {
-        {"0", 0}, {"09", 9}, {"2147483647", 2147483647}, {"2147483648", 2147483647},
-        {"99999999999999999999", 2147483647}, {"000000000000000000001", 1},
+        {"0", 0},
+        {"09", 9},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"99999999999999999999", 2147483647},
+        {"000000000000000000001", 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(GSDecimalValue(c.text), c.value) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(GSDecimalValue(c.text), c.value) << c.text;
     const Case hex[] = {
-        {"0x0", 0}, {"0x7fffffff", 2147483647}, {"0x80000000", 2147483647},
-        {"0xFFFFFFFF", 2147483647}, {"0x123456789ABCDEF", 2147483647}, {"0XaB", 0xAB},
+        {"0x0", 0},
+        {"0x7fffffff", 2147483647},
+        {"0x80000000", 2147483647},
+        {"0xFFFFFFFF", 2147483647},
+        {"0x123456789ABCDEF", 2147483647},
+        {"0XaB", 0xAB},
         {"0x0000000000000001F", 0x1F},
     };
-    for (const Case& c : hex) EXPECT_EQ(GSHexValue(c.text), c.value) << c.text;
+    for (const Case& c : hex)
+        EXPECT_EQ(GSHexValue(c.text), c.value) << c.text;
 }
 
 TEST(GSLiterals, FloatsAreReadAsDoublesAndStoredAsFloats) {
@@ -79,11 +90,12 @@ TEST(GSLiterals, CharactersAreTheFirstDecodedByteSignExtended) {
         const char* text;
         int32_t value;
     } const cases[] = {
-        {"'a'", 97}, {"'ab'", 97}, {"L'a'", 97}, {"'\\n'", 10}, {"'\\''", 39},
-        {"'\\0'", 0}, {"'\\q'", 'q'}, {"'\x7F'", 127}, {"'\x80'", -128}, {"'\xFF'", -1},
-        {"'\xE9t'", -23},
+        {"'a'", 97},      {"'ab'", 97},   {"L'a'", 97},     {"'\\n'", 10},
+        {"'\\''", 39},    {"'\\0'", 0},   {"'\\q'", 'q'},   {"'\x7F'", 127},
+        {"'\x80'", -128}, {"'\xFF'", -1}, {"'\xE9t'", -23},
     };
-    for (const Case& c : cases) EXPECT_EQ(GSCharValue(c.text), c.value) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(GSCharValue(c.text), c.value) << c.text;
 }
 
-}  // namespace
+} // namespace

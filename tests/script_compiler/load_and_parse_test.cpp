@@ -18,7 +18,7 @@
 namespace {
 
 class LoadAndParseTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         GSIncludeList::Clear();
         arena_.Reset(nullptr, &log_);
@@ -48,9 +48,9 @@ TEST_F(LoadAndParseTest, ParsesTheSourceAndNamesItByItsTextAndFileName) {
     Search(folder_.Path());
     EXPECT_EQ(GSCompiler::LoadAndParse("Main.GS", arena_), 0);
     EXPECT_EQ(DumpChain(arena_.root), "class(name:A)");
-    EXPECT_STREQ(arena_.fileName, "main.gs");  // messages name it in lower case
-    EXPECT_EQ(arena_.id1, 0x6C1EDED6u);  // CRC-32 of "class A {};"
-    EXPECT_EQ(arena_.id2, 0x2A1D0DA4u);  // CRC-32 of "main.gs"
+    EXPECT_STREQ(arena_.fileName, "main.gs"); // messages name it in lower case
+    EXPECT_EQ(arena_.id1, 0x6C1EDED6u);       // CRC-32 of "class A {};"
+    EXPECT_EQ(arena_.id2, 0x2A1D0DA4u);       // CRC-32 of "main.gs"
     EXPECT_EQ(arena_.errorCount, 0);
     EXPECT_TRUE(log_.IsEmpty());
 }
@@ -61,7 +61,7 @@ TEST_F(LoadAndParseTest, TheFileNameOfTheSecondIdIsTakenAfterTheLastSeparator) {
     for (const char* name : {"sub/lib.gs", "sub\\LIB.GS"}) {
         arena_.Reset(nullptr, &log_);
         ASSERT_EQ(GSCompiler::LoadAndParse(name, arena_), 0) << name;
-        EXPECT_EQ(arena_.id2, 0x1A9AF23Au) << name;  // CRC-32 of "lib.gs"
+        EXPECT_EQ(arena_.id2, 0x1A9AF23Au) << name; // CRC-32 of "lib.gs"
     }
 }
 
@@ -98,7 +98,8 @@ TEST_F(LoadAndParseTest, ThePreambleIsParsedAndCountedInLinesButNotInTheId) {
 }
 
 TEST_F(LoadAndParseTest, RefusedSourcesCountOneErrorWithTheirMessage) {
-    folder_.Write("bom.gs", "\xEF\xBB\xBF" "class A {};");
+    folder_.Write("bom.gs", "\xEF\xBB\xBF"
+                            "class A {};");
     folder_.Write("bomonly.gs", "\xEF\xBB\xBF");
     folder_.Write("twobytes.gs", "\xEF\xBB");
     folder_.Write("bad.gse", "not a protected file at all");
@@ -129,7 +130,8 @@ TEST_F(LoadAndParseTest, AnEncryptedSourceThatDoesNotDecryptIsOneErrorNamingTheF
     folder_.Write("d.gse", damaged);
     // A payload whose length word unscrambles to 0: a protected empty text.
     Bytes empty = {1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i) empty.push_back(kScriptScrambleTable[i]);
+    for (int i = 0; i < 4; ++i)
+        empty.push_back(kScriptScrambleTable[i]);
     folder_.Write("e.gse", empty);
     Search(folder_.Path());
     const struct {
@@ -148,7 +150,8 @@ TEST_F(LoadAndParseTest, AnEncryptedSourceThatDoesNotDecryptIsOneErrorNamingTheF
 }
 
 TEST_F(LoadAndParseTest, TheMissingFileMessageNamesTheLastArchiveTried) {
-    GSIncludeList::PushBack(GSIncludePath(Kiv::File::Path(folder_.Path().c_str()), Kiv::PString("pack.cdp")));
+    GSIncludeList::PushBack(
+        GSIncludePath(Kiv::File::Path(folder_.Path().c_str()), Kiv::PString("pack.cdp")));
     EXPECT_EQ(GSCompiler::LoadAndParse("x.gs", arena_), 1);
     EXPECT_EQ(TakeMessages(log_), std::vector<std::string>{"Could not read file pack.cdp x.gs."});
 }
@@ -165,7 +168,7 @@ TEST_F(LoadAndParseTest, TokensLongerThanTheScannerBufferAreParsed) {
 }
 
 class FailingBuffer : public std::streambuf {
-protected:
+  protected:
     int_type underflow() override { throw std::ios_base::failure("disk gone"); }
 };
 
@@ -187,4 +190,4 @@ TEST_F(LoadAndParseTest, AScannerFailureIsOneCountedErrorAndLeavesNothingCurrent
     EXPECT_EQ(arena_.errorCount, 0);
 }
 
-}  // namespace
+} // namespace

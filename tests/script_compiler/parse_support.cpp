@@ -8,25 +8,32 @@
 
 namespace {
 
-const char* const kDeclarationNames[] = {"function", "prototype", "include", "class", "vars",
-                                         "declarator", "type", "param", "name"};
-const char* const kStatementNames[] = {"return", "break", "continue", "goto", "for",
-                                       "while", "switch", "if", "default", "case",
-                                       "label", "block", "wait", "on"};
+const char* const kDeclarationNames[] = {"function",   "prototype", "include", "class", "vars",
+                                         "declarator", "type",      "param",   "name"};
+const char* const kStatementNames[] = {"return", "break",  "continue", "goto",    "for",
+                                       "while",  "switch", "if",       "default", "case",
+                                       "label",  "block",  "wait",     "on"};
 const char* const kExpressionNames[] = {"op", "const", "id", "call", "member", "me", "null", "seq"};
 
-const char* const kFlagNames[] = {"public", "native", "static", "final", "thread", "0x20",
-                                  "game", "define", "secured"};
+const char* const kFlagNames[] = {"public", "native", "static", "final",  "thread",
+                                  "0x20",   "game",   "define", "secured"};
 
 std::string OperatorText(int32_t code) {
     switch (code) {
-        case GS_OP_POST_DEC: return "post--";
-        case GS_OP_POST_INC: return "post++";
-        case GS_OP_PLUS: return "unary+";
-        case GS_OP_NEGATE: return "unary-";
-        case GS_OP_PRE_DEC: return "pre--";
-        case GS_OP_PRE_INC: return "pre++";
-        default: return GSOperatorName(code);
+    case GS_OP_POST_DEC:
+        return "post--";
+    case GS_OP_POST_INC:
+        return "post++";
+    case GS_OP_PLUS:
+        return "unary+";
+    case GS_OP_NEGATE:
+        return "unary-";
+    case GS_OP_PRE_DEC:
+        return "pre--";
+    case GS_OP_PRE_INC:
+        return "pre++";
+    default:
+        return GSOperatorName(code);
     }
 }
 
@@ -50,31 +57,34 @@ std::string Quoted(const char* text) {
 
 std::string ConstantText(const GSCNode& node) {
     switch (node.sub) {
-        case GS_CONST_BOOL: return node.value.integer ? "true" : "false";
-        case GS_CONST_INT: return std::to_string(node.value.integer);
-        case GS_CONST_FLOAT: {
-            char text[64];
-            std::snprintf(text, sizeof text, "%.9gf", static_cast<double>(node.value.real));
-            return text;
-        }
-        default: return Quoted(node.value.text);
+    case GS_CONST_BOOL:
+        return node.value.integer ? "true" : "false";
+    case GS_CONST_INT:
+        return std::to_string(node.value.integer);
+    case GS_CONST_FLOAT: {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.9gf", static_cast<double>(node.value.real));
+        return text;
+    }
+    default:
+        return Quoted(node.value.text);
     }
 }
 
 std::string Label(const GSCNode& node) {
     switch (node.category) {
-        case GS_DECLARATION:
-            if (node.kind == GS_DECL_NAME) return std::string("name:") + node.value.text;
-            if (node.kind == GS_DECL_TYPE) return std::string("type:") + GSTypeName(node.sub);
-            return kDeclarationNames[node.kind];
-        case GS_STATEMENT:
-            return kStatementNames[node.kind];
-        default:
-            if (node.kind == GS_EXPR_OPERATOR) return "op:" + OperatorText(node.sub);
-            if (node.kind == GS_EXPR_CONSTANT) return ConstantText(node);
-            if (node.kind == GS_EXPR_IDENTIFIER || node.kind == GS_EXPR_MEMBER)
-                return std::string(kExpressionNames[node.kind]) + ":" + node.value.text;
-            return kExpressionNames[node.kind];
+    case GS_DECLARATION:
+        if (node.kind == GS_DECL_NAME) return std::string("name:") + node.value.text;
+        if (node.kind == GS_DECL_TYPE) return std::string("type:") + GSTypeName(node.sub);
+        return kDeclarationNames[node.kind];
+    case GS_STATEMENT:
+        return kStatementNames[node.kind];
+    default:
+        if (node.kind == GS_EXPR_OPERATOR) return "op:" + OperatorText(node.sub);
+        if (node.kind == GS_EXPR_CONSTANT) return ConstantText(node);
+        if (node.kind == GS_EXPR_IDENTIFIER || node.kind == GS_EXPR_MEMBER)
+            return std::string(kExpressionNames[node.kind]) + ":" + node.value.text;
+        return kExpressionNames[node.kind];
     }
 }
 
@@ -87,14 +97,16 @@ std::string Flags(uint32_t flags) {
     if (flags & GS_FLAG_DISCARD) names.push_back("d");
     if (names.empty()) return "";
     std::string text = "{";
-    for (size_t i = 0; i < names.size(); ++i) text += (i ? "," : "") + names[i];
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i ? "," : "") + names[i];
     return text + "}";
 }
 
 std::string DumpNode(const GSCNode& node) {
     std::string text = Label(node) + Flags(node.flags);
     int last = 3;
-    while (last >= 0 && !node.child[last]) --last;
+    while (last >= 0 && !node.child[last])
+        --last;
     if (last < 0) return text;
     text += "(";
     for (int i = 0; i <= last; ++i) {
@@ -104,7 +116,7 @@ std::string DumpNode(const GSCNode& node) {
     return text + ")";
 }
 
-}  // namespace
+} // namespace
 
 std::string DumpChain(const GSCNode* node) {
     if (!node) return "-";
@@ -118,7 +130,8 @@ std::string DumpChain(const GSCNode* node) {
 std::vector<std::string> TakeMessages(GSCompileLog& log) {
     std::vector<std::string> messages;
     std::string message;
-    while (log.Take(message)) messages.push_back(message);
+    while (log.Take(message))
+        messages.push_back(message);
     return messages;
 }
 

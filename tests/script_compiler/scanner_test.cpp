@@ -15,7 +15,7 @@ namespace {
 struct Token {
     int code;
     std::string text;
-    int line;  // the scanner's line after the token
+    int line; // the scanner's line after the token
     bool operator==(const Token&) const = default;
 };
 
@@ -25,30 +25,33 @@ std::vector<Token> Scan(const std::string& source) {
     yy_buffer_state* buffer = scanner.yy_create_buffer(&input, GSScanner::kBufferBytes);
     scanner.yy_switch_to_buffer(buffer);
     std::vector<Token> tokens;
-    while (int code = scanner.yylex()) tokens.push_back({code, scanner.YYText(), scanner.lineno()});
+    while (int code = scanner.yylex())
+        tokens.push_back({code, scanner.YYText(), scanner.lineno()});
     scanner.yy_delete_buffer(buffer);
     return tokens;
 }
 
 std::vector<int> Codes(const std::string& source) {
     std::vector<int> codes;
-    for (const Token& token : Scan(source)) codes.push_back(token.code);
+    for (const Token& token : Scan(source))
+        codes.push_back(token.code);
     return codes;
 }
 
 std::vector<std::string> Texts(const std::string& source) {
     std::vector<std::string> texts;
-    for (const Token& token : Scan(source)) texts.push_back(token.text);
+    for (const Token& token : Scan(source))
+        texts.push_back(token.text);
     return texts;
 }
 
 TEST(GSScanner, KeywordsHaveTheCodes258To297InTheirOrder) {
     const char* const keywords[] = {
-        "break", "case", "continue", "default", "else", "for", "goto", "if", "null",
-        "return", "switch", "while", "and", "or", "true", "false", "void", "bool", "int",
-        "float", "string", "object", "class", "include", "define", "static", "public",
-        "native", "final", "thread", "game", "secured", "size", "isclass", "copy", "me",
-        "new", "cast", "wait", "on"};
+        "break",  "case",    "continue", "default", "else",   "for",    "goto",  "if",
+        "null",   "return",  "switch",   "while",   "and",    "or",     "true",  "false",
+        "void",   "bool",    "int",      "float",   "string", "object", "class", "include",
+        "define", "static",  "public",   "native",  "final",  "thread", "game",  "secured",
+        "size",   "isclass", "copy",     "me",      "new",    "cast",   "wait",  "on"};
     int code = 258;
     for (const char* keyword : keywords) {
         EXPECT_EQ(Codes(keyword), std::vector<int>{code}) << keyword;
@@ -66,14 +69,16 @@ TEST(GSScanner, LiteralAndSymbolTokensHaveTheirCodes) {
         const char* text;
         int code;
     } const cases[] = {
-        {"name_1", 298}, {"_", 298}, {"0x1F", 299}, {"0XaB", 299}, {"42", 300},
-        {"09", 300}, {"'a'", 301}, {"L'ab'", 301}, {"'\\''", 301}, {"1.5", 302},
-        {"1.", 302}, {".5", 302}, {"1.5f", 302}, {"\"\"", 303}, {"L\"x\"", 303},
-        {"\"a\\\"b\"", 303}, {"[]", 304}, {">>", 305}, {"<<", 306}, {"++", 307},
-        {"--", 308}, {"<=", 309}, {">=", 310}, {"==", 311}, {"!=", 312},
-        {"#", 313}, {"$", 313}, {"\"", 313}, {"@", 313}, {"\x80", 313}, {"?", 313},
+        {"name_1", 298},     {"_", 298},   {"0x1F", 299},  {"0XaB", 299},  {"42", 300},
+        {"09", 300},         {"'a'", 301}, {"L'ab'", 301}, {"'\\''", 301}, {"1.5", 302},
+        {"1.", 302},         {".5", 302},  {"1.5f", 302},  {"\"\"", 303},  {"L\"x\"", 303},
+        {"\"a\\\"b\"", 303}, {"[]", 304},  {">>", 305},    {"<<", 306},    {"++", 307},
+        {"--", 308},         {"<=", 309},  {">=", 310},    {"==", 311},    {"!=", 312},
+        {"#", 313},          {"$", 313},   {"\"", 313},    {"@", 313},     {"\x80", 313},
+        {"?", 313},
     };
-    for (const Case& c : cases) EXPECT_EQ(Codes(c.text), std::vector<int>{c.code}) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(Codes(c.text), std::vector<int>{c.code}) << c.text;
 }
 
 TEST(GSScanner, OneCharacterSymbolsAreTheirOwnCodes) {
@@ -105,7 +110,8 @@ TEST(GSScanner, LongestMatchDecidesTheLiteralEdges) {
         {"+++", {"++", "+"}},
         {"<<=", {"<<", "="}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Texts(c.text), c.tokens) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(Texts(c.text), c.tokens) << c.text;
 }
 
 TEST(GSScanner, CommentsAndWhitespaceAreSkipped) {
@@ -120,14 +126,13 @@ TEST(GSScanner, CommentsAndWhitespaceAreSkipped) {
 }
 
 TEST(GSScanner, EveryNewlineOfMatchedTextCounts) {
-    const std::vector<Token> tokens = Scan(
-        "a\n"
-        "/* one\n two */ b // three\n"
-        "\"four\nfive\" c\r\n"
-        "'\\\n' d");
+    const std::vector<Token> tokens = Scan("a\n"
+                                           "/* one\n two */ b // three\n"
+                                           "\"four\nfive\" c\r\n"
+                                           "'\\\n' d");
     const std::vector<Token> expected = {
-        {298, "a", 1}, {298, "b", 3}, {303, "\"four\nfive\"", 5}, {298, "c", 5},
-        {301, "'\\\n'", 7}, {298, "d", 7}};
+        {298, "a", 1}, {298, "b", 3},      {303, "\"four\nfive\"", 5},
+        {298, "c", 5}, {301, "'\\\n'", 7}, {298, "d", 7}};
     EXPECT_EQ(tokens, expected);
 }
 
@@ -144,7 +149,7 @@ TEST(GSScanner, TokensLongerThanTheBufferScanWhole) {
 
 // A stream whose reads fail: flex's input error, fatal in a generated scanner.
 class FailingBuffer : public std::streambuf {
-protected:
+  protected:
     int_type underflow() override { throw std::ios_base::failure("disk gone"); }
 };
 
@@ -158,4 +163,4 @@ TEST(GSScanner, FatalScannerErrorsRaiseInsteadOfEndingTheProcess) {
     scanner.yy_delete_buffer(buffer);
 }
 
-}  // namespace
+} // namespace

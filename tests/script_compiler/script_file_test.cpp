@@ -14,8 +14,8 @@ namespace {
 // (plain length 6, the LZSS stored form: header byte 0 and the six bytes) XORed with the
 // first 11 bytes of the table (5B C2 17 8E 39 A4 6D F0 02 9B 74).
 const Bytes kIntAGse = {
-    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x5D, 0xC2, 0x17, 0x8E, 0x39, 0xCD, 0x03, 0x84, 0x22, 0xFA, 0x4F,
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x5D, 0xC2, 0x17, 0x8E, 0x39, 0xCD, 0x03, 0x84, 0x22, 0xFA, 0x4F,
 };
 
 std::string Text(const ScriptFile& file) {
@@ -24,18 +24,20 @@ std::string Text(const ScriptFile& file) {
 
 // A ".gse" file of the given format word around a plain payload, scrambled here.
 Bytes GseFile(uint32_t formatWord, Bytes payload, uint32_t lengthWord) {
-    for (size_t i = 0; i < payload.size(); ++i) payload[i] ^= kScriptScrambleTable[i % 32];
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] ^= kScriptScrambleTable[i % 32];
     Bytes file(16 + payload.size(), 0);
     for (int i = 0; i < 4; ++i) {
         file[i] = static_cast<uint8_t>(formatWord >> (8 * i));
         file[8 + i] = static_cast<uint8_t>(lengthWord >> (8 * i));
     }
-    for (size_t i = 0; i < payload.size(); ++i) file[16 + i] = payload[i];
+    for (size_t i = 0; i < payload.size(); ++i)
+        file[16 + i] = payload[i];
     return file;
 }
 
 class ScriptFileTest : public testing::Test {
-protected:
+  protected:
     void TearDown() override { ScriptFile::SetPreamble(Kiv::PString()); }
     ScriptFolder folder_;
 };
@@ -50,7 +52,7 @@ TEST_F(ScriptFileTest, SavesTheEncryptedFormByteForByte) {
 
 TEST_F(ScriptFileTest, ReadsAnEncryptedFileWrittenByHand) {
     Bytes bytes = kIntAGse;
-    bytes[0] = 7;  // the format word is kept, whatever it is
+    bytes[0] = 7; // the format word is kept, whatever it is
     ScriptFile file;
     ASSERT_TRUE(file.Load(nullptr, folder_.Write("a.gse", bytes).c_str()));
     EXPECT_TRUE(file.IsScrambled());
@@ -65,7 +67,8 @@ TEST_F(ScriptFileTest, ReadsAnEncryptedFileWrittenByHand) {
 
 TEST_F(ScriptFileTest, EncryptedTextsOfEverySizeDecryptToTheSameBytes) {
     std::string large;
-    for (int i = 0; i < 3000; ++i) large += "x = x + " + std::to_string(i % 97) + ";\r\n";
+    for (int i = 0; i < 3000; ++i)
+        large += "x = x + " + std::to_string(i % 97) + ";\r\n";
     for (const std::string& text : {std::string("i"), std::string(7, 'q'), large}) {
         ScriptFile file;
         ASSERT_TRUE(file.Load(nullptr, folder_.Write("t.gs", text).c_str()));
@@ -117,7 +120,7 @@ TEST_F(ScriptFileTest, DamagedPayloadsDoNotDecrypt) {
     struct Case {
         const char* name;
         Bytes payload;
-        bool keeps;  // a plain length of 0 fails without dropping the payload
+        bool keeps; // a plain length of 0 fails without dropping the payload
     } const cases[] = {
         {"plain length 0", {0, 0, 0, 0, 0}, true},
         {"plain length above 0x4000000", {1, 0, 0, 4, 0, 'x'}, false},
@@ -134,7 +137,8 @@ TEST_F(ScriptFileTest, DamagedPayloadsDoNotDecrypt) {
         EXPECT_EQ(file.GetData(), nullptr) << c.name;
         EXPECT_EQ(file.GetLength(), 0u) << c.name;
         EXPECT_EQ(file.IsScrambled(), c.keeps) << c.name;
-        EXPECT_EQ(file.Bytes(), c.keeps ? Bytes(bytes.begin() + 16, bytes.end()) : Bytes()) << c.name;
+        EXPECT_EQ(file.Bytes(), c.keeps ? Bytes(bytes.begin() + 16, bytes.end()) : Bytes())
+            << c.name;
     }
 }
 
@@ -197,4 +201,4 @@ TEST_F(ScriptFileTest, ASaveReplacesTheTargetAndFailsWhenItCannotWrite) {
     EXPECT_FALSE(file.Save(nullptr, folder_.Path("no/such/folder/a.gse").c_str()));
 }
 
-}  // namespace
+} // namespace

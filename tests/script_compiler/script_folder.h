@@ -14,14 +14,15 @@
 using Bytes = std::vector<uint8_t>;
 
 class ScriptFolder {
-public:
+  public:
     const std::string& Path() const { return folder_.Path(); }
     std::string Path(const std::string& name) const { return folder_.Path(name); }
 
     std::string Write(const std::string& name, const Bytes& bytes) const {
         std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
         std::ofstream(Path(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return Path(name);
     }
     std::string Write(const std::string& name, const std::string& text) const {
@@ -32,6 +33,6 @@ public:
         return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 
-private:
+  private:
     test_support::TempFolder folder_{"kodrin-gs"};
 };

@@ -14,8 +14,8 @@ namespace {
 
 struct Fold {
     const char* expression;
-    int32_t constantType;  // -1: not folded
-    const char* value;     // int or bool as an integer, float as %g
+    int32_t constantType; // -1: not folded
+    const char* value;    // int or bool as an integer, float as %g
     int32_t valueType;
 };
 
@@ -63,7 +63,7 @@ TEST(SemanticFolding, ConstantOperatorsFoldAsTheTextSays) {
         {"true and false", GS_CONST_BOOL, "0", GS_TYPE_BOOL},
         {"0.5 and 1", GS_CONST_BOOL, "1", GS_TYPE_BOOL},
         {"0 or 0.0", GS_CONST_BOOL, "0", GS_TYPE_BOOL},
-        {"-0.0 or 0", GS_CONST_BOOL, "1", GS_TYPE_BOOL},  // raw bits of -0.0 are not zero
+        {"-0.0 or 0", GS_CONST_BOOL, "1", GS_TYPE_BOOL}, // raw bits of -0.0 are not zero
         {"!0", GS_CONST_BOOL, "1", GS_TYPE_BOOL},
         {"!false", GS_CONST_BOOL, "1", GS_TYPE_BOOL},
         {"!-0.0", GS_CONST_BOOL, "1", GS_TYPE_BOOL},
@@ -89,7 +89,8 @@ TEST(SemanticFolding, ConstantOperatorsFoldAsTheTextSays) {
 }
 
 TEST(SemanticFolding, CaseLabelsAcceptFoldedConstants) {
-    auto analysed = Analyse("class A { void f(int x) { switch (x) { case 1 + 2: break; case -1: break; default: break; } } };");
+    auto analysed = Analyse("class A { void f(int x) { switch (x) { case 1 + 2: break; case -1: "
+                            "break; default: break; } } };");
     EXPECT_TRUE(analysed->passed);
     EXPECT_EQ(analysed->messages, std::vector<std::string>{});
     const GSCNode* body = FirstStatement(Member(analysed->Root(), 0))->child[1]->child[0];
@@ -98,17 +99,18 @@ TEST(SemanticFolding, CaseLabelsAcceptFoldedConstants) {
 }
 
 TEST(SemanticFolding, DefineMembersBecomeConstantsWhereverTheyAreRead) {
-    auto analysed = Analyse(
-        "class N { public define int Value = 2 * 21; public define string Name = \"n\"; public define string Odd = 5; "
-        "public define float Half = 0.5; };"
-        "class A { void f() { N.Value; N.Name; N.Odd; N.Half; } };");
+    auto analysed = Analyse("class N { public define int Value = 2 * 21; public define string Name "
+                            "= \"n\"; public define string Odd = 5; "
+                            "public define float Half = 0.5; };"
+                            "class A { void f() { N.Value; N.Name; N.Odd; N.Half; } };");
     EXPECT_EQ(analysed->messages, std::vector<std::string>{});
     GSCNode* read = FirstStatement(Member(ClassNode(analysed->Root(), "A"), 0));
     ASSERT_EQ(read->kind, GS_EXPR_CONSTANT) << "a public define read through a non-static class";
     EXPECT_EQ(read->value.integer, 42);
     EXPECT_STREQ(Nth(read, 1)->value.text, "n");
-    EXPECT_STREQ(Nth(read, 2)->value.text, "") << "a non-string constant in a string define is empty";
+    EXPECT_STREQ(Nth(read, 2)->value.text, "")
+        << "a non-string constant in a string define is empty";
     EXPECT_EQ(Nth(read, 3)->value.real, 0.5f);
 }
 
-}  // namespace
+} // namespace

@@ -14,12 +14,13 @@
 namespace {
 
 TEST(SemanticTree, SlotsOfMembersLocalsAndParameters) {
-    auto analysed = Analyse(
-        "class P { int p1, p2; }; class Q { int q1; };"
-        "class D isclass P, Q { int d1; void f(int a, string b) { int l1; { int l2; l2 = a; } l1 = d1 + q1 + p2; } };");
+    auto analysed = Analyse("class P { int p1, p2; }; class Q { int q1; };"
+                            "class D isclass P, Q { int d1; void f(int a, string b) { int l1; { "
+                            "int l2; l2 = a; } l1 = d1 + q1 + p2; } };");
     ASSERT_EQ(analysed->messages, std::vector<std::string>{});
     GSCNode* d = ClassNode(analysed->Root(), "D");
-    EXPECT_EQ(Member(d, 0)->child[1]->child[0]->slot, 9) << "own variables after P (2..5) and Q (6..8)";
+    EXPECT_EQ(Member(d, 0)->child[1]->child[0]->slot, 9)
+        << "own variables after P (2..5) and Q (6..8)";
     GSCNode* f = Member(d, 1);
     EXPECT_EQ(f->child[2]->child[1]->slot, 1);
     EXPECT_EQ(f->child[2]->next->child[1]->slot, 2);
@@ -31,7 +32,7 @@ TEST(SemanticTree, SlotsOfMembersLocalsAndParameters) {
     EXPECT_EQ(assign->child[0]->slot, 4);
     EXPECT_EQ(assign->child[1]->slot, 1);
     EXPECT_TRUE(assign->child[0]->flags & GS_FLAG_LVALUE);
-    GSCNode* sum = inner->next->child[1];  // (d1 + q1) + p2
+    GSCNode* sum = inner->next->child[1]; // (d1 + q1) + p2
     EXPECT_EQ(sum->child[1]->slot, 5);
     EXPECT_EQ(sum->child[0]->child[1]->slot, 8);
     EXPECT_EQ(sum->child[0]->child[0]->slot, 9);
@@ -46,7 +47,8 @@ GSCNode* Function(AnalysedText& analysed, const std::string& className, const st
 
 GSCNode* LastStatement(GSCNode* function) {
     GSCNode* node = FirstStatement(function);
-    while (node && node->next) node = node->next;
+    while (node && node->next)
+        node = node->next;
     return node;
 }
 
@@ -58,14 +60,16 @@ GSCNode* LastCall(GSCNode* function) {
     return call;
 }
 
-bool IsCast(const GSCNode* node) { return node->kind == GS_EXPR_OPERATOR && node->sub == GS_OP_CAST; }
+bool IsCast(const GSCNode* node) {
+    return node->kind == GS_EXPR_OPERATOR && node->sub == GS_OP_CAST;
+}
 
 TEST(SemanticTree, OverloadsPreferNoConversionAndInsertCastsOtherwise) {
     struct Case {
-        const char* declarations;  // in class A, before g (method-table indices from 0)
+        const char* declarations; // in class A, before g (method-table indices from 0)
         const char* call;
         int16_t slot;
-        int32_t castType;  // -1: no cast
+        int32_t castType; // -1: no cast
     };
     const Case cases[] = {
         {"void f(float a) {} void f(int a) {}", "f(1);", 1, -1},
@@ -77,7 +81,8 @@ TEST(SemanticTree, OverloadsPreferNoConversionAndInsertCastsOtherwise) {
         {"void f(object o) {}", "B b; f(b);", 0, GS_TYPE_OBJECT},
     };
     for (const Case& c : cases) {
-        auto analysed = Analyse(std::string("class B {}; class A { ") + c.declarations + " void g() { " + c.call + " } };");
+        auto analysed = Analyse(std::string("class B {}; class A { ") + c.declarations +
+                                " void g() { " + c.call + " } };");
         ASSERT_EQ(analysed->messages, std::vector<std::string>{}) << c.declarations;
         GSCNode* call = LastCall(Function(*analysed, "A", "g"));
         ASSERT_NE(call, nullptr) << c.call;
@@ -94,7 +99,8 @@ TEST(SemanticTree, OverloadsPreferNoConversionAndInsertCastsOtherwise) {
 }
 
 TEST(SemanticTree, ANullArgumentForTwoClassOverloadsTakesTheFirstFoundSilently) {
-    auto analysed = Analyse("class B {}; class C {}; class A { void f(B b) {} void f(C c) {} void g() { f(null); } };");
+    auto analysed = Analyse(
+        "class B {}; class C {}; class A { void f(B b) {} void f(C c) {} void g() { f(null); } };");
     EXPECT_EQ(analysed->messages, std::vector<std::string>{});
     GSCNode* call = LastCall(Function(*analysed, "A", "g"));
     ASSERT_NE(call, nullptr);
@@ -113,11 +119,11 @@ TEST(SemanticTree, ANullArgumentForTwoClassOverloadsTakesTheFirstFoundSilently) 
 }
 
 TEST(SemanticTree, OwnOverloadsHideTheBaseClassesOfTheSameArity) {
-    auto analysed = Analyse(
-        "class Base { public void f(int a) {} public void f(int a, int b) {} };"
-        "class D isclass Base { void f(string s) {} void g() { f(1); f(1, 2); } };"
-        "static class K { public void s() {} };"
-        "class U { void u() { D d; d.f(1, 2); K.s(); } };");
+    auto analysed =
+        Analyse("class Base { public void f(int a) {} public void f(int a, int b) {} };"
+                "class D isclass Base { void f(string s) {} void g() { f(1); f(1, 2); } };"
+                "static class K { public void s() {} };"
+                "class U { void u() { D d; d.f(1, 2); K.s(); } };");
     ASSERT_EQ(analysed->messages, std::vector<std::string>{});
     GSCNode* first = FirstStatement(Function(*analysed, "D", "g"));
     EXPECT_TRUE(IsCast(first->child[1])) << "f(1) reaches D's f(string), not Base's f(int)";
@@ -133,8 +139,8 @@ TEST(SemanticTree, OwnOverloadsHideTheBaseClassesOfTheSameArity) {
 }
 
 TEST(SemanticTree, InheritedTakesTheCurrentFunction) {
-    auto analysed = Analyse(
-        "class Base { int f(int a) { return a; } }; class D isclass Base { int g() { return 0; } int f(int a) { return inherited(a); } };");
+    auto analysed = Analyse("class Base { int f(int a) { return a; } }; class D isclass Base { int "
+                            "g() { return 0; } int f(int a) { return inherited(a); } };");
     ASSERT_EQ(analysed->messages, std::vector<std::string>{});
     GSCNode* call = FirstStatement(Function(*analysed, "D", "f"))->child[0];
     EXPECT_EQ(call->slot, 2) << "D's second own function after Base's one";
@@ -143,9 +149,9 @@ TEST(SemanticTree, InheritedTakesTheCurrentFunction) {
 }
 
 TEST(SemanticTree, JumpsAndLabelsAreLinkedToTheirStatements) {
-    auto analysed = Analyse(
-        "class A { void f(int x) { while (true) { if (x) break; } switch (x) { case 1: break; case 2: default: x = 1; } "
-        "wait() { on \"a\", \"b\": break; on \"c\", \"d\": continue; } } };");
+    auto analysed = Analyse("class A { void f(int x) { while (true) { if (x) break; } switch (x) { "
+                            "case 1: break; case 2: default: x = 1; } "
+                            "wait() { on \"a\", \"b\": break; on \"c\", \"d\": continue; } } };");
     ASSERT_EQ(analysed->messages, std::vector<std::string>{});
     GSCNode* loop = FirstStatement(Member(analysed->Root(), 0));
     GSCNode* breakNode = loop->child[1]->child[0]->child[1];
@@ -177,36 +183,43 @@ TEST(SemanticTree, AVoidFunctionGetsAnImplicitReturn) {
     EXPECT_EQ(last->kind, GS_STMT_RETURN);
     EXPECT_EQ(last->child[0], nullptr);
     EXPECT_EQ(FirstStatement(Function(*analysed, "A", "g"))->next, nullptr) << "no second return";
-    EXPECT_EQ(FirstStatement(Function(*analysed, "A", "h"))->kind, GS_STMT_RETURN) << "an empty body";
+    EXPECT_EQ(FirstStatement(Function(*analysed, "A", "h"))->kind, GS_STMT_RETURN)
+        << "an empty body";
 }
 
 TEST(SemanticTree, AnIncludeDeclaresWithoutCheckingBodiesAndResolvesParentsOnFirstUse) {
-    auto analysed = Analyse(
-        "class A isclass Later { void f() { nothing(); } public int x = y; public define int K = 3 * 2; };"
-        "class Later { int l1, l2; };",
-        true);
+    auto analysed = Analyse("class A isclass Later { void f() { nothing(); } public int x = y; "
+                            "public define int K = 3 * 2; };"
+                            "class Later { int l1, l2; };",
+                            true);
     EXPECT_TRUE(analysed->passed);
     EXPECT_EQ(analysed->messages, std::vector<std::string>{});
     auto* a = static_cast<GSClassSymbol*>(analysed->table.FindGlobal("A"));
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->HasPendingParents());
-    EXPECT_EQ(a->FindMember("K", false, true)->value.integer, 6) << "a define is analysed even in an include";
+    EXPECT_EQ(a->FindMember("K", false, true)->value.integer, 6)
+        << "a define is analysed even in an include";
 
     std::unique_ptr<ParsedText> top;
     EXPECT_TRUE(AnalyseMore(*analysed, top, "class T { void g() { A a; a.x = A.K; } };"));
     EXPECT_EQ(analysed->messages, std::vector<std::string>{});
     EXPECT_FALSE(a->HasPendingParents());
     GSCNode* assign = FirstStatement(Member(top->Root(), 0))->next;
-    EXPECT_EQ(assign->child[0]->child[1]->slot, 6) << "after A's header and Later's instance (2..5)";
+    EXPECT_EQ(assign->child[0]->child[1]->slot, 6)
+        << "after A's header and Later's instance (2..5)";
     EXPECT_EQ(assign->child[1]->kind, GS_EXPR_CONSTANT);
 }
 
 TEST(SemanticTree, ReferenceNumbersFollowTheTopSourcesLookupsAfterItsIncludes) {
-    auto analysed = Analyse("class X { public int v; public void f() {} }; class Y { public void g() {} }; class Z {};", true);
+    auto analysed = Analyse(
+        "class X { public int v; public void f() {} }; class Y { public void g() {} }; class Z {};",
+        true);
     ASSERT_TRUE(analysed->passed);
     std::unique_ptr<ParsedText> top;
     ASSERT_TRUE(AnalyseMore(*analysed, top, "class T { void h() { Y y; X x; x.v = 1; Y w; } };"));
-    auto number = [&](const char* name) { return analysed->table.FindGlobal(name)->referenceNumber; };
+    auto number = [&](const char* name) {
+        return analysed->table.FindGlobal(name)->referenceNumber;
+    };
     EXPECT_EQ(number("Y"), 0);
     EXPECT_EQ(number("X"), 1);
     EXPECT_EQ(number("Z"), -1) << "never looked up";
@@ -224,14 +237,16 @@ TEST(SemanticTree, BlocksNestedBeyondTheSixtyThirdLevelAreRefused) {
     EXPECT_EQ(deepest->messages, std::vector<std::string>{});
     auto refused = Analyse(NestedBlocks(63));
     EXPECT_FALSE(refused->passed);
-    EXPECT_EQ(refused->messages, std::vector<std::string>{"test.gs(1) : Stack overflow; code nested too deep."});
+    EXPECT_EQ(refused->messages,
+              std::vector<std::string>{"test.gs(1) : Stack overflow; code nested too deep."});
     EXPECT_EQ(refused->parsed->arena->errorCount, 1);
     EXPECT_EQ(refused->table.Level(), 0) << "an ended walk closes its scopes";
 }
 
 std::string NestedSum(int depth) {
     std::string expression = "1";
-    for (int i = 0; i < depth; ++i) expression = "(" + expression + " + 1)";
+    for (int i = 0; i < depth; ++i)
+        expression = "(" + expression + " + 1)";
     return "class A { void f() { " + expression + "; } };";
 }
 
@@ -245,9 +260,10 @@ TEST(SemanticTree, TheWalkOverflowsAtOneHundredAndTwentyEightPendingEntries) {
     EXPECT_EQ(walked->messages, std::vector<std::string>{});
     auto overflow = Analyse(NestedSum(kDeepestWalked + 1));
     EXPECT_FALSE(overflow->passed);
-    EXPECT_EQ(overflow->messages, std::vector<std::string>{"Stack overflow; code nested too deep."});
+    EXPECT_EQ(overflow->messages,
+              std::vector<std::string>{"Stack overflow; code nested too deep."});
     EXPECT_EQ(overflow->parsed->arena->errorCount, 1);
     EXPECT_EQ(overflow->table.Level(), 0);
 }
 
-}  // namespace
+} // namespace

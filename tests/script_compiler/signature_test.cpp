@@ -15,15 +15,16 @@ TEST(Signature, KeysAndLinkageNamesOfDeclarations) {
         const char* declaration;
         const char* key;
         const char* linkage;
-        const char* objectKey;  // without class names
+        const char* objectKey; // without class names
     };
     const Case cases[] = {
         {"void Foo();", "::Foo()", "$void@Bar::Foo()", "::Foo()"},
-        {"int Foo(int a, Bar b) { return a; }", "::Foo(int,Bar)", "$int@Bar::Foo(int,Bar)", "::Foo(int,object)"},
+        {"int Foo(int a, Bar b) { return a; }", "::Foo(int,Bar)", "$int@Bar::Foo(int,Bar)",
+         "::Foo(int,object)"},
         {"Bar Get(string[] s, Bar[] all, float f, bool[] b);", "::Get(string[],Bar[],float,bool[])",
          "$Bar@Bar::Get(string[],Bar[],float,bool[])", "::Get(string[],object[],float,bool[])"},
-        {"Bar[] List(object o, object[] p);", "::List(object,object[])", "$Bar[]@Bar::List(object,object[])",
-         "::List(object,object[])"},
+        {"Bar[] List(object o, object[] p);", "::List(object,object[])",
+         "$Bar[]@Bar::List(object,object[])", "::List(object,object[])"},
         {"string[] Names(void);", "::Names()", "$string[]@Bar::Names()", "::Names()"},
     };
     for (const Case& c : cases) {
@@ -37,8 +38,10 @@ TEST(Signature, KeysAndLinkageNamesOfDeclarations) {
         EXPECT_STREQ(text, c.linkage);
         ASSERT_TRUE(GSCompiler::BuildSignature("Bar", function, text, sizeof text, false, false));
         EXPECT_STREQ(text, c.objectKey);
-        EXPECT_FALSE(GSCompiler::BuildSignature("Bar", function, text, 5, true, true)) << "too long";
-        EXPECT_FALSE(GSCompiler::BuildSignature("Bar", parsed->Root(), text, sizeof text, true, true))
+        EXPECT_FALSE(GSCompiler::BuildSignature("Bar", function, text, 5, true, true))
+            << "too long";
+        EXPECT_FALSE(
+            GSCompiler::BuildSignature("Bar", parsed->Root(), text, sizeof text, true, true))
             << "a class is no function";
     }
 }
@@ -53,7 +56,8 @@ TEST(Signature, ParameterTypesOfAKeyTurnBackIntoCodes) {
         codes.push_back(GSCompiler::TypeCodeOfName(type));
         names.push_back(type);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"int", "Bar", "Bar", "string[]", "null", "object[]"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"int", "Bar", "Bar", "string[]", "null", "object[]"}));
     EXPECT_EQ(codes, (std::vector<int32_t>{2, 11, 5, 10, 13, 11}));
     EXPECT_EQ(GSCompiler::FirstParameterType("::F()", type, sizeof type), nullptr);
     char plain[256];
@@ -63,8 +67,10 @@ TEST(Signature, ParameterTypesOfAKeyTurnBackIntoCodes) {
 
 TEST(Signature, SpecifierWordsComeInTheirFixedOrder) {
     EXPECT_EQ(GSCompiler::FlagsText(0), "");
-    EXPECT_EQ(GSCompiler::FlagsText(0x1FF), "public native static final thread constructor game secured define ");
-    EXPECT_EQ(GSCompiler::FlagsText(GS_FLAG_DEFINE | GS_FLAG_SECURED | GS_FLAG_BODY), "secured define ");
+    EXPECT_EQ(GSCompiler::FlagsText(0x1FF),
+              "public native static final thread constructor game secured define ");
+    EXPECT_EQ(GSCompiler::FlagsText(GS_FLAG_DEFINE | GS_FLAG_SECURED | GS_FLAG_BODY),
+              "secured define ");
 }
 
 TEST(Signature, SameTypeLetsNullMatchAnObjectAndComparesClassNames) {
@@ -85,11 +91,12 @@ TEST(Signature, SameTypeLetsNullMatchAnObjectAndComparesClassNames) {
         {GS_TYPE_OBJECT, "A", GS_TYPE_OBJECT, "B", false},
         {GS_TYPE_OBJECT, nullptr, GS_TYPE_OBJECT, "A", false},
         {GS_TYPE_OBJECT, nullptr, GS_TYPE_OBJECT, nullptr, true},
-        {11, "A", 11, "B", true},  // arrays of classes by code only
+        {11, "A", 11, "B", true}, // arrays of classes by code only
     };
     for (const Case& c : cases)
         EXPECT_EQ(GSCompiler::SameType(c.type1, c.class1, c.type2, c.class2), c.same)
-            << c.type1 << " " << (c.class1 ? c.class1 : "-") << " / " << c.type2 << " " << (c.class2 ? c.class2 : "-");
+            << c.type1 << " " << (c.class1 ? c.class1 : "-") << " / " << c.type2 << " "
+            << (c.class2 ? c.class2 : "-");
 }
 
-}  // namespace
+} // namespace

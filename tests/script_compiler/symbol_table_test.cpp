@@ -38,7 +38,8 @@ class SymbolTableTest : public ::testing::Test {
         GSClassSymbol* symbol = table.NewClass(name);
         symbol->flags = flags;
         EXPECT_TRUE(table.Add(nullptr, symbol, false)) << name;
-        for (const char* variable : variables) EXPECT_TRUE(table.Add(symbol, table.NewVariable(variable), true));
+        for (const char* variable : variables)
+            EXPECT_TRUE(table.Add(symbol, table.NewVariable(variable), true));
         for (const char* function : functions) {
             GSFunctionSymbol* f = table.NewFunction(function);
             f->argumentCount = 1 + ParameterCount(function);
@@ -114,7 +115,8 @@ TEST_F(SymbolTableTest, ADeepChainFindsTheNearestMemberAndMissesInOnePass) {
     // 2^60 tables on a miss.
     constexpr int kDepth = 60;
     std::vector<std::string> names;
-    for (int i = 0; i < kDepth; ++i) names.push_back("K" + std::to_string(i));
+    for (int i = 0; i < kDepth; ++i)
+        names.push_back("K" + std::to_string(i));
     std::vector<GSClassSymbol*> chain;
     for (int i = 0; i < kDepth; ++i) {
         const bool shadows = i == 0 || i == kDepth / 2;
@@ -133,7 +135,7 @@ TEST_F(SymbolTableTest, ADeepChainFindsTheNearestMemberAndMissesInOnePass) {
 
 TEST_F(SymbolTableTest, ResolveParentsReportsEachFailureInTheDeclaringFileAndKeepsItPending) {
     struct Case {
-        const char* classes;  // the parent P's flags, or "none" when P is not declared
+        const char* classes; // the parent P's flags, or "none" when P is not declared
         std::vector<const char*> parents;
         const char* message;
     };
@@ -151,9 +153,13 @@ TEST_F(SymbolTableTest, ResolveParentsReportsEachFailureInTheDeclaringFileAndKee
         arena.errorCount = 0;
         const std::string kind = c.classes;
         if (kind != "none")
-            Class("P", {}, {}, kind == "static" ? uint32_t{GS_FLAG_STATIC} : kind == "final" ? uint32_t{GS_FLAG_FINAL} : 0u);
+            Class("P", {}, {},
+                  kind == "static"  ? uint32_t{GS_FLAG_STATIC}
+                  : kind == "final" ? uint32_t{GS_FLAG_FINAL}
+                                    : 0u);
         GSClassSymbol* d = Class("D");
-        for (const char* parent : c.parents) d->AddParentName(parent, 7);
+        for (const char* parent : c.parents)
+            d->AddParentName(parent, 7);
         EXPECT_FALSE(d->ResolveParents()) << c.message;
         EXPECT_EQ(TakeMessages(log), std::vector<std::string>{c.message});
         EXPECT_EQ(arena.errorCount, 1);
@@ -175,7 +181,9 @@ TEST_F(SymbolTableTest, ADiamondIsRefusedNamingTheSecondParentAndTheSharedAncest
     d->AddParentName("B", 3);
     d->AddParentName("C", 3);
     EXPECT_FALSE(d->ResolveParents());
-    EXPECT_EQ(TakeMessages(log), std::vector<std::string>{"lib.gs(3) : Class C and A causes cyclic derivation, line 3."});
+    EXPECT_EQ(
+        TakeMessages(log),
+        std::vector<std::string>{"lib.gs(3) : Class C and A causes cyclic derivation, line 3."});
 }
 
 TEST_F(SymbolTableTest, ACycleAmongPendingClassesIsRefusedOnceAndNeverLoops) {
@@ -184,11 +192,15 @@ TEST_F(SymbolTableTest, ACycleAmongPendingClassesIsRefusedOnceAndNeverLoops) {
     a->AddParentName("B", 1);
     b->AddParentName("A", 2);
     EXPECT_FALSE(a->ResolveParents());
-    EXPECT_EQ(TakeMessages(log), std::vector<std::string>{"lib.gs(2) : Class A and A causes cyclic derivation, line 2."});
+    EXPECT_EQ(
+        TakeMessages(log),
+        std::vector<std::string>{"lib.gs(2) : Class A and A causes cyclic derivation, line 2."});
     GSClassSymbol* self = Class("S");
     self->AddParentName("S", 5);
     EXPECT_FALSE(self->ResolveParents());
-    EXPECT_EQ(TakeMessages(log), std::vector<std::string>{"lib.gs(5) : Class S and S causes cyclic derivation, line 5."});
+    EXPECT_EQ(
+        TakeMessages(log),
+        std::vector<std::string>{"lib.gs(5) : Class S and S causes cyclic derivation, line 5."});
 }
 
 TEST_F(SymbolTableTest, OwnOverloadsHideTheAncestorsOfTheSameNameAndArityOnly) {
@@ -212,10 +224,12 @@ TEST_F(SymbolTableTest, OwnOverloadsHideTheAncestorsOfTheSameNameAndArityOnly) {
     for (const Case& c : cases) {
         const int32_t count = derived->FindFunctions(c.name, found, 8, c.arguments, true);
         std::vector<std::string> keys;
-        for (int32_t i = 0; i < count; ++i) keys.push_back(found[i]->name);
+        for (int32_t i = 0; i < count; ++i)
+            keys.push_back(found[i]->name);
         EXPECT_EQ(keys, c.keys) << c.name << "/" << c.arguments;
     }
-    EXPECT_EQ(derived->FindFunctions("Bar", found, 8, 1, false), 0) << "ancestors only with the flag";
+    EXPECT_EQ(derived->FindFunctions("Bar", found, 8, 1, false), 0)
+        << "ancestors only with the flag";
 }
 
 TEST_F(SymbolTableTest, LocalsHideMembersInnerLocalsHideOuterOnesAndCloseWithTheirBlock) {
@@ -245,7 +259,8 @@ TEST_F(SymbolTableTest, LocalsHideMembersInnerLocalsHideOuterOnesAndCloseWithThe
 }
 
 TEST_F(SymbolTableTest, TheSixtyFourthNestedLevelIsRefused) {
-    for (int level = 1; level <= 63; ++level) ASSERT_TRUE(table.OpenScope()) << level;
+    for (int level = 1; level <= 63; ++level)
+        ASSERT_TRUE(table.OpenScope()) << level;
     EXPECT_FALSE(table.OpenScope());
     EXPECT_EQ(table.Level(), 63);
 }
@@ -272,7 +287,8 @@ TEST_F(SymbolTableTest, ReferenceNumbersFollowTheFirstSuccessfulLookupsAfterARes
 // the table's level-0 variables and functions, and sort into the table's walking order.
 TEST_F(SymbolTableTest, TheOwnListsHoldTheLevelZeroMembersAndSortIntoTheTablesOrder) {
     std::vector<std::string> names;
-    for (int i = 0; i < 150; ++i) names.push_back((i % 3 ? "v" : "value") + std::to_string(i * 37 % 151));
+    for (int i = 0; i < 150; ++i)
+        names.push_back((i % 3 ? "v" : "value") + std::to_string(i * 37 % 151));
     names.insert(names.end(), {"a", "ab", "b", "\xE9t\xE9", "Z", "z0"});
     GSClassSymbol* c = Class("C");
     std::vector<GSVariableSymbol*> declared;
@@ -282,7 +298,8 @@ TEST_F(SymbolTableTest, TheOwnListsHoldTheLevelZeroMembersAndSortIntoTheTablesOr
     }
     std::vector<GSFunctionSymbol*> functions;
     for (int i = 0; i < 150; ++i) {
-        functions.push_back(table.NewFunction(("::F" + std::to_string(i * 53 % 151) + "()").c_str()));
+        functions.push_back(
+            table.NewFunction(("::F" + std::to_string(i * 53 % 151) + "()").c_str()));
         ASSERT_TRUE(table.Add(c, functions.back(), true));
     }
     ASSERT_TRUE(table.OpenScope());
@@ -290,18 +307,22 @@ TEST_F(SymbolTableTest, TheOwnListsHoldTheLevelZeroMembersAndSortIntoTheTablesOr
     ASSERT_TRUE(table.Add(c, table.NewVariable("local"), false));
     EXPECT_EQ(c->OwnVariables(), declared) << "locals are not listed";
     EXPECT_EQ(c->OwnFunctions(), functions);
-    for (size_t i = 0; i < functions.size(); ++i) EXPECT_EQ(functions[i]->index, static_cast<int32_t>(i));
+    for (size_t i = 0; i < functions.size(); ++i)
+        EXPECT_EQ(functions[i]->index, static_cast<int32_t>(i));
     table.CloseScope();
 
     std::vector<GSSymbol*> walked;
     Utils::HashTable::Iterator it;
-    for (bool more = c->Members().Begin(it); more; more = it.Next()) walked.push_back(static_cast<GSSymbol*>(it.Current()));
+    for (bool more = c->Members().Begin(it); more; more = it.Next())
+        walked.push_back(static_cast<GSSymbol*>(it.Current()));
     std::vector<GSSymbol*> listed(declared.begin(), declared.end());
     listed.insert(listed.end(), functions.begin(), functions.end());
     GSClassSymbol::SortInMemberOrder(listed);
     EXPECT_EQ(listed, walked);
-    for (const std::string& name : names) EXPECT_EQ(table.Find(name.c_str(), c, false, false)->name, name);
-    EXPECT_EQ(table.Find("local", c, false, false), nullptr) << "the closed scope's local left the name index";
+    for (const std::string& name : names)
+        EXPECT_EQ(table.Find(name.c_str(), c, false, false)->name, name);
+    EXPECT_EQ(table.Find("local", c, false, false), nullptr)
+        << "the closed scope's local left the name index";
 }
 
 TEST_F(SymbolTableTest, DependenciesCompareWithoutCaseAndClassesWithCase) {
@@ -315,4 +336,4 @@ TEST_F(SymbolTableTest, DependenciesCompareWithoutCaseAndClassesWithCase) {
     EXPECT_FALSE(table.Add(nullptr, upper, false)) << "a symbol with an owner";
 }
 
-}  // namespace
+} // namespace

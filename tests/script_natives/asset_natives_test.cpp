@@ -68,7 +68,9 @@ class ConfigSpecs : public NativeSpecAccess {
 
   private:
     // An opaque handle per KUID, never dereferenced.
-    KodrinBaseSpec* Handle(const KUID& kuid) { return reinterpret_cast<KodrinBaseSpec*>(&tokens_[kuid]); }
+    KodrinBaseSpec* Handle(const KUID& kuid) {
+        return reinterpret_cast<KodrinBaseSpec*>(&tokens_[kuid]);
+    }
     std::map<KUID, char> tokens_;
 };
 
@@ -76,7 +78,9 @@ const KUID kAsset(100, 1, 0);
 const KUID kOther(100, 2, 0);
 
 // A KUID answered in the stream form of request 26.
-Bytes KuidReply(const KUID& kuid) { return KuidBytes(kuid.userId, kuid.contentId, kuid.version); }
+Bytes KuidReply(const KUID& kuid) {
+    return KuidBytes(kuid.userId, kuid.contentId, kuid.version);
+}
 
 class AssetNativesTest : public nativetest::ScriptCallTest {
   protected:
@@ -88,10 +92,12 @@ class AssetNativesTest : public nativetest::ScriptCallTest {
         SetNativeSpecs(&specs_);
     }
     void TearDown() override {
-        for (GSSlot* held : held_) GSReleaseReference(held);
+        for (GSSlot* held : held_)
+            GSReleaseReference(held);
         ScriptCallTest::TearDown();
         SetNativeSpecs(nullptr);
-        for (const auto& [spec, uses] : specs_.uses) EXPECT_EQ(uses, 0) << "every spec use is given back";
+        for (const auto& [spec, uses] : specs_.uses)
+            EXPECT_EQ(uses, 0) << "every spec use is given back";
         daemon_.Stop();
         GSOAsset::ForgetResolutions();
     }
@@ -131,7 +137,9 @@ class AssetNativesTest : public nativetest::ScriptCallTest {
         daemon_.Answer(21, nativetest::RecordBytes(kAsset, record));
     }
     // A script string as a call argument.
-    GSSlot Text(const char* text) { return GSPointerSlot((new GSString(&context_, Kiv::String(text)))->GetReference()); }
+    GSSlot Text(const char* text) {
+        return GSPointerSlot((new GSString(&context_, Kiv::String(text)))->GetReference());
+    }
     static GSSlot Float(float value) {
         GSSlot slot{};
         slot.f = value;
@@ -171,11 +179,14 @@ TEST_F(AssetNativesTest, AKUIDResolvingToTheNullKUIDGivesNoObjectAndIsNotAskedAg
 TEST_F(AssetNativesTest, TheKuidTableGivesKUIDsAndOneAssetObjectPerEntry) {
     GSOAsset* asset = AssetWithKuidTable();
     ASSERT_NE(asset, nullptr);
-    const auto* kuid = CallObject<GSOKUID>("$KUID@Test::Lookup(Asset,string)", {Arg(asset), Text("ALPHA")});
+    const auto* kuid =
+        CallObject<GSOKUID>("$KUID@Test::Lookup(Asset,string)", {Arg(asset), Text("ALPHA")});
     ASSERT_NE(kuid, nullptr);
     EXPECT_EQ(kuid->Value(), kOther);
-    GSOAsset* first = CallObject<GSOAsset>("$Asset@Test::Find(Asset,string)", {Arg(asset), Text("alpha")});
-    GSOAsset* second = CallObject<GSOAsset>("$Asset@Test::Find(Asset,string)", {Arg(asset), Text("Alpha")});
+    GSOAsset* first =
+        CallObject<GSOAsset>("$Asset@Test::Find(Asset,string)", {Arg(asset), Text("alpha")});
+    GSOAsset* second =
+        CallObject<GSOAsset>("$Asset@Test::Find(Asset,string)", {Arg(asset), Text("Alpha")});
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->GetAssetKUID(), kOther);
@@ -184,17 +195,21 @@ TEST_F(AssetNativesTest, TheKuidTableGivesKUIDsAndOneAssetObjectPerEntry) {
 TEST_F(AssetNativesTest, ANameMissingFromTheKuidTableStopsTheScriptListingTheNames) {
     GSOAsset* asset = AssetWithKuidTable();
     ASSERT_NE(asset, nullptr);
-    const std::string text = "Asset.FindKUID> unable to find 'gamma' in kuid-table\nAvailable kuids are: \"alpha\" \"beta\" ";
+    const std::string text = "Asset.FindKUID> unable to find 'gamma' in kuid-table\nAvailable "
+                             "kuids are: \"alpha\" \"beta\" ";
     ExpectStopped("$Asset@Test::Find(Asset,string)", text, {Arg(asset), Text("Gamma")});
     ExpectStopped("$KUID@Test::Lookup(Asset,string)", text, {Arg(asset), Text("gamma")});
-    ExpectStopped("$KUID@Test::Lookup(Asset,string)", "empty string at parameter 1", {Arg(asset), Text("")});
+    ExpectStopped("$KUID@Test::Lookup(Asset,string)", "empty string at parameter 1",
+                  {Arg(asset), Text("")});
 }
 
 TEST_F(AssetNativesTest, AnAssetWithoutSpecHasNoTableEntriesAndNoStringTable) {
     GSOAsset* asset = Asset(kAsset);
     ASSERT_NE(asset, nullptr);
-    EXPECT_EQ(CallObject<GSOKUID>("$KUID@Test::Lookup(Asset,string)", {Arg(asset), Text("alpha")}), nullptr);
-    EXPECT_EQ(CallObject<GSOAsset>("$Asset@Test::Find(Asset,string)", {Arg(asset), Text("alpha")}), nullptr);
+    EXPECT_EQ(CallObject<GSOKUID>("$KUID@Test::Lookup(Asset,string)", {Arg(asset), Text("alpha")}),
+              nullptr);
+    EXPECT_EQ(CallObject<GSOAsset>("$Asset@Test::Find(Asset,string)", {Arg(asset), Text("alpha")}),
+              nullptr);
     EXPECT_EQ(CallObject<GSObject>("$StringTable@Test::Table(Asset)", {Arg(asset)}), nullptr);
     specs_.configs[kOther] = ACSChunkRef();
     GSOAsset* scripted = Asset(kOther);
@@ -202,14 +217,22 @@ TEST_F(AssetNativesTest, AnAssetWithoutSpecHasNoTableEntriesAndNoStringTable) {
 }
 
 TEST_F(AssetNativesTest, TheRecordIsFetchedOnceWithAllDetailsAndServesEveryField) {
-    AnswerRecord([](nativetest::AssetRecordReply& r) { r.name = "Wagon"; r.region = "UK"; r.creator = "ann"; r.era = "1950s"; r.build = 3.3f; });
+    AnswerRecord([](nativetest::AssetRecordReply& r) {
+        r.name = "Wagon";
+        r.region = "UK";
+        r.creator = "ann";
+        r.era = "1950s";
+        r.build = 3.3f;
+    });
     GSOAsset* asset = Asset(kAsset);
     ASSERT_NE(asset, nullptr);
     EXPECT_EQ(CallString("$string@Test::Texts(Asset)", {Arg(asset)}), "Wagon|ann|1950s|UK");
     EXPECT_EQ(CallInt("$bool@Test::Supports(Asset,float)", {Arg(asset), Float(3.3f)}), 1);
     EXPECT_EQ(CallInt("$bool@Test::Supports(Asset,float)", {Arg(asset), Float(3.31f)}), 0);
     EXPECT_EQ(CallInt("$bool@Test::Supports(Asset,float)", {Arg(asset), Float(2.0f)}), 1);
-    EXPECT_EQ(CallInt("$bool@Test::Supports(Asset,float)", {Arg(asset), Float(std::numeric_limits<float>::quiet_NaN())}), 1)
+    EXPECT_EQ(CallInt("$bool@Test::Supports(Asset,float)",
+                      {Arg(asset), Float(std::numeric_limits<float>::quiet_NaN())}),
+              1)
         << "NaN counts as build 0";
     EXPECT_EQ(daemon_.OnlyPayload(21), Concat({KuidReply(kAsset), Le32(0xFFFFFFFFu)}));
     const auto* kuid = CallObject<GSOKUID>("$KUID@Test::Kuid(Asset)", {Arg(asset)});
@@ -234,7 +257,11 @@ TEST_F(AssetNativesTest, SettingTheFavouriteFetchesTheRecordAgain) {
 }
 
 TEST_F(AssetNativesTest, AFailedRecordFetchCountsAsLoadedAndAnswersFalse) {
-    AnswerRecord([](nativetest::AssetRecordReply& r) { r.favourite = 4; r.build = 3.3f; r.valid = false; });
+    AnswerRecord([](nativetest::AssetRecordReply& r) {
+        r.favourite = 4;
+        r.build = 3.3f;
+        r.valid = false;
+    });
     GSOAsset* asset = Asset(kAsset);
     ASSERT_NE(asset, nullptr);
     EXPECT_EQ(CallInt("$bool@Test::Supports(Asset,float)", {Arg(asset), Float(1.0f)}), 0);
@@ -265,7 +292,8 @@ TEST_F(AssetNativesTest, TheConfigSoupIsFetchedOnceSharedAndLocked) {
     EXPECT_EQ(CallInt("$int@Test::ConfigTags(Asset)", {Arg(asset)}), 2);
     EXPECT_EQ(CallInt("$int@Test::ConfigTags(Asset)", {Arg(asset)}), 2);
     EXPECT_EQ(daemon_.Count(20), 1u);
-    ExpectStopped("$void@Test::ChangeConfig(Asset)", "Soup.SetNamedTag> parent soup is locked", {Arg(asset)});
+    ExpectStopped("$void@Test::ChangeConfig(Asset)", "Soup.SetNamedTag> parent soup is locked",
+                  {Arg(asset)});
 }
 
 TEST_F(AssetNativesTest, DescriptionInfoURLAndModificationAreAskedOnEveryCall) {
@@ -300,7 +328,8 @@ class AssetImageTest : public AssetNativesTest {
   protected:
     void SetUp() override {
         AssetNativesTest::SetUp();
-        const std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 32, 0x28, 1, 2, 3, 4};
+        const std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0,  0,    0, 0, 0, 0,
+                                          0, 1, 0, 1, 0, 32, 0x28, 1, 2, 3, 4};
         folder_.Write("asset/pic.tga", tga);
         folder_.Write("secret.tga", tga);
         daemon_.Answer(30, Concat({Le64(9), PStr(folder_.Path()), Str("asset")}));
@@ -331,8 +360,8 @@ TEST_F(AssetImageTest, AFileThatDoesNotLoadGivesNullAndStillClosesTheHandle) {
 }
 
 TEST_F(AssetImageTest, ANameLeavingTheAssetsFolderGivesNullWithoutOpeningTheAsset) {
-    for (const char* name : {"../secret.tga", "asset/../../secret.tga", "..\\secret.tga", "/etc/secret.tga",
-                             "\\secret.tga", "x/.."}) {
+    for (const char* name : {"../secret.tga", "asset/../../secret.tga", "..\\secret.tga",
+                             "/etc/secret.tga", "\\secret.tga", "x/.."}) {
         EXPECT_EQ(Load(name), nullptr) << name;
     }
     EXPECT_EQ(daemon_.Count(30), 0u);
@@ -350,4 +379,4 @@ TEST_F(AssetImageTest, AnAssetTheDaemonCannotOpenGivesNullAndClosesNothing) {
     EXPECT_EQ(daemon_.Count(31), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -21,12 +21,13 @@ class DaemonRig : public KAVRequestsTest {
     // Request id is answered with its own payload (request 26: a KUID resolves to itself)
     // unless the payload has an answer of its own; payloads are kept.
     void Echo(int32_t id, std::map<Bytes, Bytes> answers = {}) {
-        server_->SetHook(id, [this, id, answers](const DaemonRequest& request, DaemonResponse& response) {
-            std::lock_guard<std::mutex> hold(lock_);
-            payloads_[id].push_back(request.payload);
-            const auto answer = answers.find(request.payload);
-            response.reply = answer == answers.end() ? request.payload : answer->second;
-        });
+        server_->SetHook(
+            id, [this, id, answers](const DaemonRequest& request, DaemonResponse& response) {
+                std::lock_guard<std::mutex> hold(lock_);
+                payloads_[id].push_back(request.payload);
+                const auto answer = answers.find(request.payload);
+                response.reply = answer == answers.end() ? request.payload : answer->second;
+            });
     }
     using KAVRequestsTest::Answer;
     using KAVRequestsTest::OnlyPayload;
@@ -49,10 +50,11 @@ inline Bytes RecordBytes(const KUID& kuid, const AssetRecordReply& r) {
     uint32_t build = 0;
     std::memcpy(&build, &r.build, sizeof build);
     const Bytes noBools(8 + 8 + 2, 0);
-    return Concat({KuidBytes(kuid.userId, kuid.contentId, kuid.version), Str(r.name), Str(r.region), Str(""),
-                   noBools, Le32(0), PStr(r.creator), Str(r.era), Le32(0), PStr(""), Str(""), Bytes(3, 0),
-                   Le32(r.favourite), Le32(build), Le64(0), Le64(0),
-                   KuidBytes(r.parent.userId, r.parent.contentId, r.parent.version), Byte(r.valid ? 1 : 0)});
+    return Concat({KuidBytes(kuid.userId, kuid.contentId, kuid.version), Str(r.name), Str(r.region),
+                   Str(""), noBools, Le32(0), PStr(r.creator), Str(r.era), Le32(0), PStr(""),
+                   Str(""), Bytes(3, 0), Le32(r.favourite), Le32(build), Le64(0), Le64(0),
+                   KuidBytes(r.parent.userId, r.parent.contentId, r.parent.version),
+                   Byte(r.valid ? 1 : 0)});
 }
 
-}  // namespace nativetest
+} // namespace nativetest

@@ -34,4 +34,4 @@ class EngineLogCapture {
     gstest::ScratchFolder folder_;
 };
 
-}  // namespace nativetest
+} // namespace nativetest

@@ -63,7 +63,8 @@ std::vector<uint8_t> PixelOf(const GSOImage& image, uint32_t x, uint32_t y) {
 std::vector<int> FirstBytes(const GSOImage& image) {
     std::vector<int> bytes;
     for (uint32_t y = 0; y < image.Bitmap()->GetHeight(); ++y)
-        for (uint32_t x = 0; x < image.Bitmap()->GetWidth(); ++x) bytes.push_back(image.Bitmap()->PixelAt(x, y)[0]);
+        for (uint32_t x = 0; x < image.Bitmap()->GetWidth(); ++x)
+            bytes.push_back(image.Bitmap()->PixelAt(x, y)[0]);
     return bytes;
 }
 
@@ -114,7 +115,8 @@ TEST_F(ImageNativesTest, ANewImageHasNoBitmapAndClearAlwaysCounts) {
 }
 
 TEST_F(ImageNativesTest, ColoursArePackedBlueGreenRedAlpha) {
-    Run("$void@Test::Fill(Image,float,float,float,float)", {Img(image_), Float(1), Float(0), Float(0), Float(1)});
+    Run("$void@Test::Fill(Image,float,float,float,float)",
+        {Img(image_), Float(1), Float(0), Float(0), Float(1)});
     EXPECT_EQ(image_->FillColor(), (GSOImage::PackedColor{0, 0, 255, 255}));
     Run("$void@Test::Clear(Image,int,int)", {Img(image_), Int(4), Int(4)});
     EXPECT_EQ(CallInt("$int@Test::Size(Image)", {Img(image_)}), 4004);
@@ -127,9 +129,11 @@ TEST_F(ImageNativesTest, ColoursArePackedBlueGreenRedAlpha) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // 2.0 * 255 + 0.5 = 510.5, truncated 510, low byte 254; 255 * 255 + 0.5 gives 65025, 0x01.
-    const Case cases[] = {{2.0f, 254}, {0.5f, 128}, {-3.0f, 0}, {255.0f, 0x01}, {1000.0f, 0x01}, {nan, 0}};
+    const Case cases[] = {{2.0f, 254},    {0.5f, 128},     {-3.0f, 0},
+                          {255.0f, 0x01}, {1000.0f, 0x01}, {nan, 0}};
     for (const Case& c : cases) {
-        Run("$void@Test::Line(Image,float,float,float,float)", {Img(image_), Float(c.component), Float(0), Float(0), Float(1)});
+        Run("$void@Test::Line(Image,float,float,float,float)",
+            {Img(image_), Float(c.component), Float(0), Float(0), Float(1)});
         EXPECT_EQ(image_->LineColor()[2], c.stored) << c.component;
         EXPECT_EQ(image_->LineColor()[3], 255);
     }
@@ -144,10 +148,12 @@ TEST_F(ImageNativesTest, ResizeScalesOrCopiesIntoAClearedBitmap) {
     GSOImage* copy = GSOImage::Construct(&context_);
     MakeNumbered(copy);
     Run("$void@Test::Resize(Image,int,int,bool)", {Img(image_), Int(4), Int(4), Int(1)});
-    EXPECT_EQ(FirstBytes(*image_), (std::vector<int>{1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4}));
+    EXPECT_EQ(FirstBytes(*image_),
+              (std::vector<int>{1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4}));
     EXPECT_EQ(image_->ChangeCount(), before + 1);
     Run("$void@Test::Resize(Image,int,int,bool)", {Img(copy), Int(4), Int(4), Int(0)});
-    EXPECT_EQ(FirstBytes(*copy), (std::vector<int>{1, 2, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(FirstBytes(*copy),
+              (std::vector<int>{1, 2, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(PixelOf(*copy, 3, 3), (std::vector<uint8_t>{0, 0, 0, 0}));
     Run("$void@Test::Resize(Image,int,int,bool)", {Img(copy), Int(0), Int(4), Int(0)});
     EXPECT_EQ(copy->Bitmap(), nullptr);
@@ -160,8 +166,10 @@ TEST_F(ImageNativesTest, ResizeBeyondTheLargestSideKeepsThePicture) {
     const int32_t sizes[][2] = {{16385, 2}, {2, 16385}, {INT_MAX, INT_MAX}};
     for (const auto& size : sizes) {
         for (int32_t scale : {0, 1}) {
-            Run("$void@Test::Resize(Image,int,int,bool)", {Img(image_), Int(size[0]), Int(size[1]), Int(scale)});
-            EXPECT_EQ(CallInt("$int@Test::Size(Image)", {Img(image_)}), 2002) << size[0] << " x " << size[1];
+            Run("$void@Test::Resize(Image,int,int,bool)",
+                {Img(image_), Int(size[0]), Int(size[1]), Int(scale)});
+            EXPECT_EQ(CallInt("$int@Test::Size(Image)", {Img(image_)}), 2002)
+                << size[0] << " x " << size[1];
             EXPECT_EQ(FirstBytes(*image_), (std::vector<int>{1, 2, 3, 4}));
             EXPECT_EQ(image_->ChangeCount(), before);
         }
@@ -171,12 +179,15 @@ TEST_F(ImageNativesTest, ResizeBeyondTheLargestSideKeepsThePicture) {
 TEST_F(ImageNativesTest, CopiesBlendAndAnImageCopiesOntoItselfOnlyAtItsOwnSize) {
     MakeNumbered(image_);
     const int32_t before = image_->ChangeCount();
-    Run("$void@Test::CopyInto(Image,int,int,int,int,Image)", {Img(image_), Int(0), Int(0), Int(3), Int(3), Img(image_)});
+    Run("$void@Test::CopyInto(Image,int,int,int,int,Image)",
+        {Img(image_), Int(0), Int(0), Int(3), Int(3), Img(image_)});
     EXPECT_EQ(image_->ChangeCount(), before);
     EXPECT_EQ(FirstBytes(*image_), (std::vector<int>{1, 2, 3, 4}));
-    Run("$void@Test::CopyInto(Image,int,int,int,int,Image)", {Img(image_), Int(1), Int(0), Int(3), Int(2), Img(image_)});
+    Run("$void@Test::CopyInto(Image,int,int,int,int,Image)",
+        {Img(image_), Int(1), Int(0), Int(3), Int(2), Img(image_)});
     EXPECT_EQ(image_->ChangeCount(), before + 1);
-    EXPECT_EQ(FirstBytes(*image_), (std::vector<int>{1, 1, 3, 3})) << "a self-copy reads the old pixels";
+    EXPECT_EQ(FirstBytes(*image_), (std::vector<int>{1, 1, 3, 3}))
+        << "a self-copy reads the old pixels";
 
     GSOImage* target = GSOImage::Construct(&context_);
     Run("$void@Test::Clear(Image,int,int)", {Img(target), Int(3), Int(3)});
@@ -187,39 +198,50 @@ TEST_F(ImageNativesTest, CopiesBlendAndAnImageCopiesOntoItselfOnlyAtItsOwnSize) 
         {Img(target), Int(0), Int(0), Img(image_), Int(1), Int(1), Int(2), Int(2)});
     EXPECT_EQ(FirstBytes(*target), (std::vector<int>{4, 0, 0, 0, 1, 2, 0, 3, 4}));
     Run("$void@Test::CopyPart(Image,int,int,Image,int,int,int,int)",
-        {Img(target), Int(0), Int(0), Img(image_), Int(INT_MIN), Int(INT_MIN), Int(INT_MAX), Int(INT_MAX)});
-    EXPECT_EQ(FirstBytes(*target), (std::vector<int>{4, 0, 0, 0, 1, 2, 0, 3, 4})) << "far corners land outside";
-    ExpectStopped("$void@Test::CopyNull(Image,int)", "null object at parameter 3", {Img(target), Int(0)});
-    ExpectStopped("$void@Test::CopyNull(Image,int)", "null object at parameter 5", {Img(target), Int(1)});
+        {Img(target), Int(0), Int(0), Img(image_), Int(INT_MIN), Int(INT_MIN), Int(INT_MAX),
+         Int(INT_MAX)});
+    EXPECT_EQ(FirstBytes(*target), (std::vector<int>{4, 0, 0, 0, 1, 2, 0, 3, 4}))
+        << "far corners land outside";
+    ExpectStopped("$void@Test::CopyNull(Image,int)", "null object at parameter 3",
+                  {Img(target), Int(0)});
+    ExpectStopped("$void@Test::CopyNull(Image,int)", "null object at parameter 5",
+                  {Img(target), Int(1)});
     GSReleaseReference(target->GetInstance());
 }
 
 TEST_F(ImageNativesTest, ShapesFarOutsideTouchNothingAndRectanglesKeepTheirEdges) {
     Run("$void@Test::Clear(Image,int,int)", {Img(image_), Int(4), Int(4)});
-    Run("$void@Test::Line(Image,float,float,float,float)", {Img(image_), Float(1), Float(1), Float(1), Float(1)});
+    Run("$void@Test::Line(Image,float,float,float,float)",
+        {Img(image_), Float(1), Float(1), Float(1), Float(1)});
     Run("$void@Test::Shapes(Image,int,int)", {Img(image_), Int(INT_MIN), Int(INT_MIN + 1)});
     Run("$void@Test::Shapes(Image,int,int)", {Img(image_), Int(INT_MAX - 1), Int(INT_MAX)});
     EXPECT_EQ(FirstBytes(*image_), std::vector<int>(16, 0));
-    Run("$void@Test::Rect(Image,int,int,int,int)", {Img(image_), Int(INT_MIN), Int(1), Int(3), Int(INT_MAX)});
+    Run("$void@Test::Rect(Image,int,int,int,int)",
+        {Img(image_), Int(INT_MIN), Int(1), Int(3), Int(INT_MAX)});
     // Only the right edge (column 2) and the top edge (row 1) fall inside.
-    EXPECT_EQ(FirstBytes(*image_), (std::vector<int>{0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0}));
+    EXPECT_EQ(FirstBytes(*image_),
+              (std::vector<int>{0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0}));
 }
 
 TEST_F(ImageNativesTest, ATrianglesOutlineIsDrawnInTheFillColour) {
     Run("$void@Test::Clear(Image,int,int)", {Img(image_), Int(4), Int(4)});
-    Run("$void@Test::Fill(Image,float,float,float,float)", {Img(image_), Float(1), Float(0), Float(0), Float(0.5f)});
-    Run("$void@Test::Line(Image,float,float,float,float)", {Img(image_), Float(0), Float(1), Float(0), Float(1)});
+    Run("$void@Test::Fill(Image,float,float,float,float)",
+        {Img(image_), Float(1), Float(0), Float(0), Float(0.5f)});
+    Run("$void@Test::Line(Image,float,float,float,float)",
+        {Img(image_), Float(0), Float(1), Float(0), Float(1)});
     Run("$void@Test::Tri(Image)", {Img(image_)});
     // The corner is filled, then outlined, both blending red at alpha 128 over clear black:
     // red and alpha 128, then (255 x 128 + 128 x 127 + 127) / 255 = 192.
     EXPECT_EQ(PixelOf(*image_, 0, 0), (std::vector<uint8_t>{0, 0, 192, 192}));
     for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(PixelOf(*image_, x, y)[1], 0) << "no line colour at " << x << "," << y;
+        for (uint32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(PixelOf(*image_, x, y)[1], 0) << "no line colour at " << x << "," << y;
 }
 
 TEST_F(ImageNativesTest, TextIsDrawnInTheLineColourAndWithoutAFontNotAtAll) {
     Run("$void@Test::Clear(Image,int,int)", {Img(image_), Int(8), Int(8)});
-    EXPECT_GT(CallInt("$int@Test::Measure(Image)", {Img(image_)}), 0) << "the default face at 12 pixels";
+    EXPECT_GT(CallInt("$int@Test::Measure(Image)", {Img(image_)}), 0)
+        << "the default face at 12 pixels";
     Run("$void@Test::Text(Image)", {Img(image_)});
     EXPECT_EQ(image_->ChangeCount(), 2);
     EXPECT_NE(FirstBytes(*image_), std::vector<int>(64, 0));
@@ -240,17 +262,19 @@ TEST_F(ImageNativesTest, ExportGivesAnEmptyLockedSoupAndImportOnlyCounts) {
     GSOSoup* soup = GSOSoup::Construct(&context_);
     Run("$void@Test::Import(Image,Soup)", {Img(image_), GSPointerSlot(soup->GetInstance())});
     EXPECT_EQ(image_->ChangeCount(), 1);
-    ExpectStopped("$void@Test::Import(Image,Soup)", "null object at parameter 1", {Img(image_), GSPointerSlot(nullptr)});
+    ExpectStopped("$void@Test::Import(Image,Soup)", "null object at parameter 1",
+                  {Img(image_), GSPointerSlot(nullptr)});
     EXPECT_EQ(image_->ChangeCount(), 1);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST_F(ImageNativesTest, CreateFromFileLoadsUnderALocationOrGivesNull) {
     // 1 x 1, type 2, 32 bits, top-down with 8 alpha bits: B 1, G 2, R 3, A 4.
-    const std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 32, 0x28, 1, 2, 3, 4};
+    const std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0,  0,    0, 0, 0, 0,
+                                      0, 1, 0, 1, 0, 32, 0x28, 1, 2, 3, 4};
     folder_.Write("pic.tga", tga);
     GSOImage* loaded = GSOImage::CreateFromFile(&context_, folder_.Path().c_str(), "pic.tga");
     ASSERT_NE(loaded, nullptr);
@@ -260,4 +284,4 @@ TEST_F(ImageNativesTest, CreateFromFileLoadsUnderALocationOrGivesNull) {
     EXPECT_EQ(GSOImage::CreateFromFile(&context_, folder_.Path().c_str(), "none.tga"), nullptr);
 }
 
-}  // namespace
+} // namespace

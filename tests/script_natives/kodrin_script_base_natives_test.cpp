@@ -72,8 +72,9 @@ class RecordingHost : public KodrinScriptContext {
 
 // The filter conditions by their type numbers.
 namespace condition {
-constexpr int32_t kLocal = 0, kLocallyAvailable = 3, kUpToDate = 4, kObsolete = 5, kLocallyEnabled = 10, kFaulty = 13,
-                  kListingPrivilege = 16, kCompatible = 19, kCategoryList = 1;
+constexpr int32_t kLocal = 0, kLocallyAvailable = 3, kUpToDate = 4, kObsolete = 5,
+                  kLocallyEnabled = 10, kFaulty = 13, kListingPrivilege = 16, kCompatible = 19,
+                  kCategoryList = 1;
 }
 
 // A filter group written by hand: Is appends a condition, Not a negated subgroup holding it.
@@ -88,7 +89,8 @@ class HandGroup {
         return *this;
     }
     HandGroup& Categories(const char* text) {
-        group_->Append(std::make_unique<KAVFilterElementString>(condition::kCategoryList, Kiv::PString(text)));
+        group_->Append(
+            std::make_unique<KAVFilterElementString>(condition::kCategoryList, Kiv::PString(text)));
         return *this;
     }
     // The payload of request 2 that carries the group.
@@ -107,15 +109,23 @@ class HandGroup {
 HandGroup ListedAssets() {
     using namespace condition;
     HandGroup group;
-    group.Is(kLocal).Is(kLocallyAvailable).Is(kLocallyEnabled).Is(kListingPrivilege).Not(kObsolete).Is(kCompatible);
+    group.Is(kLocal)
+        .Is(kLocallyAvailable)
+        .Is(kLocallyEnabled)
+        .Is(kListingPrivilege)
+        .Not(kObsolete)
+        .Is(kCompatible);
     return group;
 }
 
-Bytes KuidReply(const KUID& kuid) { return KuidBytes(kuid.userId, kuid.contentId, kuid.version); }
+Bytes KuidReply(const KUID& kuid) {
+    return KuidBytes(kuid.userId, kuid.contentId, kuid.version);
+}
 
 Bytes KuidListReply(const std::vector<KUID>& kuids) {
     Bytes reply = Le32(static_cast<uint32_t>(kuids.size()));
-    for (const KUID& kuid : kuids) reply = Concat({reply, KuidReply(kuid)});
+    for (const KUID& kuid : kuids)
+        reply = Concat({reply, KuidReply(kuid)});
     return reply;
 }
 
@@ -132,7 +142,8 @@ class KodrinScriptBaseTest : public nativetest::ScriptCallTestOn<RecordingHost> 
         heapBefore_ = GSContextNamedHeap().BytesInUse();
     }
     void TearDown() override {
-        for (GSSlot* held : held_) GSReleaseReference(held);
+        for (GSSlot* held : held_)
+            GSReleaseReference(held);
         ScriptCallTest::TearDown();
         daemon_.Stop();
         GSOAsset::ForgetResolutions();
@@ -152,17 +163,22 @@ class KodrinScriptBaseTest : public nativetest::ScriptCallTestOn<RecordingHost> 
         std::vector<KUID> kuids;
         for (int32_t i = 0; array && i < array->Count(); ++i) {
             GSSlot* element = static_cast<GSSlot*>(array->Elements()[i].p);
-            if (const auto* asset = NativeObjectAs<GSOAsset>(element)) kuids.push_back(asset->GetAssetKUID());
+            if (const auto* asset = NativeObjectAs<GSOAsset>(element))
+                kuids.push_back(asset->GetAssetKUID());
             if (const auto* kuid = NativeObjectAs<GSOKUID>(element)) kuids.push_back(kuid->Value());
         }
         return kuids;
     }
-    GSSlot Text(const char* text) { return GSPointerSlot((new GSString(&context_, Kiv::String(text)))->GetReference()); }
-    GSSlot KuidArg(const KUID& kuid) { return GSPointerSlot(GSOKUID::Create(kuid, &context_)->GetInstance()); }
+    GSSlot Text(const char* text) {
+        return GSPointerSlot((new GSString(&context_, Kiv::String(text)))->GetReference());
+    }
+    GSSlot KuidArg(const KUID& kuid) {
+        return GSPointerSlot(GSOKUID::Create(kuid, &context_)->GetInstance());
+    }
 
     static inline const KUID kA{100, 1, 0};
     static inline const KUID kB{100, 2, 0};
-    static inline const KUID kGone{100, 3, 0};  // resolves to the null KUID
+    static inline const KUID kGone{100, 3, 0}; // resolves to the null KUID
     nativetest::DaemonRig daemon_;
     std::vector<GSSlot*> held_;
 };
@@ -173,12 +189,14 @@ TEST_F(KodrinScriptBaseTest, TheAssetListOfAKindLeavesOutFaultyAssetsAndKeepsNoG
     ASSERT_NE(assets, nullptr);
     EXPECT_EQ(KUIDsOf(assets), (std::vector<KUID>{kA, kB}));
     EXPECT_EQ(assets->Count(), 2);
-    EXPECT_EQ(daemon_.OnlyPayload(2), ListedAssets().Not(condition::kFaulty).Categories("SLIB").Payload());
+    EXPECT_EQ(daemon_.OnlyPayload(2),
+              ListedAssets().Not(condition::kFaulty).Categories("SLIB").Payload());
 }
 
 TEST_F(KodrinScriptBaseTest, TheAssetListWithTokensExtendsTheCategoriesAndKeepsFaultyAssets) {
     daemon_.Answer(2, KuidListReply({kB}));
-    const GSArray* assets = CallArray("$Asset[]@Test::ListTokens(string,string)", {Text("LIBRARY"), Text("abc")});
+    const GSArray* assets =
+        CallArray("$Asset[]@Test::ListTokens(string,string)", {Text("LIBRARY"), Text("abc")});
     EXPECT_EQ(KUIDsOf(assets), std::vector<KUID>{kB});
     EXPECT_EQ(daemon_.OnlyPayload(2), ListedAssets().Categories("SLIB;#ABC").Payload());
 }
@@ -197,17 +215,26 @@ TEST_F(KodrinScriptBaseTest, SearchAssetsRestrictsToLocalAssetsOnlyWhenAsked) {
     using namespace condition;
     daemon_.Answer(2, KuidListReply({kA, kB}));
     nativetest::EngineLogCapture log;
-    const GSArray* everywhere = CallArray("$KUID[]@Test::Search(string,bool)", {Text("tr;loco"), nativetest::Int(0)});
+    const GSArray* everywhere =
+        CallArray("$KUID[]@Test::Search(string,bool)", {Text("tr;loco"), nativetest::Int(0)});
     EXPECT_EQ(KUIDsOf(everywhere), (std::vector<KUID>{kA, kB}));
-    const GSArray* local = CallArray("$KUID[]@Test::Search(string,bool)", {Text("tr;loco"), nativetest::Int(1)});
+    const GSArray* local =
+        CallArray("$KUID[]@Test::Search(string,bool)", {Text("tr;loco"), nativetest::Int(1)});
     EXPECT_EQ(KUIDsOf(local), (std::vector<KUID>{kA, kB}));
     const std::vector<Bytes> payloads = daemon_.Payloads(2);
     ASSERT_EQ(payloads.size(), 2u);
-    EXPECT_EQ(payloads[0], HandGroup().Is(kListingPrivilege).Not(kObsolete).Is(kCompatible).Categories("TR;LOCO").Payload());
+    EXPECT_EQ(payloads[0], HandGroup()
+                               .Is(kListingPrivilege)
+                               .Not(kObsolete)
+                               .Is(kCompatible)
+                               .Categories("TR;LOCO")
+                               .Payload());
     EXPECT_EQ(payloads[1], ListedAssets().Categories("TR;LOCO").Payload());
     EXPECT_EQ(daemon_.Count(26), 0u) << "KUID objects need no resolution";
     daemon_.Answer(2, KuidListReply({}));
-    EXPECT_EQ(CallArray("$KUID[]@Test::Search(string,bool)", {Text("x"), nativetest::Int(0)})->Count(), 0);
+    EXPECT_EQ(
+        CallArray("$KUID[]@Test::Search(string,bool)", {Text("x"), nativetest::Int(0)})->Count(),
+        0);
     EXPECT_EQ(log.Text(), "") << "an empty search is not a warning";
 }
 
@@ -215,15 +242,20 @@ TEST_F(KodrinScriptBaseTest, UpdatedAssetsAreLocalAndNeitherObsoleteNorUpToDate)
     using namespace condition;
     daemon_.Answer(2, KuidListReply({kB, kA}));
     EXPECT_EQ(KUIDsOf(CallArray("$Asset[]@Test::Updated()")), (std::vector<KUID>{kB, kA}));
-    EXPECT_EQ(daemon_.OnlyPayload(2), HandGroup().Is(kLocal).Not(kObsolete).Not(kUpToDate).Payload());
+    EXPECT_EQ(daemon_.OnlyPayload(2),
+              HandGroup().Is(kLocal).Not(kObsolete).Not(kUpToDate).Payload());
 }
 
 TEST_F(KodrinScriptBaseTest, EmptyOrNullTextsAndObjectsAreRefused) {
     ExpectStopped("$Asset[]@Test::List(string)", "empty string at parameter 1", {Text("")});
-    ExpectStopped("$Asset[]@Test::ListTokens(string,string)", "empty string at parameter 2", {Text("library"), Text("")});
-    ExpectStopped("$Library@Test::Lib(KUID)", "null object at parameter 1", {GSPointerSlot(nullptr)});
-    ExpectStopped("$Asset@Test::Find(KUID)", "null object at parameter 1", {GSPointerSlot(nullptr)});
-    ExpectStopped("$bool@Test::Open(string)", "null string at parameter 1", {GSPointerSlot(nullptr)});
+    ExpectStopped("$Asset[]@Test::ListTokens(string,string)", "empty string at parameter 2",
+                  {Text("library"), Text("")});
+    ExpectStopped("$Library@Test::Lib(KUID)", "null object at parameter 1",
+                  {GSPointerSlot(nullptr)});
+    ExpectStopped("$Asset@Test::Find(KUID)", "null object at parameter 1",
+                  {GSPointerSlot(nullptr)});
+    ExpectStopped("$bool@Test::Open(string)", "null string at parameter 1",
+                  {GSPointerSlot(nullptr)});
     EXPECT_EQ(daemon_.Count(2), 0u);
 }
 
@@ -236,7 +268,8 @@ TEST_F(KodrinScriptBaseTest, GetLibraryOfTheNullKUIDIsSilentAndAnUnknownLibraryI
     nativetest::EngineLogCapture second;
     EXPECT_TRUE(Call("$Library@Test::Lib(KUID)", &result, {KuidArg(kA)}));
     EXPECT_EQ(result.p, nullptr);
-    EXPECT_EQ(second.Text(), "KodrinScriptContext::GetScriptLibrary> unable to find Library <kuid:100:1>\n");
+    EXPECT_EQ(second.Text(),
+              "KodrinScriptContext::GetScriptLibrary> unable to find Library <kuid:100:1>\n");
 }
 
 TEST_F(KodrinScriptBaseTest, FindAssetGivesTheContextsAssetObject) {
@@ -254,7 +287,8 @@ TEST_F(KodrinScriptBaseTest, FindAssetGivesTheContextsAssetObject) {
 TEST_F(KodrinScriptBaseTest, TheDefaultSystemCallLogsTheSoupAndGivesALockedEmptySoup) {
     nativetest::EngineLogCapture log;
     EXPECT_EQ(CallInt("$int@Test::SystemCall(string)", {Text("save")}), 10);
-    EXPECT_NE(log.Text().find("sent"), std::string::npos) << "the argument soup is written to the engine log";
+    EXPECT_NE(log.Text().find("sent"), std::string::npos)
+        << "the argument soup is written to the engine log";
 }
 
 TEST_F(KodrinScriptBaseTest, AHostsSystemCallAnswerIsLocked) {
@@ -285,4 +319,4 @@ TEST_F(KodrinScriptBaseTest, GetSecondsReadsTheJobClock) {
     SetJobClock(0.0f);
 }
 
-}  // namespace
+} // namespace

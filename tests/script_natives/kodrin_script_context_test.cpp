@@ -105,7 +105,8 @@ TEST(KodrinScriptContext, GetScriptLibraryIsSilentForTheNullKUIDAndLogsAnUnknown
     EXPECT_EQ(log.Text(), "");
     nativetest::EngineLogCapture second;
     EXPECT_EQ(context->GetScriptLibrary(KUID(12, 34, 0)), nullptr);
-    EXPECT_EQ(second.Text(), "KodrinScriptContext::GetScriptLibrary> unable to find Library <kuid:12:34>\n");
+    EXPECT_EQ(second.Text(),
+              "KodrinScriptContext::GetScriptLibrary> unable to find Library <kuid:12:34>\n");
 }
 
 TEST(KodrinScriptContext, TheContextReleasesItsZRIObjectAndStartsEmpty) {
@@ -123,4 +124,4 @@ TEST(KodrinScriptContext, TheContextReleasesItsZRIObjectAndStartsEmpty) {
     EXPECT_EQ(ZRILiveObjectCount(), before);
 }
 
-}  // namespace
+} // namespace

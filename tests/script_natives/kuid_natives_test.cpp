@@ -60,7 +60,9 @@ class KUIDNativesTest : public nativetest::ScriptCallTest {
     void SetUp() override { LoadScript(kScript); }
 
     // The KUID object for the call; its count goes to the call.
-    GSSlot Kuid(const KUID& kuid) { return GSPointerSlot(GSOKUID::Create(kuid, &context_)->GetInstance()); }
+    GSSlot Kuid(const KUID& kuid) {
+        return GSPointerSlot(GSOKUID::Create(kuid, &context_)->GetInstance());
+    }
     GSSlot LockedList(const GSOKUIDList::List& list) {
         return GSPointerSlot(GSOKUIDList::ConstructLocked(&context_, list)->GetInstance());
     }
@@ -77,7 +79,8 @@ TEST_F(KUIDNativesTest, OneObjectPerKUIDAndContextWhichTheCacheDoesNotKeep) {
     EXPECT_EQ(first, again);
     EXPECT_NE(first, elsewhere);
     EXPECT_EQ(GSInstanceOf(first->GetInstance())->ReferenceCount(), 2);
-    for (GSOKUID* kuid : {first, again, elsewhere}) GSReleaseReference(kuid->GetInstance());
+    for (GSOKUID* kuid : {first, again, elsewhere})
+        GSReleaseReference(kuid->GetInstance());
     EXPECT_EQ(GSOKUID::CachedCount(), 0u);
 }
 
@@ -88,19 +91,25 @@ TEST_F(KUIDNativesTest, BaseKUIDsAndTexts) {
     } bases[] = {
         {KUID(5, 6, 5), "<kuid:5:6>"},
         {KUID(-5, 6, 5), "<kuid:-5:6>"},
-        {KUID(1 << 25, 6, 0), "<NULL>"},  // an object holding the null KUID, not null
+        {KUID(1 << 25, 6, 0), "<NULL>"}, // an object holding the null KUID, not null
         {KUID(-(1 << 25) - 1, 6, 3), "<NULL>"},
     };
-    for (const auto& b : bases) EXPECT_EQ(CallString("$string@Test::Base(KUID)", {Kuid(b.kuid)}), b.base);
+    for (const auto& b : bases)
+        EXPECT_EQ(CallString("$string@Test::Base(KUID)", {Kuid(b.kuid)}), b.base);
     EXPECT_EQ(GSOKUID::BaseKUID(KUID(-5, 6, 5)), KUID(-5, 6, 127));
-    EXPECT_EQ(CallString("$string@Test::Texts(KUID)", {Kuid(KUID(1, 2, 0))}), "<kuid:1:2> <kuid:1:2> <kuid:1:2>");
-    EXPECT_EQ(CallString("$string@Test::Texts(KUID)", {Kuid(KUID(1, 2, 3))}), "<kuid2:1:2:3> <kuid2:1:2:3> <kuid:1:2>");
+    EXPECT_EQ(CallString("$string@Test::Texts(KUID)", {Kuid(KUID(1, 2, 0))}),
+              "<kuid:1:2> <kuid:1:2> <kuid:1:2>");
+    EXPECT_EQ(CallString("$string@Test::Texts(KUID)", {Kuid(KUID(1, 2, 3))}),
+              "<kuid2:1:2:3> <kuid2:1:2:3> <kuid:1:2>");
 }
 
 TEST_F(KUIDNativesTest, ListsKeepOneOfEachKUID) {
-    EXPECT_EQ(CallInt("$int@Test::Edits(KUID,KUID)", {Kuid(KUID(1, 1, 0)), Kuid(KUID(1, 1, 1))}), 2110)
+    EXPECT_EQ(CallInt("$int@Test::Edits(KUID,KUID)", {Kuid(KUID(1, 1, 0)), Kuid(KUID(1, 1, 1))}),
+              2110)
         << "2 after adding a twice, 1 after removing it, b kept, a gone, unlocked";
-    EXPECT_EQ(CallInt("$int@Test::CopyOntoItself(KUID,KUID)", {Kuid(KUID(1, 1, 0)), Kuid(KUID(2, 2, 0))}), 2);
+    EXPECT_EQ(
+        CallInt("$int@Test::CopyOntoItself(KUID,KUID)", {Kuid(KUID(1, 1, 0)), Kuid(KUID(2, 2, 0))}),
+        2);
 }
 
 TEST_F(KUIDNativesTest, IndexesAreCheckedUnsigned) {
@@ -109,7 +118,8 @@ TEST_F(KUIDNativesTest, IndexesAreCheckedUnsigned) {
     EXPECT_EQ(CallInt("$int@Test::Index(KUIDList,int)", {LockedList(list), Int(0)}), 1);
     for (int32_t index : {-1, 1, INT32_MIN}) {
         SCOPED_TRACE(index);
-        ExpectStopped("$int@Test::Index(KUIDList,int)", "KUIDList.GetIndexedKUID> index out of range",
+        ExpectStopped("$int@Test::Index(KUIDList,int)",
+                      "KUIDList.GetIndexedKUID> index out of range",
                       {LockedList(list), Int(index)});
     }
 }
@@ -134,7 +144,8 @@ TEST_F(KUIDNativesTest, LockedListsAndMissingArgumentsStopTheCall) {
 // 127 items, so the copy's 128th item starts a block of its own.
 TEST_F(KUIDNativesTest, CopiesKeepTheSourceBlocks) {
     GSOKUIDList::List source;
-    for (int32_t i = 0; i < 130; ++i) source.PushBack(KUID(i, 1, 0));
+    for (int32_t i = 0; i < 130; ++i)
+        source.PushBack(KUID(i, 1, 0));
     source.Erase(source.At(5));
     GSOKUIDList* into = GSOKUIDList::Construct(&context_);
     ASSERT_NE(into, nullptr);
@@ -147,4 +158,4 @@ TEST_F(KUIDNativesTest, CopiesKeepTheSourceBlocks) {
     GSReleaseReference(into->GetInstance());
 }
 
-}  // namespace
+} // namespace

@@ -71,9 +71,11 @@ TEST_F(LibraryTest, TheSameLibraryTwiceIsOneObjectInitialisedOnce) {
     EXPECT_EQ(first->GetList(), &context.Libraries());
     GSOKUID* kuid = GSOKUID::Create(kLibraryKUID, &context);
     GSSlot found{};
-    ASSERT_TRUE(first->CallScript("$Library@TestLibrary::Lib(KUID)", {kuid->GetInstance()}, &found));
+    ASSERT_TRUE(
+        first->CallScript("$Library@TestLibrary::Lib(KUID)", {kuid->GetInstance()}, &found));
     GSReleaseReference(kuid->GetInstance());
-    EXPECT_EQ(NativeObjectAs<GSOLibrary>(static_cast<GSSlot*>(found.p)), first) << "the script sees the same object";
+    EXPECT_EQ(NativeObjectAs<GSOLibrary>(static_cast<GSSlot*>(found.p)), first)
+        << "the script sees the same object";
     GSReleaseReference(static_cast<GSSlot*>(found.p));
     EXPECT_EQ(context.GetScriptLibrary(KUID(414100, 51, 0)), nullptr) << "no spec";
 }
@@ -90,7 +92,8 @@ TEST_F(LibraryTest, ALibraryMadeFromAScriptCallIsInitialisedAndHandedBack) {
     ASSERT_NE(first, nullptr);
     GSOKUID* kuid = GSOKUID::Create(other, &context);
     GSSlot found{};
-    ASSERT_TRUE(first->CallScript("$Library@TestLibrary::Lib(KUID)", {kuid->GetInstance()}, &found)) << LogText();
+    ASSERT_TRUE(first->CallScript("$Library@TestLibrary::Lib(KUID)", {kuid->GetInstance()}, &found))
+        << LogText();
     GSReleaseReference(kuid->GetInstance());
     GSOLibrary* second = NativeObjectAs<GSOLibrary>(static_cast<GSSlot*>(found.p));
     ASSERT_NE(second, nullptr) << LogText();
@@ -111,8 +114,9 @@ TEST_F(LibraryTest, ALibraryFailingWhenAScriptCallMakesItGivesNullAndTheCallGoes
     ASSERT_NE(first, nullptr);
     GSOKUID* kuid = GSOKUID::Create(other, &context);
     GSSlot found{};
-    found.p = &found;  // not null before the call
-    EXPECT_TRUE(first->CallScript("$Library@TestLibrary::Lib(KUID)", {kuid->GetInstance()}, &found)) << LogText();
+    found.p = &found; // not null before the call
+    EXPECT_TRUE(first->CallScript("$Library@TestLibrary::Lib(KUID)", {kuid->GetInstance()}, &found))
+        << LogText();
     GSReleaseReference(kuid->GetInstance());
     EXPECT_EQ(found.p, nullptr);
     EXPECT_EQ(CallInt(first, "$int@TestLibrary::Inits()"), 1);
@@ -144,7 +148,8 @@ TEST_F(LibraryTest, AChildsScriptKeepsTheParentsLibraryWhenTheParentSharesItsObj
     GSOKUID* shared = GSOKUID::Create(kLibraryKUID, &child);
     ASSERT_NE(shared, nullptr);
     GSSlot kept{};
-    ASSERT_TRUE(own->CallScript("$bool@TestLibrary::KeepLib(KUID)", {shared->GetInstance()}, &kept)) << LogText();
+    ASSERT_TRUE(own->CallScript("$bool@TestLibrary::KeepLib(KUID)", {shared->GetInstance()}, &kept))
+        << LogText();
     GSReleaseReference(shared->GetInstance());
     EXPECT_EQ(kept.i, 1);
     EXPECT_TRUE(parent.AllowsCrossContext());
@@ -163,7 +168,8 @@ TEST_F(LibraryTest, ALockedListLogsAndGivesNull) {
         EXPECT_EQ(context.GetScriptLibrary(kLibraryKUID), nullptr);
         log = capture.Text();
     }
-    EXPECT_NE(log.find("KodrinScriptContext::GetScriptLibrary> attempted while list is locked"), std::string::npos)
+    EXPECT_NE(log.find("KodrinScriptContext::GetScriptLibrary> attempted while list is locked"),
+              std::string::npos)
         << log;
 }
 
@@ -182,8 +188,11 @@ TEST_F(LibraryTest, AFailingScriptIsLoggedRemovedAndDeletedAtOnce) {
             EXPECT_EQ(context.GetScriptLibrary(kuid), nullptr);
             log = capture.Text();
         }
-        EXPECT_NE(log.find(std::string("KodrinScriptContext::GetScriptLibrary> script failure on Library ") + kuid.ToTag().c_str()),
-                  std::string::npos)
+        EXPECT_NE(
+            log.find(
+                std::string("KodrinScriptContext::GetScriptLibrary> script failure on Library ") +
+                kuid.ToTag().c_str()),
+            std::string::npos)
             << log;
         EXPECT_FALSE(context.added) << "the library is gone";
         EXPECT_EQ(context.Libraries().GetItem(0), nullptr);
@@ -254,7 +263,8 @@ TEST_F(LibraryTest, PropertiesRoundTripThroughTheListStream) {
     worldtest::MemoryStream readWith(withList.Contents());
     EXPECT_TRUE(target.Libraries().Read(readWith.Stream(), false, 0));
     EXPECT_FALSE(copy->ArePropertiesPending()) << "given to the running script at once";
-    EXPECT_EQ(copy->GetProperties().GetNamedTag(Kiv::PString("value")).ToPString(), Kiv::PString("kept"));
+    EXPECT_EQ(copy->GetProperties().GetNamedTag(Kiv::PString("value")).ToPString(),
+              Kiv::PString("kept"));
 }
 
 TEST_F(LibraryTest, AClickWithTheIconIdReachesTheScriptAtOnce) {
@@ -263,7 +273,8 @@ TEST_F(LibraryTest, AClickWithTheIconIdReachesTheScriptAtOnce) {
     TestContext& context = NewContext();
     GSOLibrary* library = context.GetScriptLibrary(kLibraryKUID);
     ASSERT_NE(library, nullptr);
-    EXPECT_EQ(library->ForwardMessage(NuMessageData(Kiv::PString("click"), 7)), 1) << "no icon id yet";
+    EXPECT_EQ(library->ForwardMessage(NuMessageData(Kiv::PString("click"), 7)), 1)
+        << "no icon id yet";
     library->SetIconMessageId(7);
     EXPECT_EQ(library->ForwardMessage(NuMessageData(Kiv::PString("click"), 8)), 1);
     EXPECT_EQ(library->ForwardMessage(NuMessageData(Kiv::PString("other"), 7)), 1);
@@ -311,7 +322,8 @@ TEST_F(LibraryTest, TokensValidateOnlyWithTheirIssuerAndTheIconGoesWithTheNullKU
 
     // An issued token comes with the one count the caller holds, and its issuer validates it.
     GSOKUID* own = GSOKUID::Create(kLibraryKUID, &context);
-    ASSERT_TRUE(library->CallScript("$SecurityToken@TestLibrary::Issue(KUID)", {own->GetInstance()}, &result));
+    ASSERT_TRUE(library->CallScript("$SecurityToken@TestLibrary::Issue(KUID)", {own->GetInstance()},
+                                    &result));
     GSReleaseReference(own->GetInstance());
     auto* issued = static_cast<GSSlot*>(result.p);
     ASSERT_NE(NativeObjectAs<GSOSecurityToken>(issued), nullptr);

@@ -29,8 +29,12 @@ const KUID kLibraryKUID(414100, 60, 0);
 
 class LibraryPluginTest : public LibraryTest {
   protected:
-    void SetUp() override { SetUpLibrary("pluginlib", kSource, test_support::PluginInstallation().string()); }
-    static int Inits(GSOLibrary* library) { return std::stoi(CallNativePlugin(library->Plugin(), "Inits", {})); }
+    void SetUp() override {
+        SetUpLibrary("pluginlib", kSource, test_support::PluginInstallation().string());
+    }
+    static int Inits(GSOLibrary* library) {
+        return std::stoi(CallNativePlugin(library->Plugin(), "Inits", {}));
+    }
 };
 
 TEST_F(LibraryPluginTest, ThePluginIsInitialisedOncePerLibrary) {
@@ -80,8 +84,9 @@ TEST_F(LibraryPluginTest, WithoutAPluginACallIsLoggedAndAnswersEmpty) {
         }
         gstest::LogLines().clear();
         EXPECT_EQ(CallString(library, "$string@TestLibrary::DescribeNull()"), "");
-        const std::string line = std::string("Library.LibraryCall> unknown function 'Describe' was called on object '") +
-                                 kuid.ToTag().c_str() + " \"\"'";
+        const std::string line =
+            std::string("Library.LibraryCall> unknown function 'Describe' was called on object '") +
+            kuid.ToTag().c_str() + " \"\"'";
         EXPECT_EQ(gstest::LogLines(), std::vector<std::string>{line});
     }
 }

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "engine_log_capture.h"
-#include "native_script_support.h"
 #include "link/kav/kav_user_data.h"
+#include "native_script_support.h"
 #include "script_natives/gso_library.h"
-#include "script_natives/native_arguments.h"
 #include "script_natives/kodrin_script_context.h"
+#include "script_natives/native_arguments.h"
 #include "script_runtime/gs_machine.h"
 #include "script_runtime/gs_router.h"
 #include "validation/specs/gso_library_spec.h"
@@ -28,7 +28,8 @@ namespace librarytest {
 class TestContext : public KodrinScriptContext {
   public:
     explicit TestContext(KodrinScriptContext* parent = nullptr, bool shared = false)
-        : KodrinScriptContext(std::make_unique<GSRouter>(), ZRIAllocContext(), shared), parent_(parent) {
+        : KodrinScriptContext(std::make_unique<GSRouter>(), ZRIAllocContext(), shared),
+          parent_(parent) {
         SetMachine(&GSMachine::Get());
     }
     KodrinScriptContext* GetParentContext() override { return parent_; }
@@ -39,7 +40,7 @@ class TestContext : public KodrinScriptContext {
     }
     void OnLibraryAdded(GSOLibrary* library) override { added.Set(library); }
     std::vector<std::string> icons;
-    SafePointer<ScriptSource> added;  // the library added last, while it lives
+    SafePointer<ScriptSource> added; // the library added last, while it lives
 
   private:
     KodrinScriptContext* parent_;
@@ -71,10 +72,12 @@ class LibraryTest : public ::testing::Test {
         ASSERT_TRUE(InitScriptSystem(GSMachine::Get(), nativetest::InstalledLibraries().c_str()));
         const std::vector<uint8_t> bytes(source.begin(), source.end());
         const std::string path = libraryFolder_.Write(name + ".gs", bytes);
-        folder_.Write("lib/" + name + ".gs", bytes);  // the library assets' own folder
+        folder_.Write("lib/" + name + ".gs", bytes); // the library assets' own folder
         GSCompileLog log;
-        const int errors = GSCompiler::CompileToFolder(path.c_str(), nullptr, {nativetest::InstalledScripts()}, &log);
-        for (std::string line; log.Take(line);) ADD_FAILURE() << line;
+        const int errors = GSCompiler::CompileToFolder(path.c_str(), nullptr,
+                                                       {nativetest::InstalledScripts()}, &log);
+        for (std::string line; log.Take(line);)
+            ADD_FAILURE() << line;
         GSIncludeList::Clear();
         ASSERT_EQ(errors, 0);
         ASSERT_TRUE(GSMachine::Get().AddLibraryFolder(Kiv::PString(libraryFolder_.Path().c_str())));
@@ -107,7 +110,8 @@ class LibraryTest : public ::testing::Test {
     }
     static std::string LogText() {
         std::string text;
-        for (const std::string& line : gstest::LogLines()) text += "\n  log: " + line;
+        for (const std::string& line : gstest::LogLines())
+            text += "\n  log: " + line;
         return text;
     }
     // Calls a function of the library's script taking no argument and answering a string.
@@ -135,4 +139,4 @@ class LibraryTest : public ::testing::Test {
     int32_t liveBefore_ = 0;
 };
 
-}  // namespace librarytest
+} // namespace librarytest

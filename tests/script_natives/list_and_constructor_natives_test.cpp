@@ -73,14 +73,17 @@ TEST_F(ListAndConstructorNativesTest, SortsByKeyKeepingTheFirstOfEqualKeys) {
     // The swaps of a selection sort move b1 behind b3; bytes compare unsigned, so "\xe9" is
     // last and "B" first.
     auto* high = new GSString(&context_, "\xe9");
-    EXPECT_EQ(CallString("$string@Test::Sorted(string)", {GSPointerSlot(high->GetReference())}), "B5a2b3b1\xe9" "4");
+    EXPECT_EQ(CallString("$string@Test::Sorted(string)", {GSPointerSlot(high->GetReference())}),
+              "B5a2b3b1\xe9"
+              "4");
     EXPECT_EQ(CallInt("$int@Test::SortEmpty()"), 0);
     ExpectStopped("$void@Test::SortNull()", "null object at parameter 1");
 }
 
 TEST_F(ListAndConstructorNativesTest, AddsWithoutDuplicatesOnlyWhenAsked) {
     EXPECT_EQ(CallInt("$int@Test::Added(int)", {nativetest::Int(0)}), 24)
-        << "an equal item appended; then one differing in its integer, one in its object; null never";
+        << "an equal item appended; then one differing in its integer, one in its object; null "
+           "never";
     EXPECT_EQ(CallInt("$int@Test::Added(int)", {nativetest::Int(1)}), 13);
 }
 
@@ -97,4 +100,4 @@ TEST_F(ListAndConstructorNativesTest, NewObjectsAreEmptyAndUnlocked) {
     GSReleaseReference(image->GetInstance());
 }
 
-}  // namespace
+} // namespace

@@ -33,7 +33,8 @@ class NativePluginTest : public ::testing::Test {
     }
     static std::string Logged() {
         std::string text;
-        for (const std::string& line : gstest::LogLines()) text += "\n  log: " + line;
+        for (const std::string& line : gstest::LogLines())
+            text += "\n  log: " + line;
         return text;
     }
     std::string Inits(ZRIObject* plugin) { return CallNativePlugin(plugin, "Inits", {}); }
@@ -68,16 +69,19 @@ TEST_F(NativePluginTest, CallsPassTheTextsAndBringBackOnlyStrings) {
         {"Array", {"a"}, ""},
         {"Missing", {}, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(CallNativePlugin(plugin, c.function, c.texts), c.answer) << c.function;
+    for (const Case& c : cases)
+        EXPECT_EQ(CallNativePlugin(plugin, c.function, c.texts), c.answer) << c.function;
     ZRIRelease(plugin);
 }
 
 TEST_F(NativePluginTest, NamesThatAreNotPlainFileNamesLoadNothing) {
-    for (const char* name : {"", "/", "../x", "a/b", "a\\b", "c:x", "..", "x..y", "/tmp/zri_test_plugin"}) {
+    for (const char* name :
+         {"", "/", "../x", "a/b", "a\\b", "c:x", "..", "x..y", "/tmp/zri_test_plugin"}) {
         gstest::LogLines().clear();
         EXPECT_EQ(LoadNativePlugin(context_, name), nullptr) << name;
         ASSERT_EQ(gstest::LogLines().size(), 1u) << name;
-        EXPECT_EQ(gstest::LogLines()[0], std::string("LoadNativePlugin> refused the plug-in name '") + name + "'");
+        EXPECT_EQ(gstest::LogLines()[0],
+                  std::string("LoadNativePlugin> refused the plug-in name '") + name + "'");
     }
     EXPECT_TRUE(IsNativePluginNameSafe("my.plugin"));
 }

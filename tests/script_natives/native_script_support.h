@@ -36,15 +36,22 @@ inline const std::string& Installation() {
     static gstest::ScratchFolder folder;
     static const bool built = [] {
         std::vector<std::string> messages;
-        const int errors = BuildScriptLibraries((test_support::SourceTree() / "script_natives/library_sources").string(), folder.Path(), messages);
-        for (const std::string& message : messages) ADD_FAILURE() << message;
+        const int errors = BuildScriptLibraries(
+            (test_support::SourceTree() / "script_natives/library_sources").string(), folder.Path(),
+            messages);
+        for (const std::string& message : messages)
+            ADD_FAILURE() << message;
         return errors == 0;
     }();
     EXPECT_TRUE(built);
     return folder.Path();
 }
-inline std::string InstalledLibraries() { return Installation() + "/libraries"; }
-inline std::string InstalledScripts() { return Installation() + "/scripts"; }
+inline std::string InstalledLibraries() {
+    return Installation() + "/libraries";
+}
+inline std::string InstalledScripts() {
+    return Installation() + "/scripts";
+}
 
 // A machine with the script system set up from a libraries folder (the installation's
 // unless a test passes its own).
@@ -68,8 +75,7 @@ class SetupTest : public gstest::MachineTest {
 // The set-up done, and a test script "test.gs" of class "Test" compiled against the
 // installed sources, with one instance in the test's context (of class Context, made by
 // its default constructor).
-template <class Context = GSContext>
-class ScriptCallTestOn : public SetupTest {
+template <class Context = GSContext> class ScriptCallTestOn : public SetupTest {
   protected:
     // Derived fixtures name their base so, whatever the context class.
     using ScriptCallTest = ScriptCallTestOn;
@@ -77,10 +83,13 @@ class ScriptCallTestOn : public SetupTest {
     void LoadScript(const std::string& source) {
         ASSERT_TRUE(SetUpScripts());
         context_.SetMachine(&machine_);
-        const std::string path = folder_.Write("test.gs", std::vector<uint8_t>(source.begin(), source.end()));
+        const std::string path =
+            folder_.Write("test.gs", std::vector<uint8_t>(source.begin(), source.end()));
         GSCompileLog log;
-        const int errors = GSCompiler::CompileToFolder(path.c_str(), nullptr, {InstalledScripts()}, &log);
-        for (std::string line; log.Take(line);) ADD_FAILURE() << line;
+        const int errors =
+            GSCompiler::CompileToFolder(path.c_str(), nullptr, {InstalledScripts()}, &log);
+        for (std::string line; log.Take(line);)
+            ADD_FAILURE() << line;
         GSIncludeList::Clear();
         ASSERT_EQ(errors, 0);
         GSLibraryId id;
@@ -98,7 +107,8 @@ class ScriptCallTestOn : public SetupTest {
 
     void TearDown() override {
         if (!test_) return;
-        EXPECT_EQ(GSContextNamedHeap().BytesInUse(), heapBefore_) << "objects the calls made are gone";
+        EXPECT_EQ(GSContextNamedHeap().BytesInUse(), heapBefore_)
+            << "objects the calls made are gone";
         GSReleaseReference(test_->GetInstance());
     }
 
@@ -106,7 +116,9 @@ class ScriptCallTestOn : public SetupTest {
     // heap is measured.
     void WarmStaticClasses() {
         const std::pair<const char*, const char*> statics[] = {
-            {"constructors.gsl", "ConstructorsBase"}, {"htmlbuffer.gsl", "HTMLBufferStatic"}, {"linkedlist.gsl", "LinkedList"}};
+            {"constructors.gsl", "ConstructorsBase"},
+            {"htmlbuffer.gsl", "HTMLBufferStatic"},
+            {"linkedlist.gsl", "LinkedList"}};
         for (const auto& [file, name] : statics) {
             GSLibrary* library = machine_.GetLibraryByName(file);
             GSClass* gsClass = library ? library->FindClass(name) : nullptr;
@@ -115,10 +127,12 @@ class ScriptCallTestOn : public SetupTest {
     }
 
     // Calls "$<result>@Test::<name>" with the arguments (their counts go to the call).
-    bool Call(const std::string& signature, GSSlot* result = nullptr, std::vector<GSSlot> arguments = {}) {
+    bool Call(const std::string& signature, GSSlot* result = nullptr,
+              std::vector<GSSlot> arguments = {}) {
         GSSlot ignored{};
-        return GSRuntime::CallScriptFunction(&context_, testClass_, test_->GetInstance(), signature.c_str(),
-                                             result ? result : &ignored, arguments);
+        return GSRuntime::CallScriptFunction(&context_, testClass_, test_->GetInstance(),
+                                             signature.c_str(), result ? result : &ignored,
+                                             arguments);
     }
     int32_t CallInt(const std::string& signature, std::vector<GSSlot> arguments = {}) {
         GSSlot result{};
@@ -130,22 +144,26 @@ class ScriptCallTestOn : public SetupTest {
         EXPECT_TRUE(Call(signature, &result, std::move(arguments))) << signature << LogText();
         auto* reference = static_cast<GSSlot*>(result.p);
         const GSScriptInstance* instance = GSInstanceOf(reference);
-        const auto* string = instance ? dynamic_cast<const GSString*>(instance->NativeObject()) : nullptr;
+        const auto* string =
+            instance ? dynamic_cast<const GSString*>(instance->NativeObject()) : nullptr;
         const std::string text = string ? std::string(string->View()) : std::string("<null>");
         GSReleaseReference(reference);
         return text;
     }
     // The call is stopped by a native: false, and the line logged as "line (file ...)".
-    void ExpectStopped(const std::string& signature, const std::string& line, std::vector<GSSlot> arguments = {}) {
+    void ExpectStopped(const std::string& signature, const std::string& line,
+                       std::vector<GSSlot> arguments = {}) {
         gstest::LogLines().clear();
         EXPECT_FALSE(Call(signature, nullptr, std::move(arguments))) << signature;
         bool found = false;
-        for (const std::string& logged : gstest::LogLines()) found = found || logged.rfind(line + " (file ", 0) == 0;
+        for (const std::string& logged : gstest::LogLines())
+            found = found || logged.rfind(line + " (file ", 0) == 0;
         EXPECT_TRUE(found) << signature << " should log: " << line << LogText();
     }
     static std::string LogText() {
         std::string text;
-        for (const std::string& line : gstest::LogLines()) text += "\n  log: " + line;
+        for (const std::string& line : gstest::LogLines())
+            text += "\n  log: " + line;
         return text;
     }
 
@@ -157,9 +175,11 @@ class ScriptCallTestOn : public SetupTest {
 
 using ScriptCallTest = ScriptCallTestOn<>;
 
-inline GSSlot Int(int32_t value) { return GSIntSlot(value); }
+inline GSSlot Int(int32_t value) {
+    return GSIntSlot(value);
+}
 
-}  // namespace nativetest
+} // namespace nativetest
 
 #include "gs_router_test_support.h"
 #include "script_runtime/gs_interpreter_state.h"
@@ -176,8 +196,8 @@ struct HandCallResult {
     GSSlot value{};
 };
 
-inline HandCallResult CallByHand(GSMachine& machine, const char* className, const char* signature, GSObject* me,
-                                 std::vector<GSSlot> arguments) {
+inline HandCallResult CallByHand(GSMachine& machine, const char* className, const char* signature,
+                                 GSObject* me, std::vector<GSSlot> arguments) {
     GSThread thread(nullptr, 0);
     GSThread* previous = g_gsCurrentThread;
     g_gsCurrentThread = &thread;
@@ -192,6 +212,8 @@ inline HandCallResult CallByHand(GSMachine& machine, const char* className, cons
     return result;
 }
 
-inline GSSlot Ref(GSObject* object) { return GSPointerSlot(object ? object->GetInstance() : nullptr); }
+inline GSSlot Ref(GSObject* object) {
+    return GSPointerSlot(object ? object->GetInstance() : nullptr);
+}
 
-}  // namespace nativetest
+} // namespace nativetest

@@ -35,4 +35,4 @@ TEST(NativeSpecAccessTest, UsesConfigAndModifiedReachTheScriptedSpec) {
     manager.Destroy();
 }
 
-}  // namespace
+} // namespace

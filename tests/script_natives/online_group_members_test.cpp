@@ -23,7 +23,8 @@ Bytes MemberList(const std::vector<Entry>& entries) {
     Bytes bytes = {static_cast<uint8_t>(entries.size()), static_cast<uint8_t>(entries.size() >> 8)};
     for (const Entry& entry : entries) {
         const uint32_t length = static_cast<uint32_t>(entry.name.size());
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(length >> shift));
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(length >> shift));
         bytes.insert(bytes.end(), entry.name.begin(), entry.name.end());
         bytes.push_back(entry.status);
     }
@@ -36,15 +37,18 @@ class OnlineGroupMembersTest : public ::testing::Test {
         BufferStream stream;
         if (!bytes.empty()) stream.Buffer().Write(bytes.data(), 1, bytes.size());
         stream.Buffer().Seek(0, 0);
-        return members_.Read(stream.Stream(), full, [this](OnlineGroupMembers::Change change, const Kiv::PString& name) {
-            static const char* const kNames[] = {"added", "status", "removed"};
-            changes_.push_back(std::string(kNames[static_cast<int>(change)]) + " " + std::string(name.View()));
-        });
+        return members_.Read(stream.Stream(), full,
+                             [this](OnlineGroupMembers::Change change, const Kiv::PString& name) {
+                                 static const char* const kNames[] = {"added", "status", "removed"};
+                                 changes_.push_back(std::string(kNames[static_cast<int>(change)]) +
+                                                    " " + std::string(name.View()));
+                             });
     }
     std::vector<std::string> Listed() const {
         std::vector<std::string> listed;
         for (int32_t i = 0; i < members_.Count(); ++i)
-            listed.push_back(std::string(members_.NameAt(i).View()) + "=" + std::to_string(members_.StatusAt(i)));
+            listed.push_back(std::string(members_.NameAt(i).View()) + "=" +
+                             std::to_string(members_.StatusAt(i)));
         return listed;
     }
 
@@ -95,7 +99,7 @@ TEST_F(OnlineGroupMembersTest, AFullListReplacesTheMembers) {
 TEST_F(OnlineGroupMembersTest, ACutListKeepsTheEntriesThatArrivedWhole) {
     Bytes bytes = MemberList({{"ann", 1}, {"bob", 2}});
     bytes.resize(bytes.size() - 2);
-    bytes[0] = 200;  // more entries promised than sent
+    bytes[0] = 200; // more entries promised than sent
     EXPECT_TRUE(Read(bytes, false));
     EXPECT_EQ(Listed(), (Strings{"ann=1"}));
     EXPECT_FALSE(Read({7}, false));

@@ -10,10 +10,10 @@
 #include "script_runtime/gs_router.h"
 
 #include "client/asset_record_test_support.h"
-#include "link/online_access_fake_server.h"
-#include "native_script_support.h"
 #include "link/kav/kav_asset_info.h"
 #include "link/kav/kav_requests_wire.h"
+#include "link/online_access_fake_server.h"
+#include "native_script_support.h"
 #include "script_natives/gso_online_access.h"
 #include "script_natives/gso_online_group.h"
 #include "script_natives/native_arguments.h"
@@ -94,12 +94,14 @@ class OnlineNativesTest : public nativetest::ScriptCallTest {
     // A group the script made, held by the test.
     GSOOnlineGroup* Group(const char* maker) {
         GSSlot result{};
-        EXPECT_TRUE(Call(std::string("$OnlineGroup@Test::") + maker + "(OnlineAccess)", &result, {Me()}));
+        EXPECT_TRUE(
+            Call(std::string("$OnlineGroup@Test::") + maker + "(OnlineAccess)", &result, {Me()}));
         groups_.push_back(static_cast<GSSlot*>(result.p));
         return NativeObjectAs<GSOOnlineGroup>(groups_.back());
     }
     void DropGroups() {
-        for (GSSlot* group : groups_) GSReleaseReference(group);
+        for (GSSlot* group : groups_)
+            GSReleaseReference(group);
         groups_.clear();
     }
     // The kinds of the messages the server received since the last look.
@@ -118,7 +120,8 @@ class OnlineNativesTest : public nativetest::ScriptCallTest {
 };
 
 TEST_F(OnlineNativesTest, SixtyOnePostsReachTheEndpointAndUpdatesDrainTheCounter) {
-    for (int i = 0; i < 61; ++i) ASSERT_EQ(CallInt("$int@Test::Post(OnlineAccess)", {Me()}), 1) << i;
+    for (int i = 0; i < 61; ++i)
+        ASSERT_EQ(CallInt("$int@Test::Post(OnlineAccess)", {Me()}), 1) << i;
     EXPECT_EQ(CallInt("$int@Test::Post(OnlineAccess)", {Me()}), 4);
     access_->Update(0.5f);
     EXPECT_FLOAT_EQ(access_->SendCounter(), 60.5f);
@@ -138,7 +141,8 @@ TEST_F(OnlineNativesTest, CollectingWhileConnectingAnswers1AndAnEmptySender) {
 }
 
 TEST_F(OnlineNativesTest, OfflineBoxes) {
-    EXPECT_EQ(CallInt("$int@Test::CollectOffline(OnlineAccess)", {Me()}), 61) << "nothing, the soup kept";
+    EXPECT_EQ(CallInt("$int@Test::CollectOffline(OnlineAccess)", {Me()}), 61)
+        << "nothing, the soup kept";
     GSOOnlineAccess::OfflineOutbox().Release();
     EXPECT_EQ(CallInt("$int@Test::PostOffline(OnlineAccess)", {Me()}), 0);
     EXPECT_EQ(CallInt("$int@Test::PostOffline(OnlineAccess)", {Me()}), 0);
@@ -153,7 +157,8 @@ TEST_F(OnlineNativesTest, OfflineBoxes) {
     message.SetNamedTagInt(Kiv::PString("m"), 1);
     GSOOnlineAccess::OfflineInbox().EnsureContainer();
     GSOOnlineAccess::OfflineInbox().SetNamedSoup(Kiv::PString("0"), message);
-    EXPECT_EQ(CallInt("$int@Test::CollectOffline(OnlineAccess)", {Me()}), 1) << "the message's one tag";
+    EXPECT_EQ(CallInt("$int@Test::CollectOffline(OnlineAccess)", {Me()}), 1)
+        << "the message's one tag";
     EXPECT_EQ(GSOOnlineAccess::OfflineInbox().CountTags(), 0);
     GSOOnlineAccess::OfflineOutbox().Release();
 }
@@ -219,7 +224,8 @@ TEST_F(OnlineNativesTest, MemberChangesAreSentOnceAndTheOwnersGoingClosesTheGrou
 // locally keeps only messages from modified senders.
 TEST_F(OnlineNativesTest, MessagesAreQueuedByTheSenderFlagRule) {
     const KUID modifiedOwner(8, 9, 0);
-    rig_.Answer(21, AssetRecord({modifiedOwner, "a", "b", KAVAssetFlags::kLocallyModified, 0, 0, true}));
+    rig_.Answer(
+        21, AssetRecord({modifiedOwner, "a", "b", KAVAssetFlags::kLocallyModified, 0, 0, true}));
     GSOOnlineAccess* modified = GSOOnlineAccess::Construct(&context_, modifiedOwner);
     ASSERT_NE(modified, nullptr);
     EXPECT_TRUE(modified->OwnerModified());
@@ -230,9 +236,10 @@ TEST_F(OnlineNativesTest, MessagesAreQueuedByTheSenderFlagRule) {
     OnlineAccessVersionedMessage fromUnmodified;
     OnlineAccessVersionedMessage fromModified;
     fromModified.flag = 1;
-    for (const OnlineAccessMessage* message : {static_cast<const OnlineAccessMessage*>(&plain),
-                                               static_cast<const OnlineAccessMessage*>(&fromUnmodified),
-                                               static_cast<const OnlineAccessMessage*>(&fromModified)}) {
+    for (const OnlineAccessMessage* message :
+         {static_cast<const OnlineAccessMessage*>(&plain),
+          static_cast<const OnlineAccessMessage*>(&fromUnmodified),
+          static_cast<const OnlineAccessMessage*>(&fromModified)}) {
         modified->Receive(*message);
         access_->Receive(*message);
     }

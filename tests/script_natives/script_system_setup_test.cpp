@@ -32,43 +32,54 @@ using ScriptSystemSetupTest = nativetest::SetupTest;
 TEST_F(ScriptSystemSetupTest, EveryBindingMatchesExactlyOneInstalledDeclaration) {
     ASSERT_TRUE(SetUpScripts());
     for (const auto& entry : std::filesystem::directory_iterator(nativetest::InstalledLibraries()))
-        EXPECT_NE(machine_.GetLibraryByName(entry.path().filename().c_str()), nullptr) << entry.path();
+        EXPECT_NE(machine_.GetLibraryByName(entry.path().filename().c_str()), nullptr)
+            << entry.path();
 
     std::map<std::pair<std::string, std::string>, std::vector<const GSFunction*>> declarations;
-    for (auto* at = machine_.Libraries().Begin(); at != machine_.Libraries().End(); at = at->Next()) {
+    for (auto* at = machine_.Libraries().Begin(); at != machine_.Libraries().End();
+         at = at->Next()) {
         const auto* library = static_cast<const GSLibrary*>(at);
         for (size_t c = 0; c < library->ClassCount(); ++c)
             for (const GSFunction& function : library->ClassAt(c)->Functions())
                 if (function.flags & GS_FUNCTION_NATIVE)
                     declarations[{library->ClassAt(c)->Name(), function.name}].push_back(&function);
     }
-    const std::set<std::string> registered = {"KUID", "Soup", "HTMLBuffer", "HTMLBufferStatic", "KUIDList",
-                                              "StringTable", "LinkedList", "SecurityToken", "ConstructorsBase",
-                                              "Image", "OnlineAccess", "OnlineGroup", "Asset", "KodrinScriptBase",
-                                              "Library"};
+    const std::set<std::string> registered = {
+        "KUID",         "Soup",        "HTMLBuffer",    "HTMLBufferStatic", "KUIDList",
+        "StringTable",  "LinkedList",  "SecurityToken", "ConstructorsBase", "Image",
+        "OnlineAccess", "OnlineGroup", "Asset",         "KodrinScriptBase", "Library"};
     int bindings = 0;
     for (auto* at = machine_.Natives().Begin(); at != machine_.Natives().End(); at = at->Next()) {
         const auto* binding = static_cast<const GSNativeFunction*>(at);
         if (!registered.count(binding->ClassName().c_str())) continue;
         ++bindings;
-        const auto& matches = declarations[{binding->ClassName().c_str(), binding->Signature().c_str()}];
+        const auto& matches =
+            declarations[{binding->ClassName().c_str(), binding->Signature().c_str()}];
         ASSERT_EQ(matches.size(), 1u) << binding->Signature().c_str();
         EXPECT_EQ(matches[0]->native, binding) << binding->Signature().c_str();
     }
     EXPECT_EQ(bindings, 136);
 
-    EXPECT_EQ(LinesWith("Could not resolve native link "), std::vector<std::string>{}) << "every declaration binds";
+    EXPECT_EQ(LinesWith("Could not resolve native link "), std::vector<std::string>{})
+        << "every declaration binds";
 }
 
 TEST_F(ScriptSystemSetupTest, FindsEveryNativeClassAndKeepsItsSuccess) {
     ASSERT_TRUE(SetUpScripts());
     const ScriptClassSlots& slots = ScriptClasses();
-    const std::pair<GSClass*, const char*> found[] = {
-        {slots.gameObject, "GameObject"}, {slots.kuid, "KUID"}, {slots.soup, "Soup"},
-        {slots.htmlBuffer, "HTMLBuffer"}, {slots.kuidList, "KUIDList"}, {slots.stringTable, "StringTable"},
-        {slots.asset, "Asset"}, {slots.onlineAccess, "OnlineAccess"}, {slots.onlineGroup, "OnlineGroup"},
-        {slots.image, "Image"}, {slots.library, "Library"}, {slots.securityToken, "SecurityToken"},
-        {slots.constructorsBase, "ConstructorsBase"}};
+    const std::pair<GSClass*, const char*> found[] = {{slots.gameObject, "GameObject"},
+                                                      {slots.kuid, "KUID"},
+                                                      {slots.soup, "Soup"},
+                                                      {slots.htmlBuffer, "HTMLBuffer"},
+                                                      {slots.kuidList, "KUIDList"},
+                                                      {slots.stringTable, "StringTable"},
+                                                      {slots.asset, "Asset"},
+                                                      {slots.onlineAccess, "OnlineAccess"},
+                                                      {slots.onlineGroup, "OnlineGroup"},
+                                                      {slots.image, "Image"},
+                                                      {slots.library, "Library"},
+                                                      {slots.securityToken, "SecurityToken"},
+                                                      {slots.constructorsBase, "ConstructorsBase"}};
     for (const auto& [gsClass, name] : found) {
         ASSERT_NE(gsClass, nullptr) << name;
         EXPECT_STREQ(gsClass->Name(), name);
@@ -94,8 +105,10 @@ TEST_F(ScriptSystemSetupTest, AMissingClassLibraryFailsEveryCallAndRegistersOnce
     EXPECT_FALSE(SetUpScripts(libraries));
     const uint32_t registered = machine_.NativeCount();
     EXPECT_EQ(registered - before, 136u);
-    EXPECT_NE(ScriptClasses().stringTable, nullptr) << "the classes found before the failed check stay";
-    EXPECT_EQ(ScriptClasses().asset, nullptr) << "asset.gsl needs image.gsl, so its check fails first";
+    EXPECT_NE(ScriptClasses().stringTable, nullptr)
+        << "the classes found before the failed check stay";
+    EXPECT_EQ(ScriptClasses().asset, nullptr)
+        << "asset.gsl needs image.gsl, so its check fails first";
     EXPECT_EQ(ScriptClasses().image, nullptr);
     EXPECT_FALSE(SetUpScripts(libraries));
     EXPECT_EQ(machine_.NativeCount(), registered);
@@ -111,17 +124,21 @@ TEST_F(ScriptSystemSetupTest, BindingNeedsTheExactSignature) {
     for (const auto& c : cases) {
         GSMachine machine;
         machine.Init();
-        auto* binding = new GSCPPNativeFunction<GSOSoup>(Kiv::PString("Soup"), Kiv::PString(c.registered), &GSOSoup::Clear);
+        auto* binding = new GSCPPNativeFunction<GSOSoup>(
+            Kiv::PString("Soup"), Kiv::PString(c.registered), &GSOSoup::Clear);
         machine.RegisterNative(binding);
         gstest::LogLines().clear();
-        ASSERT_TRUE(machine.AddLibraryFolder(Kiv::PString(nativetest::InstalledLibraries().c_str())));
+        ASSERT_TRUE(
+            machine.AddLibraryFolder(Kiv::PString(nativetest::InstalledLibraries().c_str())));
         GSLibrary* library = machine.GetLibraryByName("soup.gsl");
         ASSERT_NE(library, nullptr) << c.registered;
         const GSClass* soup = library->FindClass("Soup");
         const int index = soup->FindFunctionIndex("$void@Soup::Clear()");
         ASSERT_GE(index, 0);
-        EXPECT_EQ(soup->Functions()[static_cast<size_t>(index)].native == binding, c.bound) << c.registered;
-        EXPECT_EQ(gstest::Logged("Could not resolve native link $void@Soup::Clear()"), !c.bound) << c.registered;
+        EXPECT_EQ(soup->Functions()[static_cast<size_t>(index)].native == binding, c.bound)
+            << c.registered;
+        EXPECT_EQ(gstest::Logged("Could not resolve native link $void@Soup::Clear()"), !c.bound)
+            << c.registered;
     }
 }
 
@@ -134,7 +151,10 @@ TEST_F(ScriptSystemSetupTest, TheLaterOfTwoEqualRegistrationsIsBound) {
     EXPECT_NE(first, second);
     ASSERT_TRUE(machine_.AddLibraryFolder(Kiv::PString(nativetest::InstalledLibraries().c_str())));
     const GSClass* soup = machine_.GetLibraryByName("soup.gsl")->FindClass("Soup");
-    EXPECT_EQ(soup->Functions()[static_cast<size_t>(soup->FindFunctionIndex("$int@Soup::CountTags()"))].native, second);
+    EXPECT_EQ(
+        soup->Functions()[static_cast<size_t>(soup->FindFunctionIndex("$int@Soup::CountTags()"))]
+            .native,
+        second);
 }
 
 // The argument fetchers, called by hand on a thread of the test's: a refused argument stops
@@ -148,13 +168,16 @@ TEST_F(ScriptSystemSetupTest, ArgumentChecksRefuseOrPassAsTheirFormAllows) {
     ASSERT_NE(soup, nullptr);
 
     gstest::LogLines().clear();
-    auto wrongClass = CallByHand(machine_, "KUIDList", "$bool@KUIDList::HasKUID(KUID)", list, {Ref(soup)});
+    auto wrongClass =
+        CallByHand(machine_, "KUIDList", "$bool@KUIDList::HasKUID(KUID)", list, {Ref(soup)});
     EXPECT_TRUE(wrongClass.stopped);
     EXPECT_FALSE(wrongClass.pushed);
-    EXPECT_TRUE(gstest::Logged("incorrect parameter type at parameter 1")) << "no script file runs this call";
+    EXPECT_TRUE(gstest::Logged("incorrect parameter type at parameter 1"))
+        << "no script file runs this call";
 
     gstest::LogLines().clear();
-    auto null = CallByHand(machine_, "KUIDList", "$bool@KUIDList::HasKUID(KUID)", list, {GSPointerSlot(nullptr)});
+    auto null = CallByHand(machine_, "KUIDList", "$bool@KUIDList::HasKUID(KUID)", list,
+                           {GSPointerSlot(nullptr)});
     EXPECT_TRUE(null.stopped);
     EXPECT_FALSE(null.pushed);
     EXPECT_TRUE(gstest::Logged("null object at parameter 1"));
@@ -178,4 +201,4 @@ TEST_F(ScriptSystemSetupTest, ArgumentChecksRefuseOrPassAsTheirFormAllows) {
     GSReleaseReference(soup->GetInstance());
 }
 
-}  // namespace
+} // namespace

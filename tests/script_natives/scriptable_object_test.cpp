@@ -35,14 +35,18 @@ class CustomObject isclass ScriptedLibrary
 const KUID kLibraryKUID(414100, 70, 0);
 
 TEST(CustomScriptTextTest, TheTemplateIsThirteenLines) {
-    EXPECT_EQ(CustomScriptTemplate("", ""),
-              "include \"Kodrin.gs\"\n\ninclude \"gs.gs\"\n\nclass CustomObject isclass GameObject\n{\n"
-              "  public void Init(Asset self)\n  {\n    inherited(self);\n    //...\n  }\n};\n\n");
+    EXPECT_EQ(
+        CustomScriptTemplate("", ""),
+        "include \"Kodrin.gs\"\n\ninclude \"gs.gs\"\n\nclass CustomObject isclass GameObject\n{\n"
+        "  public void Init(Asset self)\n  {\n    inherited(self);\n    //...\n  }\n};\n\n");
     EXPECT_EQ(CustomScriptTemplate("Vehicle", "scripts/loco.gsl"),
-              "include \"Kodrin.gs\"\n\ninclude \"scripts/loco.gs\"\n\nclass CustomObject isclass Vehicle\n{\n"
+              "include \"Kodrin.gs\"\n\ninclude \"scripts/loco.gs\"\n\nclass CustomObject isclass "
+              "Vehicle\n{\n"
               "  public void Init(Asset self)\n  {\n    inherited(self);\n    //...\n  }\n};\n\n");
-    for (const char* blank : {"", " \t\r\n", "\n\n"}) EXPECT_TRUE(IsBlankScriptText(blank)) << blank;
-    for (const char* text : {"x", " \v", "\f"}) EXPECT_FALSE(IsBlankScriptText(text)) << text;
+    for (const char* blank : {"", " \t\r\n", "\n\n"})
+        EXPECT_TRUE(IsBlankScriptText(blank)) << blank;
+    for (const char* text : {"x", " \v", "\f"})
+        EXPECT_FALSE(IsBlankScriptText(text)) << text;
 }
 
 class ScriptableObjectTest : public LibraryTest {
@@ -59,7 +63,8 @@ class ScriptableObjectTest : public LibraryTest {
         folder.Normalize();
         const std::filesystem::path cache(folder.c_str());
         EXPECT_TRUE(std::filesystem::is_directory(cache)) << cache;
-        return std::filesystem::exists(cache / "temp_object.gs") + std::filesystem::exists(cache / "temp_object.gsl");
+        return std::filesystem::exists(cache / "temp_object.gs") +
+               std::filesystem::exists(cache / "temp_object.gsl");
     }
 
     GSOLibrary* library_ = nullptr;
@@ -84,12 +89,13 @@ TEST_F(ScriptableObjectTest, SettingBlankTextOrTheTemplateKeepsTheAssetsClass) {
 TEST_F(ScriptableObjectTest, WithoutAScriptTheTemplateDerivesFromGameObject) {
     ACSChunkRef config;
     config.SetNamedTagString("kind", "library");
-    const SpecRef spec = SpecRef::Adopt(
-        manager_.CreateSpec(Kiv::PString(), folder_.Path().c_str(), "bare", config, KUID(414100, 71, 0)));
+    const SpecRef spec = SpecRef::Adopt(manager_.CreateSpec(Kiv::PString(), folder_.Path().c_str(),
+                                                            "bare", config, KUID(414100, 71, 0)));
     GSOLibrary* bare = GSOLibrary::Create(static_cast<GSOLibrarySpec&>(*spec.Get()), nullptr);
-    EXPECT_EQ(bare->GetScriptText(),
-              "include \"Kodrin.gs\"\n\ninclude \"gs.gs\"\n\nclass CustomObject isclass GameObject\n{\n"
-              "  public void Init(Asset self)\n  {\n    inherited(self);\n    //...\n  }\n};\n\n");
+    EXPECT_EQ(
+        bare->GetScriptText(),
+        "include \"Kodrin.gs\"\n\ninclude \"gs.gs\"\n\nclass CustomObject isclass GameObject\n{\n"
+        "  public void Init(Asset self)\n  {\n    inherited(self);\n    //...\n  }\n};\n\n");
     delete bare;
 }
 
@@ -132,15 +138,17 @@ TEST_F(ScriptableObjectTest, TheCustomTextTravelsAsLengthAndBytesAndACutStreamKe
     worldtest::MemoryStream written;
     library_->WriteScriptText(written.Stream());
     const std::string text(kGoodText);
-    EXPECT_EQ(written.Contents(), worldtest::Join({worldtest::Words({static_cast<uint32_t>(text.size())}),
-                                                   worldtest::Bytes(text.begin(), text.end())}));
+    EXPECT_EQ(written.Contents(),
+              worldtest::Join({worldtest::Words({static_cast<uint32_t>(text.size())}),
+                               worldtest::Bytes(text.begin(), text.end())}));
 
     GSOLibrary* copy = NewContext().GetScriptLibrary(kLibraryKUID);
     ASSERT_NE(copy, nullptr);
     worldtest::MemoryStream read(written.Contents());
     copy->ReadScriptText(read.Stream());
     ASSERT_FALSE(copy->HasFailed()) << LogText();
-    EXPECT_STREQ(GSInstanceOf(copy->GetInstance())->Class()->Name(), "CustomObject") << "recompiled";
+    EXPECT_STREQ(GSInstanceOf(copy->GetInstance())->Class()->Name(), "CustomObject")
+        << "recompiled";
 
     worldtest::MemoryStream cut(worldtest::Join({worldtest::Words({100}), {'a', 'b'}}));
     copy->ReadScriptText(cut.Stream());

@@ -51,10 +51,12 @@ class SecurityTokenTest : public nativetest::ScriptCallTest {
   protected:
     void SetUp() override {
         LoadScript("include \"securitytoken.gs\"\n"
-                   "class Test { public bool Modified(SecurityToken t) { return t.IsOwnerLocallyModified(); } };\n");
+                   "class Test { public bool Modified(SecurityToken t) { return "
+                   "t.IsOwnerLocallyModified(); } };\n");
     }
     void TearDown() override {
-        for (GSObjectReference* made : made_) GSReleaseReference(made->GetReference());
+        for (GSObjectReference* made : made_)
+            GSReleaseReference(made->GetReference());
         made_.clear();
         ScriptCallTest::TearDown();
     }
@@ -63,7 +65,8 @@ class SecurityTokenTest : public nativetest::ScriptCallTest {
     GSArray* RightsArray(std::vector<const char*> rights) {
         auto* array = new GSArray(&context_, GSArray::kReferences);
         for (size_t i = 0; i < rights.size(); ++i) {
-            GSSlot* text = rights[i] ? (new GSString(&context_, rights[i]))->GetReference() : nullptr;
+            GSSlot* text =
+                rights[i] ? (new GSString(&context_, rights[i]))->GetReference() : nullptr;
             array->SetObject(static_cast<int32_t>(i), text, false, nullptr);
         }
         made_.push_back(array);
@@ -72,7 +75,8 @@ class SecurityTokenTest : public nativetest::ScriptCallTest {
     GSArray* TokenArray(std::vector<GSOSecurityToken*> tokens) {
         auto* array = new GSArray(&context_, GSArray::kReferences);
         for (size_t i = 0; i < tokens.size(); ++i)
-            array->SetObject(static_cast<int32_t>(i), tokens[i] ? tokens[i]->GetInstance() : nullptr, true, nullptr);
+            array->SetObject(static_cast<int32_t>(i),
+                             tokens[i] ? tokens[i]->GetInstance() : nullptr, true, nullptr);
         made_.push_back(array);
         return array;
     }
@@ -80,8 +84,10 @@ class SecurityTokenTest : public nativetest::ScriptCallTest {
         if (token) made_.push_back(token);
         return token;
     }
-    GSOSecurityToken* Issue(const Issuer& issuer, const KUID& kuid, std::vector<const char*> rights) {
-        return Kept(GSOSecurityToken::Issue(kuid, &context_, &issuer, RightsArray(std::move(rights))));
+    GSOSecurityToken* Issue(const Issuer& issuer, const KUID& kuid,
+                            std::vector<const char*> rights) {
+        return Kept(
+            GSOSecurityToken::Issue(kuid, &context_, &issuer, RightsArray(std::move(rights))));
     }
     static Rights RightsOf(const GSOSecurityToken& token, const Issuer& issuer, const KUID& kuid) {
         Rights rights;
@@ -89,7 +95,8 @@ class SecurityTokenTest : public nativetest::ScriptCallTest {
         if (grants == token.AllGrants().end()) return rights;
         const auto granted = grants->second.find(kuid);
         if (granted == grants->second.end()) return rights;
-        for (const Kiv::PString& right : granted->second) rights.insert(std::string(right.View()));
+        for (const Kiv::PString& right : granted->second)
+            rights.insert(std::string(right.View()));
         return rights;
     }
 
@@ -122,7 +129,8 @@ TEST_F(SecurityTokenTest, AnIssuerAtTheAddressOfADeletedOneInheritsNothing) {
     auto* second = new (storage) Issuer(KUID(40, 4, 0), &context_);
     EXPECT_GT(second->IssuerSerial(), firstSerial);
     EXPECT_FALSE(GSOSecurityToken::Validate(*token, second, asset_, Kiv::PString("read")));
-    EXPECT_EQ(GSOSecurityToken::ReIssueToken(*token, *second, asset_, RightsArray({"read"})), nullptr)
+    EXPECT_EQ(GSOSecurityToken::ReIssueToken(*token, *second, asset_, RightsArray({"read"})),
+              nullptr)
         << "it did not issue the token";
     second->~Issuer();
     EXPECT_FALSE(GSOSecurityToken::Validate(*token, nullptr, asset_, Kiv::PString("read")));
@@ -131,8 +139,8 @@ TEST_F(SecurityTokenTest, AnIssuerAtTheAddressOfADeletedOneInheritsNothing) {
 TEST_F(SecurityTokenTest, MergingUnitesTheGrants) {
     const KUID other(31, 3, 0);
     GSOSecurityToken* merged = Kept(GSOSecurityToken::Merge(
-        b_, TokenArray({nullptr, Issue(a_, asset_, {"read"}), Issue(a_, asset_, {"write"}), Issue(a_, other, {"x"}),
-                        Issue(b_, asset_, {"y"})})));
+        b_, TokenArray({nullptr, Issue(a_, asset_, {"read"}), Issue(a_, asset_, {"write"}),
+                        Issue(a_, other, {"x"}), Issue(b_, asset_, {"y"})})));
     ASSERT_NE(merged, nullptr);
     EXPECT_EQ(RightsOf(*merged, a_, asset_), (Rights{"read", "write"}));
     EXPECT_EQ(RightsOf(*merged, a_, other), (Rights{"x"}));
@@ -144,19 +152,22 @@ TEST_F(SecurityTokenTest, MergingUnitesTheGrants) {
 // "duplicate-token" for its own asset re-issues with an empty grant of its own; anyone else
 // is refused with a log line that names its KUID.
 TEST_F(SecurityTokenTest, ReIssueFollowsTheIssuerAndTheDuplicateRight) {
-    GSOSecurityToken* token = Kept(GSOSecurityToken::Merge(
-        a_, TokenArray({Issue(a_, a_.IssuerKUID(), {"read", "write"}), Issue(a_, asset_, {"read", "write"})})));
+    GSOSecurityToken* token =
+        Kept(GSOSecurityToken::Merge(a_, TokenArray({Issue(a_, a_.IssuerKUID(), {"read", "write"}),
+                                                     Issue(a_, asset_, {"read", "write"})})));
     ASSERT_NE(token, nullptr);
     GSOSecurityToken* narrowed =
         Kept(GSOSecurityToken::ReIssueToken(*token, a_, asset_, RightsArray({"read", "other"})));
     ASSERT_NE(narrowed, nullptr);
     EXPECT_EQ(RightsOf(*narrowed, a_, a_.IssuerKUID()), (Rights{"read"}));
     EXPECT_EQ(RightsOf(*narrowed, a_, asset_), (Rights{"read", "write"}));
-    EXPECT_EQ(RightsOf(*token, a_, a_.IssuerKUID()), (Rights{"read", "write"})) << "the source is unchanged";
+    EXPECT_EQ(RightsOf(*token, a_, a_.IssuerKUID()), (Rights{"read", "write"}))
+        << "the source is unchanged";
     EXPECT_EQ(GSOSecurityToken::ReIssueToken(*token, a_, asset_, RightsArray({})), nullptr);
 
     GSOSecurityToken* duplicable = Issue(a_, b_.IssuerKUID(), {"duplicate-token"});
-    GSOSecurityToken* copy = Kept(GSOSecurityToken::ReIssueToken(*duplicable, b_, asset_, RightsArray({"read"})));
+    GSOSecurityToken* copy =
+        Kept(GSOSecurityToken::ReIssueToken(*duplicable, b_, asset_, RightsArray({"read"})));
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->AllGrants().count(b_.IssuerSerial()), 1u);
     EXPECT_EQ(copy->AllGrants().at(b_.IssuerSerial()).size(), 1u);
@@ -171,10 +182,11 @@ TEST_F(SecurityTokenTest, ReIssueStopsAtTheIssuerThatGrantedTheDuplicateRight) {
     const KUID other(32, 3, 0);
     ASSERT_LT(a_.IssuerSerial(), b_.IssuerSerial());
     GSOSecurityToken* token = Kept(GSOSecurityToken::Merge(
-        b_, TokenArray({Issue(a_, b_.IssuerKUID(), {"duplicate-token"}), Issue(b_, b_.IssuerKUID(), {"read", "write"}),
-                        Issue(b_, other, {"x"})})));
+        b_, TokenArray({Issue(a_, b_.IssuerKUID(), {"duplicate-token"}),
+                        Issue(b_, b_.IssuerKUID(), {"read", "write"}), Issue(b_, other, {"x"})})));
     ASSERT_NE(token, nullptr);
-    GSOSecurityToken* copy = Kept(GSOSecurityToken::ReIssueToken(*token, b_, asset_, RightsArray({"read"})));
+    GSOSecurityToken* copy =
+        Kept(GSOSecurityToken::ReIssueToken(*token, b_, asset_, RightsArray({"read"})));
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->AllGrants().count(b_.IssuerSerial()), 1u);
     const auto& own = copy->AllGrants().at(b_.IssuerSerial());
@@ -191,13 +203,16 @@ TEST_F(SecurityTokenTest, AnUnauthorisedReIssueIsLoggedAndRefused) {
     ASSERT_TRUE(Kiv::Log::Init(options));
     const Issuer versioned(KUID(20, 2, 4), &context_);
     GSOSecurityToken* token = Issue(a_, asset_, {"read"});
-    EXPECT_EQ(GSOSecurityToken::ReIssueToken(*token, versioned, asset_, RightsArray({"read"})), nullptr);
+    EXPECT_EQ(GSOSecurityToken::ReIssueToken(*token, versioned, asset_, RightsArray({"read"})),
+              nullptr);
     Kiv::Log::Shutdown();
     std::ifstream in(log);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("GSOSecurityToken::ReIssueToken> Unauthorised attempt made to re-issue security token "
-                        "(<kuid2:20:2:4>)"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "GSOSecurityToken::ReIssueToken> Unauthorised attempt made to re-issue security token "
+            "(<kuid2:20:2:4>)"),
+        std::string::npos)
         << text;
 }
 
@@ -209,7 +224,8 @@ TEST_F(SecurityTokenTest, IsOwnerLocallyModifiedAsksTheGrantedAssetsSpecs) {
     ASSERT_NE(token, nullptr);
     const auto modified = [&] {
         GSAddReference(token->GetInstance());
-        return CallInt("$bool@Test::Modified(SecurityToken)", {GSPointerSlot(token->GetInstance())});
+        return CallInt("$bool@Test::Modified(SecurityToken)",
+                       {GSPointerSlot(token->GetInstance())});
     };
     EXPECT_EQ(modified(), 0) << "no granted asset has a spec";
     specs.modified[asset_] = false;
@@ -220,4 +236,4 @@ TEST_F(SecurityTokenTest, IsOwnerLocallyModifiedAsksTheGrantedAssetsSpecs) {
     SetNativeSpecs(nullptr);
 }
 
-}  // namespace
+} // namespace

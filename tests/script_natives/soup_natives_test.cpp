@@ -155,7 +155,8 @@ TEST_F(SoupNativesTest, ReadsAndWritesTags) {
         {"$int@Test::CopyOntoItself()", 22}, {"$int@Test::TextAsKUID()", 1},
         {"$int@Test::IntDefault()", 4},      {"$int@Test::Removed()", 10},
     };
-    for (const auto& c : cases) EXPECT_EQ(CallInt(c.signature), c.expected) << c.signature;
+    for (const auto& c : cases)
+        EXPECT_EQ(CallInt(c.signature), c.expected) << c.signature;
     EXPECT_EQ(CallString("$string@Test::StoredName()"), "mixed");
     EXPECT_EQ(CallString("$string@Test::NegativeIndexName()"), "");
     EXPECT_EQ(CallString("$string@Test::UniqueName()"), "2");
@@ -163,8 +164,12 @@ TEST_F(SoupNativesTest, ReadsAndWritesTags) {
     GSSlot result{};
     ASSERT_TRUE(Call("$float@Test::Floats()", &result));
     EXPECT_EQ(result.f, 12.5f);
-    EXPECT_EQ(CallInt("$int@Test::IndexOf(string)", {GSPointerSlot((new GSString(&context_, "B"))->GetReference())}), 1);
-    EXPECT_EQ(CallInt("$int@Test::IndexOf(string)", {GSPointerSlot((new GSString(&context_, "c"))->GetReference())}), -1);
+    EXPECT_EQ(CallInt("$int@Test::IndexOf(string)",
+                      {GSPointerSlot((new GSString(&context_, "B"))->GetReference())}),
+              1);
+    EXPECT_EQ(CallInt("$int@Test::IndexOf(string)",
+                      {GSPointerSlot((new GSString(&context_, "c"))->GetReference())}),
+              -1);
     EXPECT_TRUE(gstest::LogLines().empty()) << LogText();
 }
 
@@ -175,7 +180,8 @@ TEST_F(SoupNativesTest, ACopyOfALockedSoupIsFreeAndIndependent) {
 TEST_F(SoupNativesTest, AKUIDTagGivesBackTheSameKUIDObject) {
     GSOKUID* kuid = GSOKUID::Create(KUID(1, 2, 3), &context_);
     ASSERT_NE(kuid, nullptr);
-    EXPECT_EQ(CallString("$string@Test::KUIDRoundTrip(KUID)", {GSPointerSlot(kuid->GetInstance())}), "<kuid2:1:2:3>");
+    EXPECT_EQ(CallString("$string@Test::KUIDRoundTrip(KUID)", {GSPointerSlot(kuid->GetInstance())}),
+              "<kuid2:1:2:3>");
 }
 
 // Every change of a locked soup is refused with its method's text, the lock tested before
@@ -229,8 +235,10 @@ TEST_F(SoupNativesTest, ASoupIsNeverStoredIntoItselfOrItsDescendant) {
 // nodes: 20 links stay within the bound and copy, 21 do not and leave the soup as it was.
 TEST_F(SoupNativesTest, ACopyPastTheWalkBoundStopsTheCallAndKeepsTheSoup) {
     EXPECT_EQ(CallInt("$int@Test::CopyDoubled(int)", {Int(3)}), 2);
-    ExpectStopped("$int@Test::CopyDoubled(int)", "Soup.Copy> source soup is too large to copy", {Int(21)});
-    ExpectStopped("$int@Test::CopyDoubled(int)", "Soup.Copy> source soup is too large to copy", {Int(64)});
+    ExpectStopped("$int@Test::CopyDoubled(int)", "Soup.Copy> source soup is too large to copy",
+                  {Int(21)});
+    ExpectStopped("$int@Test::CopyDoubled(int)", "Soup.Copy> source soup is too large to copy",
+                  {Int(64)});
     nativetest::EngineLogCapture log;
     ASSERT_TRUE(Call("$void@Test::LogDoubled(int)", nullptr, {Int(64)})) << LogText();
     const std::string logged = log.Text();
@@ -241,10 +249,12 @@ TEST_F(SoupNativesTest, ACopyPastTheWalkBoundStopsTheCallAndKeepsTheSoup) {
 // fit the script's budget: storing a soup into itself is refused by a climb through a million
 // holders, and dropping the chain releases it level after level without nesting.
 TEST_F(SoupNativesTest, AMillionNestedSoupsAreBuiltCheckedAndDropped) {
-    for (int run = 0; run < 10; ++run) ASSERT_EQ(CallInt("$int@Test::GrowChain(int)", {Int(100000)}), 1) << run;
-    ExpectStopped("$void@Test::CloseChain(int)", "Soup.SetNamedTag> sub-soup parameter holds the parent soup", {Int(0)});
-    ExpectStopped("$void@Test::CloseChain(int)", "Soup.AddUniqueNamedSoup> sub-soup parameter holds the parent soup",
-                  {Int(1)});
+    for (int run = 0; run < 10; ++run)
+        ASSERT_EQ(CallInt("$int@Test::GrowChain(int)", {Int(100000)}), 1) << run;
+    ExpectStopped("$void@Test::CloseChain(int)",
+                  "Soup.SetNamedTag> sub-soup parameter holds the parent soup", {Int(0)});
+    ExpectStopped("$void@Test::CloseChain(int)",
+                  "Soup.AddUniqueNamedSoup> sub-soup parameter holds the parent soup", {Int(1)});
     EXPECT_TRUE(Call("$void@Test::DropChain()")) << LogText();
 }
 
@@ -259,7 +269,8 @@ TEST_F(SoupNativesTest, AListBuiltUpwardsCostsTheSameForEveryLink) {
 // the call stops and the soup keeps what it held.
 TEST_F(SoupNativesTest, ACopyOfNestedSoupsIsWholeOrRefused) {
     EXPECT_EQ(CallInt("$int@Test::CopyNested(int)", {Int(512)}), 7);
-    ExpectStopped("$int@Test::CopyNested(int)", "Soup.Copy> source soup is too large to copy", {Int(600)});
+    ExpectStopped("$int@Test::CopyNested(int)", "Soup.Copy> source soup is too large to copy",
+                  {Int(600)});
 }
 
-}  // namespace
+} // namespace

@@ -28,16 +28,17 @@ TEST(StringTableTextTest, ExpandsParametersInOnePass) {
         const char* text;
         const char* expanded;
     } cases[] = {
-        {"$0", "$1"},              // an inserted parameter is not expanded again
-        {"a$$b", "a$b"},           // "$$" keeps one "$"
-        {"$$1", "$1"},             // ... and the search goes on after it
-        {"end$", "end$"},          // a last "$" stays
-        {"$10", "one0"},           // there is no parameter 10
-        {"$x$2.", "$x."},          // another character keeps the "$"; an unset parameter is empty
-        {"$9$9", "$$$$"},          // inserted text is skipped
+        {"$0", "$1"},     // an inserted parameter is not expanded again
+        {"a$$b", "a$b"},  // "$$" keeps one "$"
+        {"$$1", "$1"},    // ... and the search goes on after it
+        {"end$", "end$"}, // a last "$" stays
+        {"$10", "one0"},  // there is no parameter 10
+        {"$x$2.", "$x."}, // another character keeps the "$"; an unset parameter is empty
+        {"$9$9", "$$$$"}, // inserted text is skipped
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(ExpandStringTableText(c.text, parameters), c.expanded) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(ExpandStringTableText(c.text, parameters), c.expanded) << c.text;
 }
 
 TEST(HTMLBufferTest, GrowsToTheAppendPlusTwiceTheOldSize) {
@@ -118,14 +119,17 @@ class TextNativesTest : public nativetest::ScriptCallTest {
     void TearDown() override {
         ScriptCallTest::TearDown();
         SetNativeSpecs(nullptr);
-        for (const auto& [spec, uses] : specs_.uses) EXPECT_EQ(uses, 0) << "every table gave its use back";
+        for (const auto& [spec, uses] : specs_.uses)
+            EXPECT_EQ(uses, 0) << "every table gave its use back";
     }
 
     GSSlot Text(const char* text) {
         return GSPointerSlot(text ? (new GSString(&context_, text))->GetReference() : nullptr);
     }
     GSSlot Table() {
-        return GSPointerSlot(GSOStringTable::Construct(&context_, reinterpret_cast<KodrinBaseSpec*>(&specs_))->GetInstance());
+        return GSPointerSlot(
+            GSOStringTable::Construct(&context_, reinterpret_cast<KodrinBaseSpec*>(&specs_))
+                ->GetInstance());
     }
 
     TableSpecs specs_;
@@ -136,10 +140,11 @@ TEST_F(TextNativesTest, EscapingTurnsLineEndsAndMarkupIntoHTML) {
         const char* text;
         const char* html;
     } cases[] = {
-        {"a\r\nb", "a<br>b"},     {"a\n\rb", "a<br>b"},  {"a\n\nb", "a<br><br>b"},
-        {"\r\r", "<br><br>"},     {"<&>", "&lt;&amp;&gt;"}, {"plain \"text\"", "plain \"text\""},
+        {"a\r\nb", "a<br>b"}, {"a\n\rb", "a<br>b"},     {"a\n\nb", "a<br><br>b"},
+        {"\r\r", "<br><br>"}, {"<&>", "&lt;&amp;&gt;"}, {"plain \"text\"", "plain \"text\""},
     };
-    for (const auto& c : cases) EXPECT_EQ(CallString("$string@Test::Escaped(string)", {Text(c.text)}), c.html) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(CallString("$string@Test::Escaped(string)", {Text(c.text)}), c.html) << c.text;
     EXPECT_EQ(CallString("$string@Test::Printed(string)", {Text("<b>\n")}), "<b>\n<b>\n");
 }
 
@@ -148,7 +153,8 @@ TEST_F(TextNativesTest, EscapingTurnsLineEndsAndMarkupIntoHTML) {
 TEST_F(TextNativesTest, AsStringMakesAStringOfTheCallersContext) {
     const size_t before = context_.Memory().InUse();
     GSSlot result{};
-    ASSERT_TRUE(Call("$string@Test::Escaped(string)", &result, {Text(std::string(1000, 'x').c_str())}));
+    ASSERT_TRUE(
+        Call("$string@Test::Escaped(string)", &result, {Text(std::string(1000, 'x').c_str())}));
     auto* reference = static_cast<GSSlot*>(result.p);
     EXPECT_EQ(GSContextOf(reference), &context_);
     EXPECT_GE(context_.Memory().InUse(), before + 1000);
@@ -169,13 +175,16 @@ TEST_F(TextNativesTest, PrintAndEscapeRefuseMissingText) {
 
 TEST_F(TextNativesTest, StringTablesExpandTheirTexts) {
     const std::string lookup = "$string@Test::Lookup(StringTable,string,string,string)";
-    EXPECT_EQ(CallString(lookup, {Table(), Text("GREETING"), Text("$1"), Text("you")}), "Hello $1, you$ you0 $");
-    EXPECT_EQ(CallString(lookup, {Table(), Text("greeting"), Text(nullptr), Text("")}), "Hello , $ 0 $");
+    EXPECT_EQ(CallString(lookup, {Table(), Text("GREETING"), Text("$1"), Text("you")}),
+              "Hello $1, you$ you0 $");
+    EXPECT_EQ(CallString(lookup, {Table(), Text("greeting"), Text(nullptr), Text("")}),
+              "Hello , $ 0 $");
     EXPECT_EQ(CallString(lookup, {Table(), Text("missing"), Text("a"), Text("b")}), "");
     EXPECT_EQ(CallString(lookup, {Table(), Text(""), Text("a"), Text("b")}), "");
     EXPECT_EQ(CallString(lookup, {Table(), Text(nullptr), Text("a"), Text("b")}), "");
     EXPECT_EQ(CallString(lookup, {Table(), Text("empty"), Text("a"), Text("b")}), "");
-    EXPECT_EQ(CallString("$string@Test::Cleared(StringTable,string)", {Table(), Text("greeting")}), "Hello , $ 0 $");
+    EXPECT_EQ(CallString("$string@Test::Cleared(StringTable,string)", {Table(), Text("greeting")}),
+              "Hello , $ 0 $");
 }
 
 // An interface text of the test's own, read from "data" below a scratch working folder: an
@@ -209,15 +218,17 @@ TEST_F(TextNativesTest, MissingKeysAndTheLanguageComeFromTheInterfaceText) {
     EXPECT_EQ(CallString("$string@Test::Lookup(StringTable,string,string,string)",
                          {Table(), Text("From-Scenario"), Text("a"), Text("b")}),
               "scenario a");
-    EXPECT_EQ(CallString("$string@Test::Language(StringTable)", {Table()}), "english") << "for an empty text";
+    EXPECT_EQ(CallString("$string@Test::Language(StringTable)", {Table()}), "english")
+        << "for an empty text";
 }
 
 TEST_F(TextNativesTest, ParameterIndexesOutsideZeroToNineAreRefused) {
     for (int32_t index : {10, -1}) {
         ExpectStopped("$void@Test::SetParam(StringTable,int)",
-                      "StringTable.SetParam> index (" + std::to_string(index) + ") out of range (0..9)",
+                      "StringTable.SetParam> index (" + std::to_string(index) +
+                          ") out of range (0..9)",
                       {Table(), Int(index)});
     }
 }
 
-}  // namespace
+} // namespace

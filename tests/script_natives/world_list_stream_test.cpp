@@ -20,7 +20,10 @@ const Bytes kKuidBytes = Words({1000, 2u << 25 | 3});
 // Two items at slots 0 and 2 of list 7; only the first has value bit 2 in its flags.
 const Bytes kTwoItemsOneWritten = Join({
     Words({5, 7}),
-    Words({0, kLibraryType}), kKuidBytes, Words({2}), Bytes{'A', 'B'},
+    Words({0, kLibraryType}),
+    kKuidBytes,
+    Words({2}),
+    Bytes{'A', 'B'},
     Words({kEnd}),
     Words({32, kMarker, 5, 7}),
     Words({0, kLibraryType, 4, 9}),
@@ -30,7 +33,8 @@ const Bytes kTwoItemsOneWritten = Join({
 // A version-5 stream of list 7 holding one record of a type and payload, and an empty
 // item-state block.
 Bytes OneRecord(uint32_t slot, uint32_t type, const std::string& payload) {
-    return Join({Words({5, 7, slot, type}), kKuidBytes, Words({static_cast<uint32_t>(payload.size())}),
+    return Join({Words({5, 7, slot, type}), kKuidBytes,
+                 Words({static_cast<uint32_t>(payload.size())}),
                  Bytes(payload.begin(), payload.end()), Words({kEnd, 16, kMarker, 5, 7, kEnd})});
 }
 
@@ -47,7 +51,7 @@ class WorldListStream : public ::testing::Test {
     TestItem* Item(int32_t slot) { return dynamic_cast<TestItem*>(list_.GetItem(slot)); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(WorldListStream, WriteGivesTheVersionFiveBytesWithTheItemStatesAskedFor) {
     WorldList list(nullptr, 7, nullptr);
@@ -67,16 +71,18 @@ TEST_F(WorldListStream, WriteGivesTheVersionFiveBytesWithTheItemStatesAskedFor) 
 
     MemoryStream noStates;
     list.Write(noStates.Stream(), 4, 0);
-    const Bytes expected = Join({Words({5, 7}), Words({2, kStateType, kEnd, kEnd}),
-                                 Words({5}), Bytes{'n', 'e', 'v', 'e', 'r'}, Words({kEnd, 16, kMarker, 5, 7, kEnd})});
+    const Bytes expected =
+        Join({Words({5, 7}), Words({2, kStateType, kEnd, kEnd}), Words({5}),
+              Bytes{'n', 'e', 'v', 'e', 'r'}, Words({kEnd, 16, kMarker, 5, 7, kEnd})});
     EXPECT_EQ(noStates.Contents(), expected);
 
     // Item states go out only when the masked value has bit 2: not when the mask leaves it out.
     MemoryStream unmasked;
     list.Write(unmasked.Stream(), 0, 4);
-    const Bytes everyRecord = Join({Words({5, 7}), Words({0, kLibraryType}), kKuidBytes, Words({2}), Bytes{'A', 'B'},
-                                    Words({2, kStateType, kEnd, kEnd}), Words({5}), Bytes{'n', 'e', 'v', 'e', 'r'},
-                                    Words({kEnd, 16, kMarker, 5, 7, kEnd})});
+    const Bytes everyRecord =
+        Join({Words({5, 7}), Words({0, kLibraryType}), kKuidBytes, Words({2}), Bytes{'A', 'B'},
+              Words({2, kStateType, kEnd, kEnd}), Words({5}), Bytes{'n', 'e', 'v', 'e', 'r'},
+              Words({kEnd, 16, kMarker, 5, 7, kEnd})});
     EXPECT_EQ(unmasked.Contents(), everyRecord);
 }
 
@@ -133,10 +139,12 @@ TEST_F(WorldListStream, OlderVersions) {
     EXPECT_EQ(Item(4)->payload, "x");
     EXPECT_FALSE(ReadBytes(Words({2, 6, 0x12345678, kEnd}))) << "no factory ends a version-2 read";
     // Version 3: lengths, no item-state block; a version-4 block is read.
-    EXPECT_TRUE(ReadBytes(Join({Words({3, 8, kLibraryType}), kKuidBytes, Words({1}), Bytes{'y'}, Words({kEnd})})));
+    EXPECT_TRUE(ReadBytes(
+        Join({Words({3, 8, kLibraryType}), kKuidBytes, Words({1}), Bytes{'y'}, Words({kEnd})})));
     ASSERT_NE(Item(8), nullptr);
     EXPECT_EQ(Item(8)->payload, "y");
-    EXPECT_TRUE(ReadBytes(Join({Words({4, kEnd}), Words({28, kMarker, 4, 33, 8, kLibraryType, 0, kEnd})})));
+    EXPECT_TRUE(
+        ReadBytes(Join({Words({4, kEnd}), Words({28, kMarker, 4, 33, 8, kLibraryType, 0, kEnd})})));
     EXPECT_EQ(list_.GetListId(), 1);
 }
 
@@ -150,16 +158,20 @@ TEST_F(WorldListStream, HostileStreamsEndTheReadWithoutHarm) {
         {"version 0", Words({0}), false},
         {"version 6", Words({6, 7, kEnd}), false},
         {"no version", Bytes{5, 0}, false},
-        {"payload length 0x1000000", Join({Words({5, 7, 0, kLibraryType}), kKuidBytes, Words({0x1000000})}), false},
+        {"payload length 0x1000000",
+         Join({Words({5, 7, 0, kLibraryType}), kKuidBytes, Words({0x1000000})}), false},
         {"slot 0x7FFFFFFF", OneRecord(0x7FFFFFFF, kLibraryType, "z"), false},
         {"slot -2", OneRecord(static_cast<uint32_t>(-2), kLibraryType, "z"), false},
         {"slot 2^20", OneRecord(1u << 20, kLibraryType, "z"), false},
-        {"truncated payload", Join({Words({5, 7, 0, kLibraryType}), kKuidBytes, Words({100}), Bytes{'a'}}), false},
+        {"truncated payload",
+         Join({Words({5, 7, 0, kLibraryType}), kKuidBytes, Words({100}), Bytes{'a'}}), false},
         {"stream ends after the version", Words({5, 7}), true},
         {"unknown type in version 5 is skipped",
-         Join({Words({5, 7, 0, 0x12345678}), kKuidBytes, Words({1}), Bytes{'q'}, Words({kEnd, 16, kMarker, 5, 7, kEnd})}),
+         Join({Words({5, 7, 0, 0x12345678}), kKuidBytes, Words({1}), Bytes{'q'},
+               Words({kEnd, 16, kMarker, 5, 7, kEnd})}),
          true},
-        {"item-state slot -2", Join({Words({5, 7, kEnd}), Words({16, kMarker, 5, 7, static_cast<uint32_t>(-2)})}), false},
+        {"item-state slot -2",
+         Join({Words({5, 7, kEnd}), Words({16, kMarker, 5, 7, static_cast<uint32_t>(-2)})}), false},
     };
     for (const Case& c : cases) {
         list_.Clear();
@@ -175,9 +187,9 @@ TEST_F(WorldListStream, HostileStreamsEndTheReadWithoutHarm) {
 TEST_F(WorldListStream, ThePayloadLengthIsBoundedAt0xFFFFFF) {
     for (uint32_t length : {0xFFFFFFu, 0x1000000u}) {
         list_.Clear();
-        const Bytes bytes = Join({Words({5, 7, 0, 0x12345678}), kKuidBytes, Words({length}), Bytes(length, 'p'),
-                                  Words({2, kLibraryType}), kKuidBytes, Words({1}), Bytes{'r'},
-                                  Words({kEnd, 16, kMarker, 5, 7, kEnd})});
+        const Bytes bytes = Join({Words({5, 7, 0, 0x12345678}), kKuidBytes, Words({length}),
+                                  Bytes(length, 'p'), Words({2, kLibraryType}), kKuidBytes,
+                                  Words({1}), Bytes{'r'}, Words({kEnd, 16, kMarker, 5, 7, kEnd})});
         const bool bounded = length <= 0xFFFFFF;
         EXPECT_EQ(ReadBytes(bytes), bounded) << length;
         EXPECT_EQ(Item(2) != nullptr, bounded) << length;
@@ -187,8 +199,14 @@ TEST_F(WorldListStream, ThePayloadLengthIsBoundedAt0xFFFFFF) {
 TEST_F(WorldListStream, ARecordNoFactoryMakesIsSkippedAndTheNextIsRead) {
     // The first record's type has no factory: it is skipped by its length.
     const Bytes bytes = Join({
-        Words({5, 7, 0, 0x12345678}), kKuidBytes, Words({1}), Bytes{'q'},
-        Words({2, kLibraryType}), kKuidBytes, Words({1}), Bytes{'r'},
+        Words({5, 7, 0, 0x12345678}),
+        kKuidBytes,
+        Words({1}),
+        Bytes{'q'},
+        Words({2, kLibraryType}),
+        kKuidBytes,
+        Words({1}),
+        Bytes{'r'},
         Words({kEnd, 16, kMarker, 5, 7, kEnd}),
     });
     ASSERT_TRUE(ReadBytes(bytes));
@@ -220,9 +238,13 @@ TEST_F(WorldListStream, TheStateBlockCarriesOnlyStateItems) {
         {"unpatched", Join({Words({kMarker, kMarker, 1, 0, 1}), Bytes{'S'}, Words({kEnd})}), ""},
         {"no marker", Join({Words({21, 0, 1, 0, 1}), Bytes{'S'}, Words({kEnd})}), ""},
         {"version 2", Join({Words({21, kMarker, 2, 0, 1}), Bytes{'S'}, Words({kEnd})}), ""},
-        {"entry past the block", Join({Words({12, kMarker, 1, 0, 9}), Bytes{'S'}, Words({kEnd})}), ""},
-        {"slot -2", Join({Words({21, kMarker, 1, static_cast<uint32_t>(-2), 1}), Bytes{'S'}, Words({kEnd})}), ""},
-        {"slot beyond the table", Join({Words({21, kMarker, 1, 9, 1}), Bytes{'S'}, Words({kEnd})}), ""},
+        {"entry past the block", Join({Words({12, kMarker, 1, 0, 9}), Bytes{'S'}, Words({kEnd})}),
+         ""},
+        {"slot -2",
+         Join({Words({21, kMarker, 1, static_cast<uint32_t>(-2), 1}), Bytes{'S'}, Words({kEnd})}),
+         ""},
+        {"slot beyond the table", Join({Words({21, kMarker, 1, 9, 1}), Bytes{'S'}, Words({kEnd})}),
+         ""},
     };
     for (const Case& c : cases) {
         state->state.clear();
@@ -262,13 +284,14 @@ class NestingFactory : public WorldItemFactory {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(WorldListStream, APayloadHoldingAListLeavesTheOuterRecordCurrent) {
     NestingFactory nesting;
     const Bytes inner = OneRecord(0, kLibraryType, "in");
-    const Bytes outer = Join({Words({5, 7, 0, 0x6E657374}), kKuidBytes, Words({static_cast<uint32_t>(inner.size())}),
-                              inner, Words({kEnd, 16, kMarker, 5, 7, kEnd})});
+    const Bytes outer = Join({Words({5, 7, 0, 0x6E657374}), kKuidBytes,
+                              Words({static_cast<uint32_t>(inner.size())}), inner,
+                              Words({kEnd, 16, kMarker, 5, 7, kEnd})});
     ASSERT_TRUE(ReadBytes(outer));
     auto* item = dynamic_cast<NestingItem*>(list_.GetItem(0));
     ASSERT_NE(item, nullptr);

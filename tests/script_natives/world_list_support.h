@@ -26,12 +26,14 @@ inline void PutInt32(Bytes& bytes, uint32_t value) {
 // Little-endian int32 words, then raw bytes.
 inline Bytes Words(std::initializer_list<uint32_t> words) {
     Bytes bytes;
-    for (uint32_t word : words) PutInt32(bytes, word);
+    for (uint32_t word : words)
+        PutInt32(bytes, word);
     return bytes;
 }
 inline Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -39,7 +41,8 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
 inline std::string Remaining(TStream& stream) {
     std::string text;
     char byte = 0;
-    while (stream.ReadBytes(&byte, 1) == 1) text.push_back(byte);
+    while (stream.ReadBytes(&byte, 1) == 1)
+        text.push_back(byte);
     return text;
 }
 
@@ -85,7 +88,9 @@ class TestItem : public WorldListItem {
         seenListId = WorldList::CurrentListId();
     }
     void ReadItemState(TStream& stream) override { itemState = Remaining(stream); }
-    void WriteItemState(TStream& stream) override { stream.WriteBytes(itemState.data(), itemState.size()); }
+    void WriteItemState(TStream& stream) override {
+        stream.WriteBytes(itemState.data(), itemState.size());
+    }
     void LoadState(TStream& stream) override { state = Remaining(stream); }
     void SaveState(TStream& stream) override { stream.WriteBytes(state.data(), state.size()); }
 
@@ -116,4 +121,4 @@ class TestFactory : public WorldItemFactory {
     int made = 0;
 };
 
-}  // namespace worldtest
+} // namespace worldtest

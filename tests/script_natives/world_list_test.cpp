@@ -40,7 +40,8 @@ TEST(WorldList, AddItemPassesOverOddSlotsAndTakenEvenOnes) {
     EXPECT_EQ(list.AddItem(&e), 6);
     EXPECT_EQ(list.GetItem(1), nullptr);
     EXPECT_EQ(list.GetItem(3), nullptr);
-    for (TestItem* item : {&a, &b, &c, &d, &e}) list.RemoveItem(item);
+    for (TestItem* item : {&a, &b, &c, &d, &e})
+        list.RemoveItem(item);
 }
 
 TEST(WorldList, AHeldBackSlotIsNotHandedOutAgain) {
@@ -121,9 +122,11 @@ TEST(WorldList, TickAndNotifyReachItemsInSlotOrderByTheirFlags) {
     list.Notify(9, 2);
     list.Notify(8, 0);
     EXPECT_EQ(plain.events, (std::vector<std::string>{"added", "tick", "notify 8 1"}));
-    EXPECT_EQ(marked.events, (std::vector<std::string>{"added", "tick", "notify 9 3", "notify 8 1"}));
+    EXPECT_EQ(marked.events,
+              (std::vector<std::string>{"added", "tick", "notify 9 3", "notify 8 1"}));
     EXPECT_EQ(unmarked.events, (std::vector<std::string>{"added", "tick"}));
-    for (TestItem* item : {&plain, &marked, &unmarked}) list.RemoveItem(item);
+    for (TestItem* item : {&plain, &marked, &unmarked})
+        list.RemoveItem(item);
 }
 
 TEST(WorldPosition, NormalisingCarriesWholeTilesOutOfBothOffsets) {
@@ -135,12 +138,9 @@ TEST(WorldPosition, NormalisingCarriesWholeTilesOutOfBothOffsets) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {0, 719.95f, 1, -0.05f},  // within 0.072 m of the boundary: carried
-        {3, -10.0f, 2, 710.0f},
-        {3, -720.0f, 2, 0.0f},
-        {0, 1440.5f, 2, 0.5f},
-        {0, 100.0f, 0, 100.0f},
-        {32767, 720.0f, -32768, 0.0f},  // the tile number wraps in 16 bits
+        {0, 719.95f, 1, -0.05f}, // within 0.072 m of the boundary: carried
+        {3, -10.0f, 2, 710.0f},  {3, -720.0f, 2, 0.0f},         {0, 1440.5f, 2, 0.5f},
+        {0, 100.0f, 0, 100.0f},  {32767, 720.0f, -32768, 0.0f}, // the tile number wraps in 16 bits
     };
     for (const Case& c : cases) {
         WorldPosition position;
@@ -169,7 +169,8 @@ TEST(WorldPosition, NormalisingCarriesWholeTilesOutOfBothOffsets) {
 
 namespace {
 
-TestItem* ItemOver(int16_t tile0, int16_t tile1, float low0, float high0, float low1 = 10.0f, float high1 = 20.0f) {
+TestItem* ItemOver(int16_t tile0, int16_t tile1, float low0, float high0, float low1 = 10.0f,
+                   float high1 = 20.0f) {
     auto* item = new TestItem();
     item->bounds.tile[0] = tile0;
     item->bounds.tile[1] = tile1;
@@ -187,7 +188,7 @@ std::vector<uint32_t> TilesOf(const WorldTileIndex& index, WorldListItem* item) 
     return keys;
 }
 
-}  // namespace
+} // namespace
 
 TEST(WorldTileIndex, ItemsEnterEveryTileTheirBoundsTouch) {
     WorldTileIndex index;
@@ -196,7 +197,8 @@ TEST(WorldTileIndex, ItemsEnterEveryTileTheirBoundsTouch) {
     TestItem* across = ItemOver(0, 0, 700.0f, 740.0f);
     TestItem* edge = ItemOver(32767, 0, -720.0f, 0.0f);
     TestItem* inverted = ItemOver(0, 0, 800.0f, 10.0f);
-    for (TestItem* item : {inside, across, edge, inverted}) list.AddItem(item);
+    for (TestItem* item : {inside, across, edge, inverted})
+        list.AddItem(item);
     EXPECT_EQ(TilesOf(index, inside), (std::vector<uint32_t>{0x00030002u}));
     EXPECT_EQ(TilesOf(index, across), (std::vector<uint32_t>{0x00000000u, 0x00000001u}));
     EXPECT_EQ(TilesOf(index, edge), (std::vector<uint32_t>{0x00007FFEu, 0x00007FFFu}))

@@ -15,7 +15,8 @@ namespace {
 
 std::vector<int32_t> Ints(const GSArray& array) {
     std::vector<int32_t> values;
-    for (int32_t i = 0; i < array.Count(); ++i) values.push_back(array.Elements()[i].i);
+    for (int32_t i = 0; i < array.Count(); ++i)
+        values.push_back(array.Elements()[i].i);
     return values;
 }
 
@@ -24,7 +25,8 @@ class ArraysAndStrings : public ::testing::Test {
   protected:
     GSArray* IntArray(std::vector<int32_t> values) {
         auto* array = new GSArray(&context_, GSArray::kValues);
-        for (size_t i = 0; i < values.size(); ++i) EXPECT_TRUE(array->SetInt(static_cast<int32_t>(i), values[i]));
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_TRUE(array->SetInt(static_cast<int32_t>(i), values[i]));
         made_.push_back(array->GetReference());
         return array;
     }
@@ -38,10 +40,13 @@ class ArraysAndStrings : public ::testing::Test {
         made_.push_back(string->GetReference());
         return string;
     }
-    static int32_t Count(GSObjectReference* object) { return GSInstanceOf(object->GetReference())->ReferenceCount(); }
+    static int32_t Count(GSObjectReference* object) {
+        return GSInstanceOf(object->GetReference())->ReferenceCount();
+    }
 
     void TearDown() override {
-        for (GSSlot* reference : made_) GSReleaseReference(reference);
+        for (GSSlot* reference : made_)
+            GSReleaseReference(reference);
         made_.clear();
         SetGSMaxObjectStorage(kGSMaxObjectStorage);
         EXPECT_EQ(GSContextNamedHeap().BytesInUse(), heapBefore_);
@@ -115,7 +120,7 @@ TEST_F(ArraysAndStrings, ReplaceRangeTable) {
     struct Case {
         std::vector<int32_t> array;
         int32_t from, to;
-        std::vector<int32_t> other;  // {-1} stands for no other array
+        std::vector<int32_t> other; // {-1} stands for no other array
         bool ok;
         std::vector<int32_t> result;
     };
@@ -130,7 +135,8 @@ TEST_F(ArraysAndStrings, ReplaceRangeTable) {
     for (const Case& c : cases) {
         GSArray* array = IntArray(c.array);
         GSArray* other = c.other == std::vector<int32_t>{-1} ? nullptr : IntArray(c.other);
-        EXPECT_EQ(GSArray::ReplaceRange(*array, c.from, c.to, other), c.ok) << c.from << ".." << c.to;
+        EXPECT_EQ(GSArray::ReplaceRange(*array, c.from, c.to, other), c.ok)
+            << c.from << ".." << c.to;
         EXPECT_EQ(Ints(*array), c.result) << c.from << ".." << c.to;
     }
 }
@@ -234,19 +240,21 @@ TEST_F(ArraysAndStrings, StringRangesTable) {
         const char* substring;
     };
     const Case substrings[] = {
-        {"apple", 1, 4, true, "ppl"}, {"apple", -1, -1, true, "apple"}, {"apple", 3, 1, false, "unchanged"},
-        {"apple", 0, 99, true, "apple"}, {"apple", 6, -1, false, "unchanged"}, {"", 0, 0, true, ""},
+        {"apple", 1, 4, true, "ppl"},         {"apple", -1, -1, true, "apple"},
+        {"apple", 3, 1, false, "unchanged"},  {"apple", 0, 99, true, "apple"},
+        {"apple", 6, -1, false, "unchanged"}, {"", 0, 0, true, ""},
     };
     for (const Case& c : substrings) {
         GSString* destination = String("unchanged");
-        EXPECT_EQ(GSString::Substring(*destination, *String(c.text), c.start, c.end), c.ok) << c.text;
+        EXPECT_EQ(GSString::Substring(*destination, *String(c.text), c.start, c.end), c.ok)
+            << c.text;
         EXPECT_EQ(destination->View(), c.substring) << c.text << " " << c.start << ".." << c.end;
     }
 
     struct Replace {
         const char* text;
         int32_t start, end;
-        const char* other;  // null: no other string
+        const char* other; // null: no other string
         bool ok;
         const char* result;
     };
@@ -259,7 +267,9 @@ TEST_F(ArraysAndStrings, StringRangesTable) {
     };
     for (const Replace& r : replaces) {
         GSString* string = String(r.text);
-        EXPECT_EQ(GSString::ReplaceRange(*string, r.start, r.end, r.other ? String(r.other) : nullptr), r.ok);
+        EXPECT_EQ(
+            GSString::ReplaceRange(*string, r.start, r.end, r.other ? String(r.other) : nullptr),
+            r.ok);
         EXPECT_EQ(string->View(), r.result);
     }
     EXPECT_EQ(String("")->Length(), 0);
@@ -285,4 +295,4 @@ TEST_F(ArraysAndStrings, GrowthWithoutStorageFailsAndChangesNothing) {
     EXPECT_EQ(values->Count(), 2);
 }
 
-}  // namespace
+} // namespace

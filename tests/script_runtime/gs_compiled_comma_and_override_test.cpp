@@ -21,7 +21,8 @@ constexpr const char* kSource =
     "    int Pair(int a, int b) { return a * 10 + b; }\n"
     "    string Tag(string s) { return s; }\n"
     "    int StoreLast() { int x = (1, Count()); return x * 100 + calls; }\n"
-    "    int InOrder() { int x = (calls = 5, calls = calls * 3, calls + 1); return x * 100 + calls; }\n"
+    "    int InOrder() { int x = (calls = 5, calls = calls * 3, calls + 1); return x * 100 + "
+    "calls; }\n"
     "    int AsOneArgument() { return Pair((1, 2), 3); }\n"
     "    string LastType() { return Tag((1, \"last\")); }\n"
     "    int Discarded() { (Count(), Count()); return calls; }\n"
@@ -47,10 +48,10 @@ TEST_F(GSCompiledCommaAndOverrideTest, ACommaListRunsEveryElementAndGivesTheLast
         const char* function;
         int32_t result;
     } cases[] = {
-        {"$int@Leaf::StoreLast()", 7 * 100 + 1},      // the call ran once and its value was stored
-        {"$int@Leaf::InOrder()", 16 * 100 + 15},     // left to right: 5, then 15, then 16
-        {"$int@Leaf::AsOneArgument()", 2 * 10 + 3},  // (1, 2) is one argument
-        {"$int@Leaf::Discarded()", 2},               // a discarded list still runs both calls
+        {"$int@Leaf::StoreLast()", 7 * 100 + 1},    // the call ran once and its value was stored
+        {"$int@Leaf::InOrder()", 16 * 100 + 15},    // left to right: 5, then 15, then 16
+        {"$int@Leaf::AsOneArgument()", 2 * 10 + 3}, // (1, 2) is one argument
+        {"$int@Leaf::Discarded()", 2},              // a discarded list still runs both calls
     };
     for (const auto& c : cases) {
         GSReleaseReference(leaf_->GetInstance());
@@ -63,8 +64,10 @@ TEST_F(GSCompiledCommaAndOverrideTest, ACommaListRunsEveryElementAndGivesTheLast
 
 TEST_F(GSCompiledCommaAndOverrideTest, AnInheritedCallReachesTheNearestOverride) {
     EXPECT_EQ(CallInt(leaf_, "Leaf", "$int@Leaf::Nearest()"), 21);
-    GSAddReference(leaf_->GetInstance());  // the call consumes the argument's count
-    EXPECT_EQ(CallInt(leaf_, "Leaf", "$int@Leaf::NearestThrough(Leaf)", {GSPointerSlot(leaf_->GetInstance())}), 22);
+    GSAddReference(leaf_->GetInstance()); // the call consumes the argument's count
+    EXPECT_EQ(CallInt(leaf_, "Leaf", "$int@Leaf::NearestThrough(Leaf)",
+                      {GSPointerSlot(leaf_->GetInstance())}),
+              22);
 }
 
-}  // namespace
+} // namespace

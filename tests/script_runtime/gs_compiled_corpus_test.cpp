@@ -24,14 +24,16 @@ TEST_F(GSCompiledCorpusTest, EveryCompilableSeedLoads) {
     int loaded = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string source((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
         const std::string name = "seed_" + entry.path().filename().string();
         EXPECT_NE(Load(name, source), nullptr) << entry.path();
-        for (const std::string& line : gstest::LogLines()) ADD_FAILURE() << entry.path() << ": " << line;
+        for (const std::string& line : gstest::LogLines())
+            ADD_FAILURE() << entry.path() << ": " << line;
         gstest::LogLines().clear();
         ++loaded;
     }
     EXPECT_GE(loaded, 4);
 }
 
-}  // namespace
+} // namespace

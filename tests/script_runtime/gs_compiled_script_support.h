@@ -12,6 +12,7 @@
 #include "script_compiler/gs_compile_log.h"
 #include "script_compiler/gs_compiler.h"
 #include "script_compiler/gs_include_list.h"
+#include "script_runtime/gs_array.h"
 #include "script_runtime/gs_class.h"
 #include "script_runtime/gs_context.h"
 #include "script_runtime/gs_disassembler.h"
@@ -19,7 +20,6 @@
 #include "script_runtime/gs_object.h"
 #include "script_runtime/gs_runtime_call.h"
 #include "script_runtime/gs_string.h"
-#include "script_runtime/gs_array.h"
 
 namespace gstest {
 
@@ -30,19 +30,25 @@ class CompiledScriptTest : public MachineTest {
     // Compiles "<name>.gs" and loads it; null (with the compiler's messages reported) when
     // either fails.
     GSLibrary* Load(const std::string& name, const std::string& source) {
-        const std::string path = folder_.Write(name + ".gs", std::vector<uint8_t>(source.begin(), source.end()));
+        const std::string path =
+            folder_.Write(name + ".gs", std::vector<uint8_t>(source.begin(), source.end()));
         GSCompileLog log;
         const int errors = GSCompiler::CompileToFolder(path.c_str(), nullptr, {}, &log);
         std::string message;
-        while (log.Take(message)) ADD_FAILURE() << message;
+        while (log.Take(message))
+            ADD_FAILURE() << message;
         if (errors != 0) return nullptr;
         GSLibraryId id;
-        if (!machine_.AddLibrary(Kiv::PString(), folder_.Path().c_str(), (name + ".gsl").c_str(), &id)) return nullptr;
+        if (!machine_.AddLibrary(Kiv::PString(), folder_.Path().c_str(), (name + ".gsl").c_str(),
+                                 &id))
+            return nullptr;
         library_ = machine_.GetLibrary(id.id1, id.id2);
         return library_;
     }
 
-    GSClass* Class(const char* name) const { return library_ ? library_->FindClass(name) : nullptr; }
+    GSClass* Class(const char* name) const {
+        return library_ ? library_->FindClass(name) : nullptr;
+    }
 
     // A plain native object with an instance of the class in the test's context; null when
     // the creation (its member initialisers included) fails.
@@ -57,12 +63,13 @@ class CompiledScriptTest : public MachineTest {
 
     bool Call(GSObject* object, const char* className, const char* name, GSSlot* result,
               std::vector<GSSlot> arguments = {}) {
-        return GSRuntime::CallScriptFunction(&context_, Class(className), object->GetInstance(), name, result,
-                                             arguments);
+        return GSRuntime::CallScriptFunction(&context_, Class(className), object->GetInstance(),
+                                             name, result, arguments);
     }
 
     // The int result of a call, or a failure.
-    int32_t CallInt(GSObject* object, const char* className, const char* name, std::vector<GSSlot> arguments = {}) {
+    int32_t CallInt(GSObject* object, const char* className, const char* name,
+                    std::vector<GSSlot> arguments = {}) {
         GSSlot result{};
         EXPECT_TRUE(Call(object, className, name, &result, std::move(arguments))) << name;
         return result.i;
@@ -75,7 +82,8 @@ class CompiledScriptTest : public MachineTest {
         EXPECT_TRUE(Call(object, className, name, &result, std::move(arguments))) << name;
         auto* reference = static_cast<GSSlot*>(result.p);
         if (!reference) return "<null>";
-        const std::string text(static_cast<GSString*>(GSInstanceOf(reference)->NativeObject())->View());
+        const std::string text(
+            static_cast<GSString*>(GSInstanceOf(reference)->NativeObject())->View());
         GSReleaseReference(reference);
         return text;
     }
@@ -91,6 +99,8 @@ class CompiledScriptTest : public MachineTest {
     GSLibrary* library_ = nullptr;
 };
 
-inline GSSlot Int(int32_t value) { return GSIntSlot(value); }
+inline GSSlot Int(int32_t value) {
+    return GSIntSlot(value);
+}
 
-}  // namespace gstest
+} // namespace gstest

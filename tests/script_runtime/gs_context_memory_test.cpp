@@ -15,7 +15,8 @@ constexpr const char* kHolder =
     "    string name = \"n\";\n"
     "    int[] Make() { return new int[4096]; }\n"
     "    string[] Texts() { string[] t = new string[8]; t[0] = \"x\"; return t; }\n"
-    "    string Text() { string s = \"text\"; int i; for (i = 0; i < 10; i++) s = s + s; return s; }\n"
+    "    string Text() { string s = \"text\"; int i; for (i = 0; i < 10; i++) s = s + s; return s; "
+    "}\n"
     "    int Bad() { int[] none; return none[0]; }\n"
     "    string BadText() { string none; return none + none[0]; }\n"
     "    int Spin() { int i; for (;;) i++; return i; }\n"
@@ -76,8 +77,8 @@ TEST_F(GSContextMemoryTest, AContextPastItsBudgetStopsTheScript) {
     context_.Memory().SetLimit(size_t{1} << 20);
     struct Case {
         const char* function;
-        int32_t fits;      // an argument that stays inside 1 MB
-        int32_t passes;    // one that does not
+        int32_t fits;   // an argument that stays inside 1 MB
+        int32_t passes; // one that does not
         const char* exception;
     } cases[] = {
         {"$int@Greedy::Create(int)", 60000, 200000, "ER_ArrayOutOfBounds"},
@@ -87,16 +88,20 @@ TEST_F(GSContextMemoryTest, AContextPastItsBudgetStopsTheScript) {
     };
     for (const Case& c : cases) {
         const size_t before = context_.Memory().InUse();
-        EXPECT_GE(CallInt(object, "Greedy", c.function, {gstest::Int(c.fits)}), c.fits) << c.function;
+        EXPECT_GE(CallInt(object, "Greedy", c.function, {gstest::Int(c.fits)}), c.fits)
+            << c.function;
         gstest::LogLines().clear();
-        EXPECT_FALSE(Call(object, "Greedy", c.function, nullptr, {gstest::Int(c.passes)})) << c.function;
-        EXPECT_TRUE(LoggedStart(std::string("Thread Exception: ") + c.exception + ",")) << c.function;
+        EXPECT_FALSE(Call(object, "Greedy", c.function, nullptr, {gstest::Int(c.passes)}))
+            << c.function;
+        EXPECT_TRUE(LoggedStart(std::string("Thread Exception: ") + c.exception + ","))
+            << c.function;
         EXPECT_EQ(context_.Memory().InUse(), before) << c.function;
     }
     // Arrays and strings count together: what one keeps is not there for the next.
     EXPECT_EQ(CallInt(object, "Greedy", "$int@Greedy::Keep(int)", {gstest::Int(80000)}), 80000);
     EXPECT_FALSE(Call(object, "Greedy", "$int@Greedy::Create(int)", nullptr, {gstest::Int(60000)}));
-    EXPECT_FALSE(Call(object, "Greedy", "$int@Greedy::Concatenate(int)", nullptr, {gstest::Int(400000)}));
+    EXPECT_FALSE(
+        Call(object, "Greedy", "$int@Greedy::Concatenate(int)", nullptr, {gstest::Int(400000)}));
     delete object;
     EXPECT_EQ(context_.Memory().InUse(), 0u);
 }
@@ -105,15 +110,21 @@ TEST_F(GSContextMemoryTest, AContextPastItsBudgetStopsTheScript) {
 constexpr const char* kAppends =
     "class Appends {\n"
     "    string name = \"a\";\n"
-    "    public string Local() { string s = \"a\"; string t = s; s = s + \"b\"; return t + \"|\" + s; }\n"
-    "    public string Member() { string t = name; name = name + \"b\"; return t + \"|\" + name; }\n"
-    "    public string Chain() { string s = \"a\"; string r = s + \"b\" + \"c\"; return s + \"|\" + r; }\n"
+    "    public string Local() { string s = \"a\"; string t = s; s = s + \"b\"; return t + \"|\" + "
+    "s; }\n"
+    "    public string Member() { string t = name; name = name + \"b\"; return t + \"|\" + name; "
+    "}\n"
+    "    public string Chain() { string s = \"a\"; string r = s + \"b\" + \"c\"; return s + \"|\" "
+    "+ r; }\n"
     "    public string Itself() { string s = \"ab\"; s = s + s; return s + \"|\" + s; }\n"
-    "    public string Kept() { string s = \"a\"; string u; u = s = s + \"b\"; u = u + \"c\"; return s + \"|\" + u; }\n"
-    "    public string ChainBack() { string s = \"a\"; string t = \"t\"; s = s + 1 + t + \"!\"; return s; }\n"
+    "    public string Kept() { string s = \"a\"; string u; u = s = s + \"b\"; u = u + \"c\"; "
+    "return s + \"|\" + u; }\n"
+    "    public string ChainBack() { string s = \"a\"; string t = \"t\"; s = s + 1 + t + \"!\"; "
+    "return s; }\n"
     "    public string ChainReads() { string s = \"a\"; s = s + \"b\" + s; return s; }\n"
     "    public string ChainSize() { string s = \"ab\"; s = s + \"c\" + s.size(); return s; }\n"
-    "    public string Pieces() { string s = \"\"; int i; for (i = 0; i < 3; i++) s = s + i + \",\"; return s; }\n"
+    "    public string Pieces() { string s = \"\"; int i; for (i = 0; i < 3; i++) s = s + i + "
+    "\",\"; return s; }\n"
     "    public string Loop() {\n"
     "        string s = \"\"; string held = s; int i;\n"
     "        for (i = 0; i < 2000; i++) { s = s + \"xy\"; if (i == 10) held = s; }\n"
@@ -126,18 +137,14 @@ TEST_F(GSContextMemoryTest, AppendingInPlaceLeavesOtherHoldersAlone) {
     GSObject* object = New("Appends");
     ASSERT_NE(object, nullptr);
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"$string@Appends::Local()", "a|ab"},
-        {"$string@Appends::Member()", "a|ab"},
-        {"$string@Appends::Chain()", "a|abc"},
-        {"$string@Appends::Itself()", "abab|abab"},
-        {"$string@Appends::Kept()", "ab|abc"},
-        {"$string@Appends::ChainBack()", "a1t!"},
-        {"$string@Appends::ChainReads()", "aba"},
-        {"$string@Appends::ChainSize()", "abc2"},
-        {"$string@Appends::Pieces()", "0,1,2,"},
-        {"$string@Appends::Loop()", "22|4000121"},
+        {"$string@Appends::Local()", "a|ab"},     {"$string@Appends::Member()", "a|ab"},
+        {"$string@Appends::Chain()", "a|abc"},    {"$string@Appends::Itself()", "abab|abab"},
+        {"$string@Appends::Kept()", "ab|abc"},    {"$string@Appends::ChainBack()", "a1t!"},
+        {"$string@Appends::ChainReads()", "aba"}, {"$string@Appends::ChainSize()", "abc2"},
+        {"$string@Appends::Pieces()", "0,1,2,"},  {"$string@Appends::Loop()", "22|4000121"},
     };
-    for (const auto& [function, expected] : cases) EXPECT_EQ(CallString(object, "Appends", function), expected) << function;
+    for (const auto& [function, expected] : cases)
+        EXPECT_EQ(CallString(object, "Appends", function), expected) << function;
     delete object;
 }
 
@@ -146,21 +153,21 @@ TEST_F(GSContextMemoryTest, AppendingInPlaceLeavesOtherHoldersAlone) {
 // well past its length (a new string of exactly the joined length at every step, which
 // copies the whole text each time, would count the length alone), and at most twice it.
 TEST_F(GSContextMemoryTest, AStringBuiltByAppendsGrowsItsStorageGeometrically) {
-    constexpr const char* kBuilder =
-        "class Builder {\n"
-        "    string s = \"\";\n"
-        "    public int Build(int total) {\n"
-        "        string chunk = \"0123456789abcdef\";\n"
-        "        while (s.size() < total) s = s + chunk;\n"
-        "        return s.size();\n"
-        "    }\n"
-        "};\n";
+    constexpr const char* kBuilder = "class Builder {\n"
+                                     "    string s = \"\";\n"
+                                     "    public int Build(int total) {\n"
+                                     "        string chunk = \"0123456789abcdef\";\n"
+                                     "        while (s.size() < total) s = s + chunk;\n"
+                                     "        return s.size();\n"
+                                     "    }\n"
+                                     "};\n";
     ASSERT_NE(Load("builder", kBuilder), nullptr);
     const size_t before = context_.Memory().InUse();
     GSObject* object = New("Builder");
     ASSERT_NE(object, nullptr);
     constexpr int32_t kTotal = (1 << 20) + 16;
-    EXPECT_EQ(CallInt(object, "Builder", "$int@Builder::Build(int)", {gstest::Int(kTotal)}), kTotal);
+    EXPECT_EQ(CallInt(object, "Builder", "$int@Builder::Build(int)", {gstest::Int(kTotal)}),
+              kTotal);
     const size_t storage = context_.Memory().InUse() - before;
     EXPECT_GT(storage, size_t{kTotal} + kTotal / 4);
     EXPECT_LE(storage, 2 * size_t{kTotal});
@@ -168,4 +175,4 @@ TEST_F(GSContextMemoryTest, AStringBuiltByAppendsGrowsItsStorageGeometrically) {
     EXPECT_EQ(context_.Memory().InUse(), before);
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-GSDisassembly Disassemble(const Bytes& code) { return DisassembleGSCode(code); }
+GSDisassembly Disassemble(const Bytes& code) {
+    return DisassembleGSCode(code);
+}
 
 TEST(GSDisassembler, FunctionBody) {
     // int F(int a) { int b = a + 1; return b; }
@@ -63,18 +65,18 @@ TEST(GSDisassembler, SwitchAndWaitTables) {
         Bytes code;
         const char* text;
     } const cases[] = {
-        {{113, 3, 0,                             // n = 3
-          1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,    // values
-          30, 0, 0, 0, 40, 0, 0, 0, 50, 0, 0, 0, // targets
-          60, 0, 0, 0,                           // default
+        {{113, 3, 0,                              // n = 3
+          1,   0, 0, 0, 2,  0, 0, 0, 3,  0, 0, 0, // values
+          30,  0, 0, 0, 40, 0, 0, 0, 50, 0, 0, 0, // targets
+          60,  0, 0, 0,                           // default
           109},
          "0 OP_Switch 3 1:30 2:40 3:50 default:60\n31 OP_Return\n"},
         {{113, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 12, 0, 0, 0, 20, 0, 0, 0},
          "0 OP_Switch 1 -1:12 default:20\n"},
         {{113, 0, 0, 9, 0, 0, 0, 109}, "0 OP_Switch 0 default:9\n7 OP_Return\n"},
         {{112, 2, 0,                 // n = 2
-          4, 0, 5, 0, 6, 0, 7, 0,    // (major, minor) pairs
-          30, 0, 0, 0, 40, 0, 0, 0,  // targets
+          4,   0, 5, 0, 6,  0, 7, 0, // (major, minor) pairs
+          30,  0, 0, 0, 40, 0, 0, 0, // targets
           109},
          "0 OP_Wait 2 4/5:30 6/7:40\n19 OP_Return\n"},
         {{112, 0, 0, 109}, "0 OP_Wait 0\n3 OP_Return\n"},
@@ -107,10 +109,10 @@ TEST(GSDisassembler, BadBytesGiveOneFaultLine) {
         {{11, 31, 1}, "0 OP_PushOne\n1 OP_LocalLoad truncated\n"},
         {{94, 0, 0, 5}, "0 OP_Call truncated\n"},
         {{114, 0}, "0 OP_CallInherited truncated\n"},
-        {{113, 3}, "0 OP_Switch truncated\n"},                              // n cut
-        {{113, 1, 0, 1, 0, 0, 0, 5, 0, 0, 0}, "0 OP_Switch truncated\n"},   // no default
-        {{113, 0xFF, 0xFF, 0, 0, 0, 0}, "0 OP_Switch truncated\n"},         // n = 65535
-        {{112, 1, 0, 1, 0, 2, 0, 9, 0, 0}, "0 OP_Wait truncated\n"},        // target cut
+        {{113, 3}, "0 OP_Switch truncated\n"},                            // n cut
+        {{113, 1, 0, 1, 0, 0, 0, 5, 0, 0, 0}, "0 OP_Switch truncated\n"}, // no default
+        {{113, 0xFF, 0xFF, 0, 0, 0, 0}, "0 OP_Switch truncated\n"},       // n = 65535
+        {{112, 1, 0, 1, 0, 2, 0, 9, 0, 0}, "0 OP_Wait truncated\n"},      // target cut
         {{112, 0xFF, 0xFF}, "0 OP_Wait truncated\n"},
     };
     for (const Case& c : cases) {
@@ -136,18 +138,18 @@ TEST(GSDisassembler, EveryByteInOpcodePosition) {
 
 // One instruction of every operand layout.
 const Bytes kEveryLayout = {
-    11,                                        // 0 no operands
-    30, 1, 2, 3, 4,                            // 1 value
-    43, 0, 0, 0, 0,                            // 6 target
-    31, 1, 0,                                  // 11 frame slot
-    73, 1, 0,                                  // 14 string
-    88, 1, 0,                                  // 17 class
-    97, 2, 0,                                  // 20 member
-    94, 0, 0, 1, 0,                            // 23 call
-    114, 0, 0,                                 // 28 inherited
-    112, 1, 0, 1, 0, 2, 0, 3, 0, 0, 0,         // 31 wait, n = 1
+    11,                                            // 0 no operands
+    30,  1, 2, 3, 4,                               // 1 value
+    43,  0, 0, 0, 0,                               // 6 target
+    31,  1, 0,                                     // 11 frame slot
+    73,  1, 0,                                     // 14 string
+    88,  1, 0,                                     // 17 class
+    97,  2, 0,                                     // 20 member
+    94,  0, 0, 1, 0,                               // 23 call
+    114, 0, 0,                                     // 28 inherited
+    112, 1, 0, 1, 0, 2, 0, 3, 0, 0, 0,             // 31 wait, n = 1
     113, 1, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, // 42 switch, n = 1
-    109,                                       // 57
+    109,                                           // 57
 };
 const size_t kBoundaries[] = {0, 1, 6, 11, 14, 17, 20, 23, 28, 31, 42, 57, 58};
 

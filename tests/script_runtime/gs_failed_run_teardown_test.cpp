@@ -27,7 +27,8 @@ TEST_F(GSFailedRunTeardownTest, ObjectsOfAFailedRunDieWithTheirContext) {
         auto* object = new GSObject();
         ASSERT_TRUE(object->Attach(Class("Walker"), &context));
         const auto call = [&](const char* name, GSSlot* result) {
-            return GSRuntime::CallScriptFunction(&context, Class("Walker"), object->GetInstance(), name, result, {});
+            return GSRuntime::CallScriptFunction(&context, Class("Walker"), object->GetInstance(),
+                                                 name, result, {});
         };
         GSSlot result{};
         EXPECT_TRUE(call("$string@Walker::Name()", &result));
@@ -36,7 +37,8 @@ TEST_F(GSFailedRunTeardownTest, ObjectsOfAFailedRunDieWithTheirContext) {
         EXPECT_FALSE(call("$void@Walker::Both()", nullptr));
         delete object;
     }
-    EXPECT_TRUE(gstest::Logged("Thread Exception: ER_ArrayOutOfBounds, line 6, file " + folder_.Path() + "/walk.gs"));
+    EXPECT_TRUE(gstest::Logged("Thread Exception: ER_ArrayOutOfBounds, line 6, file " +
+                               folder_.Path() + "/walk.gs"));
 }
 
-}  // namespace
+} // namespace

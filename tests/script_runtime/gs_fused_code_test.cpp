@@ -53,12 +53,15 @@ TEST_F(GSFusedCodeTest, FusedStepsGiveTheInstructionsResults) {
         int32_t a, b, expected;
     } signs[] = {{1, 2, 1 + 2 + 16}, {2, 2, 2 + 8 + 32}, {3, 2, 4 + 8 + 16}, {-5, 7, 1 + 2 + 16}};
     for (const auto& c : signs)
-        EXPECT_EQ(CallInt(object, "Fused", "$int@Fused::Signs(int,int)", {Int(c.a), Int(c.b)}), c.expected)
+        EXPECT_EQ(CallInt(object, "Fused", "$int@Fused::Signs(int,int)", {Int(c.a), Int(c.b)}),
+                  c.expected)
             << c.a << " " << c.b;
     // j = 0+1+2+3 = 6, k = 100 - 6 = 94, up 4, down 6, d 3.
-    EXPECT_EQ(CallInt(object, "Fused", "$int@Fused::Steps(int)", {Int(4)}), 6 * 1000000 + 94 * 1000 + 400 + 60 + 3);
+    EXPECT_EQ(CallInt(object, "Fused", "$int@Fused::Steps(int)", {Int(4)}),
+              6 * 1000000 + 94 * 1000 + 400 + 60 + 3);
     // Elements 1, 0, 5, 7, 4, 5, the grown cells 0, 0 and 1 at index 8: size 9, zeros 3, sum 23.
-    EXPECT_EQ(CallInt(object, "Fused", "$int@Fused::Elements(int)", {Int(6)}), 9 * 10000 + 3 * 1000 + 23);
+    EXPECT_EQ(CallInt(object, "Fused", "$int@Fused::Elements(int)", {Int(6)}),
+              9 * 10000 + 3 * 1000 + 23);
     delete object;
 }
 
@@ -69,11 +72,13 @@ TEST_F(GSFusedCodeTest, FailuresInsideASequenceAreTheInstructionsOwn) {
     gstest::LogLines().clear();
     EXPECT_FALSE(Call(object, "Fused", "$int@Fused::Outside(int)", nullptr, {Int(3)}));
     ASSERT_FALSE(gstest::LogLines().empty());
-    EXPECT_NE(gstest::LogLines()[0].find("ER_ArrayOutOfBounds, line 27"), std::string::npos) << gstest::LogLines()[0];
+    EXPECT_NE(gstest::LogLines()[0].find("ER_ArrayOutOfBounds, line 27"), std::string::npos)
+        << gstest::LogLines()[0];
     gstest::LogLines().clear();
     EXPECT_FALSE(Call(object, "Fused", "$int@Fused::Null(int)", nullptr, {Int(3)}));
     ASSERT_FALSE(gstest::LogLines().empty());
-    EXPECT_NE(gstest::LogLines()[0].find("ER_NullArrayReference, line 28"), std::string::npos) << gstest::LogLines()[0];
+    EXPECT_NE(gstest::LogLines()[0].find("ER_NullArrayReference, line 28"), std::string::npos)
+        << gstest::LogLines()[0];
     delete object;
 }
 
@@ -81,19 +86,20 @@ TEST_F(GSFusedCodeTest, TheRunCopyDiffersOnlyInFusedOpcodes) {
     ASSERT_NE(Load("fused", kFused), nullptr);
     std::set<int> fused;
     for (const GSFunction& function : Class("Fused")->Functions()) {
-        if (function.runCode.empty()) continue;  // nothing fused: the code itself runs
+        if (function.runCode.empty()) continue; // nothing fused: the code itself runs
         ASSERT_EQ(function.runCode.size(), function.code.size()) << function.name;
         for (size_t i = 0; i < function.code.size(); ++i) {
             if (function.runCode[i] == function.code[i]) continue;
-            EXPECT_GE(function.runCode[i], OPX_CompareLocalsJumpFirst) << function.name << " at " << i;
+            EXPECT_GE(function.runCode[i], OPX_CompareLocalsJumpFirst)
+                << function.name << " at " << i;
             fused.insert(function.runCode[i]);
         }
     }
     // Every kind of step the source holds was fused somewhere.
     for (const int opcode : {OPX_ArrayLoadLocals, OPX_ArrayStoreLocalsZero, OPX_ArrayStoreLocalsOne,
                              OPX_ArrayStoreLocalsLocal, OPX_ArrayStoreLocalsInt, OPX_AddLocalsStore,
-                             OPX_SubLocalsStore, OPX_IncrementLocal, OPX_DecrementLocal, OPX_IncrementSelf,
-                             OPX_DecrementSelf, OPX_JumpIfNonZeroValue})
+                             OPX_SubLocalsStore, OPX_IncrementLocal, OPX_DecrementLocal,
+                             OPX_IncrementSelf, OPX_DecrementSelf, OPX_JumpIfNonZeroValue})
         EXPECT_EQ(fused.count(opcode), 1u) << opcode;
     int compares = 0;
     for (int opcode = OPX_CompareLocalsJumpFirst; opcode < OPX_CompareLocalsJumpFirst + 8; ++opcode)
@@ -101,4 +107,4 @@ TEST_F(GSFusedCodeTest, TheRunCopyDiffersOnlyInFusedOpcodes) {
     EXPECT_EQ(compares, 4) << "each sign test, jumping when it fails";
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,8 @@ const char* const kScripts =
     "  }\n"
     "};\n"
     "class Sender isclass GameObject {\n"
-    "  thread void Say(GameObject to, string major, string minor) { SendMessage(to, major, minor); }\n"
+    "  thread void Say(GameObject to, string major, string minor) { SendMessage(to, major, minor); "
+    "}\n"
     "  thread void Post(GameObject to, string major, string minor, float seconds) {\n"
     "    PostMessage(to, major, minor, seconds);\n"
     "  }\n"
@@ -70,10 +71,10 @@ class GSGameObjectScriptTest : public gstest::RouterWorld {
 
     // Calls a function of the object's class: a plain function runs now on the static
     // thread, a thread function starts a thread of the object.
-    bool Call(GSGameObject* object, const char* className, const char* name, std::vector<GSSlot> arguments = {},
-              GSSlot* result = nullptr) {
-        return GSRuntime::CallScriptFunction(context_.get(), WorldClass(className), object->GetInstance(), name, result,
-                                             arguments);
+    bool Call(GSGameObject* object, const char* className, const char* name,
+              std::vector<GSSlot> arguments = {}, GSSlot* result = nullptr) {
+        return GSRuntime::CallScriptFunction(context_.get(), WorldClass(className),
+                                             object->GetInstance(), name, result, arguments);
     }
 
     GSSlot Member(GSGameObject* object, const char* className, const char* member) {
@@ -88,8 +89,8 @@ class GSGameObjectScriptTest : public gstest::RouterWorld {
 
     // A message sent at once by the router, as the product's own nodes send them.
     void Send(GSGameObject* to, const char* major, const char* minor) {
-        GSMessage message{Router().GetMajorTypeId(major), Router().GetMajorTypeId(minor), 0, to->GetId(),
-                          kGSMessageBuilt};
+        GSMessage message{Router().GetMajorTypeId(major), Router().GetMajorTypeId(minor), 0,
+                          to->GetId(), kGSMessageBuilt};
         Router().SendMessage(&message);
     }
 
@@ -119,8 +120,9 @@ TEST_F(GSGameObjectScriptTest, AWaitingThreadIsWokenByTheKindsItWaitsFor) {
         const char* minor;
         const char* log;
     } steps[] = {
-        {"A", "one", "A.one;"},        {"B", "x", "A.one;"},         {"B", "b", "A.one;B;"},
-        {"C", "one", "A.one;B;"},      {"A", "", "A.one;B;A.;"},     {"Stop", "now", "A.one;B;A.;done"},
+        {"A", "one", "A.one;"},           {"B", "x", "A.one;"},
+        {"B", "b", "A.one;B;"},           {"C", "one", "A.one;B;"},
+        {"A", "", "A.one;B;A.;"},         {"Stop", "now", "A.one;B;A.;done"},
         {"A", "late", "A.one;B;A.;done"},
     };
     uint32_t now = 10;
@@ -130,7 +132,8 @@ TEST_F(GSGameObjectScriptTest, AWaitingThreadIsWokenByTheKindsItWaitsFor) {
         EXPECT_EQ(Log(waiter, "Waiter"), step.log) << step.major << "/" << step.minor;
     }
     EXPECT_EQ(waiter->Threads().Count(), 0u) << "the finished thread is gone";
-    EXPECT_EQ(Router().SubscriptionCount(waiter, Router().GetMajorTypeId("A")), 0) << "its waits were dropped";
+    EXPECT_EQ(Router().SubscriptionCount(waiter, Router().GetMajorTypeId("A")), 0)
+        << "its waits were dropped";
 }
 
 TEST_F(GSGameObjectScriptTest, MessagesFromScriptThreadsAndDelayedPosts) {
@@ -140,8 +143,9 @@ TEST_F(GSGameObjectScriptTest, MessagesFromScriptThreadsAndDelayedPosts) {
     PumpAt(100);
     ASSERT_TRUE(Call(sender, "Sender", "$void@Sender::Say(GameObject,string,string)",
                      {Ref(waiter), GSPointerSlot(Text("A")), GSPointerSlot(Text("said"))}));
-    ASSERT_TRUE(Call(sender, "Sender", "$void@Sender::Post(GameObject,string,string,float)",
-                     {Ref(waiter), GSPointerSlot(Text("A")), GSPointerSlot(Text("posted")), Float(1.0f)}));
+    ASSERT_TRUE(
+        Call(sender, "Sender", "$void@Sender::Post(GameObject,string,string,float)",
+             {Ref(waiter), GSPointerSlot(Text("A")), GSPointerSlot(Text("posted")), Float(1.0f)}));
     // Updates go in no fixed order: the waiter may have had its turn before the sender sent.
     PumpAt(200);
     PumpAt(210);
@@ -157,7 +161,8 @@ TEST_F(GSGameObjectScriptTest, MessagesFromScriptThreadsAndDelayedPosts) {
     LogLines().clear();
     EXPECT_FALSE(Call(sender, "Sender", "$void@Sender::SayNow(GameObject)", {Ref(waiter)}));
     ASSERT_FALSE(LogLines().empty());
-    EXPECT_EQ(LogLines()[0], "Static Thread cannot call SendMessage (file " + folder_.Path() + "/gs.gs)");
+    EXPECT_EQ(LogLines()[0],
+              "Static Thread cannot call SendMessage (file " + folder_.Path() + "/gs.gs)");
     EXPECT_EQ(LogLines().at(1).rfind("Thread Exception: ER_Exception, line ", 0), 0u);
     PumpAt(1300);
     EXPECT_EQ(Log(waiter, "Waiter"), "A.said;A.posted;");
@@ -174,9 +179,11 @@ TEST_F(GSGameObjectScriptTest, HandlersRunOnTheStaticThread) {
     ASSERT_TRUE(Call(handler, "Handler", "$void@Handler::Unwatch(GameObject)", {Ref(target)}));
     Send(target, "Train", "Tick");
     Send(target, "Train", "Go");
-    EXPECT_EQ(Log(handler, "Handler"), "tick;train:Tick;train:Go;tick;") << "only the Tick handler is left";
+    EXPECT_EQ(Log(handler, "Handler"), "tick;train:Tick;train:Go;tick;")
+        << "only the Tick handler is left";
     EXPECT_TRUE(LogLines().empty());
-    EXPECT_EQ(GSInstanceOf(handler->GetInstance())->ReferenceCount(), 1) << "every run gave its counts back";
+    EXPECT_EQ(GSInstanceOf(handler->GetInstance())->ReferenceCount(), 1)
+        << "every run gave its counts back";
 }
 
 TEST_F(GSGameObjectScriptTest, ASnifferGetsTheTargetsMessagesInItsOwnHandlersAndWaits) {
@@ -212,11 +219,12 @@ TEST_F(GSGameObjectScriptTest, SleepIsCountedDownByUpdates) {
 TEST_F(GSGameObjectScriptTest, ScriptsFindGameObjectsThroughTheRouter) {
     GSGameObject* finder = NewGameObject("Finder");
     GSSlot result{};
-    ASSERT_TRUE(Call(finder, "Finder", "$bool@Finder::Same(int)", {GSIntSlot(finder->GetId())}, &result));
+    ASSERT_TRUE(
+        Call(finder, "Finder", "$bool@Finder::Same(int)", {GSIntSlot(finder->GetId())}, &result));
     EXPECT_EQ(result.i, 1);
     ASSERT_TRUE(Call(finder, "Finder", "$bool@Finder::Missing()", {}, &result));
     EXPECT_EQ(result.i, 1);
     EXPECT_EQ(GSInstanceOf(finder->GetInstance())->ReferenceCount(), 1);
 }
 
-}  // namespace
+} // namespace

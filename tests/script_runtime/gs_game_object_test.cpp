@@ -18,22 +18,22 @@ using gstest::LogLines;
 using gstest::NativeCall;
 using gstest::StringOf;
 
-const char* const kWorld =
-    "include \"gs.gs\"\n"
-    "class Thing isclass GameObject {\n"
-    "  void OnTick(Message m) { }\n"
-    "  void OnAny(Message m) { }\n"
-    "};\n"
-    "class Base isclass GameObject { void Inherited(Message m) { } };\n"
-    "class Derived isclass Base { };\n"
-    "secured class Hidden isclass GameObject { };\n"
-    "class Plain { };\n";
+const char* const kWorld = "include \"gs.gs\"\n"
+                           "class Thing isclass GameObject {\n"
+                           "  void OnTick(Message m) { }\n"
+                           "  void OnAny(Message m) { }\n"
+                           "};\n"
+                           "class Base isclass GameObject { void Inherited(Message m) { } };\n"
+                           "class Derived isclass Base { };\n"
+                           "secured class Hidden isclass GameObject { };\n"
+                           "class Plain { };\n";
 
 // A game object that notes the messages it receives (with their time words as they arrive)
 // and when it goes, and that may carry a name.
 class NotedGameObject : public GSGameObject {
   public:
-    NotedGameObject(std::vector<std::string>* gone = nullptr, const char* name = nullptr) : gone_(gone), name_(name) {}
+    NotedGameObject(std::vector<std::string>* gone = nullptr, const char* name = nullptr)
+        : gone_(gone), name_(name) {}
     ~NotedGameObject() override {
         if (gone_) gone_->push_back(name_ ? name_ : "?");
     }
@@ -57,7 +57,8 @@ class GSGameObjectTest : public gstest::RouterWorld {
         context_.reset();
     }
 
-    NotedGameObject* Noted(const char* className = "Thing", const char* name = nullptr, GSContext* context = nullptr) {
+    NotedGameObject* Noted(const char* className = "Thing", const char* name = nullptr,
+                           GSContext* context = nullptr) {
         context = context ? context : context_.get();
         auto* object = new NotedGameObject(&gone_, name);
         EXPECT_TRUE(object->Attach(WorldClass(className), context));
@@ -70,18 +71,20 @@ class GSGameObjectTest : public gstest::RouterWorld {
                           std::vector<uint32_t> objectSlots = {}) {
         NativeCall call(machine_, "GameObject", signature);
         EXPECT_NE(call.Binding(), nullptr) << signature;
-        EXPECT_TRUE(call.Call(stack_.Stack(), me, std::move(arguments), std::move(objectSlots))) << signature;
+        EXPECT_TRUE(call.Call(stack_.Stack(), me, std::move(arguments), std::move(objectSlots)))
+            << signature;
         return call.Result();
     }
 
-    GSSlot CallRouter(const char* signature, std::vector<GSSlot> arguments, std::vector<uint32_t> objectSlots = {},
-                      GSContext* context = nullptr) {
+    GSSlot CallRouter(const char* signature, std::vector<GSSlot> arguments,
+                      std::vector<uint32_t> objectSlots = {}, GSContext* context = nullptr) {
         context = context ? context : context_.get();
         GSLibrary* gs = machine_.GetLibraryByName("gs.gsl");
         GSObject* router = context->GetStaticInstance(gs ? gs->FindClass("Router") : nullptr);
         NativeCall call(machine_, "Router", signature);
         EXPECT_NE(router, nullptr);
-        EXPECT_TRUE(call.Call(stack_.Stack(), router, std::move(arguments), std::move(objectSlots))) << signature;
+        EXPECT_TRUE(call.Call(stack_.Stack(), router, std::move(arguments), std::move(objectSlots)))
+            << signature;
         return call.Result();
     }
 
@@ -94,12 +97,13 @@ class GSGameObjectTest : public gstest::RouterWorld {
     }
 
     std::vector<std::string> gone_;
-    GSThread stack_{nullptr, 0};  // the calling thread's stack for native calls
+    GSThread stack_{nullptr, 0}; // the calling thread's stack for native calls
 };
 
 TEST_F(GSGameObjectTest, AGameObjectOwnsAtMost64Threads) {
     GSGameObject* object = NewGameObject();
-    for (uint32_t i = 0; i < GSGameObject::kMaxThreads; ++i) ASSERT_NE(object->NewThread(), nullptr) << i;
+    for (uint32_t i = 0; i < GSGameObject::kMaxThreads; ++i)
+        ASSERT_NE(object->NewThread(), nullptr) << i;
     EXPECT_EQ(object->NewThread(), nullptr);
     EXPECT_EQ(object->Threads().Count(), 64u);
     GSThread* first = static_cast<GSThread*>(object->Threads().Begin());
@@ -161,7 +165,8 @@ TEST_F(GSGameObjectTest, AddHandlerKeepsOneRecordPerKindAndRemovesByKind) {
     addHandler("Train", "Tick", "OnAny");
     ASSERT_EQ(target->Handlers().Count(), 3u);
     const uint16_t train = Router().GetMajorTypeId("Train"), tick = Router().GetMajorTypeId("Tick");
-    EXPECT_EQ(Router().SubscriptionCount(target, train), 3) << "the target subscribes once per record";
+    EXPECT_EQ(Router().SubscriptionCount(target, train), 3)
+        << "the target subscribes once per record";
     const auto* newest = static_cast<const GSHandler*>(target->Handlers().Begin());
     EXPECT_EQ(newest->nodeId, me->GetId());
     EXPECT_EQ(newest->minor, tick);
@@ -201,7 +206,9 @@ TEST_F(GSGameObjectTest, AddHandlerFindsInheritedMethodsAndReportsMisuse) {
         {nullptr, "A", "Inherited", "target object is null for GameObject::AddHandler()"},
         {&plain, "A", "Inherited", "target object is wrong type for GameObject::AddHandler()"},
         {target, nullptr, "Inherited", "major type is null for GameObject::AddHandler()"},
-        {target, "A", "Missing", "Could not find handler $void@Derived::Missing(Message) for native GameObject::AddHandler()"},
+        {target, "A", "Missing",
+         "Could not find handler $void@Derived::Missing(Message) for native "
+         "GameObject::AddHandler()"},
     };
     for (const Case& c : cases) {
         LogLines().clear();
@@ -224,15 +231,18 @@ TEST_F(GSGameObjectTest, HandlersMatchTheirMajorAndMinor) {
         bool delivered;
     };
     auto send = [&](const Case& c) {
-        GSMessage message{Router().GetMajorTypeId(c.major), Router().GetMajorTypeId(c.minor), me->GetId(),
-                          target->GetId(), kGSMessageBuilt};
+        GSMessage message{Router().GetMajorTypeId(c.major), Router().GetMajorTypeId(c.minor),
+                          me->GetId(), target->GetId(), kGSMessageBuilt};
         return target->ReceiveMessage(&message);
     };
-    for (const Case& c : {Case{"Train", "Tick", true}, Case{"Train", "Tock", false}, Case{"Signal", "Tick", false}})
+    for (const Case& c :
+         {Case{"Train", "Tick", true}, Case{"Train", "Tock", false}, Case{"Signal", "Tick", false}})
         EXPECT_EQ(send(c), c.delivered) << c.major << "/" << c.minor;
     CallGameObject(add, me, {Ref(target), Str("Train"), Str(""), Str("OnAny")}, {2, 3, 4});
-    for (const Case& c : {Case{"Train", "Tick", true}, Case{"Train", "Tock", true}, Case{"Signal", "Tick", false}})
-        EXPECT_EQ(send(c), c.delivered) << c.major << "/" << c.minor << " with the any-minor handler";
+    for (const Case& c :
+         {Case{"Train", "Tick", true}, Case{"Train", "Tock", true}, Case{"Signal", "Tick", false}})
+        EXPECT_EQ(send(c), c.delivered)
+            << c.major << "/" << c.minor << " with the any-minor handler";
     // A handler whose object is gone is skipped.
     GSGameObject* gone = NewGameObject();
     CallGameObject(add, gone, {Ref(target), Str("Late"), Str(""), Str("OnAny")}, {2, 3, 4});
@@ -251,7 +261,8 @@ TEST_F(GSGameObjectTest, ASniffedMessageIsForwardedOnceWithItsSniffedBit) {
     ASSERT_EQ(b->Handlers().Count(), 1u) << "sniffing twice keeps one entry";
     EXPECT_TRUE(static_cast<const GSHandler*>(b->Handlers().Begin())->sniff);
 
-    GSMessage message{Router().GetMajorTypeId("Train"), Router().GetMajorTypeId("Go"), 0, b->GetId(), kGSMessageBuilt};
+    GSMessage message{Router().GetMajorTypeId("Train"), Router().GetMajorTypeId("Go"), 0,
+                      b->GetId(), kGSMessageBuilt};
     Router().SendMessage(&message);
     ASSERT_EQ(b->received.size(), 1u);
     ASSERT_EQ(a->received.size(), 1u) << "forwarded to a, and not back to b";
@@ -302,7 +313,8 @@ TEST_F(GSGameObjectTest, GetIdAndGetNamePushTheNodesIdAndName) {
     EXPECT_EQ(CallGameObject("$int@GameObject::GetId()", named, {}).i, named->GetId());
     EXPECT_EQ(CallGameObject("$int@GameObject::GetId()", detached, {}).i, -1);
     for (GSGameObject* object : {static_cast<GSGameObject*>(named), detached}) {
-        auto* text = static_cast<GSSlot*>(CallGameObject("$string@GameObject::GetName()", object, {}).p);
+        auto* text =
+            static_cast<GSSlot*>(CallGameObject("$string@GameObject::GetName()", object, {}).p);
         EXPECT_EQ(StringOf(text), object == named ? "Loco" : "");
         EXPECT_EQ(GSContextOf(text), context_.get());
         GSReleaseReference(text);
@@ -326,12 +338,24 @@ TEST_F(GSGameObjectTest, NativeMisuseRaisesThreadExceptions) {
         int32_t state;
     };
     const Case cases[] = {
-        {&staticThread, send, {Ref(to), Str("A"), Str("b")}, {2, 3}, "Static Thread cannot call SendMessage",
+        {&staticThread,
+         send,
+         {Ref(to), Str("A"), Str("b")},
+         {2, 3},
+         "Static Thread cannot call SendMessage",
          GSThread::kStopped},
-        {thread, send, {Ref(to), Str(nullptr), Str("b")}, {3}, "GameObject::SendMessage() illegal major or minor string",
+        {thread,
+         send,
+         {Ref(to), Str(nullptr), Str("b")},
+         {3},
+         "GameObject::SendMessage() illegal major or minor string",
          GSThread::kStopped},
-        {thread, post, {Ref(to), Str("A"), Str(nullptr), Float(1.0f)}, {2},
-         "GameObject::PostMessage() illegal major or minor string", GSThread::kStopped},
+        {thread,
+         post,
+         {Ref(to), Str("A"), Str(nullptr), Float(1.0f)},
+         {2},
+         "GameObject::PostMessage() illegal major or minor string",
+         GSThread::kStopped},
         {thread, raise, {Str("Derailed")}, {1}, "Derailed", GSThread::kRunning},
         {thread, raise, {Str(nullptr)}, {}, "", GSThread::kRunning},
     };
@@ -380,17 +404,22 @@ TEST_F(GSGameObjectTest, SendMessageDeliversAtOncePostMessageQueues) {
         uint32_t due;
     };
     const Case cases[] = {
-        {0.0015f, 1, 0, 501}, {0.0f, 0, 1, 0}, {-2.0f, 0, 1, 0}, {2.5f, 1, 0, 3000},
+        {0.0015f, 1, 0, 501},
+        {0.0f, 0, 1, 0},
+        {-2.0f, 0, 1, 0},
+        {2.5f, 1, 0, 3000},
     };
     for (const Case& c : cases) {
         GSAddReference(to->GetInstance());
-        CallGameObject(post, me, {Ref(to), Str("Hello"), Str("later"), Float(c.seconds)}, {1, 2, 3});
+        CallGameObject(post, me, {Ref(to), Str("Hello"), Str("later"), Float(c.seconds)},
+                       {1, 2, 3});
         EXPECT_EQ(Router().DelayedCount(), c.delayed) << c.seconds;
         EXPECT_EQ(Router().PostedCount(), c.posted) << c.seconds;
         if (c.delayed) {
             EXPECT_EQ(Router().DelayedAt(1)->timeWord, kGSMessageBuilt | c.due) << c.seconds;
             GSAddReference(to->GetInstance());
-            CallGameObject("$void@GameObject::ClearMessages(string,string)", to, {Str("Hello"), Str("")}, {1, 2});
+            CallGameObject("$void@GameObject::ClearMessages(string,string)", to,
+                           {Str("Hello"), Str("")}, {1, 2});
         }
         Router().Pump();
     }
@@ -407,7 +436,8 @@ TEST_F(GSGameObjectTest, TheRouterNativesFindGameObjects) {
     ASSERT_NE(gameObjectClass, nullptr);
     auto expectPushed = [&](GSSlot pushed, GSGameObject* expected, const char* what) {
         auto* reference = static_cast<GSSlot*>(pushed.p);
-        EXPECT_EQ(reference, expected ? GSScriptInstance::CastTo(gameObjectClass, GSInstanceOf(expected->GetInstance()))
+        EXPECT_EQ(reference, expected ? GSScriptInstance::CastTo(
+                                            gameObjectClass, GSInstanceOf(expected->GetInstance()))
                                       : nullptr)
             << what;
         GSReleaseReference(reference);
@@ -416,17 +446,22 @@ TEST_F(GSGameObjectTest, TheRouterNativesFindGameObjects) {
     const char* foreignById = "$GameObject@Router::GetForeignGameObject(int)";
     const char* byName = "$GameObject@Router::GetGameObject(string)";
     expectPushed(CallRouter(byId, {GSIntSlot(thing->GetId())}), thing, "by id");
-    expectPushed(CallRouter(byId, {GSIntSlot(hidden->GetId())}), nullptr, "a secured class is not handed out");
-    expectPushed(CallRouter(byId, {GSIntSlot(foreign->GetId())}), nullptr, "another context's node");
+    expectPushed(CallRouter(byId, {GSIntSlot(hidden->GetId())}), nullptr,
+                 "a secured class is not handed out");
+    expectPushed(CallRouter(byId, {GSIntSlot(foreign->GetId())}), nullptr,
+                 "another context's node");
     expectPushed(CallRouter(byId, {GSIntSlot(0)}), nullptr, "no node 0");
     expectPushed(CallRouter(foreignById, {GSIntSlot(foreign->GetId())}), foreign, "foreign by id");
-    expectPushed(CallRouter(foreignById, {GSIntSlot(thing->GetId())}), thing, "the calling context counts too");
+    expectPushed(CallRouter(foreignById, {GSIntSlot(thing->GetId())}), thing,
+                 "the calling context counts too");
     expectPushed(CallRouter(byName, {Str("Loco")}, {1}), thing, "by name");
-    expectPushed(CallRouter(byName, {Str("Hidden")}, {1}), hidden, "by name, without the secured check");
+    expectPushed(CallRouter(byName, {Str("Hidden")}, {1}), hidden,
+                 "by name, without the secured check");
     expectPushed(CallRouter(byName, {Str("Far")}, {1}), nullptr, "names are per router");
     expectPushed(CallRouter(byName, {Str(nullptr)}), nullptr, "a null name");
     other->GetRouter()->SetNoForeignLookup(true);
-    expectPushed(CallRouter(foreignById, {GSIntSlot(foreign->GetId())}), nullptr, "a router that refuses lookups");
+    expectPushed(CallRouter(foreignById, {GSIntSlot(foreign->GetId())}), nullptr,
+                 "a router that refuses lookups");
     // The reference handed out counts.
     const int32_t before = GSInstanceOf(thing->GetInstance())->ReferenceCount();
     auto* pushed = static_cast<GSSlot*>(CallRouter(byId, {GSIntSlot(thing->GetId())}).p);
@@ -438,7 +473,8 @@ TEST_F(GSGameObjectTest, TheRouterNativesPostAndPrint) {
     const char* post = "$void@Router::PostMessage(int,int,string,string,float)";
     clock_.now = 70;
     Router().Pump();
-    CallRouter(post, {GSIntSlot(12345), GSIntSlot(678), Str("Any"), Str("Thing"), Float(0.25f)}, {3, 4});
+    CallRouter(post, {GSIntSlot(12345), GSIntSlot(678), Str("Any"), Str("Thing"), Float(0.25f)},
+               {3, 4});
     ASSERT_EQ(Router().DelayedCount(), 1u);
     const GSMessage* message = Router().DelayedAt(1);
     EXPECT_EQ(message->source, 12345);
@@ -489,7 +525,8 @@ TEST_F(GSGameObjectTest, TheContextsEndDeletesGameObjectsStillReferenced) {
 TEST_F(GSGameObjectTest, MessageObjectsCarryNamesAndObjects) {
     NotedGameObject* from = Noted();
     NotedGameObject* to = Noted();
-    struct PlainNode : GSNode {} plain;
+    struct PlainNode : GSNode {
+    } plain;
     ASSERT_TRUE(Router().AddNode(&plain));
     std::unique_ptr<GSContext> closed = NewContext(false), open = NewContext(true);
     NotedGameObject* closedObject = Noted("Thing", nullptr, closed.get());
@@ -512,7 +549,8 @@ TEST_F(GSGameObjectTest, MessageObjectsCarryNamesAndObjects) {
     const Case cases[] = {
         {major, kGSTypeAny, from->GetId(), to->GetId(), "Major", "<null>", from, to},
         {kGSTypeAny, major, plain.GetId(), 0, "<null>", "Major", nullptr, nullptr},
-        {major, major, closedObject->GetId(), openObject->GetId(), "Major", "Major", nullptr, openObject},
+        {major, major, closedObject->GetId(), openObject->GetId(), "Major", "Major", nullptr,
+         openObject},
         {999, 998, 123456, -1, "<null>", "<null>", nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -526,7 +564,8 @@ TEST_F(GSGameObjectTest, MessageObjectsCarryNamesAndObjects) {
         EXPECT_EQ(GSInstanceOf(object)->ReferenceCount(), 1);
         GSReleaseReference(object);
     }
-    EXPECT_EQ(GSInstanceOf(from->GetInstance())->ReferenceCount(), 1) << "the Message object released its members";
+    EXPECT_EQ(GSInstanceOf(from->GetInstance())->ReferenceCount(), 1)
+        << "the Message object released its members";
     ASSERT_TRUE(Router().RemoveNode(closedObject));
     ASSERT_TRUE(Router().RemoveNode(openObject));
     ASSERT_TRUE(Router().RemoveNode(&plain));
@@ -540,16 +579,24 @@ TEST_F(GSGameObjectTest, MessageObjectsCarryNamesAndObjects) {
 
 TEST(GSBuiltinNativeTables, EveryGameObjectAndRouterSignatureHasItsMember) {
     const char* const gameObject[] = {
-        "$void@GameObject::SendMessage(GameObject,string,string)", "$void@GameObject::PostMessage(GameObject,string,string,float)",
-        "$void@GameObject::ClearMessages(string,string)", "$void@GameObject::AddHandler(GameObject,string,string,string)",
-        "$void@GameObject::Sniff(GameObject,string,string,bool)", "$void@GameObject::Sleep(float)",
-        "$int@GameObject::GetId()", "$string@GameObject::GetName()", "$void@GameObject::Exception(string)"};
-    for (const char* signature : gameObject) EXPECT_NE(GSGameObject::FindNative(signature), nullptr) << signature;
-    const char* const router[] = {"$GameObject@Router::GetGameObject(int)", "$GameObject@Router::GetForeignGameObject(int)",
-                                  "$GameObject@Router::GetGameObject(string)", "$void@Router::Info()",
-                                  "$void@Router::PostMessage(int,int,string,string,float)"};
-    for (const char* signature : router) EXPECT_NE(GSContext::FindRouterNative(signature), nullptr) << signature;
+        "$void@GameObject::SendMessage(GameObject,string,string)",
+        "$void@GameObject::PostMessage(GameObject,string,string,float)",
+        "$void@GameObject::ClearMessages(string,string)",
+        "$void@GameObject::AddHandler(GameObject,string,string,string)",
+        "$void@GameObject::Sniff(GameObject,string,string,bool)",
+        "$void@GameObject::Sleep(float)",
+        "$int@GameObject::GetId()",
+        "$string@GameObject::GetName()",
+        "$void@GameObject::Exception(string)"};
+    for (const char* signature : gameObject)
+        EXPECT_NE(GSGameObject::FindNative(signature), nullptr) << signature;
+    const char* const router[] = {
+        "$GameObject@Router::GetGameObject(int)", "$GameObject@Router::GetForeignGameObject(int)",
+        "$GameObject@Router::GetGameObject(string)", "$void@Router::Info()",
+        "$void@Router::PostMessage(int,int,string,string,float)"};
+    for (const char* signature : router)
+        EXPECT_NE(GSContext::FindRouterNative(signature), nullptr) << signature;
     EXPECT_EQ(GSGameObject::FindNative("$void@GameObject::Sleep(float )"), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -67,14 +67,16 @@ TEST_F(GSHandMadeCallsTest, ANativeResultWithoutRoomFailsTheCallWithStackOverflo
     for (const int fillers : {1013, 1014}) {
         GSThread thread(nullptr, 0);
         GSStack& stack = thread.Stack();
-        for (int i = 0; i < fillers; ++i) ASSERT_TRUE(stack.PushInt(i));
+        for (int i = 0; i < fillers; ++i)
+            ASSERT_TRUE(stack.PushInt(i));
         GSAddReference(object.GetInstance());
         ASSERT_TRUE(stack.PushReference(object.GetInstance(), nullptr));
         ASSERT_TRUE(stack.PushFrame(&run, 0));
         gstest::LogLines().clear();
         const GSExecResult result = thread.Execute(0.0f);
         EXPECT_EQ(result, fillers == 1013 ? ER_Done : ER_StackOverflow) << fillers;
-        EXPECT_EQ(gstest::Logged("Thread Exception: ER_StackOverflow, line -1, file test.gs"), fillers == 1014);
+        EXPECT_EQ(gstest::Logged("Thread Exception: ER_StackOverflow, line -1, file test.gs"),
+                  fillers == 1014);
         thread.Stack().Reset();
         EXPECT_EQ(GSInstanceOf(object.GetInstance())->ReferenceCount(), 1) << fillers;
     }
@@ -99,7 +101,8 @@ gsl::Image InheritedCallImage() {
     gsl::Function override = get;
     override.name = "$int@B::Get(T)";
     override.depth = 2;
-    override.code = {OP_LocalLoadObject, 1, 0, OP_PushZero, OP_CallInherited, 0xFF, 0xFF, OP_ReturnValue};
+    override.code = {OP_LocalLoadObject, 1,    0,    OP_PushZero,
+                     OP_CallInherited,   0xFF, 0xFF, OP_ReturnValue};
     gsl::Class b;
     b.name = "B";
     b.ancestors = {{0, 2, 1}};
@@ -126,8 +129,8 @@ TEST_F(GSHandMadeCallsTest, AnInheritedCallOnAnotherObjectMustFindTheAncestorThe
         GSAddReference(receiver->GetInstance());
         const GSSlot argument = GSPointerSlot(receiver->GetInstance());
         GSSlot result{};
-        const GSExecResult run = GSRuntime::RunNested(*machine_.StaticThread(), override, b.GetInstance(),
-                                                      {&argument, 1}, &result);
+        const GSExecResult run = GSRuntime::RunNested(*machine_.StaticThread(), override,
+                                                      b.GetInstance(), {&argument, 1}, &result);
         EXPECT_EQ(run, receiver == &b ? ER_Done : ER_IllegalInstruction);
     }
 }
@@ -157,13 +160,14 @@ TEST_F(GSHandMadeCallsTest, ANewGameObjectJoinsTheRouterOfTheCurrentContext) {
     ASSERT_NE(library, nullptr);
     GSClass* maker = library->FindClass("Maker");
     for (const bool withRouter : {true, false}) {
-        GSContext context(false, withRouter ? std::make_unique<GSRouter>([] { return uint32_t{0}; }) : nullptr);
+        GSContext context(false, withRouter ? std::make_unique<GSRouter>([] { return uint32_t{0}; })
+                                            : nullptr);
         GSObject object;
         ASSERT_TRUE(object.Attach(maker, &context));
         // A context without a router takes no script calls, so the run is started directly.
         GSSlot result{};
-        const GSExecResult run = GSRuntime::RunNested(*machine_.StaticThread(), maker->Functions()[0],
-                                                      object.GetInstance(), {}, &result);
+        const GSExecResult run = GSRuntime::RunNested(
+            *machine_.StaticThread(), maker->Functions()[0], object.GetInstance(), {}, &result);
         ASSERT_EQ(run, ER_Done) << withRouter;
         auto* reference = static_cast<GSSlot*>(result.p);
         GSGameObject* made = GSGameObject::FromReference(reference);
@@ -174,4 +178,4 @@ TEST_F(GSHandMadeCallsTest, ANewGameObjectJoinsTheRouterOfTheCurrentContext) {
     }
 }
 
-}  // namespace
+} // namespace

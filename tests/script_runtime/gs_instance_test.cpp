@@ -36,7 +36,9 @@ gsl::Image Family() {
     image.id2 = 8;
     image.sourceName = "family.gs";
     image.classRefs = {{0, "P1"}, {0, "P2"}, {0, "C"}};
-    image.functionRefs = {{0, "$void@P1::F()", 2}, {1, "$void@P2::G()", 2}, {2, "$void@C::H()", 4},
+    image.functionRefs = {{0, "$void@P1::F()", 2},
+                          {1, "$void@P2::G()", 2},
+                          {2, "$void@C::H()", 4},
                           {2, "$int@C::F()", 5}};
     gsl::Class p1;
     p1.name = "P1";
@@ -321,4 +323,4 @@ TEST_F(GSInstanceTest, SourceLinesOfCodeOffsets) {
     EXPECT_EQ(library->FindClass("L")->Functions()[1].LineOf(0), -1);
 }
 
-}  // namespace
+} // namespace

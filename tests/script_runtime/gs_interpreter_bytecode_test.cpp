@@ -4,8 +4,8 @@
 // without code, undefined opcodes, a sleeping or waiting thread, the execution switch), the
 // run budget counted to the byte, and native calls: results, a sleep that resumes after the
 // call, a native that stops its thread or runs out of memory, one that fails or has no
-// binding, and a wait on the static thread. Snippets run as the only frame of a thread of their own, with a compiled
-// library lending its class references and its source name.
+// binding, and a wait on the static thread. Snippets run as the only frame of a thread of their
+// own, with a compiled library lending its class references and its source name.
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -37,15 +37,22 @@ class Piece {
     explicit Piece(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
     static Piece Word(uint32_t value, int width) {
         std::vector<uint8_t> bytes;
-        for (int i = 0; i < width; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        for (int i = 0; i < width; ++i)
+            bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
         return Piece(std::move(bytes));
     }
     std::vector<uint8_t> bytes_;
 };
 
-Piece I32(int32_t value) { return Piece::I32(value); }
-Piece U16(uint16_t value) { return Piece::U16(value); }
-Piece F32(float value) { return Piece::F32(value); }
+Piece I32(int32_t value) {
+    return Piece::I32(value);
+}
+Piece U16(uint16_t value) {
+    return Piece::U16(value);
+}
+Piece F32(float value) {
+    return Piece::F32(value);
+}
 
 void Append(std::vector<uint8_t>& code, const Piece& piece) {
     code.insert(code.end(), piece.Bytes().begin(), piece.Bytes().end());
@@ -53,24 +60,35 @@ void Append(std::vector<uint8_t>& code, const Piece& piece) {
 
 std::vector<uint8_t> Code(std::initializer_list<Piece> pieces) {
     std::vector<uint8_t> code;
-    for (const Piece& piece : pieces) code.insert(code.end(), piece.Bytes().begin(), piece.Bytes().end());
+    for (const Piece& piece : pieces)
+        code.insert(code.end(), piece.Bytes().begin(), piece.Bytes().end());
     return code;
 }
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-int32_t Bits(float value) { return std::bit_cast<int32_t>(value); }
+int32_t Bits(float value) {
+    return std::bit_cast<int32_t>(value);
+}
 
 // The natives of class Nat in kHelpers.
-int32_t FrameArgument(GSStack* stack, int index) { return GSFrame::ArgumentBase(stack->TopFrame())[index].i; }
-void Twice(GSContext*, GSStack* stack) { gstest::Push(*stack, GSIntSlot(2 * FrameArgument(stack, 1))); }
+int32_t FrameArgument(GSStack* stack, int index) {
+    return GSFrame::ArgumentBase(stack->TopFrame())[index].i;
+}
+void Twice(GSContext*, GSStack* stack) {
+    gstest::Push(*stack, GSIntSlot(2 * FrameArgument(stack, 1)));
+}
 void LeavesTwo(GSContext*, GSStack* stack) {
     gstest::Push(*stack, GSIntSlot(1));
     gstest::Push(*stack, GSIntSlot(2));
 }
-void Stops(GSContext*, GSStack*) { g_gsCurrentThread->Exception("stopped here", false); }
-void Exhausts(GSContext*, GSStack*) { throw std::bad_alloc(); }
+void Stops(GSContext*, GSStack*) {
+    g_gsCurrentThread->Exception("stopped here", false);
+}
+void Exhausts(GSContext*, GSStack*) {
+    throw std::bad_alloc();
+}
 // Sleeps half a second and answers 41.
 void Sleeps(GSContext*, GSStack* stack) {
     g_gsCurrentThread->SetState(GSThread::kWaiting);
@@ -84,32 +102,32 @@ class RefusedNative : public GSNativeFunction {
     bool Call(GSObject*, GSStack*) override { return false; }
 };
 
-constexpr const char* kHelpers =
-    "class Base { int b = 1; };\n"
-    "class Kid isclass Base { int k = 5; };\n"
-    "class Nat {\n"
-    "    native int Twice(int x);\n"
-    "    native void LeavesTwo();\n"
-    "    native int Refused();\n"
-    "    native int Unbound();\n"
-    "    native int Stops();\n"
-    "    native int Sleeps();\n"
-    "    int UseTwice() { return Twice(21); }\n"
-    "    void UseLeavesTwo() { LeavesTwo(); }\n"
-    "    int UseRefused() { return Refused(); }\n"
-    "    int UseUnbound() { return Unbound(); }\n"
-    "    int UseStops() { return Stops() + 1; }\n"
-    "    int UseSleeps() { int r = Sleeps(); return r + 1; }\n"
-    "    void Waits() { wait() { on \"A\", \"b\": break; } }\n"
-    "    native int Exhausts();\n"
-    "    int UseExhausts() { return Exhausts() + 1; }\n"
-    "};\n";
+constexpr const char* kHelpers = "class Base { int b = 1; };\n"
+                                 "class Kid isclass Base { int k = 5; };\n"
+                                 "class Nat {\n"
+                                 "    native int Twice(int x);\n"
+                                 "    native void LeavesTwo();\n"
+                                 "    native int Refused();\n"
+                                 "    native int Unbound();\n"
+                                 "    native int Stops();\n"
+                                 "    native int Sleeps();\n"
+                                 "    int UseTwice() { return Twice(21); }\n"
+                                 "    void UseLeavesTwo() { LeavesTwo(); }\n"
+                                 "    int UseRefused() { return Refused(); }\n"
+                                 "    int UseUnbound() { return Unbound(); }\n"
+                                 "    int UseStops() { return Stops() + 1; }\n"
+                                 "    int UseSleeps() { int r = Sleeps(); return r + 1; }\n"
+                                 "    void Waits() { wait() { on \"A\", \"b\": break; } }\n"
+                                 "    native int Exhausts();\n"
+                                 "    int UseExhausts() { return Exhausts() + 1; }\n"
+                                 "};\n";
 
 class GSInterpreterBytecodeTest : public gstest::CompiledScriptTest {
   protected:
     void SetUp() override {
         auto bind = [this](const char* signature, GSCNativeFunction::Function function) {
-            machine_.RegisterNative(new GSCNativeFunction(Kiv::PString("Nat"), Kiv::PString(signature), function));
+            machine_.RegisterNative(
+                new GSCNativeFunction(Kiv::PString("Nat"), Kiv::PString(signature), function));
         };
         bind("$int@Nat::Twice(int)", Twice);
         bind("$void@Nat::LeavesTwo()", LeavesTwo);
@@ -129,9 +147,11 @@ class GSInterpreterBytecodeTest : public gstest::CompiledScriptTest {
 
     // A function of the helper library's records, with hand-made code: `me` only, `locals`
     // locals (those listed in objectSlots hold references) and room for eight values.
-    const GSFunction& Snippet(std::vector<uint8_t> code, int32_t locals = 2, std::vector<uint32_t> objectSlots = {}) {
+    const GSFunction& Snippet(std::vector<uint8_t> code, int32_t locals = 2,
+                              std::vector<uint32_t> objectSlots = {}) {
         codes_.push_back(std::move(code));
-        functions_.push_back(gstest::FrameFunction("$int@Kid::Snippet()", 1, locals, 0, 8, std::move(objectSlots)));
+        functions_.push_back(
+            gstest::FrameFunction("$int@Kid::Snippet()", 1, locals, 0, 8, std::move(objectSlots)));
         GSFunction& function = functions_.back();
         function.library = library_;
         function.returnType = 2;
@@ -172,8 +192,8 @@ class GSInterpreterBytecodeTest : public gstest::CompiledScriptTest {
     }
 
     std::string ExceptionLine(const char* name, int line) const {
-        return std::string("Thread Exception: ") + name + ", line " + std::to_string(line) + ", file " +
-               library_->GetSourceName().c_str();
+        return std::string("Thread Exception: ") + name + ", line " + std::to_string(line) +
+               ", file " + library_->GetSourceName().c_str();
     }
 
     GSThread thread_{nullptr, 0};
@@ -184,18 +204,22 @@ class GSInterpreterBytecodeTest : public gstest::CompiledScriptTest {
 
 struct ValueCase {
     const char* name;
-    std::vector<uint8_t> code;  // leaves one int (or a float's bits) for OP_ReturnValue
+    std::vector<uint8_t> code; // leaves one int (or a float's bits) for OP_ReturnValue
     int32_t expected;
 };
 
 std::vector<uint8_t> Binary(int32_t a, int32_t b, GSOpcode op) {
     return Code({OP_PushInt, I32(a), OP_PushInt, I32(b), op, OP_ReturnValue});
 }
-std::vector<uint8_t> Unary(int32_t a, GSOpcode op) { return Code({OP_PushInt, I32(a), op, OP_ReturnValue}); }
+std::vector<uint8_t> Unary(int32_t a, GSOpcode op) {
+    return Code({OP_PushInt, I32(a), op, OP_ReturnValue});
+}
 std::vector<uint8_t> FloatBinary(float a, float b, GSOpcode op) {
     return Code({OP_PushInt, F32(a), OP_PushInt, F32(b), op, OP_ReturnValue});
 }
-std::vector<uint8_t> FloatUnary(float a, GSOpcode op) { return Code({OP_PushInt, F32(a), op, OP_ReturnValue}); }
+std::vector<uint8_t> FloatUnary(float a, GSOpcode op) {
+    return Code({OP_PushInt, F32(a), op, OP_ReturnValue});
+}
 
 TEST_F(GSInterpreterBytecodeTest, IntegerResults) {
     const ValueCase cases[] = {
@@ -259,13 +283,16 @@ TEST_F(GSInterpreterBytecodeTest, FloatResults) {
 
 TEST_F(GSInterpreterBytecodeTest, DivisionsByZero) {
     const std::vector<uint8_t> cases[] = {
-        Binary(5, 0, OP_IntDiv), Binary(5, 0, OP_IntMod),
-        FloatBinary(1.0f, 0.0f, OP_FloatDiv), FloatBinary(1.0f, 0.0f, OP_FloatMod),
+        Binary(5, 0, OP_IntDiv),
+        Binary(5, 0, OP_IntMod),
+        FloatBinary(1.0f, 0.0f, OP_FloatDiv),
+        FloatBinary(1.0f, 0.0f, OP_FloatMod),
     };
     for (const auto& code : cases) {
         gstest::LogLines().clear();
         EXPECT_EQ(Run(Snippet(code)), ER_DivideByZero);
-        EXPECT_EQ(gstest::LogLines().at(0), ExceptionLine("ER_DivideByZero", -1)) << "a function without lines";
+        EXPECT_EQ(gstest::LogLines().at(0), ExceptionLine("ER_DivideByZero", -1))
+            << "a function without lines";
         EXPECT_EQ(thread_.State(), GSThread::kStopped);
         EXPECT_EQ(thread_.Stack().TopFrame(), nullptr);
     }
@@ -277,8 +304,10 @@ TEST_F(GSInterpreterBytecodeTest, SwitchTakesTheCaseOrTheDefault) {
         const auto n = static_cast<uint16_t>(values.size());
         const int32_t tableEnd = 5 + 1 + 2 + 8 * n + 4;
         std::vector<uint8_t> code = Code({OP_PushInt, I32(key), OP_Switch, U16(n)});
-        for (int32_t value : values) Append(code, I32(value));
-        for (size_t i = 0; i < values.size(); ++i) Append(code, I32(tableEnd + 6 * static_cast<int32_t>(i + 1)));
+        for (int32_t value : values)
+            Append(code, I32(value));
+        for (size_t i = 0; i < values.size(); ++i)
+            Append(code, I32(tableEnd + 6 * static_cast<int32_t>(i + 1)));
         Append(code, I32(tableEnd));
         // At tableEnd + 6i: push i (0 for the default), return it.
         for (int32_t i = 0; i <= static_cast<int32_t>(values.size()); ++i) {
@@ -305,21 +334,25 @@ TEST_F(GSInterpreterBytecodeTest, SwitchTakesTheCaseOrTheDefault) {
 // Local 1 holds the array or string under test (listed as a reference slot).
 TEST_F(GSInterpreterBytecodeTest, Arrays) {
     const ValueCase cases[] = {
-        {"a new array of -5 is empty", Code({OP_PushInt, I32(-5), OP_ArrayNew, OP_ArraySize, OP_ReturnValue}), 0},
+        {"a new array of -5 is empty",
+         Code({OP_PushInt, I32(-5), OP_ArrayNew, OP_ArraySize, OP_ReturnValue}), 0},
         {"a store 3 past the end grows it",
-         Code({OP_PushInt, I32(2), OP_ArrayNew, OP_LocalStoreObject, U16(1), OP_LocalLoadObject, U16(1), OP_PushInt,
-               I32(5), OP_PushInt, I32(9), OP_ArrayStore, OP_LocalLoadObject, U16(1), OP_ArraySize, OP_ReturnValue}),
+         Code({OP_PushInt, I32(2), OP_ArrayNew, OP_LocalStoreObject, U16(1), OP_LocalLoadObject,
+               U16(1), OP_PushInt, I32(5), OP_PushInt, I32(9), OP_ArrayStore, OP_LocalLoadObject,
+               U16(1), OP_ArraySize, OP_ReturnValue}),
          6},
         {"the grown cells are 0",
-         Code({OP_PushInt, I32(2), OP_ArrayNew, OP_LocalStoreObject, U16(1), OP_LocalLoadObject, U16(1), OP_PushInt,
-               I32(5), OP_PushInt, I32(9), OP_ArrayStore, OP_LocalLoadObject, U16(1), OP_PushInt, I32(4), OP_ArrayLoad,
-               OP_ReturnValue}),
+         Code({OP_PushInt, I32(2), OP_ArrayNew, OP_LocalStoreObject, U16(1), OP_LocalLoadObject,
+               U16(1), OP_PushInt, I32(5), OP_PushInt, I32(9), OP_ArrayStore, OP_LocalLoadObject,
+               U16(1), OP_PushInt, I32(4), OP_ArrayLoad, OP_ReturnValue}),
          0},
         {"a kept store leaves the value",
-         Code({OP_PushOne, OP_ArrayNew, OP_PushZero, OP_PushInt, I32(17), OP_ArrayStoreKeep, OP_ReturnValue}), 17},
-        {"a range with both bounds open copies all",
-         Code({OP_PushInt, I32(4), OP_ArrayNew, OP_PushInt, I32(-1), OP_PushInt, I32(-3), OP_ArrayRange, OP_ArraySize,
+         Code({OP_PushOne, OP_ArrayNew, OP_PushZero, OP_PushInt, I32(17), OP_ArrayStoreKeep,
                OP_ReturnValue}),
+         17},
+        {"a range with both bounds open copies all",
+         Code({OP_PushInt, I32(4), OP_ArrayNew, OP_PushInt, I32(-1), OP_PushInt, I32(-3),
+               OP_ArrayRange, OP_ArraySize, OP_ReturnValue}),
          4},
     };
     for (const ValueCase& c : cases) {
@@ -336,45 +369,58 @@ struct FaultCase {
 
 TEST_F(GSInterpreterBytecodeTest, ArrayAndStringFaults) {
     const FaultCase cases[] = {
-        {"load from null", Code({OP_PushZero, OP_PushZero, OP_ArrayLoad, OP_ReturnValue}), ER_NullArrayReference},
+        {"load from null", Code({OP_PushZero, OP_PushZero, OP_ArrayLoad, OP_ReturnValue}),
+         ER_NullArrayReference},
         {"size of null", Code({OP_PushZero, OP_ArraySize, OP_ReturnValue}), ER_NullArrayReference},
-        {"load past the end", Code({OP_PushOne, OP_ArrayNew, OP_PushOne, OP_ArrayLoad, OP_ReturnValue}), ER_ArrayOutOfBounds},
-        {"store below 0", Code({OP_PushOne, OP_ArrayNew, OP_PushInt, I32(-1), OP_PushZero, OP_ArrayStore, OP_PushZero,
-                                OP_ReturnValue}),
+        {"load past the end",
+         Code({OP_PushOne, OP_ArrayNew, OP_PushOne, OP_ArrayLoad, OP_ReturnValue}),
          ER_ArrayOutOfBounds},
-        {"storage that cannot be had", Code({OP_PushInt, I32(INT_MAX), OP_ArrayNew, OP_ReturnValue}), ER_ArrayOutOfBounds},
+        {"store below 0",
+         Code({OP_PushOne, OP_ArrayNew, OP_PushInt, I32(-1), OP_PushZero, OP_ArrayStore,
+               OP_PushZero, OP_ReturnValue}),
+         ER_ArrayOutOfBounds},
+        {"storage that cannot be had",
+         Code({OP_PushInt, I32(INT_MAX), OP_ArrayNew, OP_ReturnValue}), ER_ArrayOutOfBounds},
         {"a range ending before it starts",
-         Code({OP_PushInt, I32(4), OP_ArrayNew, OP_PushOne, OP_PushInt, I32(3), OP_ArrayRange, OP_ReturnValue}),
+         Code({OP_PushInt, I32(4), OP_ArrayNew, OP_PushOne, OP_PushInt, I32(3), OP_ArrayRange,
+               OP_ReturnValue}),
          ER_ArrayOutOfBounds},
-        {"length of null", Code({OP_PushZero, OP_StringLength, OP_ReturnValue}), ER_NullStringReference},
-        {"character past the end", Code({OP_StringNew, OP_PushZero, OP_StringCharAt, OP_ReturnValue}), ER_StringOutOfBounds},
+        {"length of null", Code({OP_PushZero, OP_StringLength, OP_ReturnValue}),
+         ER_NullStringReference},
+        {"character past the end",
+         Code({OP_StringNew, OP_PushZero, OP_StringCharAt, OP_ReturnValue}), ER_StringOutOfBounds},
         {"set a character below 0",
-         Code({OP_StringNew, OP_PushInt, I32(-1), OP_PushInt, I32(65), OP_StringSetChar, OP_PushZero, OP_ReturnValue}),
+         Code({OP_StringNew, OP_PushInt, I32(-1), OP_PushInt, I32(65), OP_StringSetChar,
+               OP_PushZero, OP_ReturnValue}),
          ER_StringOutOfBounds},
         {"set a character at a huge index",
-         Code({OP_StringNew, OP_PushInt, I32(INT_MAX), OP_PushInt, I32(65), OP_StringSetChar, OP_PushZero, OP_ReturnValue}),
+         Code({OP_StringNew, OP_PushInt, I32(INT_MAX), OP_PushInt, I32(65), OP_StringSetChar,
+               OP_PushZero, OP_ReturnValue}),
          ER_StringOutOfBounds},
         {"a string range ending before it starts",
-         Code({OP_StringNew, OP_PushOne, OP_PushInt, I32(2), OP_StringRange, OP_ReturnValue}), ER_ArrayOutOfBounds},
+         Code({OP_StringNew, OP_PushOne, OP_PushInt, I32(2), OP_StringRange, OP_ReturnValue}),
+         ER_ArrayOutOfBounds},
     };
     for (const FaultCase& c : cases) {
         gstest::LogLines().clear();
         EXPECT_EQ(Run(Snippet(c.code)), c.expected) << c.name;
-        EXPECT_EQ(gstest::LogLines().at(0), ExceptionLine(GSExecResultName(c.expected), -1)) << c.name;
+        EXPECT_EQ(gstest::LogLines().at(0), ExceptionLine(GSExecResultName(c.expected), -1))
+            << c.name;
     }
 }
 
 struct TextCase {
     const char* name;
-    std::vector<uint8_t> code;  // leaves a string for OP_ReturnObject
+    std::vector<uint8_t> code; // leaves a string for OP_ReturnObject
     const char* expected;
 };
 
 // Builds "ab" in local 1, then runs `then` on it.
 std::vector<uint8_t> OnAB(std::initializer_list<Piece> then) {
-    std::vector<uint8_t> code = Code({OP_StringNew, OP_LocalStoreObject, U16(1), OP_LocalLoadObject, U16(1), OP_PushZero,
-                                      OP_PushInt, I32('a'), OP_StringSetChar, OP_LocalLoadObject, U16(1), OP_PushOne,
-                                      OP_PushInt, I32('b'), OP_StringSetChar});
+    std::vector<uint8_t> code =
+        Code({OP_StringNew, OP_LocalStoreObject, U16(1), OP_LocalLoadObject, U16(1), OP_PushZero,
+              OP_PushInt, I32('a'), OP_StringSetChar, OP_LocalLoadObject, U16(1), OP_PushOne,
+              OP_PushInt, I32('b'), OP_StringSetChar});
     const std::vector<uint8_t> rest = Code(then);
     code.insert(code.end(), rest.begin(), rest.end());
     return code;
@@ -383,34 +429,42 @@ std::vector<uint8_t> OnAB(std::initializer_list<Piece> then) {
 TEST_F(GSInterpreterBytecodeTest, Strings) {
     const TextCase texts[] = {
         {"a character at 4 of two pads with blanks",
-         OnAB({OP_LocalLoadObject, U16(1), OP_PushInt, I32(4), OP_PushInt, I32('X'), OP_StringSetChar, OP_LocalLoadObject,
-               U16(1), OP_ReturnObject}),
+         OnAB({OP_LocalLoadObject, U16(1), OP_PushInt, I32(4), OP_PushInt, I32('X'),
+               OP_StringSetChar, OP_LocalLoadObject, U16(1), OP_ReturnObject}),
          "ab  X"},
         {"only the low 8 bits are stored",
-         OnAB({OP_LocalLoadObject, U16(1), OP_PushZero, OP_PushInt, I32(0x141), OP_StringSetChar, OP_LocalLoadObject,
-               U16(1), OP_ReturnObject}),
+         OnAB({OP_LocalLoadObject, U16(1), OP_PushZero, OP_PushInt, I32(0x141), OP_StringSetChar,
+               OP_LocalLoadObject, U16(1), OP_ReturnObject}),
          "Ab"},
-        {"an open start", OnAB({OP_LocalLoadObject, U16(1), OP_PushOne, OP_PushInt, I32(-1), OP_StringRange, OP_ReturnObject}),
+        {"an open start",
+         OnAB({OP_LocalLoadObject, U16(1), OP_PushOne, OP_PushInt, I32(-1), OP_StringRange,
+               OP_ReturnObject}),
          "a"},
-        {"an end past the length", OnAB({OP_LocalLoadObject, U16(1), OP_PushInt, I32(9), OP_PushOne, OP_StringRange,
-                                         OP_ReturnObject}),
+        {"an end past the length",
+         OnAB({OP_LocalLoadObject, U16(1), OP_PushInt, I32(9), OP_PushOne, OP_StringRange,
+               OP_ReturnObject}),
          "b"},
         {"an empty range inserts",
-         OnAB({OP_LocalLoadObject, U16(1), OP_PushOne, OP_PushOne, OP_LocalLoadObject, U16(1), OP_StringRangeStore,
-               OP_LocalLoadObject, U16(1), OP_ReturnObject}),
+         OnAB({OP_LocalLoadObject, U16(1), OP_PushOne, OP_PushOne, OP_LocalLoadObject, U16(1),
+               OP_StringRangeStore, OP_LocalLoadObject, U16(1), OP_ReturnObject}),
          "aabb"},
         {"a null source removes",
-         OnAB({OP_LocalLoadObject, U16(1), OP_PushOne, OP_PushZero, OP_PushZero, OP_StringRangeStore, OP_LocalLoadObject,
-               U16(1), OP_ReturnObject}),
+         OnAB({OP_LocalLoadObject, U16(1), OP_PushOne, OP_PushZero, OP_PushZero,
+               OP_StringRangeStore, OP_LocalLoadObject, U16(1), OP_ReturnObject}),
          "b"},
-        {"concatenation", OnAB({OP_LocalLoadObject, U16(1), OP_LocalLoadObject, U16(1), OP_StringConcat, OP_ReturnObject}),
+        {"concatenation",
+         OnAB({OP_LocalLoadObject, U16(1), OP_LocalLoadObject, U16(1), OP_StringConcat,
+               OP_ReturnObject}),
          "abab"},
-        {"null and null concatenate to empty", Code({OP_PushZero, OP_PushZero, OP_StringConcat, OP_ReturnObject}), ""},
+        {"null and null concatenate to empty",
+         Code({OP_PushZero, OP_PushZero, OP_StringConcat, OP_ReturnObject}), ""},
         {"a copy of null is null", Code({OP_PushZero, OP_StringCopy, OP_ReturnObject}), "<null>"},
         {"-12 as text", Code({OP_PushInt, I32(-12), OP_IntToString, OP_ReturnObject}), "-12"},
         {"5 as a bool", Code({OP_PushInt, I32(5), OP_BoolToString, OP_ReturnObject}), "true"},
-        {"1.5 as text", Code({OP_PushInt, F32(1.5f), OP_FloatToString, OP_ReturnObject}), "1.500000"},
-        {"the largest float as text", Code({OP_PushInt, F32(3.4028234663852886e38f), OP_FloatToString, OP_ReturnObject}),
+        {"1.5 as text", Code({OP_PushInt, F32(1.5f), OP_FloatToString, OP_ReturnObject}),
+         "1.500000"},
+        {"the largest float as text",
+         Code({OP_PushInt, F32(3.4028234663852886e38f), OP_FloatToString, OP_ReturnObject}),
          "340282346638528859811704183484516925440.000000"},
     };
     for (const TextCase& c : texts) {
@@ -420,22 +474,31 @@ TEST_F(GSInterpreterBytecodeTest, Strings) {
 
     const ValueCase values[] = {
         {"byte 233 reads as -23",
-         Code({OP_StringNew, OP_LocalStoreObject, U16(1), OP_LocalLoadObject, U16(1), OP_PushZero, OP_PushInt, I32(233),
-               OP_StringSetChar, OP_LocalLoadObject, U16(1), OP_PushZero, OP_StringCharAt, OP_ReturnValue}),
+         Code({OP_StringNew, OP_LocalStoreObject, U16(1), OP_LocalLoadObject, U16(1), OP_PushZero,
+               OP_PushInt, I32(233), OP_StringSetChar, OP_LocalLoadObject, U16(1), OP_PushZero,
+               OP_StringCharAt, OP_ReturnValue}),
          -23},
-        {"a kept character stays", Code({OP_StringNew, OP_PushZero, OP_PushInt, I32(66), OP_StringSetCharKeep, OP_ReturnValue}),
+        {"a kept character stays",
+         Code({OP_StringNew, OP_PushZero, OP_PushInt, I32(66), OP_StringSetCharKeep,
+               OP_ReturnValue}),
          66},
-        {"null against empty", Code({OP_PushZero, OP_StringNew, OP_StringCompare, OP_ReturnValue}), 0},
-        {"empty against null", Code({OP_StringNew, OP_PushZero, OP_StringCompare, OP_ReturnValue}), 0},
-        {"null against null", Code({OP_PushZero, OP_PushZero, OP_StringCompare, OP_ReturnValue}), 0},
-        {"null against text", Code({OP_PushZero, OP_PushOne, OP_IntToString, OP_StringCompare, OP_ReturnValue}), -1},
-        {"text against null", Code({OP_PushOne, OP_IntToString, OP_PushZero, OP_StringCompare, OP_ReturnValue}), 1},
-        {"1 against 2", Code({OP_PushOne, OP_IntToString, OP_PushInt, I32(2), OP_IntToString, OP_StringCompare,
-                              OP_ReturnValue}),
+        {"null against empty", Code({OP_PushZero, OP_StringNew, OP_StringCompare, OP_ReturnValue}),
+         0},
+        {"empty against null", Code({OP_StringNew, OP_PushZero, OP_StringCompare, OP_ReturnValue}),
+         0},
+        {"null against null", Code({OP_PushZero, OP_PushZero, OP_StringCompare, OP_ReturnValue}),
+         0},
+        {"null against text",
+         Code({OP_PushZero, OP_PushOne, OP_IntToString, OP_StringCompare, OP_ReturnValue}), -1},
+        {"text against null",
+         Code({OP_PushOne, OP_IntToString, OP_PushZero, OP_StringCompare, OP_ReturnValue}), 1},
+        {"1 against 2",
+         Code({OP_PushOne, OP_IntToString, OP_PushInt, I32(2), OP_IntToString, OP_StringCompare,
+               OP_ReturnValue}),
          -1},
         {"concatenation with null is the other string itself",
-         Code({OP_StringNew, OP_LocalStoreObjectKeep, U16(1), OP_PushZero, OP_StringConcat, OP_LocalLoadObject, U16(1),
-               OP_ObjectCompare, OP_ReturnValue}),
+         Code({OP_StringNew, OP_LocalStoreObjectKeep, U16(1), OP_PushZero, OP_StringConcat,
+               OP_LocalLoadObject, U16(1), OP_ObjectCompare, OP_ReturnValue}),
          0},
     };
     for (const ValueCase& c : values) {
@@ -455,18 +518,23 @@ TEST_F(GSInterpreterBytecodeTest, Objects) {
     ASSERT_GE(k, 2);
     const ValueCase cases[] = {
         {"two views of one instance are one object",
-         Code({OP_LocalLoadObject, U16(0), OP_ObjectCast, U16(base), OP_LocalLoadObject, U16(0), OP_ObjectCompare,
-               OP_ReturnValue}),
+         Code({OP_LocalLoadObject, U16(0), OP_ObjectCast, U16(base), OP_LocalLoadObject, U16(0),
+               OP_ObjectCompare, OP_ReturnValue}),
          0},
-        {"a kid is a base", Code({OP_LocalLoadObject, U16(0), OP_ObjectIsA, U16(base), OP_ReturnValue}), 1},
-        {"a new base is no kid", Code({OP_ObjectNew, U16(base), OP_ObjectIsA, U16(kid), OP_ReturnValue}), 0},
+        {"a kid is a base",
+         Code({OP_LocalLoadObject, U16(0), OP_ObjectIsA, U16(base), OP_ReturnValue}), 1},
+        {"a new base is no kid",
+         Code({OP_ObjectNew, U16(base), OP_ObjectIsA, U16(kid), OP_ReturnValue}), 0},
         {"a cast to an unrelated class is null",
-         Code({OP_ObjectNew, U16(base), OP_ObjectCast, U16(kid), OP_ObjectIsNull, OP_ReturnValue}), 1},
-        {"a cast of null stays null", Code({OP_PushZero, OP_ObjectCast, U16(kid), OP_ObjectIsNull, OP_ReturnValue}), 1},
-        {"a new object's initialiser ran", Code({OP_ObjectNew, U16(kid), OP_MemberLoad, U16(k), OP_ReturnValue}), 5},
+         Code({OP_ObjectNew, U16(base), OP_ObjectCast, U16(kid), OP_ObjectIsNull, OP_ReturnValue}),
+         1},
+        {"a cast of null stays null",
+         Code({OP_PushZero, OP_ObjectCast, U16(kid), OP_ObjectIsNull, OP_ReturnValue}), 1},
+        {"a new object's initialiser ran",
+         Code({OP_ObjectNew, U16(kid), OP_MemberLoad, U16(k), OP_ReturnValue}), 5},
         {"a member store through the object",
-         Code({OP_LocalLoadObject, U16(0), OP_PushInt, I32(9), OP_MemberStoreKeep, U16(k), OP_SelfLoad, U16(k),
-               OP_IntAdd, OP_ReturnValue}),
+         Code({OP_LocalLoadObject, U16(0), OP_PushInt, I32(9), OP_MemberStoreKeep, U16(k),
+               OP_SelfLoad, U16(k), OP_IntAdd, OP_ReturnValue}),
          18},
         {"a class that is not static has no static instance",
          Code({OP_ObjectStatic, U16(base), OP_ObjectIsNull, OP_ReturnValue}), 1},
@@ -482,17 +550,22 @@ TEST_F(GSInterpreterBytecodeTest, Objects) {
 
 TEST_F(GSInterpreterBytecodeTest, MemberAccessOnNullAndOutsideTheObject) {
     const FaultCase cases[] = {
-        {"a member of null", Code({OP_PushZero, OP_MemberLoad, U16(2), OP_ReturnValue}), ER_NullReference},
-        {"a store into null", Code({OP_PushZero, OP_PushOne, OP_MemberStore, U16(2), OP_PushZero, OP_ReturnValue}),
+        {"a member of null", Code({OP_PushZero, OP_MemberLoad, U16(2), OP_ReturnValue}),
+         ER_NullReference},
+        {"a store into null",
+         Code({OP_PushZero, OP_PushOne, OP_MemberStore, U16(2), OP_PushZero, OP_ReturnValue}),
          ER_NullReference},
         {"a member past the object",
-         Code({OP_LocalLoadObject, U16(0), OP_MemberLoad, U16(500), OP_ReturnValue}), ER_IllegalInstruction},
-        {"a member of a string",
-         Code({OP_StringNew, OP_MemberLoad, U16(2), OP_ReturnValue}), ER_IllegalInstruction},
+         Code({OP_LocalLoadObject, U16(0), OP_MemberLoad, U16(500), OP_ReturnValue}),
+         ER_IllegalInstruction},
+        {"a member of a string", Code({OP_StringNew, OP_MemberLoad, U16(2), OP_ReturnValue}),
+         ER_IllegalInstruction},
         {"a receiver member after me was cleared",
-         Code({OP_PushZero, OP_LocalStore, U16(0), OP_SelfLoad, U16(2), OP_ReturnValue}), ER_NullReference},
+         Code({OP_PushZero, OP_LocalStore, U16(0), OP_SelfLoad, U16(2), OP_ReturnValue}),
+         ER_NullReference},
     };
-    for (const FaultCase& c : cases) EXPECT_EQ(Run(Snippet(c.code)), c.expected) << c.name;
+    for (const FaultCase& c : cases)
+        EXPECT_EQ(Run(Snippet(c.code)), c.expected) << c.name;
 }
 
 TEST_F(GSInterpreterBytecodeTest, UndefinedOpcodesReportTheirLine) {
@@ -506,14 +579,16 @@ TEST_F(GSInterpreterBytecodeTest, UndefinedOpcodesReportTheirLine) {
         function.lineCount = 2;
         function.lines = lines;
         EXPECT_EQ(Run(function), ER_IllegalInstruction);
-        EXPECT_EQ(gstest::LogLines().at(0), ExceptionLine("ER_IllegalInstruction", 9)) << int{opcode};
+        EXPECT_EQ(gstest::LogLines().at(0), ExceptionLine("ER_IllegalInstruction", 9))
+            << int{opcode};
     }
 }
 
 TEST_F(GSInterpreterBytecodeTest, RunsThatCannotStart) {
     gstest::LogLines().clear();
     EXPECT_EQ(thread_.Execute(0.0f), ER_NoStackFrame);
-    const std::vector<std::string> noFrame = {"Thread Exception: ER_NoStackFrame, line -1, file ", "Stack Dump..."};
+    const std::vector<std::string> noFrame = {"Thread Exception: ER_NoStackFrame, line -1, file ",
+                                              "Stack Dump..."};
     EXPECT_EQ(gstest::LogLines(), noFrame);
 
     GSFunction& empty = const_cast<GSFunction&>(Snippet({}));
@@ -538,8 +613,11 @@ TEST_F(GSInterpreterBytecodeTest, TheBudgetEndsAOneJumpLoopOnItsJumpPastTheLimit
 // one straight run of 6 bytes, the initialiser one of its whole code.
 TEST_F(GSInterpreterBytecodeTest, InitialisersCountAgainstTheRunThatCreates) {
     const uint16_t kid = ClassRef("Kid");
-    EXPECT_EQ(Run(Snippet(Code({OP_ObjectNew, U16(kid), OP_PopObject, OP_PushZero, OP_ReturnValue}))), ER_Done);
-    const size_t initialisers = Class("Kid")->Initialiser()->code.size() + Class("Base")->Initialiser()->code.size();
+    EXPECT_EQ(
+        Run(Snippet(Code({OP_ObjectNew, U16(kid), OP_PopObject, OP_PushZero, OP_ReturnValue}))),
+        ER_Done);
+    const size_t initialisers =
+        Class("Kid")->Initialiser()->code.size() + Class("Base")->Initialiser()->code.size();
     EXPECT_EQ(GSRunBudgetUsed(), 6 + initialisers);
 }
 
@@ -547,7 +625,8 @@ TEST_F(GSInterpreterBytecodeTest, SleepingAndWaitingThreads) {
     const GSFunction& function = Snippet(Code({OP_PushInt, I32(3), OP_ReturnValue}));
     EXPECT_EQ(Run(function), ER_Done);
     EXPECT_EQ(thread_.State(), GSThread::kStopped);
-    EXPECT_EQ(thread_.Stack().Top(), thread_.Stack().Slots()) << "the result sits where the receiver was pushed";
+    EXPECT_EQ(thread_.Stack().Top(), thread_.Stack().Slots())
+        << "the result sits where the receiver was pushed";
     EXPECT_EQ(Top(), 3);
     const uint64_t budget = GSRunBudgetUsed();
 
@@ -570,8 +649,8 @@ TEST_F(GSInterpreterBytecodeTest, SleepingAndWaitingThreads) {
 TEST_F(GSInterpreterBytecodeTest, ANativeSleepResumesAfterTheCall) {
     GSObject* nat = New("Nat");
     ASSERT_NE(nat, nullptr);
-    const GSFunction& useSleeps =
-        Class("Nat")->Functions()[static_cast<size_t>(Class("Nat")->FindFunctionIndex("$int@Nat::UseSleeps()"))];
+    const GSFunction& useSleeps = Class("Nat")->Functions()[static_cast<size_t>(
+        Class("Nat")->FindFunctionIndex("$int@Nat::UseSleeps()"))];
     EXPECT_EQ(Run(useSleeps, nat->GetInstance()), ER_Blocked);
     EXPECT_EQ(thread_.State(), GSThread::kWaiting);
     EXPECT_EQ(thread_.Execute(0.2f), ER_Blocked);
@@ -617,18 +696,20 @@ TEST_F(GSInterpreterBytecodeTest, NativeCalls) {
         EXPECT_TRUE(gstest::Logged(ExceptionLine(failure.error, failure.line))) << failure.function;
     }
     EXPECT_FALSE(call("$int@Nat::UseRefused()"));
-    const std::vector<std::string> refused = {ExceptionLine("ER_NativeCallError", -1), "Stack Dump...",
-                                              "function $int@Nat::Refused(), line -1",
-                                              "function $int@Nat::UseRefused(), line 12"};
+    const std::vector<std::string> refused = {
+        ExceptionLine("ER_NativeCallError", -1), "Stack Dump...",
+        "function $int@Nat::Refused(), line -1", "function $int@Nat::UseRefused(), line 12"};
     EXPECT_EQ(gstest::LogLines(), refused);
     EXPECT_TRUE(call("$int@Nat::UseStops()") == false &&
-                gstest::LogLines().at(0) == std::string("stopped here (file ") + library_->GetSourceName().c_str() + ")");
+                gstest::LogLines().at(0) ==
+                    std::string("stopped here (file ") + library_->GetSourceName().c_str() + ")");
     EXPECT_FALSE(call("$int@Nat::UseExhausts()"));
     EXPECT_EQ(gstest::LogLines().at(0), std::string("$int@Nat::Exhausts()> out of memory (file ") +
                                             library_->GetSourceName().c_str() + ")");
     EXPECT_EQ(gstest::CountOf(nat), 1);
-    EXPECT_EQ(machine_.StaticThread()->Stack().TopFrame(), nullptr) << "every nested run was undone";
+    EXPECT_EQ(machine_.StaticThread()->Stack().TopFrame(), nullptr)
+        << "every nested run was undone";
     GSReleaseReference(nat->GetInstance());
 }
 
-}  // namespace
+} // namespace

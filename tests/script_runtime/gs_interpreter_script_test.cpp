@@ -50,7 +50,6 @@ constexpr const char* kShapes =
     "};\n";                                                                               // 31
 // clang-format on
 
-
 class GSInterpreterScriptTest : public gstest::CompiledScriptTest {
   protected:
     void SetUp() override {
@@ -81,7 +80,8 @@ class GSInterpreterScriptTest : public gstest::CompiledScriptTest {
     std::vector<std::string> LogFrom(const std::string& prefix) const {
         const auto& lines = gstest::LogLines();
         for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].rfind(prefix, 0) == 0) return std::vector<std::string>(lines.begin() + static_cast<long>(i), lines.end());
+            if (lines[i].rfind(prefix, 0) == 0)
+                return std::vector<std::string>(lines.begin() + static_cast<long>(i), lines.end());
         return {};
     }
 
@@ -98,7 +98,8 @@ TEST_F(GSInterpreterScriptTest, InitialisersRunAncestorsFirst) {
     auto* label = static_cast<GSSlot*>(base[MemberSlot("Base", "label")].p);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(static_cast<GSString*>(GSInstanceOf(label)->NativeObject())->View(), "base");
-    EXPECT_EQ(whole[MemberSlot("Shape", "sides")].i, 8) << "the ancestor's member was set before the class's initialiser";
+    EXPECT_EQ(whole[MemberSlot("Shape", "sides")].i, 8)
+        << "the ancestor's member was set before the class's initialiser";
     EXPECT_EQ(FloatOf(whole[MemberSlot("Shape", "area")]), 2.5f);
     EXPECT_EQ(GSInstanceOf(whole)->ReferenceCount(), 1);
 }
@@ -115,7 +116,8 @@ TEST_F(GSInterpreterScriptTest, CallScriptFunctionResults) {
     EXPECT_EQ(result.f, 10.0f);
 
     auto* who = new GSString(&context_, "world");
-    EXPECT_EQ(CallString(shape_, "Shape", "$string@Shape::Greet(string)", {GSPointerSlot(who->GetReference())}),
+    EXPECT_EQ(CallString(shape_, "Shape", "$string@Shape::Greet(string)",
+                         {GSPointerSlot(who->GetReference())}),
               "base, world!");
 
     ASSERT_TRUE(Call(shape_, "Shape", "$int[]@Shape::Squares(int)", &result, {Int(5)}));
@@ -123,7 +125,8 @@ TEST_F(GSInterpreterScriptTest, CallScriptFunctionResults) {
     ASSERT_NE(squares, nullptr);
     const auto* array = static_cast<GSArray*>(GSInstanceOf(squares)->NativeObject());
     ASSERT_EQ(array->Count(), 5);
-    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(array->Elements()[i].i, i * i);
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(array->Elements()[i].i, i * i);
     EXPECT_EQ(GSInstanceOf(squares)->ReferenceCount(), 1) << "the result's count is the caller's";
     GSReleaseReference(squares);
     EXPECT_TRUE(gstest::LogLines().empty());
@@ -133,7 +136,8 @@ TEST_F(GSInterpreterScriptTest, CallScriptFunctionResults) {
 // heap check of the teardown finds the strings and arrays it made gone.
 TEST_F(GSInterpreterScriptTest, AResultNobodyTakesIsReleased) {
     auto* who = new GSString(&context_, "world");
-    EXPECT_TRUE(Call(shape_, "Shape", "$string@Shape::Greet(string)", nullptr, {GSPointerSlot(who->GetReference())}));
+    EXPECT_TRUE(Call(shape_, "Shape", "$string@Shape::Greet(string)", nullptr,
+                     {GSPointerSlot(who->GetReference())}));
     EXPECT_TRUE(Call(shape_, "Shape", "$int[]@Shape::Squares(int)", nullptr, {Int(5)}));
     EXPECT_TRUE(Call(shape_, "Shape", "$int@Shape::Sum(int)", nullptr, {Int(3)}));
 }
@@ -166,13 +170,15 @@ TEST_F(GSInterpreterScriptTest, ADivisionByZeroReportsTheExceptionAndTheStack) {
     EXPECT_EQ(gstest::LogLines(), expected);
     // The static thread is as it was: the next call runs normally.
     EXPECT_EQ(CallInt(shape_, "Shape", "$int@Shape::Sum(int)", {Int(3)}), 6);
-    EXPECT_EQ(GSInstanceOf(shape_->GetInstance())->ReferenceCount(), 1) << "the reset released each frame once";
+    EXPECT_EQ(GSInstanceOf(shape_->GetInstance())->ReferenceCount(), 1)
+        << "the reset released each frame once";
 }
 
 TEST_F(GSInterpreterScriptTest, ARunawayLoopEndsWithTheTimeout) {
     GSSlot result{};
     EXPECT_FALSE(Call(shape_, "Shape", "$void@Shape::Spin()", &result));
-    EXPECT_EQ(LogFrom("Thread Exception").at(0), "Thread Exception: ER_Timeout, line 27, file " + File());
+    EXPECT_EQ(LogFrom("Thread Exception").at(0),
+              "Thread Exception: ER_Timeout, line 27, file " + File());
     EXPECT_GT(GSRunBudgetUsed(), kGSRunBudget);
     EXPECT_EQ(GSInstanceOf(shape_->GetInstance())->ReferenceCount(), 1);
 }
@@ -183,7 +189,8 @@ TEST_F(GSInterpreterScriptTest, UnboundedRecursionOverflowsTheStack) {
     const std::vector<std::string> overflow = LogFrom("GSStack overflow...");
     ASSERT_FALSE(overflow.empty());
     size_t frames = 1;
-    while (frames < overflow.size() && overflow[frames] == "function $int@Shape::Deep(int)") ++frames;
+    while (frames < overflow.size() && overflow[frames] == "function $int@Shape::Deep(int)")
+        ++frames;
     frames -= 1;
     EXPECT_GT(frames, 100u);
     ASSERT_GE(overflow.size(), 1 + frames + 2 + frames);
@@ -199,13 +206,16 @@ TEST_F(GSInterpreterScriptTest, CallsThatCannotStartFail) {
     GSSlot result{};
     EXPECT_FALSE(Call(shape_, "Shape", "$int@Shape::Missing()", &result));
     EXPECT_FALSE(Call(shape_, "Shape", "$int@Shape::Sum(int)", &result)) << "an argument short";
-    EXPECT_FALSE(GSRuntime::CallScriptFunction(nullptr, Class("Shape"), shape_->GetInstance(), "$int@Shape::Sum(int)",
-                                               &result, std::vector<GSSlot>{Int(1)}));
+    EXPECT_FALSE(GSRuntime::CallScriptFunction(nullptr, Class("Shape"), shape_->GetInstance(),
+                                               "$int@Shape::Sum(int)", &result,
+                                               std::vector<GSSlot>{Int(1)}));
     GSContext withoutRouter(false, nullptr);
-    EXPECT_FALSE(GSRuntime::CallScriptFunction(&withoutRouter, Class("Shape"), shape_->GetInstance(),
-                                               "$int@Shape::Sum(int)", &result, std::vector<GSSlot>{Int(1)}))
+    EXPECT_FALSE(GSRuntime::CallScriptFunction(&withoutRouter, Class("Shape"),
+                                               shape_->GetInstance(), "$int@Shape::Sum(int)",
+                                               &result, std::vector<GSSlot>{Int(1)}))
         << "a context without a router";
-    EXPECT_TRUE(Call(shape_, "Shape", "$int@Shape::Sum(int)", &result, {Int(1)})) << "the same call with one";
+    EXPECT_TRUE(Call(shape_, "Shape", "$int@Shape::Sum(int)", &result, {Int(1)}))
+        << "the same call with one";
     EXPECT_TRUE(gstest::LogLines().empty());
 }
 
@@ -216,14 +226,21 @@ constexpr const char* kConstructs =
     "static class Counter { int calls; public int Next() { calls++; return calls; } };\n"
     "class Cell { public int value; };\n"
     "class Mix {\n"
-    "    int Elements() { int[] a = new int[3]; a[1] = 4; a[1] = a[1] + 5; a[2]++; return a[1] * 10 + a[2] + a.size() * 100; }\n"
-    "    int Members() { Cell c = new Cell(); c.value = 6; c.value = c.value * 7; c.value++; return c.value; }\n"
-    "    string Edit() { string s = \"cat\"; s[0] = 'b'; s[3,] = \"s!\"; return s[1, 4] + s.size(); }\n"
-    "    int Pick(int x) { switch (x) { case 1: return 10; case 5: return 50; case 9: return 90; default: return -1; } return -2; }\n"
-    "    float Average(float[] f) { float sum; int i; for (i = 0; i < f.size(); i++) sum = sum + f[i]; return sum / f.size(); }\n"
+    "    int Elements() { int[] a = new int[3]; a[1] = 4; a[1] = a[1] + 5; a[2]++; return a[1] * "
+    "10 + a[2] + a.size() * 100; }\n"
+    "    int Members() { Cell c = new Cell(); c.value = 6; c.value = c.value * 7; c.value++; "
+    "return c.value; }\n"
+    "    string Edit() { string s = \"cat\"; s[0] = 'b'; s[3,] = \"s!\"; return s[1, 4] + "
+    "s.size(); }\n"
+    "    int Pick(int x) { switch (x) { case 1: return 10; case 5: return 50; case 9: return 90; "
+    "default: return -1; } return -2; }\n"
+    "    float Average(float[] f) { float sum; int i; for (i = 0; i < f.size(); i++) sum = sum + "
+    "f[i]; return sum / f.size(); }\n"
     "    int Statics() { Counter.Next(); Counter.Next(); return Counter.Next(); }\n"
-    "    int Objects() { Cell[] list = new Cell[2]; list[0] = new Cell(); object o = list[0]; Cell c = cast<Cell> o;\n"
-    "                    c.value = 3; Cell d = list[0]; int n; if (list[1] == null) n = 1; return d.value + n; }\n"
+    "    int Objects() { Cell[] list = new Cell[2]; list[0] = new Cell(); object o = list[0]; Cell "
+    "c = cast<Cell> o;\n"
+    "                    c.value = 3; Cell d = list[0]; int n; if (list[1] == null) n = 1; return "
+    "d.value + n; }\n"
     "};\n";
 
 class GSInterpreterConstructsTest : public gstest::CompiledScriptTest {};
@@ -235,9 +252,11 @@ TEST_F(GSInterpreterConstructsTest, CompiledConstructsComputeTheirResults) {
     ASSERT_NE(mix, nullptr);
     EXPECT_EQ(CallInt(mix, "Mix", "$int@Mix::Elements()"), 391);
     EXPECT_EQ(CallInt(mix, "Mix", "$int@Mix::Members()"), 43);
-    EXPECT_EQ(CallString(mix, "Mix", "$string@Mix::Edit()"), "ats5") << "bats! cut to 1..3, then its length";
+    EXPECT_EQ(CallString(mix, "Mix", "$string@Mix::Edit()"), "ats5")
+        << "bats! cut to 1..3, then its length";
     const int32_t picks[][2] = {{1, 10}, {5, 50}, {9, 90}, {0, -1}, {6, -1}, {10, -1}};
-    for (const auto& pick : picks) EXPECT_EQ(CallInt(mix, "Mix", "$int@Mix::Pick(int)", {Int(pick[0])}), pick[1]);
+    for (const auto& pick : picks)
+        EXPECT_EQ(CallInt(mix, "Mix", "$int@Mix::Pick(int)", {Int(pick[0])}), pick[1]);
     EXPECT_EQ(CallInt(mix, "Mix", "$int@Mix::Statics()"), 3);
     EXPECT_EQ(CallInt(mix, "Mix", "$int@Mix::Statics()"), 6) << "one static instance per context";
     EXPECT_EQ(CallInt(mix, "Mix", "$int@Mix::Objects()"), 4);
@@ -249,11 +268,13 @@ TEST_F(GSInterpreterConstructsTest, CompiledConstructsComputeTheirResults) {
         values->SetInt(i, cell.i);
     }
     GSSlot result{};
-    ASSERT_TRUE(Call(mix, "Mix", "$float@Mix::Average(float[])", &result, {GSPointerSlot(values->GetReference())}));
+    ASSERT_TRUE(Call(mix, "Mix", "$float@Mix::Average(float[])", &result,
+                     {GSPointerSlot(values->GetReference())}));
     EXPECT_EQ(result.f, 2.0f);
     EXPECT_TRUE(gstest::LogLines().empty());
     GSReleaseReference(mix->GetInstance());
-    EXPECT_GT(GSContextNamedHeap().BytesInUse(), heapBefore) << "the static instance stays with the context";
+    EXPECT_GT(GSContextNamedHeap().BytesInUse(), heapBefore)
+        << "the static instance stays with the context";
 }
 
-}  // namespace
+} // namespace

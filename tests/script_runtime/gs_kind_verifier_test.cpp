@@ -45,64 +45,76 @@ bool Verify(const Snippet& snippet, GSFunction& function) {
 
 std::vector<uint8_t> Bytes(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> bytes;
-    for (const auto& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+    for (const auto& part : parts)
+        bytes.insert(bytes.end(), part.begin(), part.end());
     return bytes;
 }
 
-std::vector<uint8_t> Op(GSOpcode opcode) { return {opcode}; }
+std::vector<uint8_t> Op(GSOpcode opcode) {
+    return {opcode};
+}
 std::vector<uint8_t> Op16(GSOpcode opcode, uint16_t operand) {
     return {opcode, static_cast<uint8_t>(operand), static_cast<uint8_t>(operand >> 8)};
 }
 std::vector<uint8_t> Op32(GSOpcode opcode, int32_t operand) {
     const auto word = static_cast<uint32_t>(operand);
-    return {opcode, static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16),
-            static_cast<uint8_t>(word >> 24)};
+    return {opcode, static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+            static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
 }
 std::vector<uint8_t> CallOp(GSOpcode opcode, int16_t k, uint16_t m = 0) {
     const auto kk = static_cast<uint16_t>(k);
-    return {opcode, static_cast<uint8_t>(kk), static_cast<uint8_t>(kk >> 8), static_cast<uint8_t>(m),
-            static_cast<uint8_t>(m >> 8)};
+    return {opcode, static_cast<uint8_t>(kk), static_cast<uint8_t>(kk >> 8),
+            static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8)};
 }
 
 const std::vector<uint8_t> kMe = Op16(OP_LocalLoadObject, 0);
 
 TEST(GSKindVerifier, RefusesKindAndDepthFaults) {
     const Snippet cases[] = {
-        {"a value popped as a reference", Bytes({Op(OP_PushOne), Op(OP_PopObject), Op(OP_Return)}), false},
+        {"a value popped as a reference", Bytes({Op(OP_PushOne), Op(OP_PopObject), Op(OP_Return)}),
+         false},
         {"a reference popped as a value", Bytes({kMe, Op(OP_Pop), Op(OP_Return)}), false},
-        {"a reference added as an int", Bytes({kMe, Op(OP_PushOne), Op(OP_IntAdd), Op(OP_Pop), Op(OP_Return)}), false},
-        {"a value as an array", Bytes({Op(OP_PushOne), Op(OP_ArraySize), Op(OP_Pop), Op(OP_Return)}), false},
+        {"a reference added as an int",
+         Bytes({kMe, Op(OP_PushOne), Op(OP_IntAdd), Op(OP_Pop), Op(OP_Return)}), false},
+        {"a value as an array",
+         Bytes({Op(OP_PushOne), Op(OP_ArraySize), Op(OP_Pop), Op(OP_Return)}), false},
         {"a pop below the frame", Bytes({Op(OP_Pop), Op(OP_Return)}), false},
         {"a push above the declared depth",
-         Bytes({Op(OP_PushOne), Op(OP_PushOne), Op(OP_Pop), Op(OP_Pop), Op(OP_Return)}), false, 0, 1},
-        {"the int slot loaded as a reference", Bytes({Op16(OP_LocalLoadObject, 1), Op(OP_PopObject), Op(OP_Return)}),
-         false},
-        {"the object slot loaded as a value", Bytes({Op16(OP_LocalLoad, 2), Op(OP_Pop), Op(OP_Return)}), false},
-        {"a value stored into the object slot", Bytes({Op(OP_PushOne), Op16(OP_LocalStore, 2), Op(OP_Return)}), false},
-        {"a store into the receiver slot", Bytes({kMe, Op16(OP_LocalStoreObject, 0), Op(OP_Return)}), false},
-        {"a value member loaded as a reference", Bytes({Op16(OP_SelfLoadObject, 2), Op(OP_PopObject), Op(OP_Return)}),
-         false},
-        {"a value stored into an object member", Bytes({Op(OP_PushOne), Op16(OP_SelfStore, 3), Op(OP_Return)}), false},
-        {"a duplicated reference copied as a value", Bytes({kMe, Op(OP_Dup), Op(OP_PopObject), Op(OP_PopObject),
-                                                            Op(OP_Return)}),
-         false},
+         Bytes({Op(OP_PushOne), Op(OP_PushOne), Op(OP_Pop), Op(OP_Pop), Op(OP_Return)}), false, 0,
+         1},
+        {"the int slot loaded as a reference",
+         Bytes({Op16(OP_LocalLoadObject, 1), Op(OP_PopObject), Op(OP_Return)}), false},
+        {"the object slot loaded as a value",
+         Bytes({Op16(OP_LocalLoad, 2), Op(OP_Pop), Op(OP_Return)}), false},
+        {"a value stored into the object slot",
+         Bytes({Op(OP_PushOne), Op16(OP_LocalStore, 2), Op(OP_Return)}), false},
+        {"a store into the receiver slot",
+         Bytes({kMe, Op16(OP_LocalStoreObject, 0), Op(OP_Return)}), false},
+        {"a value member loaded as a reference",
+         Bytes({Op16(OP_SelfLoadObject, 2), Op(OP_PopObject), Op(OP_Return)}), false},
+        {"a value stored into an object member",
+         Bytes({Op(OP_PushOne), Op16(OP_SelfStore, 3), Op(OP_Return)}), false},
+        {"a duplicated reference copied as a value",
+         Bytes({kMe, Op(OP_Dup), Op(OP_PopObject), Op(OP_PopObject), Op(OP_Return)}), false},
         {"a value left at the return", Bytes({Op(OP_PushOne), Op(OP_Return)}), false},
-        {"a value returned from a void function", Bytes({Op(OP_PushOne), Op(OP_ReturnValue)}), false},
+        {"a value returned from a void function", Bytes({Op(OP_PushOne), Op(OP_ReturnValue)}),
+         false},
         {"a reference returned as an int", Bytes({kMe, Op(OP_ReturnValue)}), false, 2},
         {"an int returned as an object", Bytes({Op(OP_PushOne), Op(OP_ReturnObject)}), false, 5},
         {"nothing returned from an int function", Bytes({Op(OP_Return)}), false, 2},
         // 0: PushOne; 1: JumpIfZero 7; 6: PushOne; 7: Return: one path arrives with a value more.
-        {"stacks of two depths meet", Bytes({Op(OP_PushOne), Op32(OP_JumpIfZero, 7), Op(OP_PushOne), Op(OP_Return)}),
-         false},
+        {"stacks of two depths meet",
+         Bytes({Op(OP_PushOne), Op32(OP_JumpIfZero, 7), Op(OP_PushOne), Op(OP_Return)}), false},
         // 0: PushOne; 1: JumpIfZero 12; 6: PushOne; 7: Jump 15; 12: me; 15: Pop; 16: Return.
         {"a value and a reference meet",
-         Bytes({Op(OP_PushOne), Op32(OP_JumpIfZero, 12), Op(OP_PushOne), Op32(OP_Jump, 15), kMe, Op(OP_Pop),
-                Op(OP_Return)}),
+         Bytes({Op(OP_PushOne), Op32(OP_JumpIfZero, 12), Op(OP_PushOne), Op32(OP_Jump, 15), kMe,
+                Op(OP_Pop), Op(OP_Return)}),
          false},
         {"a call on a value", Bytes({Op(OP_PushOne), CallOp(OP_Call, 0), Op(OP_Return)}), false},
         {"a call result used as a value and as a reference",
          Bytes({kMe, CallOp(OP_Call, 0), Op(OP_Dup), Op(OP_PopObject), Op(OP_Return)}), false},
-        {"a call with more arguments than the stack holds", Bytes({kMe, CallOp(OP_Call, -1), Op(OP_Return)}), false},
+        {"a call with more arguments than the stack holds",
+         Bytes({kMe, CallOp(OP_Call, -1), Op(OP_Return)}), false},
     };
     for (const Snippet& c : cases) {
         GSFunction function;
@@ -112,23 +124,26 @@ TEST(GSKindVerifier, RefusesKindAndDepthFaults) {
 
 TEST(GSKindVerifier, AcceptsNullsSwapsWaitsAndMeetingZeros) {
     const Snippet cases[] = {
-        {"null into the object slot", Bytes({Op(OP_PushZero), Op16(OP_LocalStoreObject, 2), Op(OP_Return)}), true},
+        {"null into the object slot",
+         Bytes({Op(OP_PushZero), Op16(OP_LocalStoreObject, 2), Op(OP_Return)}), true},
         {"null returned as an object", Bytes({Op(OP_PushZero), Op(OP_ReturnObject)}), true, 5},
         {"a swap of a value and a reference",
-         Bytes({kMe, Op(OP_PushOne), Op(OP_Swap), Op(OP_PopObject), Op(OP_Pop), Op(OP_Return)}), true},
+         Bytes({kMe, Op(OP_PushOne), Op(OP_Swap), Op(OP_PopObject), Op(OP_Pop), Op(OP_Return)}),
+         true},
         {"a member stored keeping the reference",
-         Bytes({kMe, Op16(OP_SelfLoadObject, 3), Op16(OP_MemberStoreObjectKeep, 3), Op(OP_PopObject),
-                Op(OP_Return)}),
+         Bytes({kMe, Op16(OP_SelfLoadObject, 3), Op16(OP_MemberStoreObjectKeep, 3),
+                Op(OP_PopObject), Op(OP_Return)}),
          true},
         // 0: Wait 1 (strings 0, 0) -> 11; 11: the message stored into the object slot.
         {"a wait target receives the message",
-         Bytes({{OP_Wait, 1, 0, 0, 0, 0, 0, 11, 0, 0, 0}, Op16(OP_LocalStoreObject, 2),
+         Bytes({{OP_Wait, 1, 0, 0, 0, 0, 0, 11, 0, 0, 0},
+                Op16(OP_LocalStoreObject, 2),
                 Op(OP_Return)}),
          true},
         // 0: PushOne; 1: JumpIfZero 14; 6: me; 9: Jump 15; 14: PushZero; 15: PopObject.
         {"a zero meets a reference",
-         Bytes({Op(OP_PushOne), Op32(OP_JumpIfZero, 14), kMe, Op32(OP_Jump, 15), Op(OP_PushZero), Op(OP_PopObject),
-                Op(OP_Return)}),
+         Bytes({Op(OP_PushOne), Op32(OP_JumpIfZero, 14), kMe, Op32(OP_Jump, 15), Op(OP_PushZero),
+                Op(OP_PopObject), Op(OP_Return)}),
          true},
     };
     for (const Snippet& c : cases) {
@@ -145,28 +160,38 @@ TEST(GSKindVerifier, InfersWhatEachCallSiteHandsOverAndExpects) {
         std::vector<GSCallShape> shapes;
     };
     const Case cases[] = {
-        {"a call whose result nothing uses returns nothing", Bytes({kMe, CallOp(OP_Call, 0), Op(OP_Return)}), 0,
+        {"a call whose result nothing uses returns nothing",
+         Bytes({kMe, CallOp(OP_Call, 0), Op(OP_Return)}),
+         0,
          {{3, GS_KIND_NOTHING, {}}}},
-        {"a result popped as a reference", Bytes({kMe, CallOp(OP_Call, 0), Op(OP_PopObject), Op(OP_Return)}), 0,
+        {"a result popped as a reference",
+         Bytes({kMe, CallOp(OP_Call, 0), Op(OP_PopObject), Op(OP_Return)}),
+         0,
          {{3, GS_KIND_REFERENCE, {}}}},
         {"a result added to an int",
-         Bytes({kMe, CallOp(OP_Call, 0), Op(OP_PushOne), Op(OP_IntAdd), Op(OP_ReturnValue)}), 2,
+         Bytes({kMe, CallOp(OP_Call, 0), Op(OP_PushOne), Op(OP_IntAdd), Op(OP_ReturnValue)}),
+         2,
          {{3, GS_KIND_VALUE, {}}}},
         {"a result handed on as an argument, with a null and an int",
-         Bytes({kMe, kMe, CallOp(OP_CallNative, 0), Op(OP_PushZero), Op(OP_PushOne), CallOp(OP_Call, -3, 1),
-                Op(OP_Return)}),
-         0, {{6, GS_KIND_TAGGED, {}}, {13, GS_KIND_NOTHING, {GS_KIND_TAGGED, GS_KIND_EITHER, GS_KIND_VALUE}}}},
+         Bytes({kMe, kMe, CallOp(OP_CallNative, 0), Op(OP_PushZero), Op(OP_PushOne),
+                CallOp(OP_Call, -3, 1), Op(OP_Return)}),
+         0,
+         {{6, GS_KIND_TAGGED, {}},
+          {13, GS_KIND_NOTHING, {GS_KIND_TAGGED, GS_KIND_EITHER, GS_KIND_VALUE}}}},
         // 0: PushOne; 1: JumpIfZero 14; 6: me; 9: Call; 14: Return: a statement inside an if.
         {"a call on one side of a branch",
-         Bytes({Op(OP_PushOne), Op32(OP_JumpIfZero, 14), kMe, CallOp(OP_Call, 0), Op(OP_Return)}), 0,
+         Bytes({Op(OP_PushOne), Op32(OP_JumpIfZero, 14), kMe, CallOp(OP_Call, 0), Op(OP_Return)}),
+         0,
          {{9, GS_KIND_NOTHING, {}}}},
         // 0: me; 3: Call; 8: me; 11: Call; 16: Return with the second result: the first is a
         // statement of its own.
         {"a statement call before a returned one",
-         Bytes({kMe, CallOp(OP_Call, 0), kMe, CallOp(OP_Call, 0, 1), Op(OP_ReturnObject)}), 5,
+         Bytes({kMe, CallOp(OP_Call, 0), kMe, CallOp(OP_Call, 0, 1), Op(OP_ReturnObject)}),
+         5,
          {{3, GS_KIND_NOTHING, {}}, {11, GS_KIND_REFERENCE, {}}}},
         {"a thread call leaves nothing",
-         Bytes({kMe, Op(OP_PushOne), CallOp(OP_CallThread, -1), Op(OP_Return)}), 0,
+         Bytes({kMe, Op(OP_PushOne), CallOp(OP_CallThread, -1), Op(OP_Return)}),
+         0,
          {{4, GS_KIND_NOTHING, {GS_KIND_VALUE}}}},
     };
     for (const Case& c : cases) {
@@ -222,13 +247,15 @@ TEST_F(GSKindVerifierLoad, AnAncestorOfAnAncestorMustLieWhereItsDescendantPutsIt
         c.name = "C";
         c.ancestors = {{1, 2, 1}, {0, offsetOfA, 0}};
         c.instanceSlots = 11;
-        c.triples = {{0, 2, -2}, {1, 3, 0}, {0, offsetOfA, -offsetOfA}, {1, offsetOfA + 1, 0}, {1, 1, 0}};
+        c.triples = {
+            {0, 2, -2}, {1, 3, 0}, {0, offsetOfA, -offsetOfA}, {1, offsetOfA + 1, 0}, {1, 1, 0}};
         image.classes = {a, b, c};
         const std::string file = "nest" + std::to_string(offsetOfA) + ".gsl";
         folder_.Write(file, image.Build());
         ASSERT_TRUE(machine_.AddLibrary(Kiv::PString(), folder_.Path().c_str(), file.c_str()));
         LogLines().clear();
-        EXPECT_EQ(machine_.GetLibrary(image.id1, image.id2) != nullptr, offsetOfA == 4) << offsetOfA;
+        EXPECT_EQ(machine_.GetLibrary(image.id1, image.id2) != nullptr, offsetOfA == 4)
+            << offsetOfA;
         EXPECT_EQ(gstest::Logged("GS Link error: Unable to link 'C'"), offsetOfA == 6) << offsetOfA;
     }
 }
@@ -243,19 +270,24 @@ TEST_F(GSKindVerifierLoad, ACalleeThatDoesNotFitItsCallSiteEndsTheRun) {
         GSExecResult expected;
     };
     const Case cases[] = {
-        {"an int result used as an int", Bytes({kMe, CallOp(OP_Call, 0), Op(OP_Pop), Op(OP_Return)}), ER_Done},
-        {"an int result popped as a reference", Bytes({kMe, CallOp(OP_Call, 0), Op(OP_PopObject), Op(OP_Return)}),
+        {"an int result used as an int",
+         Bytes({kMe, CallOp(OP_Call, 0), Op(OP_Pop), Op(OP_Return)}), ER_Done},
+        {"an int result popped as a reference",
+         Bytes({kMe, CallOp(OP_Call, 0), Op(OP_PopObject), Op(OP_Return)}), ER_IllegalInstruction},
+        {"an int result ignored", Bytes({kMe, CallOp(OP_Call, 0), Op(OP_Return)}),
          ER_IllegalInstruction},
-        {"an int result ignored", Bytes({kMe, CallOp(OP_Call, 0), Op(OP_Return)}), ER_IllegalInstruction},
         {"a reference handed where a string is taken, and a null",
          Bytes({kMe, kMe, Op(OP_PushZero), CallOp(OP_Call, -2, 1), Op(OP_Return)}), ER_Done},
         {"an int handed where a reference is taken",
-         Bytes({kMe, Op(OP_PushOne), Op(OP_PushOne), CallOp(OP_Call, -2, 1), Op(OP_Return)}), ER_IllegalInstruction},
-        {"an int result handed where a reference is taken",
-         Bytes({kMe, kMe, CallOp(OP_Call, 0), Op(OP_PushZero), CallOp(OP_Call, -2, 1), Op(OP_Return)}),
+         Bytes({kMe, Op(OP_PushOne), Op(OP_PushOne), CallOp(OP_Call, -2, 1), Op(OP_Return)}),
          ER_IllegalInstruction},
-        {"a reference result handed on", Bytes({kMe, kMe, CallOp(OP_Call, 0, 2), Op(OP_PushZero),
-                                                CallOp(OP_Call, -2, 1), Op(OP_Return)}),
+        {"an int result handed where a reference is taken",
+         Bytes({kMe, kMe, CallOp(OP_Call, 0), Op(OP_PushZero), CallOp(OP_Call, -2, 1),
+                Op(OP_Return)}),
+         ER_IllegalInstruction},
+        {"a reference result handed on",
+         Bytes({kMe, kMe, CallOp(OP_Call, 0, 2), Op(OP_PushZero), CallOp(OP_Call, -2, 1),
+                Op(OP_Return)}),
          ER_Done},
     };
     int id = 10;
@@ -263,7 +295,8 @@ TEST_F(GSKindVerifierLoad, ACalleeThatDoesNotFitItsCallSiteEndsTheRun) {
         gsl::Image image;
         image.id1 = static_cast<uint32_t>(++id);
         image.classRefs = {{0, "T"}};
-        image.functionRefs = {{0, "$int@T::Get()", 0}, {0, "$void@T::Take(T,string)", 1}, {0, "$T@T::Me()", 2}};
+        image.functionRefs = {
+            {0, "$int@T::Get()", 0}, {0, "$void@T::Take(T,string)", 1}, {0, "$T@T::Me()", 2}};
         gsl::Function get;
         get.name = "$int@T::Get()";
         get.returnType = 2;
@@ -293,7 +326,8 @@ TEST_F(GSKindVerifierLoad, ACalleeThatDoesNotFitItsCallSiteEndsTheRun) {
         image.classes = {t};
         const std::string file = "t" + std::to_string(id) + ".gsl";
         folder_.Write(file, image.Build());
-        ASSERT_TRUE(machine_.AddLibrary(Kiv::PString(), folder_.Path().c_str(), file.c_str())) << c.what;
+        ASSERT_TRUE(machine_.AddLibrary(Kiv::PString(), folder_.Path().c_str(), file.c_str()))
+            << c.what;
         GSLibrary* library = machine_.GetLibrary(image.id1, image.id2);
         ASSERT_NE(library, nullptr) << c.what;
         GSClass* gsClass = library->FindClass("T");
@@ -301,10 +335,10 @@ TEST_F(GSKindVerifierLoad, ACalleeThatDoesNotFitItsCallSiteEndsTheRun) {
         GSContext context;
         GSObject object;
         ASSERT_TRUE(object.Attach(gsClass, &context)) << c.what;
-        const GSExecResult result = GSRuntime::RunNested(*machine_.StaticThread(), gsClass->Functions()[3],
-                                                         object.GetInstance(), {}, nullptr);
+        const GSExecResult result = GSRuntime::RunNested(
+            *machine_.StaticThread(), gsClass->Functions()[3], object.GetInstance(), {}, nullptr);
         EXPECT_EQ(result, c.expected) << c.what;
     }
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,8 @@ int LoadBytes(const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
     std::vector<uint8_t> bytes;
-    for (uint32_t w : words) gsl::Image::Word(bytes, w);
+    for (uint32_t w : words)
+        gsl::Image::Word(bytes, w);
     return bytes;
 }
 
@@ -50,7 +51,7 @@ gsl::Image RichImage() {
     get.lines = {{0, 10}, {6, 11}};
     base.functions = {get};
     base.members = {{"count", 2, -1, 1, 2}};
-    base.initialiserCode = {30, 7, 0, 0, 0, 105, 2, 0, 109};  // count = 7
+    base.initialiserCode = {30, 7, 0, 0, 0, 105, 2, 0, 109}; // count = 7
     base.instanceSlots = 6;
     base.methods = {{0, 0}};
     gsl::Class derived;
@@ -67,12 +68,13 @@ TEST(GSLibraryLoad, HandWrittenImageMatchesTheBuilderAndReads) {
     const std::vector<uint8_t> expected = [] {
         std::vector<uint8_t> bytes = Words({264, 0xF762575D, 0x3F828F5C, 0x1111, 0x2222, 2});
         bytes.insert(bytes.end(), {'a', 0});
-        for (uint8_t b : Words({20, 2, 1, 0x1111, 0x2222, 30, 3, 2, 6, 0})) bytes.push_back(b);
+        for (uint8_t b : Words({20, 2, 1, 0x1111, 0x2222, 30, 3, 2, 6, 0}))
+            bytes.push_back(b);
         bytes.insert(bytes.end(), {':', ':', 'A', '(', ')', 0, 'A', 0, 0, 0});
-        for (uint8_t b : Words({12, 4, 0, 12, 5, 0, 164, 6, 1,
-                                152, 7, 0, 0, 0,
-                                76, 8, 1, 64, 9, 1, 0, 0xFFFFFFFF, 0x20, 0xFFFFFFFF, 4, 0, 1, 4, 1, 0, 0, 0, 0,
-                                12, 10, 0, 12, 11, 0, 32, 12, 5, 1, 1, 1, 0, 0}))
+        for (uint8_t b :
+             Words({12, 4,  0,  12, 5,  0,          164,  6,          1,  152, 7, 0, 0, 0, 76, 8,
+                    1,  64, 9,  1,  0,  0xFFFFFFFF, 0x20, 0xFFFFFFFF, 4,  0,   1, 4, 1, 0, 0,  0,
+                    0,  12, 10, 0,  12, 11,         0,    32,         12, 5,   1, 1, 1, 0, 0}))
             bytes.push_back(b);
         return bytes;
     }();
@@ -90,7 +92,8 @@ TEST(GSLibraryLoad, EveryCutImageIsAFormatError) {
     const std::vector<uint8_t> bytes = image.Build();
     ASSERT_EQ(LoadBytes(bytes), GS_LOAD_DEPENDENCY_ERROR);
     for (size_t length = 0; length < bytes.size(); ++length)
-        EXPECT_EQ(LoadBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + length)), GS_LOAD_FORMAT_ERROR)
+        EXPECT_EQ(LoadBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + length)),
+                  GS_LOAD_FORMAT_ERROR)
             << "cut at " << length;
 }
 
@@ -108,14 +111,15 @@ TEST(GSLibraryLoad, DamagedFieldsAreFormatErrors) {
         EXPECT_EQ(LoadBytes(patched(boundary, 0x7FFFFFF0)), GS_LOAD_FORMAT_ERROR) << boundary;
         EXPECT_EQ(LoadBytes(patched(boundary, 4)), GS_LOAD_FORMAT_ERROR) << boundary;
         if (boundary + 8 < image.boundaries.back()) {
-            EXPECT_EQ(LoadBytes(patched(boundary + 8, 0xFFFFFFF0)), GS_LOAD_FORMAT_ERROR) << boundary;
+            EXPECT_EQ(LoadBytes(patched(boundary + 8, 0xFFFFFFF0)), GS_LOAD_FORMAT_ERROR)
+                << boundary;
         }
     }
     EXPECT_EQ(LoadBytes(patched(4, 0xF762575C)), GS_LOAD_FORMAT_ERROR);  // magic
-    EXPECT_EQ(LoadBytes(patched(20, 0xFFFFFFFF)), GS_LOAD_FORMAT_ERROR);  // name length
+    EXPECT_EQ(LoadBytes(patched(20, 0xFFFFFFFF)), GS_LOAD_FORMAT_ERROR); // name length
     EXPECT_EQ(LoadBytes(patched(20, static_cast<uint32_t>(bytes.size()))), GS_LOAD_FORMAT_ERROR);
     const size_t strings = image.boundaries[1];
-    EXPECT_EQ(LoadBytes(patched(strings + 12, 0x7FFFFFFF)), GS_LOAD_FORMAT_ERROR);  // string offset
+    EXPECT_EQ(LoadBytes(patched(strings + 12, 0x7FFFFFFF)), GS_LOAD_FORMAT_ERROR); // string offset
     // An offset at the section's last byte, a pad zero, still finds its terminator.
     const uint32_t sectionSize = gsl::Image::Read(bytes, strings);
     const uint32_t count = gsl::Image::Read(bytes, strings + 8);
@@ -123,7 +127,8 @@ TEST(GSLibraryLoad, DamagedFieldsAreFormatErrors) {
     EXPECT_EQ(LoadBytes(patched(strings + 12, textSize)), GS_LOAD_FORMAT_ERROR);
     // A string whose terminator lies beyond its section.
     std::vector<uint8_t> unterminated = bytes;
-    for (size_t i = strings + 12 + 4 * count; i < strings + sectionSize; ++i) unterminated[i] = 'x';
+    for (size_t i = strings + 12 + 4 * count; i < strings + sectionSize; ++i)
+        unterminated[i] = 'x';
     EXPECT_EQ(LoadBytes(unterminated), GS_LOAD_FORMAT_ERROR);
 }
 
@@ -140,30 +145,42 @@ TEST(GSLibraryLoad, IndicesAndLayoutsOutOfRangeAreFormatErrors) {
         {"class-ref dependency", [](gsl::Image& i) { i.classRefs[0].dependency = 1; }},
         {"function-ref class", [](gsl::Image& i) { i.functionRefs[0].classRef = 2; }},
         {"ancestor class-ref", [](gsl::Image& i) { i.classes[1].ancestors[0].classRef = 2; }},
-        {"ancestor offset in the header", [](gsl::Image& i) { i.classes[1].ancestors[0].offset = 1; }},
-        {"ancestor offset past the members", [](gsl::Image& i) { i.classes[1].ancestors[0].offset = 40; }},
+        {"ancestor offset in the header",
+         [](gsl::Image& i) { i.classes[1].ancestors[0].offset = 1; }},
+        {"ancestor offset past the members",
+         [](gsl::Image& i) { i.classes[1].ancestors[0].offset = 40; }},
         {"method-table function-ref", [](gsl::Image& i) { i.classes[0].methods[0].first = 1; }},
-        {"method-table offset of no ancestor", [](gsl::Image& i) { i.classes[1].methods[0].second = 3; }},
+        {"method-table offset of no ancestor",
+         [](gsl::Image& i) { i.classes[1].methods[0].second = 3; }},
         {"return class", [](gsl::Image& i) { i.classes[0].functions[0].returnClass = 2; }},
         {"member class", [](gsl::Image& i) { i.classes[0].members[0].classRef = 7; }},
         {"member slot", [](gsl::Image& i) { i.classes[0].members[0].slot = 3; }},
         {"instance slot count", [](gsl::Image& i) { i.classes[0].instanceSlots = 4; }},
-        {"huge instance slot count", [](gsl::Image& i) { i.classes[0].instanceSlots = 0x7FFFFFFF; }},
+        {"huge instance slot count",
+         [](gsl::Image& i) { i.classes[0].instanceSlots = 0x7FFFFFFF; }},
         {"triple kind", [](gsl::Image& i) { i.classes[1].triples[0][0] = 2; }},
         {"triple slot", [](gsl::Image& i) { i.classes[1].triples[1][1] = 8; }},
         {"triple distance", [](gsl::Image& i) { i.classes[1].triples[0][2] = -3; }},
         {"triple method entry", [](gsl::Image& i) { i.classes[1].triples[1][2] = 2; }},
         {"triple missing", [](gsl::Image& i) { i.classes[1].triples.pop_back(); }},
-        {"view without its distance", [](gsl::Image& i) { i.classes[1].triples[0] = {1, 3, 0}; }},
-        {"view method word at another slot", [](gsl::Image& i) { i.classes[1].triples[1] = {1, 4, 0}; }},
-        {"own method word last", [](gsl::Image& i) { std::swap(i.classes[1].triples[1], i.classes[1].triples[2]); }},
+        {"view without its distance",
+         [](gsl::Image& i) {
+             i.classes[1].triples[0] = {1, 3, 0};
+         }},
+        {"view method word at another slot",
+         [](gsl::Image& i) {
+             i.classes[1].triples[1] = {1, 4, 0};
+         }},
+        {"own method word last",
+         [](gsl::Image& i) { std::swap(i.classes[1].triples[1], i.classes[1].triples[2]); }},
         {"object member slot", [](gsl::Image& i) { i.classes[0].objectSlots = {3}; }},
         {"object frame slot", [](gsl::Image& i) { i.classes[0].functions[0].objectSlots = {3}; }},
         {"object frame slot 0", [](gsl::Image& i) { i.classes[0].functions[0].objectSlots = {0}; }},
         {"no argument slot", [](gsl::Image& i) { i.classes[0].functions[0].arguments = 0; }},
         {"negative locals", [](gsl::Image& i) { i.classes[0].functions[0].locals = -1; }},
     };
-    for (const auto& [what, change] : changes) EXPECT_EQ(LoadChanged(change), GS_LOAD_FORMAT_ERROR) << what;
+    for (const auto& [what, change] : changes)
+        EXPECT_EQ(LoadChanged(change), GS_LOAD_FORMAT_ERROR) << what;
 }
 
 TEST(GSLibraryLoad, FrameWordsMustAgree) {
@@ -177,7 +194,8 @@ TEST(GSLibraryLoad, FrameWordsMustAgree) {
     ASSERT_EQ(gsl::Image::Read(bytes, function + 4), 9u);
     for (size_t word : {7u, 8u, 9u, 11u}) {
         std::vector<uint8_t> copy = bytes;
-        gsl::Image::Patch(copy, function + 4 * word, gsl::Image::Read(bytes, function + 4 * word) - 1);
+        gsl::Image::Patch(copy, function + 4 * word,
+                          gsl::Image::Read(bytes, function + 4 * word) - 1);
         EXPECT_EQ(LoadBytes(copy), GS_LOAD_FORMAT_ERROR) << "word " << word;
     }
 }
@@ -191,8 +209,12 @@ TEST(GSLibraryLoad, ByteCodeIsVerified) {
     // Base::Get has frame slots 0 to 2, two strings to spare below the library's count,
     // two class references, and members up to slot 2.
     const Case cases[] = {
-        {"every operand in range", {31, 2, 0, 73, 0, 0, 88, 1, 0, 103, 2, 0, 94, 0, 0, 0, 0, 43, 0, 0, 0, 0, 110}, true},
-        {"switch and wait targets", {113, 1, 0, 5, 0, 0, 0, 26, 0, 0, 0, 26, 0, 0, 0, 112, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 109}, true},
+        {"every operand in range",
+         {31, 2, 0, 73, 0, 0, 88, 1, 0, 103, 2, 0, 94, 0, 0, 0, 0, 43, 0, 0, 0, 0, 110},
+         true},
+        {"switch and wait targets",
+         {113, 1, 0, 5, 0, 0, 0, 26, 0, 0, 0, 26, 0, 0, 0, 112, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 109},
+         true},
         {"undefined opcode", {116}, false},
         {"opcode 255", {10, 255}, false},
         {"truncated operand", {30, 1, 2}, false},
@@ -200,7 +222,9 @@ TEST(GSLibraryLoad, ByteCodeIsVerified) {
         {"jump to the end", {43, 5, 0, 0, 0}, false},
         {"negative jump", {44, 0xFF, 0xFF, 0xFF, 0xFF, 109}, false},
         {"switch default outside", {113, 0, 0, 99, 0, 0, 0}, false},
-        {"switch case inside an instruction", {113, 1, 0, 5, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 109}, false},
+        {"switch case inside an instruction",
+         {113, 1, 0, 5, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 109},
+         false},
         {"wait target outside", {112, 1, 0, 0, 0, 0, 0, 50, 0, 0, 0}, false},
         {"wait string", {112, 1, 0, 0, 0, 200, 0, 0, 0, 0, 0}, false},
         {"frame slot", {31, 3, 0, 110}, false},
@@ -213,16 +237,21 @@ TEST(GSLibraryLoad, ByteCodeIsVerified) {
         {"inherited call receiver above the top", {114, 2, 0, 109}, false},
     };
     for (const Case& c : cases) {
-        const int result = LoadChanged([&](gsl::Image& i) { i.classes[0].functions[0].code = c.code; });
+        const int result =
+            LoadChanged([&](gsl::Image& i) { i.classes[0].functions[0].code = c.code; });
         EXPECT_EQ(result, c.passes ? GS_LOAD_DEPENDENCY_ERROR : GS_LOAD_FORMAT_ERROR) << c.what;
     }
     // Derived holds Base's view at slots 2 and 3 and Base's member at 4.
     for (uint8_t slot : {2, 3, 5}) {
-        EXPECT_EQ(LoadChanged([&](gsl::Image& i) { i.classes[1].initialiserCode = {105, slot, 0, 109}; }),
+        EXPECT_EQ(LoadChanged([&](gsl::Image& i) {
+                      i.classes[1].initialiserCode = {105, slot, 0, 109};
+                  }),
                   GS_LOAD_FORMAT_ERROR)
             << "an initialiser storing into slot " << int{slot};
     }
-    EXPECT_EQ(LoadChanged([](gsl::Image& i) { i.classes[1].initialiserCode = {105, 4, 0, 109}; }),
+    EXPECT_EQ(LoadChanged([](gsl::Image& i) {
+                  i.classes[1].initialiserCode = {105, 4, 0, 109};
+              }),
               GS_LOAD_DEPENDENCY_ERROR);
 }
 
@@ -239,4 +268,4 @@ TEST(GSLibraryLoad, SectionsSkipTrailingWordsAndLineTablesAreOptional) {
     EXPECT_EQ(LoadBytes(bytes), GS_LOAD_DEPENDENCY_ERROR);
 }
 
-}  // namespace
+} // namespace

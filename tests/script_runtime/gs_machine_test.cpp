@@ -33,7 +33,9 @@ gsl::Image OneClass(uint32_t id1, uint32_t id2, const std::string& className) {
 
 class GSMachineTest : public gstest::MachineTest {
   protected:
-    std::string Write(const std::string& name, gsl::Image image) { return folder_.Write(name, image.Build()); }
+    std::string Write(const std::string& name, gsl::Image image) {
+        return folder_.Write(name, image.Build());
+    }
     bool Add(const std::string& name) {
         return machine_.AddLibrary(Kiv::PString(), folder_.Path().c_str(), name.c_str());
     }
@@ -89,16 +91,19 @@ TEST_F(GSMachineTest, FolderRegistrationUsesBareNamesAndRefusesKnownPairs) {
     ASSERT_TRUE(machine_.AddLibraryFolder(folder));
     EXPECT_NE(machine_.GetLibraryByName("OTHER.gsl"), nullptr);
     ASSERT_TRUE(machine_.AddLibraryFolder(folder));
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Could not add game script library Base.gsl to GSMachine",
-                                                    "Could not add game script library Other.gsl to GSMachine"}));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "Could not add game script library Base.gsl to GSMachine",
+                              "Could not add game script library Other.gsl to GSMachine"}));
     EXPECT_EQ(machine_.NameCount(), 2u);
 }
 
 TEST_F(GSMachineTest, TheFirstRegistrationOfAPairWinsAndLaterPathsBecomeNames) {
     Write("first/Lib.gsl", OneClass(1, 2, "First"));
     Write("second/Lib.gsl", OneClass(1, 2, "Second"));
-    ASSERT_TRUE(machine_.AddLibrary(Kiv::PString(), (folder_.Path() + "/first").c_str(), "Lib.gsl"));
-    ASSERT_TRUE(machine_.AddLibrary(Kiv::PString(), (folder_.Path() + "/second").c_str(), "Lib.gsl"));
+    ASSERT_TRUE(
+        machine_.AddLibrary(Kiv::PString(), (folder_.Path() + "/first").c_str(), "Lib.gsl"));
+    ASSERT_TRUE(
+        machine_.AddLibrary(Kiv::PString(), (folder_.Path() + "/second").c_str(), "Lib.gsl"));
     GSLibrary* library = machine_.GetLibraryByName((folder_.Path() + "/second/Lib.gsl").c_str());
     ASSERT_NE(library, nullptr);
     EXPECT_NE(library->FindClass("First"), nullptr);
@@ -106,12 +111,15 @@ TEST_F(GSMachineTest, TheFirstRegistrationOfAPairWinsAndLaterPathsBecomeNames) {
 
 TEST_F(GSMachineTest, NamesTooLongForTheMapAreSkippedWithALine) {
     std::string deep = "d";
-    while (deep.size() < 300) deep += "/dddddddddddddddddddddddddddddd";
+    while (deep.size() < 300)
+        deep += "/dddddddddddddddddddddddddddddd";
     Write(deep + "/Lib.gsl", OneClass(1, 2, "Lib"));
-    ASSERT_TRUE(machine_.AddLibrary(Kiv::PString(), (folder_.Path() + "/" + deep).c_str(), "Lib.gsl"));
+    ASSERT_TRUE(
+        machine_.AddLibrary(Kiv::PString(), (folder_.Path() + "/" + deep).c_str(), "Lib.gsl"));
     EXPECT_EQ(machine_.NameCount(), 0u);
     ASSERT_EQ(LogLines().size(), 1u);
-    EXPECT_EQ(LogLines()[0].rfind("GSMachine::AddLibrary> name too long for the name map: ", 0), 0u);
+    EXPECT_EQ(LogLines()[0].rfind("GSMachine::AddLibrary> name too long for the name map: ", 0),
+              0u);
     EXPECT_NE(machine_.GetLibrary(1, 2), nullptr);
 }
 
@@ -122,7 +130,7 @@ void MutualPair(gsl::Image& a, gsl::Image& b) {
     a.classRefs = {{1, "B"}, {0, "A"}};
     a.functionRefs = {{0, "$void@B::Run()", 2}};
     a.classes[0].ancestors = {{0, 2, 1}};
-    a.classes[0].instanceSlots = 2 + 3 + 3;  // its header, B's view with one member, spares
+    a.classes[0].instanceSlots = 2 + 3 + 3; // its header, B's view with one member, spares
     a.classes[0].triples = {{0, 2, -2}, {1, 3, 0}, {1, 1, 0}};
     a.classes[0].methods = {{0, 2}};
     b = OneClass(0xB1, 0xB2, "B");
@@ -155,7 +163,8 @@ TEST_F(GSMachineTest, MutuallyDependentLibrariesLoadAndLink) {
     EXPECT_EQ(libraryB->ClassRefs()[0].gsClass, libraryA->FindClass("A"));
     GSClass* classA = libraryA->FindClass("A");
     EXPECT_TRUE(classA->IsA("B"));
-    EXPECT_EQ(classA->MethodTable()[0].functionRef->function, &libraryB->FindClass("B")->Functions()[0]);
+    EXPECT_EQ(classA->MethodTable()[0].functionRef->function,
+              &libraryB->FindClass("B")->Functions()[0]);
     EXPECT_EQ(machine_.Libraries().Count(), 2u);
     EXPECT_TRUE(LogLines().empty());
 }
@@ -219,18 +228,20 @@ TEST_F(GSMachineTest, LinkErrorsNameEveryMissingClassThenEveryMissingFunction) {
     ASSERT_TRUE(Add("lib.gsl"));
     const std::string path = folder_.Path() + "/lib.gsl";
     EXPECT_EQ(machine_.GetLibrary(1, 2), nullptr);
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"GS Link error: Unable to find class 'Gone'",
-                                                    "GS Link error: Unable to find class 'AlsoGone'",
-                                                    "GSMachine: Error -3 loading library " + path + " (Lib.gs)"}));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "GS Link error: Unable to find class 'Gone'",
+                              "GS Link error: Unable to find class 'AlsoGone'",
+                              "GSMachine: Error -3 loading library " + path + " (Lib.gs)"}));
 
     image.classRefs = {{0, "Lib"}};
     image.functionRefs = {{0, "$void@Lib::A()", 2}, {0, "$void@Lib::B()", 3}};
     Write("lib.gsl", image);
     LogLines().clear();
     EXPECT_EQ(machine_.GetLibrary(1, 2), nullptr);
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"GS Link error: Unable to link function '$void@Lib::A()'",
-                                                    "GS Link error: Unable to link function '$void@Lib::B()'",
-                                                    "GSMachine: Error -3 loading library " + path + " (Lib.gs)"}));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "GS Link error: Unable to link function '$void@Lib::A()'",
+                              "GS Link error: Unable to link function '$void@Lib::B()'",
+                              "GSMachine: Error -3 loading library " + path + " (Lib.gs)"}));
 }
 
 TEST_F(GSMachineTest, RecompilingOnlyTheBaseLibraryGivesTheDependencyChainOfMessages) {
@@ -239,7 +250,7 @@ TEST_F(GSMachineTest, RecompilingOnlyTheBaseLibraryGivesTheDependencyChainOfMess
     derived.dependencies = {{0x100, 0x200}};
     derived.classRefs = {{1, "Base"}};
     Write("derived.gsl", derived);
-    base.id1 = 0x101;  // the base's source changed: a new first id, the same file-name id
+    base.id1 = 0x101; // the base's source changed: a new first id, the same file-name id
     Write("base.gsl", base);
     ASSERT_TRUE(machine_.AddLibraryFolder(Kiv::PString(folder_.Path().c_str())));
     ASSERT_NE(machine_.GetLibraryByName("base.gsl"), nullptr);
@@ -247,7 +258,8 @@ TEST_F(GSMachineTest, RecompilingOnlyTheBaseLibraryGivesTheDependencyChainOfMess
     EXPECT_EQ(LogLines(),
               (std::vector<std::string>{
                   "GSMachine::GetLibrary> library '0x100 0x200' not found in link table",
-                  "  Similar library found with matching filename hash but built from different source: Base.gs",
+                  "  Similar library found with matching filename hash but built from different "
+                  "source: Base.gs",
                   "GSMachine: Error -2 loading library derived.gsl (Derived.gs)"}));
 }
 
@@ -257,7 +269,8 @@ TEST_F(GSMachineTest, DamagedFilesFailAsFormatErrorsAndTheEntryCanBeRetried) {
     folder_.Write("lib.gsl", bytes);
     ASSERT_TRUE(Add("lib.gsl"));
     EXPECT_EQ(machine_.GetLibrary(1, 2), nullptr);
-    EXPECT_TRUE(Logged("GSMachine: Error -1 loading library " + folder_.Path() + "/lib.gsl (Lib.gs)"));
+    EXPECT_TRUE(
+        Logged("GSMachine: Error -1 loading library " + folder_.Path() + "/lib.gsl (Lib.gs)"));
     Write("lib.gsl", OneClass(1, 2, "Lib"));
     EXPECT_NE(machine_.GetLibrary(1, 2), nullptr);
     EXPECT_EQ(machine_.GetLibrary(5, 6), nullptr);
@@ -278,7 +291,8 @@ TEST_F(GSMachineTest, NativesBindByExactClassAndSignatureNewestFirst) {
     auto* newer = new GSCPPNativeFunction<Probe>(soup, clear, &Probe::Touch);
     machine_.RegisterNative(older);
     machine_.RegisterNative(new GSCNativeFunction(Kiv::PString("Other"), clear, PlainNative));
-    machine_.RegisterNative(new GSCNativeFunction(soup, Kiv::PString("$void@Soup::Clear( )"), PlainNative));
+    machine_.RegisterNative(
+        new GSCNativeFunction(soup, Kiv::PString("$void@Soup::Clear( )"), PlainNative));
     machine_.RegisterNative(newer);
 
     gsl::Image image = OneClass(1, 2, "Soup");
@@ -296,7 +310,8 @@ TEST_F(GSMachineTest, NativesBindByExactClassAndSignatureNewestFirst) {
     const GSClass* soupClass = library->FindClass("Soup");
     EXPECT_EQ(soupClass->Functions()[0].native, newer);
     EXPECT_EQ(soupClass->Functions()[1].native, nullptr);
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Could not resolve native link $void@Soup::clear()"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"Could not resolve native link $void@Soup::clear()"}));
 
     Probe probe;
     GSObject plain;
@@ -311,7 +326,7 @@ TEST_F(GSMachineTest, BuiltinNativesAreRegisteredWithTheirKinds) {
     struct Expected {
         const char* signature;
         const char* className;
-        int kind;  // 0 plain, 1 game-object member, 2 context member
+        int kind; // 0 plain, 1 game-object member, 2 context member
     };
     const Expected builtins[] = {
         {"$string@GSObject::GetGSClassName()", "GSObject", 0},
@@ -336,11 +351,14 @@ TEST_F(GSMachineTest, BuiltinNativesAreRegisteredWithTheirKinds) {
     GSObject inContext;
     inContext.SetScript(nullptr, &context);
     for (const Expected& e : builtins) {
-        GSNativeFunction* binding = machine_.FindNative(Kiv::PString(e.signature), Kiv::PString(e.className));
+        GSNativeFunction* binding =
+            machine_.FindNative(Kiv::PString(e.signature), Kiv::PString(e.className));
         ASSERT_NE(binding, nullptr) << e.signature;
         EXPECT_EQ(dynamic_cast<GSCNativeFunction*>(binding) != nullptr, e.kind == 0) << e.signature;
-        EXPECT_EQ(dynamic_cast<GSCPPNativeFunction<GSGameObject>*>(binding) != nullptr, e.kind == 1) << e.signature;
-        EXPECT_EQ(dynamic_cast<GSCPPContextNativeFunction<GSContext>*>(binding) != nullptr, e.kind == 2)
+        EXPECT_EQ(dynamic_cast<GSCPPNativeFunction<GSGameObject>*>(binding) != nullptr, e.kind == 1)
+            << e.signature;
+        EXPECT_EQ(dynamic_cast<GSCPPContextNativeFunction<GSContext>*>(binding) != nullptr,
+                  e.kind == 2)
             << e.signature;
         // A member of a native class refuses another class; a context member refuses an object
         // that was never attached in a context.
@@ -348,7 +366,8 @@ TEST_F(GSMachineTest, BuiltinNativesAreRegisteredWithTheirKinds) {
         EXPECT_EQ(binding->Call(&game, nullptr), e.kind != 2) << e.signature;
         EXPECT_EQ(binding->Call(&inContext, nullptr), e.kind != 1) << e.signature;
     }
-    EXPECT_EQ(machine_.FindNative(Kiv::PString("$int@GameObject::GetId()"), Kiv::PString("Router")), nullptr);
+    EXPECT_EQ(machine_.FindNative(Kiv::PString("$int@GameObject::GetId()"), Kiv::PString("Router")),
+              nullptr);
 
     // A library that declares built-in natives links without a word (Router::Info printed).
     LogLines().clear();
@@ -378,7 +397,8 @@ TEST_F(GSMachineTest, BuiltinNativesAreRegisteredWithTheirKinds) {
     EXPECT_EQ(library->FindClass("GameObject")->Functions()[2].native, nullptr);
     EXPECT_EQ(LogLines(), (std::vector<std::string>{
                               "Could not resolve native link $int@GameObject::GetId()",
-                              "Could not resolve native link $void@GameObject::SendMessage(GameObject,string,string)"}));
+                              "Could not resolve native link "
+                              "$void@GameObject::SendMessage(GameObject,string,string)"}));
 }
 
-}  // namespace
+} // namespace

@@ -49,8 +49,8 @@ inline gsl::Image ViewsImage() {
 }
 
 struct NativeResult {
-    bool pushed = false;      // exactly one value above the frame record
-    bool overflowed = false;  // the stack's overflow mark after the call
+    bool pushed = false;     // exactly one value above the frame record
+    bool overflowed = false; // the stack's overflow mark after the call
     GSSlot value{};
 };
 
@@ -65,7 +65,8 @@ class NativeTest : public MachineTest {
     }
 
     void TearDown() override {
-        for (GSSlot* reference : made_) GSReleaseReference(reference);
+        for (GSSlot* reference : made_)
+            GSReleaseReference(reference);
         made_.clear();
         EXPECT_EQ(GSContextNamedHeap().BytesInUse(), heapBefore_);
     }
@@ -78,7 +79,9 @@ class NativeTest : public MachineTest {
         made_.push_back(string->GetReference());
         return string;
     }
-    GSSlot Arg(GSString* string) { return GSPointerSlot(string ? string->GetReference() : nullptr); }
+    GSSlot Arg(GSString* string) {
+        return GSPointerSlot(string ? string->GetReference() : nullptr);
+    }
     static GSSlot Arg(int32_t value) { return GSIntSlot(value); }
     static GSSlot Arg(float value) {
         GSSlot slot{};
@@ -93,12 +96,16 @@ class NativeTest : public MachineTest {
     NativeResult Call(const char* className, const char* signature, std::vector<GSSlot> arguments,
                       GSSlot* me = nullptr, int32_t filler = 0) {
         NativeResult result;
-        GSNativeFunction* binding = machine_.FindNative(Kiv::PString(signature), Kiv::PString(className));
+        GSNativeFunction* binding =
+            machine_.FindNative(Kiv::PString(signature), Kiv::PString(className));
         EXPECT_NE(binding, nullptr) << signature;
         if (!binding) return result;
-        GSFunction function = FrameFunction(signature, static_cast<int32_t>(arguments.size()) + 1, 0, 0, 0);
-        if (filler == kFillToTop) filler = GSStack::kCapacity - function.argumentSlots - function.stackNeed;
-        for (int32_t i = 0; i < filler; ++i) EXPECT_TRUE(stack_.PushInt(i));
+        GSFunction function =
+            FrameFunction(signature, static_cast<int32_t>(arguments.size()) + 1, 0, 0, 0);
+        if (filler == kFillToTop)
+            filler = GSStack::kCapacity - function.argumentSlots - function.stackNeed;
+        for (int32_t i = 0; i < filler; ++i)
+            EXPECT_TRUE(stack_.PushInt(i));
         GSAddReference(me);
         EXPECT_TRUE(stack_.PushReference(me, nullptr));
         for (const GSSlot& argument : arguments) {
@@ -137,4 +144,4 @@ class NativeTest : public MachineTest {
     std::vector<GSSlot*> made_;
 };
 
-}  // namespace gstest
+} // namespace gstest

@@ -47,7 +47,8 @@ class GoneNode : public GSNode {
     bool& gone_;
 };
 
-GSMessage Message(uint16_t major, uint16_t minor, int32_t source, int32_t destination, uint32_t delay = 0) {
+GSMessage Message(uint16_t major, uint16_t minor, int32_t source, int32_t destination,
+                  uint32_t delay = 0) {
     return GSMessage{major, minor, source, destination, kGSMessageBuilt | delay};
 }
 
@@ -140,7 +141,8 @@ TEST_F(GSRouterTest, RequestMessageInternsTheMinorFirstAndNeedsARouter) {
 
 TEST_F(GSRouterTest, DeliveryFollowsDestinationAndSubscriptions) {
     NoteNode subscribed, unsubscribed, deaf;
-    for (NoteNode* node : {&subscribed, &unsubscribed, &deaf}) ASSERT_TRUE(router_.AddNode(node));
+    for (NoteNode* node : {&subscribed, &unsubscribed, &deaf})
+        ASSERT_TRUE(router_.AddNode(node));
     const uint16_t major = router_.GetMajorTypeId("Train");
     ASSERT_TRUE(router_.Subscribe(&subscribed, major));
     ASSERT_TRUE(router_.Subscribe(&deaf, major));
@@ -164,7 +166,8 @@ TEST_F(GSRouterTest, DeliveryFollowsDestinationAndSubscriptions) {
         {"broadcast of a major nobody ever subscribed", 150, 0, {}},
     };
     for (const Case& c : cases) {
-        for (NoteNode* node : {&subscribed, &unsubscribed, &deaf}) node->received.clear();
+        for (NoteNode* node : {&subscribed, &unsubscribed, &deaf})
+            node->received.clear();
         GSMessage message = Message(c.major, 1, 0, c.destination);
         router_.SendMessage(&message);
         for (NoteNode* node : {&subscribed, &unsubscribed, &deaf}) {
@@ -176,7 +179,8 @@ TEST_F(GSRouterTest, DeliveryFollowsDestinationAndSubscriptions) {
 
 TEST_F(GSRouterTest, ABroadcastBelow100GoesInAttachOrderAndSurvivesNodesLeaving) {
     NoteNode a, b, c;
-    for (NoteNode* node : {&c, &a, &b}) ASSERT_TRUE(router_.AddNode(node));
+    for (NoteNode* node : {&c, &a, &b})
+        ASSERT_TRUE(router_.AddNode(node));
     std::vector<NoteNode*> order;
     for (NoteNode* node : {&a, &b, &c})
         node->onReceive = [&order, node](GSMessage*) { order.push_back(node); };
@@ -247,19 +251,22 @@ TEST_F(GSRouterTest, ThePumpDeliversDelayedMessagesWhenDueEarliestFirst) {
     clock_.now = 1000;
     router_.Pump();
     for (uint32_t delay : {300u, 100u, 200u, 100u}) {
-        GSMessage message = Message(40, static_cast<uint16_t>(delay + node.received.size()), 0, node.GetId(), delay);
+        GSMessage message = Message(40, static_cast<uint16_t>(delay + node.received.size()), 0,
+                                    node.GetId(), delay);
         message.source = static_cast<int32_t>(delay);
         ASSERT_TRUE(router_.PostMessage(&message));
     }
     const struct {
         uint32_t now;
         std::vector<int32_t> sources;
-    } steps[] = {{1099, {}}, {1100, {100, 100}}, {1250, {100, 100, 200}}, {5000, {100, 100, 200, 300}}};
+    } steps[] = {
+        {1099, {}}, {1100, {100, 100}}, {1250, {100, 100, 200}}, {5000, {100, 100, 200, 300}}};
     for (const auto& step : steps) {
         clock_.now = step.now;
         router_.Pump();
         std::vector<int32_t> sources;
-        for (const GSMessage& received : node.received) sources.push_back(received.source);
+        for (const GSMessage& received : node.received)
+            sources.push_back(received.source);
         EXPECT_EQ(sources, step.sources) << "at " << step.now;
     }
     EXPECT_EQ(router_.DelayedCount(), 0u);
@@ -285,7 +292,8 @@ TEST_F(GSRouterTest, ClearMessagesRemovesTheNodesDelayedMessagesOfAKind) {
     NoteNode me, other;
     ASSERT_TRUE(router_.AddNode(&me));
     ASSERT_TRUE(router_.AddNode(&other));
-    const uint16_t a = router_.GetMajorTypeId("A"), x = router_.GetMajorTypeId("x"), y = router_.GetMajorTypeId("y");
+    const uint16_t a = router_.GetMajorTypeId("A"), x = router_.GetMajorTypeId("x"),
+                   y = router_.GetMajorTypeId("y");
     const uint16_t b = router_.GetMajorTypeId("B");
     // Random delays, so removals happen all over the heap.
     std::mt19937 random(7);
@@ -293,7 +301,8 @@ TEST_F(GSRouterTest, ClearMessagesRemovesTheNodesDelayedMessagesOfAKind) {
         uint16_t major, minor;
         int32_t destination;
     };
-    std::vector<Posted> kinds = {{a, x, me.GetId()}, {a, y, me.GetId()}, {b, x, me.GetId()}, {a, x, other.GetId()}};
+    std::vector<Posted> kinds = {
+        {a, x, me.GetId()}, {a, y, me.GetId()}, {b, x, me.GetId()}, {a, x, other.GetId()}};
     for (int i = 0; i < 400; ++i) {
         const Posted& kind = kinds[random() % kinds.size()];
         GSMessage message = Message(kind.major, kind.minor, i, kind.destination, 1 + random() % 50);
@@ -316,7 +325,8 @@ TEST_F(GSRouterTest, ClearMessagesRemovesTheNodesDelayedMessagesOfAKind) {
     EXPECT_EQ(countOf(a, x, me.GetId()), 0);
     EXPECT_EQ(router_.DelayedCount(), total - static_cast<uint32_t>(ax));
     char line[96];
-    std::snprintf(line, sizeof line, "%d queued router messages cleared for %04d '', message A, x", ax, me.GetId());
+    std::snprintf(line, sizeof line, "%d queued router messages cleared for %04d '', message A, x",
+                  ax, me.GetId());
     EXPECT_TRUE(gstest::Logged(line));
     // An empty minor clears every minor of the major.
     router_.ClearMessages(&me, "A", "");
@@ -349,8 +359,8 @@ TEST_F(GSRouterTest, MessageTextsNameNodesAndTypes) {
     const uint16_t tick = router_.GetMajorTypeId("Tick");
     const uint16_t go = router_.GetMajorTypeId("Go");
     char ids[96];
-    std::snprintf(ids, sizeof ids, "router message from %04d 'Loco' to %04d '', message Train, Go", loco.GetId(),
-                  plain.GetId());
+    std::snprintf(ids, sizeof ids, "router message from %04d 'Loco' to %04d '', message Train, Go",
+                  loco.GetId(), plain.GetId());
 
     std::string text = "> ";
     GSMessage message = Message(train, go, loco.GetId(), plain.GetId());
@@ -362,8 +372,9 @@ TEST_F(GSRouterTest, MessageTextsNameNodesAndTypes) {
         uint16_t major, minor;
         bool traced;
     };
-    for (const Case& c : {Case{train, go, true}, Case{train, throttle, false}, Case{go, tick, false},
-                          Case{train, tick, false}, Case{go, throttle, true}}) {
+    for (const Case& c :
+         {Case{train, go, true}, Case{train, throttle, false}, Case{go, tick, false},
+          Case{train, tick, false}, Case{go, throttle, true}}) {
         LogLines().clear();
         GSMessage traced = Message(c.major, c.minor, loco.GetId(), plain.GetId());
         router_.SendMessage(&traced);
@@ -382,9 +393,14 @@ TEST_F(GSRouterTest, MessageTextsNameNodesAndTypes) {
 
 TEST_F(GSRouterTest, InfoPrintsTheRoutersCounts) {
     router_.Info();
-    const std::vector<std::string> empty = {"ROUTER INFO\n===========", "0 Node(s)", "0 Message(s) in the delay queue",
-                                            "100 Major types", "0 Message allocations", "0 Frame message allocations",
-                                            "0 Posted messages", "0 Subscription AVL trees"};
+    const std::vector<std::string> empty = {"ROUTER INFO\n===========",
+                                            "0 Node(s)",
+                                            "0 Message(s) in the delay queue",
+                                            "100 Major types",
+                                            "0 Message allocations",
+                                            "0 Frame message allocations",
+                                            "0 Posted messages",
+                                            "0 Subscription AVL trees"};
     EXPECT_EQ(LogLines(), empty);
 
     NoteNode a, b;
@@ -397,9 +413,14 @@ TEST_F(GSRouterTest, InfoPrintsTheRoutersCounts) {
     a.RequestMessage("Three", "x", 0, 0);
     LogLines().clear();
     router_.Info();
-    const std::vector<std::string> busy = {"ROUTER INFO\n===========", "2 Node(s)", "1 Message(s) in the delay queue",
-                                           "104 Major types", "1 Message allocations", "3 Frame message allocations",
-                                           "1 Posted messages", "2 Subscription AVL trees"};
+    const std::vector<std::string> busy = {"ROUTER INFO\n===========",
+                                           "2 Node(s)",
+                                           "1 Message(s) in the delay queue",
+                                           "104 Major types",
+                                           "1 Message allocations",
+                                           "3 Frame message allocations",
+                                           "1 Posted messages",
+                                           "2 Subscription AVL trees"};
     EXPECT_EQ(LogLines(), busy);
     // Without a hook nothing is printed, and nothing breaks.
     SetGSLogHook(nullptr);
@@ -426,7 +447,8 @@ TEST_F(GSRouterTest, UpdatesReachScheduledNodesAndDrainTheirQueues) {
     node.RequestUpdate();
     EXPECT_TRUE(node.IsScheduled());
     ASSERT_TRUE(router_.AddNode(&node));
-    EXPECT_TRUE(router_.IsScheduledHere(&node)) << "a scheduled node enters the update set when it attaches";
+    EXPECT_TRUE(router_.IsScheduledHere(&node))
+        << "a scheduled node enters the update set when it attaches";
     clock_.now += 16;
     router_.Pump();
     EXPECT_EQ(node.received.size(), 1u);
@@ -444,7 +466,8 @@ TEST_F(GSRouterTest, NodesWhoseEndWasRequestedGoWhenDetachedOrUpdated) {
     auto* updated = new GoneNode(updatedGone);
     auto* detached = new GoneNode(detachedGone);
     auto* kept = new GoneNode(keptGone);
-    for (GSNode* node : {static_cast<GSNode*>(updated), static_cast<GSNode*>(detached), static_cast<GSNode*>(kept)})
+    for (GSNode* node : {static_cast<GSNode*>(updated), static_cast<GSNode*>(detached),
+                         static_cast<GSNode*>(kept)})
         ASSERT_TRUE(router_.AddNode(node));
     updated->SetDestroyRequested();
     updated->RequestUpdate();
@@ -489,4 +512,4 @@ TEST_F(GSRouterTest, DoneEmptiesTheDelayHeapAndThePool) {
     EXPECT_TRUE(gstest::Logged("0 Subscription AVL trees"));
 }
 
-}  // namespace
+} // namespace

@@ -31,7 +31,8 @@ inline const char* const kGsSource =
     "  public native void SendMessage(GameObject dst, string major, string minor);\n"
     "  public native void PostMessage(GameObject dst, string major, string minor, float seconds);\n"
     "  public native void ClearMessages(string major, string minor);\n"
-    "  public native void AddHandler(GameObject target, string major, string minor, string handler);\n"
+    "  public native void AddHandler(GameObject target, string major, string minor, string "
+    "handler);\n"
     "  public native void Sniff(GameObject target, string major, string minor, bool enable);\n"
     "  public native void Sleep(float seconds);\n"
     "  public native int GetId();\n"
@@ -49,7 +50,8 @@ inline const char* const kGsSource =
     "  public native GameObject GetForeignGameObject(int id);\n"
     "  public native GameObject GetGameObject(string name);\n"
     "  public native void Info();\n"
-    "  public native void PostMessage(int src, int dst, string major, string minor, float seconds);\n"
+    "  public native void PostMessage(int src, int dst, string major, string minor, float "
+    "seconds);\n"
     "};\n";
 
 // Milliseconds that only the test moves.
@@ -64,7 +66,8 @@ struct TestClock {
 // and a context whose router runs on the test clock.
 class RouterWorld : public MachineTest {
   protected:
-    explicit RouterWorld(const std::string& script = "include \"gs.gs\"\nclass Thing isclass GameObject { };\n") {
+    explicit RouterWorld(
+        const std::string& script = "include \"gs.gs\"\nclass Thing isclass GameObject { };\n") {
         EXPECT_EQ(Compile("gs.gs", kGsSource), 0);
         EXPECT_EQ(Compile("world.gs", script), 0);
         EXPECT_TRUE(machine_.AddLibraryFolder(Kiv::PString(folder_.Path().c_str())));
@@ -83,12 +86,14 @@ class RouterWorld : public MachineTest {
         folder_.Write(name, std::vector<uint8_t>(text.begin(), text.end()));
         GSCompileLog log;
         const int errors = GSCompiler::CompileToFolder(path.c_str(), nullptr, {}, &log);
-        for (std::string line; log.Take(line);) ADD_FAILURE() << name << ": " << line;
+        for (std::string line; log.Take(line);)
+            ADD_FAILURE() << name << ": " << line;
         return errors;
     }
 
     std::unique_ptr<GSContext> NewContext(bool crossContext = false) {
-        auto context = std::make_unique<GSContext>(crossContext, std::make_unique<GSRouter>(clock_.Clock()));
+        auto context =
+            std::make_unique<GSContext>(crossContext, std::make_unique<GSRouter>(clock_.Clock()));
         context->SetMachine(&machine_);
         return context;
     }
@@ -97,7 +102,8 @@ class RouterWorld : public MachineTest {
     GSRouter& Router() { return *context_->GetRouter(); }
 
     // A game object of the class in the context, attached to its router unless told not to.
-    GSGameObject* NewGameObject(const char* className = "Thing", GSContext* context = nullptr, bool attach = true) {
+    GSGameObject* NewGameObject(const char* className = "Thing", GSContext* context = nullptr,
+                                bool attach = true) {
         context = context ? context : context_.get();
         auto* object = new GSGameObject();
         EXPECT_TRUE(object->Attach(WorldClass(className), context)) << className;
@@ -128,7 +134,8 @@ class NativeCall {
         : binding_(machine.FindNative(Kiv::PString(signature), Kiv::PString(className))) {}
 
     // Calls with me and the argument slots; the result pushed, if any, is left in Result().
-    bool Call(GSStack& stack, GSObject* me, std::vector<GSSlot> arguments, std::vector<uint32_t> objectSlots = {}) {
+    bool Call(GSStack& stack, GSObject* me, std::vector<GSSlot> arguments,
+              std::vector<uint32_t> objectSlots = {}) {
         function_ = GSFunction();
         function_.argumentSlots = static_cast<int32_t>(arguments.size()) + 1;
         function_.frameAdvance = 4;
@@ -139,7 +146,8 @@ class NativeCall {
         GSSlot* meReference = me ? me->GetInstance() : nullptr;
         GSAddReference(meReference);
         Push(stack, GSPointerSlot(meReference));
-        for (GSSlot argument : arguments) Push(stack, argument);
+        for (GSSlot argument : arguments)
+            Push(stack, argument);
         if (!stack.PushFrame(&function_, 0)) return false;
         GSSlot* frameTop = stack.Top();
         const bool called = binding_ && binding_->Call(me, &stack);
@@ -169,8 +177,9 @@ class NativeCall {
 
 inline std::string StringOf(GSSlot* reference) {
     const GSScriptInstance* instance = GSInstanceOf(reference);
-    const auto* string = instance ? dynamic_cast<const GSString*>(instance->NativeObject()) : nullptr;
+    const auto* string =
+        instance ? dynamic_cast<const GSString*>(instance->NativeObject()) : nullptr;
     return string ? std::string(string->View()) : std::string("<null>");
 }
 
-}  // namespace gstest
+} // namespace gstest

@@ -44,8 +44,9 @@ class ScratchFolder {
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
         const std::string full = folder_.Path(name);
         std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-        std::ofstream(full, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(full, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return full;
     }
 
@@ -67,4 +68,4 @@ class MachineTest : public ::testing::Test {
     GSMachine machine_;
 };
 
-}  // namespace gstest
+} // namespace gstest

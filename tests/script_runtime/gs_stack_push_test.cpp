@@ -57,26 +57,48 @@ TEST_F(StackPushes, ObjectsArePushedAsTheirViewForAClass) {
         const char* what;
         std::function<bool()> push;
         GSSlot* expected;
-        int32_t countAfter;  // the instance's count while the pushed slot holds it
+        int32_t countAfter; // the instance's count while the pushed slot holds it
     };
     const Case cases[] = {
         {"object", [&] { return stack_.PushObject(object, nullptr); }, whole, 2},
         {"object as Base", [&] { return stack_.PushObject(object, Class("Base")); }, baseView, 2},
-        {"object as Derived", [&] { return stack_.PushObject(object, Class("Derived")); }, whole, 2},
+        {"object as Derived", [&] { return stack_.PushObject(object, Class("Derived")); }, whole,
+         2},
         {"object as Other", [&] { return stack_.PushObject(object, Class("Other")); }, nullptr, 1},
         {"null object", [&] { return stack_.PushObject(nullptr, Class("Base")); }, nullptr, 1},
         {"reference handed over",
-         [&] { GSAddReference(whole); return stack_.PushReference(whole, nullptr); }, whole, 2},
+         [&] {
+             GSAddReference(whole);
+             return stack_.PushReference(whole, nullptr);
+         },
+         whole, 2},
         {"reference as Base",
-         [&] { GSAddReference(whole); return stack_.PushReference(whole, Class("Base")); }, baseView, 2},
+         [&] {
+             GSAddReference(whole);
+             return stack_.PushReference(whole, Class("Base"));
+         },
+         baseView, 2},
         // The count handed over for a view that does not exist is released.
         {"reference as Other",
-         [&] { GSAddReference(whole); return stack_.PushReference(whole, Class("Other")); }, nullptr, 1},
-        {"null reference", [&] { return stack_.PushReference(nullptr, Class("Base")); }, nullptr, 1},
+         [&] {
+             GSAddReference(whole);
+             return stack_.PushReference(whole, Class("Other"));
+         },
+         nullptr, 1},
+        {"null reference", [&] { return stack_.PushReference(nullptr, Class("Base")); }, nullptr,
+         1},
         {"new object's count taken",
-         [&] { GSAddReference(whole); return stack_.PushObjectNoRef(object, Class("Base")); }, baseView, 2},
+         [&] {
+             GSAddReference(whole);
+             return stack_.PushObjectNoRef(object, Class("Base"));
+         },
+         baseView, 2},
         {"new object as Other",
-         [&] { GSAddReference(whole); return stack_.PushObjectNoRef(object, Class("Other")); }, nullptr, 1},
+         [&] {
+             GSAddReference(whole);
+             return stack_.PushObjectNoRef(object, Class("Other"));
+         },
+         nullptr, 1},
     };
     for (const Case& c : cases) {
         GSSlot* const before = stack_.Top();
@@ -96,7 +118,8 @@ TEST_F(StackPushes, ObjectsArePushedAsTheirViewForAClass) {
 }
 
 TEST_F(StackPushes, AFullStackRefusesEveryPushAndLeaksNothing) {
-    for (int32_t i = 0; i < GSStack::kCapacity; ++i) ASSERT_TRUE(stack_.PushInt(i)) << i;
+    for (int32_t i = 0; i < GSStack::kCapacity; ++i)
+        ASSERT_TRUE(stack_.PushInt(i)) << i;
     GSSlot* const full = stack_.Top();
     EXPECT_EQ(full, stack_.Slots() + GSStack::kCapacity - 1);
     EXPECT_EQ(stack_.FreeSlots(), 0);
@@ -114,8 +137,16 @@ TEST_F(StackPushes, AFullStackRefusesEveryPushAndLeaksNothing) {
         {"float", [&] { return stack_.PushFloat(1.0f); }},
         {"string", [&] { return stack_.PushString("never made", &context_); }},
         {"object", [&] { return stack_.PushObject(object, Class("Base")); }},
-        {"reference", [&] { GSAddReference(whole); return stack_.PushReference(whole, Class("Base")); }},
-        {"new object", [&] { GSAddReference(whole); return stack_.PushObjectNoRef(object, nullptr); }},
+        {"reference",
+         [&] {
+             GSAddReference(whole);
+             return stack_.PushReference(whole, Class("Base"));
+         }},
+        {"new object",
+         [&] {
+             GSAddReference(whole);
+             return stack_.PushObjectNoRef(object, nullptr);
+         }},
     };
     for (const Case& c : cases) {
         stack_.ClearPushOverflow();
@@ -137,4 +168,4 @@ TEST_F(StackPushes, AFullStackRefusesEveryPushAndLeaksNothing) {
     delete object;
 }
 
-}  // namespace
+} // namespace

@@ -53,29 +53,38 @@ class StrMathNatives : public gstest::NativeTest {
 
 TEST_F(StrMathNatives, EveryNativeIsAPlainFunctionUnderItsOwnClass) {
     const char* const str[] = {
-        "$void@Str::TrimLeft(string,string)", "$void@Str::TrimRight(string,string)",
-        "$int@Str::ToInt(string)",            "$float@Str::ToFloat(string)",
-        "$void@Str::ToUpper(string)",         "$void@Str::ToLower(string)",
-        "$string[]@Str::Tokens(string,string)", "$int@Str::UnpackInt(string)",
-        "$float@Str::UnpackFloat(string)",    "$string@Str::UnpackString(string)",
+        "$void@Str::TrimLeft(string,string)",
+        "$void@Str::TrimRight(string,string)",
+        "$int@Str::ToInt(string)",
+        "$float@Str::ToFloat(string)",
+        "$void@Str::ToUpper(string)",
+        "$void@Str::ToLower(string)",
+        "$string[]@Str::Tokens(string,string)",
+        "$int@Str::UnpackInt(string)",
+        "$float@Str::UnpackFloat(string)",
+        "$string@Str::UnpackString(string)",
         "$int@Str::Find(string,string,int)",
     };
     const char* const math[] = {"$float@Math::Rand(float,float)", "$int@Math::Rand(int,int)",
                                 "$float@Math::Sqrt(float)"};
     auto check = [this](const char* signature, const char* className, const char* otherClass) {
-        GSNativeFunction* binding = machine_.FindNative(Kiv::PString(signature), Kiv::PString(className));
+        GSNativeFunction* binding =
+            machine_.FindNative(Kiv::PString(signature), Kiv::PString(className));
         EXPECT_NE(dynamic_cast<GSCNativeFunction*>(binding), nullptr) << signature;
-        EXPECT_EQ(machine_.FindNative(Kiv::PString(signature), Kiv::PString(otherClass)), nullptr) << signature;
+        EXPECT_EQ(machine_.FindNative(Kiv::PString(signature), Kiv::PString(otherClass)), nullptr)
+            << signature;
     };
-    for (const char* signature : str) check(signature, "Str", "Math");
-    for (const char* signature : math) check(signature, "Math", "Str");
+    for (const char* signature : str)
+        check(signature, "Str", "Math");
+    for (const char* signature : math)
+        check(signature, "Math", "Str");
 }
 
 TEST_F(StrMathNatives, TrimsEditTheTextInPlaceAndPushNothing) {
     struct Case {
         const char* signature;
         std::string text;
-        const char* separators;  // null: a null argument
+        const char* separators; // null: a null argument
         std::string expected;
     };
     const std::string left = "$void@Str::TrimLeft(string,string)";
@@ -109,17 +118,25 @@ TEST_F(StrMathNatives, TrimsEditTheTextInPlaceAndPushNothing) {
 
 TEST_F(StrMathNatives, ToIntAndToFloatFollowTheLibraryRulesAndAlwaysPush) {
     struct IntCase {
-        const char* text;  // null: a null argument
+        const char* text; // null: a null argument
         int32_t expected;
     };
     const IntCase ints[] = {
-        {"42", 42},           {"  \t\n-17xyz", -17}, {"+8", 8},
-        {"abc", 0},           {"", 0},               {"0x1A", 0},
-        {"2147483647", INT32_MAX}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
-        {"3.9", 3},           {nullptr, 0},
+        {"42", 42},
+        {"  \t\n-17xyz", -17},
+        {"+8", 8},
+        {"abc", 0},
+        {"", 0},
+        {"0x1A", 0},
+        {"2147483647", INT32_MAX},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+        {"3.9", 3},
+        {nullptr, 0},
     };
     for (const IntCase& c : ints) {
-        const NativeResult result = CallStr("$int@Str::ToInt(string)", {Arg(c.text ? String(c.text) : nullptr)});
+        const NativeResult result =
+            CallStr("$int@Str::ToInt(string)", {Arg(c.text ? String(c.text) : nullptr)});
         ASSERT_TRUE(result.pushed) << (c.text ? c.text : "null");
         EXPECT_EQ(result.value.i, c.expected) << (c.text ? c.text : "null");
     }
@@ -129,11 +146,12 @@ TEST_F(StrMathNatives, ToIntAndToFloatFollowTheLibraryRulesAndAlwaysPush) {
         float expected;
     };
     const FloatCase floats[] = {
-        {"3.5", 3.5f}, {" -2.25e2xyz", -225.0f}, {"0.1", 0.1f}, {"abc", 0.0f},
+        {"3.5", 3.5f}, {" -2.25e2xyz", -225.0f}, {"0.1", 0.1f},   {"abc", 0.0f},
         {"", 0.0f},    {"1e400", INFINITY},      {nullptr, 0.0f},
     };
     for (const FloatCase& c : floats) {
-        const NativeResult result = CallStr("$float@Str::ToFloat(string)", {Arg(c.text ? String(c.text) : nullptr)});
+        const NativeResult result =
+            CallStr("$float@Str::ToFloat(string)", {Arg(c.text ? String(c.text) : nullptr)});
         ASSERT_TRUE(result.pushed) << (c.text ? c.text : "null");
         EXPECT_EQ(result.value.f, c.expected) << (c.text ? c.text : "null");
     }
@@ -152,7 +170,7 @@ TEST_F(StrMathNatives, CaseChangesTouchOnlyAsciiLetters) {
 
 TEST_F(StrMathNatives, TokensAreTheRunsBetweenSeparatorsInANewArray) {
     struct Case {
-        const char* text;  // null: a null argument
+        const char* text; // null: a null argument
         const char* separators;
         std::vector<std::string> expected;
     };
@@ -168,7 +186,8 @@ TEST_F(StrMathNatives, TokensAreTheRunsBetweenSeparatorsInANewArray) {
     for (const Case& c : cases) {
         GSString* text = c.text ? String(c.text) : nullptr;
         GSString* separators = c.separators ? String(c.separators) : nullptr;
-        const NativeResult result = CallStr("$string[]@Str::Tokens(string,string)", {Arg(text), Arg(separators)});
+        const NativeResult result =
+            CallStr("$string[]@Str::Tokens(string,string)", {Arg(text), Arg(separators)});
         ASSERT_TRUE(result.pushed) << (c.text ? c.text : "null");
         EXPECT_EQ(TakeTokens(result), c.expected) << (c.text ? c.text : "null");
         if (text) {
@@ -224,30 +243,31 @@ TEST_F(StrMathNatives, UnpackTakesOneTokenAtATimeAndPushesZeroOrNullAtTheEnd) {
 
 TEST_F(StrMathNatives, FindSearchesFromTheStartOrPushesMinusOne) {
     struct Case {
-        const char* text;  // null: a null argument
+        const char* text; // null: a null argument
         const char* part;
         int32_t start;
         int32_t expected;
     };
     const Case cases[] = {
-        {"hello world", "o", 0, 4},   {"hello world", "o", 5, 7},  {"hello world", "o", 8, -1},
-        {"hello world", "world", 0, 6}, {"hello", "", 5, 5},       {"hello", "l", 6, -1},
-        {"hello", "l", -1, -1},       {"hello", "l", INT32_MIN, -1}, {"abc", "abcd", 0, -1},
-        {nullptr, "a", 0, -1},        {"abc", nullptr, 0, -1},
+        {"hello world", "o", 0, 4},     {"hello world", "o", 5, 7},    {"hello world", "o", 8, -1},
+        {"hello world", "world", 0, 6}, {"hello", "", 5, 5},           {"hello", "l", 6, -1},
+        {"hello", "l", -1, -1},         {"hello", "l", INT32_MIN, -1}, {"abc", "abcd", 0, -1},
+        {nullptr, "a", 0, -1},          {"abc", nullptr, 0, -1},
     };
     for (const Case& c : cases) {
         GSString* text = c.text ? String(c.text) : nullptr;
         GSString* part = c.part ? String(c.part) : nullptr;
-        const NativeResult result = CallStr("$int@Str::Find(string,string,int)", {Arg(text), Arg(part), Arg(c.start)});
+        const NativeResult result =
+            CallStr("$int@Str::Find(string,string,int)", {Arg(text), Arg(part), Arg(c.start)});
         ASSERT_TRUE(result.pushed);
-        EXPECT_EQ(result.value.i, c.expected)
-            << (c.text ? c.text : "null") << " / " << (c.part ? c.part : "null") << " from " << c.start;
+        EXPECT_EQ(result.value.i, c.expected) << (c.text ? c.text : "null") << " / "
+                                              << (c.part ? c.part : "null") << " from " << c.start;
     }
 }
 
 TEST_F(StrMathNatives, TheGeneratorFromStateOne) {
     // state' = ((p0*3141 + p1*5821) mod 10^4 * 10^4 + p0*5821) mod 10^8 + 1) mod 10^8
-    EXPECT_EQ(Math::NextRandom(), 31415822);  // the multiplier plus one
+    EXPECT_EQ(Math::NextRandom(), 31415822); // the multiplier plus one
     EXPECT_EQ(Math::NextRandom(), 40519863);
     EXPECT_EQ(Math::NextRandom(), 62952524);
     EXPECT_EQ(Math::RandomState(), 62952524);
@@ -260,16 +280,16 @@ TEST_F(StrMathNatives, RandScalesTheDrawIntoTheRangeWithoutReachingItsEnd) {
     const char* randInt = "$int@Math::Rand(int,int)";
     const char* randFloat = "$float@Math::Rand(float,float)";
     struct IntCase {
-        int32_t state;  // before the draw
+        int32_t state; // before the draw
         int32_t a, b;
         int32_t expected;
     };
     // From state 1 the draw is 31415822 mod 65535 = 24557; state 7658673 is followed by 65534
     // (the largest draw), state 35707254 by 65535 (a draw of 0); -1 by -31415820 (24555).
     const IntCase ints[] = {
-        {1, 0, 10, 3},        {1, 10, 0, 7},        {1, 5, 5, 5},         {1, -10, 10, -3},
-        {7658673, 0, 10, 9},  {7658673, 10, 0, 1},  {35707254, 0, 10, 0}, {35707254, 10, 0, 10},
-        {-1, 0, 100, 37},
+        {1, 0, 10, 3},        {1, 10, 0, 7},         {1, 5, 5, 5},
+        {1, -10, 10, -3},     {7658673, 0, 10, 9},   {7658673, 10, 0, 1},
+        {35707254, 0, 10, 0}, {35707254, 10, 0, 10}, {-1, 0, 100, 37},
     };
     for (const IntCase& c : ints) {
         Math::SetRandomState(c.state);
@@ -325,7 +345,8 @@ TEST_F(StrMathNatives, RegistrationSeedsTheGeneratorWithTheTime) {
     GSMachine machine;
     machine.Init();
     const auto after = static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)));
-    EXPECT_TRUE(Math::RandomState() == before || Math::RandomState() == after) << Math::RandomState();
+    EXPECT_TRUE(Math::RandomState() == before || Math::RandomState() == after)
+        << Math::RandomState();
 }
 
 TEST_F(StrMathNatives, GetGSClassNameNamesTheWholeObjectsClass) {
@@ -352,8 +373,8 @@ TEST_F(StrMathNatives, AResultThatDoesNotFitIsRefusedWithoutALeak) {
     struct Case {
         const char* className;
         const char* signature;
-        int arguments;   // how many of text, part, start
-        bool reference;  // the result is a string or an array
+        int arguments;  // how many of text, part, start
+        bool reference; // the result is a string or an array
     };
     const Case cases[] = {
         {"Str", "$int@Str::ToInt(string)", 1, false},
@@ -380,12 +401,13 @@ TEST_F(StrMathNatives, AResultThatDoesNotFitIsRefusedWithoutALeak) {
         EXPECT_EQ(GSInstanceOf(part->GetReference())->ReferenceCount(), 1) << c.signature;
         // With one slot more the same call pushes its result.
         text->SetText("one two three");
-        const NativeResult fits = Call(c.className, c.signature, arguments, nullptr,
-                                       GSStack::kCapacity - static_cast<int32_t>(arguments.size()) - 6);
+        const NativeResult fits =
+            Call(c.className, c.signature, arguments, nullptr,
+                 GSStack::kCapacity - static_cast<int32_t>(arguments.size()) - 6);
         EXPECT_TRUE(fits.pushed) << c.signature;
         EXPECT_FALSE(fits.overflowed) << c.signature;
         if (c.reference) GSReleaseReference(static_cast<GSSlot*>(fits.value.p));
     }
 }
 
-}  // namespace
+} // namespace

@@ -61,7 +61,8 @@ TEST_F(GSThreadMessagesTest, AWaitBlockTakesItsKindAndWakesTheThreadWithTheMessa
         int32_t resume;
     };
     const Case cases[] = {
-        {"A", "b", false, 0}, {"C", "a", false, 0}, {"A", "a", true, 40}, {"B", "x", true, 80}, {"B", "", true, 80},
+        {"A", "b", false, 0}, {"C", "a", false, 0}, {"A", "a", true, 40},
+        {"B", "x", true, 80}, {"B", "", true, 80},
     };
     for (const Case& c : cases) {
         Wait({{Id("A"), Id("a"), 40}, {Id("B"), kGSTypeAny, 80}});
@@ -130,7 +131,8 @@ TEST_F(GSThreadMessagesTest, AFullQueueReportsTheOverflowAndIsEmptied) {
     Wait({{Id("A"), kGSTypeAny, 4}});
     thread_->SetState(GSThread::kRunning);
     GSMessage queued = Message("A", "q");
-    for (uint32_t i = 0; i < GSThread::kMaxQueuedMessages; ++i) ASSERT_TRUE(thread_->ReceiveMessage(&queued, true));
+    for (uint32_t i = 0; i < GSThread::kMaxQueuedMessages; ++i)
+        ASSERT_TRUE(thread_->ReceiveMessage(&queued, true));
     EXPECT_EQ(Router().PooledMessages(), 1024u);
     LogLines().clear();
     GSMessage last = Message("A", "last");
@@ -146,7 +148,8 @@ TEST_F(GSThreadMessagesTest, AFullQueueReportsTheOverflowAndIsEmptied) {
                   " thread state is 0\n"
                   " messages already in queue follow:\n"
                   "router message from %04d '' to %04d '', message A, q\n",
-                  owner_->GetId(), source_->GetId(), owner_->GetId(), source_->GetId(), owner_->GetId());
+                  owner_->GetId(), source_->GetId(), owner_->GetId(), source_->GetId(),
+                  owner_->GetId());
     EXPECT_EQ(LogLines()[0].substr(0, std::strlen(head)), head);
     // The next message queues again.
     EXPECT_TRUE(thread_->ReceiveMessage(&queued, true));
@@ -157,7 +160,8 @@ TEST_F(GSThreadMessagesTest, OfferedQueueWakesWithTheFirstTakenAndKeepsLaterMatc
     Wait({{Id("A"), kGSTypeAny, 4}, {Id("C"), kGSTypeAny, 8}});
     thread_->SetState(GSThread::kRunning);
     GSMessage a = Message("A", "1"), c = Message("C", "2"), c2 = Message("C", "3");
-    for (GSMessage* message : {&a, &c, &c2}) ASSERT_TRUE(thread_->ReceiveMessage(message, true));
+    for (GSMessage* message : {&a, &c, &c2})
+        ASSERT_TRUE(thread_->ReceiveMessage(message, true));
     // The new wait takes A and C, not B.
     Wait({{Id("A"), kGSTypeAny, 12}, {Id("C"), Id("3"), 16}});
     GSSlot* before = thread_->Stack().Top();
@@ -187,4 +191,4 @@ TEST_F(GSThreadMessagesTest, DroppingTheWaitsUnsubscribesTheOwner) {
     EXPECT_EQ(Router().SubscriptionCount(owner_, Id("B")), 0);
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,8 @@ TEST(GSTrackedObjectRegistry, BlocksFillInOrderAndFreedSlotsAreReused) {
     GSContext context;
     GSTrackedObjectRegistry& registry = context.Registry();
     std::vector<GSString*> strings;
-    for (int i = 0; i < kSlots; ++i) strings.push_back(new GSString(&context, "s"));
+    for (int i = 0; i < kSlots; ++i)
+        strings.push_back(new GSString(&context, "s"));
     EXPECT_EQ(registry.BlockCount(), 1u);
     strings.push_back(new GSString(&context, "1023rd"));
     EXPECT_EQ(registry.BlockCount(), 2u);
@@ -65,4 +66,4 @@ TEST(GSTrackedObjectRegistry, ObjectsWithoutContextAreNotTracked) {
     GSReleaseReference(loose->GetReference());
 }
 
-}  // namespace
+} // namespace

@@ -21,12 +21,12 @@ struct Function {
     int32_t returnClass = -1;
     uint32_t flags = 0x1;
     int32_t slot = 0;
-    int32_t arguments = 1;  // P
-    int32_t locals = 0;     // A
-    int32_t temporaries = 0;  // B
-    int32_t depth = 0;      // D
+    int32_t arguments = 1;   // P
+    int32_t locals = 0;      // A
+    int32_t temporaries = 0; // B
+    int32_t depth = 0;       // D
     std::vector<uint32_t> objectSlots;
-    std::vector<uint8_t> code{109};  // OP_Return
+    std::vector<uint8_t> code{109}; // OP_Return
     bool lineTable = true;
     std::vector<std::pair<uint32_t, uint32_t>> lines;
 };
@@ -50,10 +50,10 @@ struct Class {
     uint32_t flags = 0;
     std::vector<Ancestor> ancestors;
     std::vector<Function> functions;
-    std::vector<uint8_t> initialiserCode;  // empty: nothing to initialise
+    std::vector<uint8_t> initialiserCode; // empty: nothing to initialise
     int32_t initialiserTemporaries = 0;
     std::vector<Member> members;
-    std::vector<std::pair<uint32_t, int32_t>> methods;  // function-ref index, variable offset
+    std::vector<std::pair<uint32_t, int32_t>> methods; // function-ref index, variable offset
     int32_t instanceSlots = 5;
     std::vector<std::array<int32_t, 3>> triples{{1, 1, 0}};
     std::vector<uint32_t> objectSlots;
@@ -75,12 +75,12 @@ class Image {
     uint32_t id1 = 0x1111;
     uint32_t id2 = 0x2222;
     std::string sourceName = "test.gs";
-    uint32_t versionBits = 0x3F828F5C;  // 1.02
-    std::vector<std::pair<uint32_t, uint32_t>> dependencies;  // empty: only itself
+    uint32_t versionBits = 0x3F828F5C;                       // 1.02
+    std::vector<std::pair<uint32_t, uint32_t>> dependencies; // empty: only itself
     std::vector<ClassRef> classRefs;
     std::vector<FunctionRef> functionRefs;
     std::vector<Class> classes;
-    std::vector<std::string> extraStrings;  // interned first
+    std::vector<std::string> extraStrings; // interned first
 
     // Section starts, filled by Build: 2, 3, 4, 5, 6, then each class chunk.
     std::vector<size_t> boundaries;
@@ -89,7 +89,8 @@ class Image {
         strings_.clear();
         boundaries.clear();
         tailBoundaries_.clear();
-        for (const std::string& text : extraStrings) Intern(text);
+        for (const std::string& text : extraStrings)
+            Intern(text);
         std::vector<uint8_t> tail;
         WriteClassRefs(tail);
         WriteFunctionRefs(tail);
@@ -109,7 +110,8 @@ class Image {
         boundaries.push_back(out.size());
         WriteStrings(out);
         const size_t tailStart = out.size();
-        for (size_t& boundary : tailBoundaries_) boundaries.push_back(tailStart + boundary);
+        for (size_t& boundary : tailBoundaries_)
+            boundaries.push_back(tailStart + boundary);
         out.insert(out.end(), tail.begin(), tail.end());
         Patch(out, 0, static_cast<uint32_t>(out.size()));
         return out;
@@ -123,14 +125,17 @@ class Image {
     }
 
     static void Word(std::vector<uint8_t>& out, uint32_t value) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(value >> (8 * i)));
     }
     static void Patch(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = static_cast<uint8_t>(value >> (8 * i));
     }
     static uint32_t Read(const std::vector<uint8_t>& bytes, size_t at) {
         uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) value |= uint32_t{bytes[at + i]} << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            value |= uint32_t{bytes[at + i]} << (8 * i);
         return value;
     }
 
@@ -163,14 +168,16 @@ class Image {
         Word(out, static_cast<uint32_t>(strings_.size()));
         if (!strings_.empty()) {
             const size_t table = out.size();
-            for (size_t i = 0; i < strings_.size(); ++i) Word(out, 0);
+            for (size_t i = 0; i < strings_.size(); ++i)
+                Word(out, 0);
             const size_t text = out.size();
             for (size_t i = strings_.size(); i-- > 0;) {
                 Patch(out, table + 4 * i, static_cast<uint32_t>(out.size() - text));
                 out.insert(out.end(), strings_[i].begin(), strings_[i].end());
                 out.push_back(0);
             }
-            while (out.size() % 4) out.push_back(0);
+            while (out.size() % 4)
+                out.push_back(0);
         }
         Close(out, start);
     }
@@ -221,7 +228,8 @@ class Image {
         }
         const size_t list = Open(out, 8);
         Word(out, static_cast<uint32_t>(c.functions.size() + 1));
-        for (const Function& f : c.functions) WriteFunction(out, f);
+        for (const Function& f : c.functions)
+            WriteFunction(out, f);
         Function initialiser;
         initialiser.name = "::" + c.name + "()";
         initialiser.flags = 0x20;
@@ -255,9 +263,11 @@ class Image {
         Word(out, static_cast<uint32_t>(c.instanceSlots));
         Word(out, static_cast<uint32_t>(c.triples.size()));
         for (const auto& t : c.triples)
-            for (int32_t v : t) Word(out, static_cast<uint32_t>(v));
+            for (int32_t v : t)
+                Word(out, static_cast<uint32_t>(v));
         Word(out, static_cast<uint32_t>(c.objectSlots.size()));
-        for (uint32_t s : c.objectSlots) Word(out, s);
+        for (uint32_t s : c.objectSlots)
+            Word(out, s);
         Close(out, layout);
         Close(out, start);
     }
@@ -278,10 +288,12 @@ class Image {
         Word(out, static_cast<uint32_t>(f.locals));
         Word(out, static_cast<uint32_t>(f.temporaries));
         Word(out, static_cast<uint32_t>(f.objectSlots.size()));
-        for (uint32_t s : f.objectSlots) Word(out, s);
+        for (uint32_t s : f.objectSlots)
+            Word(out, s);
         Word(out, static_cast<uint32_t>(f.code.size()));
         out.insert(out.end(), f.code.begin(), f.code.end());
-        while (out.size() % 4) out.push_back(0xFF);
+        while (out.size() % 4)
+            out.push_back(0xFF);
         if (f.lineTable) {
             Word(out, 0x6462676C);
             Word(out, static_cast<uint32_t>(f.lines.size()));
@@ -297,4 +309,4 @@ class Image {
     std::vector<size_t> tailBoundaries_;
 };
 
-}  // namespace gsl
+} // namespace gsl

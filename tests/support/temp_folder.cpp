@@ -9,7 +9,8 @@ namespace test_support {
 
 TempFolder::TempFolder(std::string_view prefix) {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + std::string(prefix) + "-XXXXXX";
+    std::string pattern =
+        std::string(base && *base ? base : "/tmp") + "/" + std::string(prefix) + "-XXXXXX";
     if (!mkdtemp(pattern.data())) return;
     char resolved[PATH_MAX];
     path_ = realpath(pattern.c_str(), resolved) ? resolved : pattern;
@@ -21,4 +22,4 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace test_support
+} // namespace test_support

@@ -11,7 +11,7 @@
 namespace test_support {
 
 class TempFolder {
-public:
+  public:
     explicit TempFolder(std::string_view prefix = "kodrin-test");
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -21,8 +21,8 @@ public:
     const std::string& Path() const { return path_; }
     std::string Path(const std::string& relative) const { return path_ + "/" + relative; }
 
-private:
+  private:
     std::string path_;
 };
 
-}  // namespace test_support
+} // namespace test_support

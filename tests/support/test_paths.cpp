@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 fs::path PathsFile() {
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (error) throw std::runtime_error("cannot find the test program's own folder: " + error.message());
+    if (error)
+        throw std::runtime_error("cannot find the test program's own folder: " + error.message());
     return program.parent_path() / "test_paths.txt";
 }
 
@@ -23,8 +24,9 @@ std::map<std::string, fs::path> ReadPaths() {
     const fs::path file = PathsFile();
     std::ifstream in(file);
     if (!in) {
-        throw std::runtime_error("cannot read " + file.string() +
-                                 ", which the build writes beside the test programs when it is configured");
+        throw std::runtime_error(
+            "cannot read " + file.string() +
+            ", which the build writes beside the test programs when it is configured");
     }
     std::map<std::string, fs::path> paths;
     for (std::string line; std::getline(in, line);) {
@@ -42,13 +44,25 @@ fs::path Entry(const std::string& name) {
     return found->second;
 }
 
-}  // namespace
+} // namespace
 
-fs::path SourceTree() { return Entry("source"); }
-fs::path BuiltInstallation() { return Entry("dist"); }
-fs::path InstalledDataList() { return Entry("installed_data"); }
-fs::path PluginInstallation() { return Entry("plugin_installation"); }
-fs::path FakeDaemon() { return Entry("fake_daemon"); }
-fs::path ClientProbe() { return Entry("client_probe"); }
+fs::path SourceTree() {
+    return Entry("source");
+}
+fs::path BuiltInstallation() {
+    return Entry("dist");
+}
+fs::path InstalledDataList() {
+    return Entry("installed_data");
+}
+fs::path PluginInstallation() {
+    return Entry("plugin_installation");
+}
+fs::path FakeDaemon() {
+    return Entry("fake_daemon");
+}
+fs::path ClientProbe() {
+    return Entry("client_probe");
+}
 
-}  // namespace test_support
+} // namespace test_support

@@ -25,4 +25,4 @@ std::filesystem::path FakeDaemon();
 // The second client process that finds the daemon a test's client launched.
 std::filesystem::path ClientProbe();
 
-}  // namespace test_support
+} // namespace test_support

@@ -21,7 +21,8 @@ TEST(CategoryTokens, AppendSeparatesWithOneSemicolon) {
     EXPECT_EQ(list, "TR");
     AppendCategoryToken("TV|X", list);
     EXPECT_EQ(list, "TR;TV");
-    for (const char* empty : {"", ";X", "|X"}) AppendCategoryToken(empty, list);
+    for (const char* empty : {"", ";X", "|X"})
+        AppendCategoryToken(empty, list);
     EXPECT_EQ(list, "TR;TV");
 }
 
@@ -57,4 +58,4 @@ TEST(CategoryTokens, BuildAddsEachHashTokenOnce) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -85,12 +85,29 @@ TEST(TagTypes, MapsTypeWordsToTheirCodes) {
         int32_t code;
     };
     const Case cases[] = {
-        {"float", 0},         {"string", 1},       {"int", 3},          {"bool", 4},
-        {"vector2", 5},       {"vector3", 6},      {"rgb", 6},          {"vector4", 7},
-        {"vector5", 8},       {"floatlist", 9},    {"combobox", 10},    {"intcombobox", 11},
-        {"listbox", 12},      {"doublestring", 13}, {"kuid", 14},       {"filepath", 15},
-        {"filepathedit", 16}, {"stringkuid", 17},  {"kuidbrowser", 18}, {"stringkuidbrowser", 19},
-        {"Float", 20},        {"colour", 20},      {"", 20},
+        {"float", 0},
+        {"string", 1},
+        {"int", 3},
+        {"bool", 4},
+        {"vector2", 5},
+        {"vector3", 6},
+        {"rgb", 6},
+        {"vector4", 7},
+        {"vector5", 8},
+        {"floatlist", 9},
+        {"combobox", 10},
+        {"intcombobox", 11},
+        {"listbox", 12},
+        {"doublestring", 13},
+        {"kuid", 14},
+        {"filepath", 15},
+        {"filepathedit", 16},
+        {"stringkuid", 17},
+        {"kuidbrowser", 18},
+        {"stringkuidbrowser", 19},
+        {"Float", 20},
+        {"colour", 20},
+        {"", 20},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DAROdi::TagTypeOf(Kiv::PString(c.word)), c.code) << c.word;

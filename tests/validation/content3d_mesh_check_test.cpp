@@ -14,6 +14,7 @@
 #include "content3d/program_plugins.h"
 #include "engine/render_kernel.h"
 #include "engine/resource_system.h"
+#include "support/test_paths.h"
 #include "validation/darodi/checked_mesh.h"
 #include "validation/darodi/container.h"
 #include "validation/darodi/content3d_mesh_engine.h"
@@ -21,7 +22,6 @@
 #include "validation/darodi/error_handler.h"
 #include "validation/darodi/mesh_check.h"
 #include "validation_test_support.h"
-#include "support/test_paths.h"
 
 namespace {
 
@@ -39,11 +39,12 @@ std::string Mesh(int triangles, const Strings& textures = {}, const Strings& att
     }
     if (!attachments.empty()) {
         spec.attachments.emplace();
-        for (const std::string& name : attachments) spec.attachments->push_back({name, {}});
+        for (const std::string& name : attachments)
+            spec.attachments->push_back({name, {}});
     }
     if (skinned)
-        spec.influences = std::vector<meshtest::Influence>{{"root", "", {}, {}},
-                                                          {"arm", "root", {1, 0, 0}, {}}};
+        spec.influences =
+            std::vector<meshtest::Influence>{{"root", "", {}, {}}, {"arm", "root", {1, 0, 0}, {}}};
     return meshtest::WriteMesh(spec);
 }
 
@@ -111,7 +112,8 @@ class Content3DMeshCheckTest : public ::testing::Test {
     // The engine outlives the data manager's scene.
     Kiv::ResourceSystem system_;
     Kiv::RenderKernel kernel_{nullptr, 1.0f};
-    validation_test::TestInstallation install_{test_support::SourceTree().string() + "/data/VAVIrov", validation_test::kMeshTexts};
+    validation_test::TestInstallation install_{
+        test_support::SourceTree().string() + "/data/VAVIrov", validation_test::kMeshTexts};
     DAROdi::Container root_;
     DAROdi::Container child_;
 };
@@ -155,7 +157,9 @@ TEST_F(Content3DMeshCheckTest, LODMeshesAreCheckedByTheirLastLevel) {
         const char* kind;
         Strings findings;
     } cases[] = {
-        {{299}, true, "scenery",
+        {{299},
+         true,
+         "scenery",
          {"W:no_attachments body.lm", "W:single_lod body.lm", "W:low_poly body.lm"}},
         {{300}, true, "scenery", {"W:no_attachments body.lm", "W:single_lod body.lm"}},
         {{400, 299}, true, "scenery", {"W:no_attachments body.lm", "W:low_poly body.lm"}},
@@ -167,8 +171,8 @@ TEST_F(Content3DMeshCheckTest, LODMeshesAreCheckedByTheirLastLevel) {
         ACSChunkRef config;
         config.SetNamedTagString("kind", c.kind);
         root_.SetConfig(config);
-        const std::string name = "body" + std::to_string(c.levels.size()) +
-                                 std::to_string(c.levels.back()) + ".lm";
+        const std::string name =
+            "body" + std::to_string(c.levels.size()) + std::to_string(c.levels.back()) + ".lm";
         Write(name, Lod(c.levels));
         ASSERT_TRUE(Check(("box/" + name).c_str(), c.child ? child_ : root_)) << name;
         Strings expected;
@@ -277,8 +281,8 @@ TEST_F(Content3DMeshCheckTest, AnimationsNeedASkeletonAndTheirFile) {
     ASSERT_TRUE(Check("box/skinned.im", child_));
     EXPECT_FALSE(Check("box/Walk.kin", child_));
     EXPECT_FALSE(Check("box/run.kin", child_));
-    EXPECT_EQ(Findings(), (Strings{"E:animationfailedskeleton walk.kin",
-                                   "E:animationfailedres run.kin"}));
+    EXPECT_EQ(Findings(),
+              (Strings{"E:animationfailedskeleton walk.kin", "E:animationfailedres run.kin"}));
     EXPECT_EQ(Current()->GetAnimationNames(), std::vector<Kiv::PString>{"box\\walk.kin"});
     // The mesh object's animation jobs ran the animation steps.
     const auto* particle = dynamic_cast<const Kiv::MeshData*>(SceneMeshes().at(0));

@@ -14,9 +14,9 @@ TEST(ConvertUtf8ToAnsi, MapsThroughWindows1252) {
     };
     const Case cases[] = {
         {"plain", "plain"},
-        {"Caf\xC3\xA9", "Caf\xE9"},                 // U+00E9
-        {"\xE2\x82\xAC 5", "\x80 5"},               // the euro sign, 0x80 in Windows-1252
-        {"\xE6\x97\xA5 x", "? x"},                  // no Windows-1252 byte
+        {"Caf\xC3\xA9", "Caf\xE9"},   // U+00E9
+        {"\xE2\x82\xAC 5", "\x80 5"}, // the euro sign, 0x80 in Windows-1252
+        {"\xE6\x97\xA5 x", "? x"},    // no Windows-1252 byte
         {"", ""},
     };
     for (const Case& c : cases)

@@ -39,4 +39,4 @@ TEST(DataManagerScene, TheRecordSetsUpTheSceneAndTheRegistrationFollowsIt) {
     EXPECT_EQ(currentRenderKernel, nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -138,7 +138,7 @@ TEST_F(DataManagerTest, SavingUnchangedDetailsLeavesTheFileInPlace) {
     };
     const ino_t first = inode();
     ASSERT_TRUE(manager.SavePersonalDetails());
-    EXPECT_EQ(inode(), first);  // nothing written: no companion file renamed into place
+    EXPECT_EQ(inode(), first); // nothing written: no companion file renamed into place
     manager.personalDetails.author = Kiv::PString("Bo");
     ASSERT_TRUE(manager.SavePersonalDetails());
     EXPECT_NE(inode(), first);

@@ -27,7 +27,7 @@ struct FakeMesh {
 
 struct FakeMeshLog {
     std::vector<std::string> animations;
-    std::vector<std::string> shown;      // "name:0" or "name:1" as the flag changed
+    std::vector<std::string> shown; // "name:0" or "name:1" as the flag changed
     std::vector<std::string> addedToScene;
     int liveInstances = 0;
     int liveResources = 0;
@@ -44,7 +44,8 @@ class FakeMeshInstance : public DAROdi::MeshCheckInstance {
 
     std::vector<Kiv::PString> GetAttachmentNames() const override {
         std::vector<Kiv::PString> names;
-        for (const std::string& name : mesh_.attachments) names.emplace_back(name.c_str());
+        for (const std::string& name : mesh_.attachments)
+            names.emplace_back(name.c_str());
         return names;
     }
     int32_t GetLevelCount() const override { return static_cast<int32_t>(mesh_.levelFaces.size()); }
@@ -55,7 +56,8 @@ class FakeMeshInstance : public DAROdi::MeshCheckInstance {
     }
     std::vector<std::vector<Kiv::String>> GetMaterialTextureNames() const override {
         std::vector<std::vector<Kiv::String>> out;
-        for (const auto& material : mesh_.materials) out.emplace_back(material.begin(), material.end());
+        for (const auto& material : mesh_.materials)
+            out.emplace_back(material.begin(), material.end());
         return out;
     }
     bool HasParticle(const Kiv::PString& name) const override {

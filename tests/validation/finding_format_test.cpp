@@ -18,16 +18,16 @@ TEST(FindingFormat, RendersEachArgumentByItsOwnType) {
         std::string expected;
     };
     const Case cases[] = {
-        {"%d", "42"},            // integer
-        {"%5d|", "   42|"},      // width
-        {"%-5d|", "42   |"},     // left
-        {"%05d", "00042"},       // zero flag
+        {"%d", "42"},        // integer
+        {"%5d|", "   42|"},  // width
+        {"%-5d|", "42   |"}, // left
+        {"%05d", "00042"},   // zero flag
         {"%+d", "+42"},
         {"%x", "2a"},
         {"%#x", "0x2a"},
         {"%u", "42"},
-        {"%s", "42"},            // text letter, integer argument
-        {"%f", "42"},            // float letter, integer argument
+        {"%s", "42"}, // text letter, integer argument
+        {"%f", "42"}, // float letter, integer argument
         {"%i items", "42 items"},
     };
     for (const Case& c : cases)

@@ -82,4 +82,4 @@ TEST_F(GSOLibrarySpecTest, ResetScriptNamesTheInstalledLibraryClass) {
     spec->Release();
 }
 
-}  // namespace
+} // namespace

@@ -1,5 +1,6 @@
-// The script stage of a validation: the script-system set-up (asked by every asset), the asset's config and KUID it needs, and an asset without
-// scripts passing. Errors are log entries of kind 3 without subject.
+// The script stage of a validation: the script-system set-up (asked by every asset), the asset's
+// config and KUID it needs, and an asset without scripts passing. Errors are log entries of kind 3
+// without subject.
 #include <gtest/gtest.h>
 
 #include <string>

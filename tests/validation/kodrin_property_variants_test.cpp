@@ -59,9 +59,9 @@ TEST(KodrinPropertyVariants, TruthTextsSetBoolsAndMaskBits) {
         const char* in;
         bool truth;
     };
-    for (const Case& c : {Case{"true", true}, Case{"T", true}, Case{"1", true}, Case{"TRUE", true},
-                          Case{"yes", false}, Case{"0", false}, Case{"", false},
-                          Case{"true ", false}}) {
+    for (const Case& c :
+         {Case{"true", true}, Case{"T", true}, Case{"1", true}, Case{"TRUE", true},
+          Case{"yes", false}, Case{"0", false}, Case{"", false}, Case{"true ", false}}) {
         boolean.SetValueText(c.in);
         mask.SetValueText(c.in);
         EXPECT_EQ(flag, c.truth) << c.in;

@@ -120,9 +120,9 @@ TEST_F(KodrinScriptsTest, AnEncryptedSourceNamesItsLibraryLikeThePlainOne) {
     ASSERT_TRUE(script.Load(nullptr, Local("plain/lamp.gs")));
     ASSERT_TRUE(script.Encrypt());
     fs::create_directories(install_.Folder().Path("UserData/local/secret"));
-    ASSERT_TRUE(script.Save(nullptr, Kiv::File::Path(install_.Folder()
-                                                         .Path("UserData/local/secret/Lamp.GSE")
-                                                         .c_str())));
+    ASSERT_TRUE(script.Save(
+        nullptr,
+        Kiv::File::Path(install_.Folder().Path("UserData/local/secret/Lamp.GSE").c_str())));
     EXPECT_EQ(Cache("secret", "secret/lamp.gs"), Strings{});
     EXPECT_TRUE(cached);
     EXPECT_EQ(CacheFiles(), Strings{LibraryName(kSource, "lamp.gs")});
@@ -141,7 +141,8 @@ TEST_F(KodrinScriptsTest, APlainAndAnEncryptedSourceOfOneNameAreAMismatchAfterOn
     // plain text's ids, never the encrypted text's.
     const Strings findings = Cache("both", "both/lamp.gs");
     EXPECT_FALSE(cached);
-    const std::string other = LibraryName("class Lamp { int Bright() { return 9; } };\n", "lamp.gs");
+    const std::string other =
+        LibraryName("class Lamp { int Bright() { return 9; } };\n", "lamp.gs");
     EXPECT_EQ(findings, Strings{"3:CRC Mismatch on '" + other +
                                 "' after recompile. Do you have both .gs and .gse present?"});
 }
@@ -265,7 +266,8 @@ TEST_F(KodrinScriptsTest, FailuresAreErrorsAndTheWalkGoesOn) {
     const Strings findings = Cache("bad", "bad/lamp.gs");
     EXPECT_FALSE(cached);
     ASSERT_FALSE(findings.empty());
-    for (const std::string& finding : findings) EXPECT_EQ(finding.substr(0, 2), "3:") << finding;
+    for (const std::string& finding : findings)
+        EXPECT_EQ(finding.substr(0, 2), "3:") << finding;
     EXPECT_EQ(CacheFiles(), Strings{LibraryName(kSource, "lamp.gs")});
     EXPECT_EQ(scripts->LibraryId2(), ComputeCrc32("lamp.gs", 7));
 
@@ -314,7 +316,8 @@ TEST_F(KodrinScriptsTest, TheSearchListAndIncludeTextAreBorrowedAndGiveBack) {
     const Strings findings = Cache("rule", "rule/rule.gs", 2.5f, "behavior");
     EXPECT_FALSE(cached);
     ASSERT_FALSE(findings.empty());
-    EXPECT_NE(findings.front().find("scenariostringtable.gs"), std::string::npos) << findings.front();
+    EXPECT_NE(findings.front().find("scenariostringtable.gs"), std::string::npos)
+        << findings.front();
     EXPECT_TRUE(ScriptIncludeText().empty());
     Strings kept;
     for (auto* node = GSIncludeList::List().Begin(); node != GSIncludeList::List().End();
@@ -353,7 +356,7 @@ TEST_F(KodrinScriptsTest, TheClassMustDeriveFromTheBasesTheCategoryNames) {
         {"Lamp", "TO", {trackside}},
         {"Lamp", "", {}},
     };
-        // clang-format on
+    // clang-format on
     for (const auto& c : cases) {
         const GSClass* scriptClass = library->FindClass(c.scriptClass);
         ASSERT_NE(scriptClass, nullptr) << c.scriptClass;
@@ -411,9 +414,9 @@ TEST_F(KodrinScriptsTest, TheBuildOfAConfig) {
         const char* text;
         float build;
     } cases[] = {
-        {"kodrin-build 2.89\n", 2.895f}, {"kodrin-build 0.5\n", 1.3f},
-        {"kodrin-build 1\n", 1.005f},    {"kodrin-build 100.0\n", 1.3f},
-        {"mesh-table\n{\n}\n", 2.0f},    {"class \"Lamp\"\n", 2.0f},
+        {"kodrin-build 2.89\n", 2.895f},  {"kodrin-build 0.5\n", 1.3f},
+        {"kodrin-build 1\n", 1.005f},     {"kodrin-build 100.0\n", 1.3f},
+        {"mesh-table\n{\n}\n", 2.0f},     {"class \"Lamp\"\n", 2.0f},
         {"scriptclass \"Lamp\"\n", 2.0f}, {"", 1.3f},
     };
     for (const auto& c : cases) {

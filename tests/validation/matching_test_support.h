@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "foundation/soup/chunk_ref.h"
+#include "support/test_paths.h"
 #include "validation/darodi/container.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/error_handler.h"
 #include "validation_test_support.h"
-#include "support/test_paths.h"
 
 namespace validation_test {
 
@@ -102,7 +102,7 @@ class MatchingFixture {
         for (const DAROdi::ErrorEntry& entry : DAROdi::ErrorHandler::Instance()->GetEntries()) {
             const char* prefix = entry.severity == DAROdi::Severity::kError     ? "E:"
                                  : entry.severity == DAROdi::Severity::kWarning ? "W:"
-                                                                                 : "M:";
+                                                                                : "M:";
             texts.push_back(prefix + std::string(entry.text.View()));
         }
         return texts;

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "fake_mesh_engine.h"
+#include "support/test_paths.h"
 #include "validation/darodi/checked_mesh.h"
 #include "validation/darodi/container.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/error_handler.h"
 #include "validation/darodi/mesh_check.h"
 #include "validation_test_support.h"
-#include "support/test_paths.h"
 
 namespace {
 
@@ -23,7 +23,9 @@ using validation_test::FakeMesh;
 
 class MeshCheckTest : public ::testing::Test {
   protected:
-    MeshCheckTest() : install_(test_support::SourceTree().string() + "/data/VAVIrov", validation_test::kMeshTexts) {
+    MeshCheckTest()
+        : install_(test_support::SourceTree().string() + "/data/VAVIrov",
+                   validation_test::kMeshTexts) {
         DAROdi::DataManager& manager = DAROdi::DataManager::Instance();
         manager.SetAssetLocation("local", "box");
         manager.buildStamp = 3.301f;
@@ -52,7 +54,9 @@ class MeshCheckTest : public ::testing::Test {
         for (const DAROdi::ErrorEntry& entry : DAROdi::ErrorHandler::Instance()->GetEntries()) {
             std::string line = entry.severity == DAROdi::Severity::kError ? "E:" : "W:";
             line += entry.text.View();
-            line += entry.container == &root_ ? "@root" : entry.container == &child_ ? "@child" : "@-";
+            line += entry.container == &root_    ? "@root"
+                    : entry.container == &child_ ? "@child"
+                                                 : "@-";
             out.push_back(line);
         }
         return out;
@@ -117,15 +121,24 @@ TEST_F(MeshCheckTest, LODMeshesOfChildContainersAreCheckedForPerformance) {
         bool attachments;
         Strings findings;
     } cases[] = {
-        {true, "scenery", {299}, false,
+        {true,
+         "scenery",
+         {299},
+         false,
          {"W:no_attachments body.lm@child", "W:single_lod body.lm@child",
           "W:low_poly body.lm@child"}},
-        {true, "scenery", {300}, false,
+        {true,
+         "scenery",
+         {300},
+         false,
          {"W:no_attachments body.lm@child", "W:single_lod body.lm@child"}},
         {true, "scenery", {2000, 299}, true, {"W:low_poly body.lm@child"}},
         {true, "scenery", {2000, 300}, true, {}},
         {true, "bogey", {299}, false, {}},
-        {true, "Bogey", {299}, false,
+        {true,
+         "Bogey",
+         {299},
+         false,
          {"W:no_attachments body.lm@child", "W:single_lod body.lm@child",
           "W:low_poly body.lm@child"}},
         {false, "scenery", {299}, false, {}},
@@ -201,7 +214,8 @@ TEST_F(MeshCheckTest, ProgressiveMeshFilesAreAnUnsupportedFormatByBuild) {
     const struct {
         float stamp;
         const char* finding;
-    } cases[] = {{2.891f, "W:unsupportedformat body.pm@child"}, {2.901f, "E:unsupportedformat body.pm@child"}};
+    } cases[] = {{2.891f, "W:unsupportedformat body.pm@child"},
+                 {2.901f, "E:unsupportedformat body.pm@child"}};
     for (const auto& c : cases) {
         Clear();
         manager.meshFailed = false;
@@ -213,7 +227,8 @@ TEST_F(MeshCheckTest, ProgressiveMeshFilesAreAnUnsupportedFormatByBuild) {
     // The file is still loaded for its own findings, then let go.
     Clear();
     EXPECT_FALSE(Check("box/gone.pm", child_));
-    EXPECT_EQ(Findings(), (Strings{"E:unsupportedformat gone.pm@child", "E:load_mesh gone.pm@child"}));
+    EXPECT_EQ(Findings(),
+              (Strings{"E:unsupportedformat gone.pm@child", "E:load_mesh gone.pm@child"}));
     EXPECT_EQ(engine_.log.liveInstances, 0);
 }
 
@@ -233,7 +248,8 @@ TEST_F(MeshCheckTest, AnimationsGoToTheMeshLoadedLast) {
     manager.aliasFlag = false;
 
     Mesh("box\\body.im");
-    engine_.animationResults = {{"box\\noskel.kin", 2}, {"box\\nores.kin", 3}, {"box\\noobs.kin", 4}};
+    engine_.animationResults = {
+        {"box\\noskel.kin", 2}, {"box\\nores.kin", 3}, {"box\\noobs.kin", 4}};
     ASSERT_TRUE(Check("box/body.im", child_));
     for (const char* file : {"box/Walk.kin", "box/noskel.kin", "box/nores.kin", "box/noobs.kin"})
         EXPECT_FALSE(Check(file, root_)) << file;

@@ -32,7 +32,9 @@ class OldConfigUpgrade : public ::testing::Test {
         DAROdi::UpgradeOldConfigIfNeeded(config);
         return config;
     }
-    std::string Described(const std::string& text) { return soup_text_test::Describe(Upgrade(text)); }
+    std::string Described(const std::string& text) {
+        return soup_text_test::Describe(Upgrade(text));
+    }
     void AddMesh(const std::string& name, std::vector<std::string> points) {
         FakeMesh mesh;
         mesh.attachments = points;
@@ -71,28 +73,33 @@ TEST_F(OldConfigUpgrade, RewritesEachKind) {
     } cases[] = {
         {"kind \"bogey\"\nasset-filename \"bog\"\nlight 1\nusername \"B\"\n",
          "kind=s:bogey username=s:B mesh-table{default{mesh=s:bog.pm auto-create=i:1} "
-         "shadow{mesh=s:bog_shadow/bog_shadow.pm auto-create=i:0}}" + kTail},
+         "shadow{mesh=s:bog_shadow/bog_shadow.pm auto-create=i:0}}" +
+             kTail},
         {"kind \"behavior\"\nusername \"R\"\nicon-texture \"icon.tga\"\n",
          "kind=s:behavior username=s:R thumbnails{0{image=s:icon.tga width=i:64 height=i:64}}" +
              kTail},
         {"kind \"texture\"\nasset-filename \"grass\"\nusername \"G\"\nrgb 1,2,3\nlight 1\n",
          "kind=s:texture username=s:G texture=s:grass.texture" + kTail},
-        {"kind \"mojunction\"\nasset-filename \"j\"\nusername \"J\"\nmode0 \"Left\"\nmode1 \"right\"\n",
+        {"kind \"mojunction\"\nasset-filename \"j\"\nusername \"J\"\nmode0 \"Left\"\nmode1 "
+         "\"right\"\n",
          "kind=s:mojunction username=s:J mesh-table{left{mesh=s:Left/Left.im auto-create=s:1} "
-         "right{mesh=s:right/right.im auto-create=s:0}}" + kTail},
+         "right{mesh=s:right/right.im auto-create=s:0}}" +
+             kTail},
         {"kind \"mocrossing\"\nasset-filename \"c\"\nusername \"C\"\nmode0 \"x\"\n"
          "track <kuid:1:5>\nroad <kuid:1:6>\n",
          "kind=s:mocrossing username=s:C mesh-table{default{mesh=s:x/x.im anim=s:x/anim.kin "
          "auto-create=i:1}} attached-track{road1{track=k:<kuid:1:6> vertices{0=s:a.road0a "
          "1=s:a.road0b} useadjoiningtracktype=i:1} track1{track=k:<kuid:1:5> "
-         "vertices{0=s:a.track0a 1=s:a.track0b} useadjoiningtracktype=i:1}}" + kTail},
+         "vertices{0=s:a.track0a 1=s:a.track0b} useadjoiningtracktype=i:1}}" +
+             kTail},
         {"kind \"turntable\"\nasset-filename \"t\"\nusername \"T\"\nmode0 \"outer\"\n"
          "mode1 \"inner\"\ntrack <kuid:1:9>\n",
          "kind=s:turntable username=s:T mesh-table{default{mesh=s:outer/outer.im auto-create=i:1} "
          "turntable{mesh=s:inner/inner.im}} attached-track{tracko1{track=k:<kuid:1:9> "
          "vertices{0=s:a.otrack0a 1=s:a.otrack0b} useadjoiningtracktype=i:0} "
          "tracki1{track=k:<kuid:1:9> vertices{0=s:a.itrack0a 1=s:a.itrack0b} "
-         "useadjoiningtracktype=i:0}}" + kTail},
+         "useadjoiningtracktype=i:0}}" +
+             kTail},
         {"kind \"traincar\"\nasset-filename \"loco\"\nusername \"L\"\nbogey <kuid:1:2>\n"
          "bogey-1-r <kuid:1:3>\nrunning-numbers\n{\n  0 \"1\"\n}\ncategory-class \"AS\"\n",
          "kind=s:traincar username=s:L category-class=s:AS mesh-table{default{mesh=s:"
@@ -108,7 +115,8 @@ TEST_F(OldConfigUpgrade, RewritesEachKind) {
          "kind=s:scenery username=s:H mesh-table{default{auto-create=i:1 mesh=s:house.im "
          "anim=s:anim.kin animation-loop-speed=f:1 effects{0{kind=s:name att=s:a.name0 "
          "fontcolor=s:255,0,0 name=s:name} 1{kind=s:name att=s:a.name1 fontcolor=s:255,0,0 "
-         "name=s:name}}} night{mesh=s:lit/lit.im night-mesh-base=s:default}}" + kTail},
+         "name=s:name}}} night{mesh=s:lit/lit.im night-mesh-base=s:default}}" +
+             kTail},
         {"kind \"buildable\"\nasset-filename \"shed\"\nusername \"S\"\n",
          "kind=s:buildable username=s:S mesh-table{default{auto-create=i:1 mesh=s:shed.im}}" +
              kTail},
@@ -117,9 +125,11 @@ TEST_F(OldConfigUpgrade, RewritesEachKind) {
          "    att-parent \"other\"\n  }\n}\ncamera 1.5,2,3\n",
          "kind=s:interior username=s:I mesh-table{a{att=s:a.seat att-parent=s:default} "
          "b{att=s:a.x att-parent=s:other} default{mesh=s:cab.im auto-create=i:1}} "
-         "cameralist{camera0=f:1.5,2,3,0,0} cameradefault=i:0" + kTail},
+         "cameralist{camera0=f:1.5,2,3,0,0} cameradefault=i:0" +
+             kTail},
     };
-    for (const auto& c : cases) EXPECT_EQ(Described(c.before), c.after) << c.before;
+    for (const auto& c : cases)
+        EXPECT_EQ(Described(c.before), c.after) << c.before;
     EXPECT_EQ(engine_.log.animations, std::vector<std::string>{"box/x/x.im<box/x/anim.kin"});
     EXPECT_EQ(engine_.log.liveInstances, 0);
     EXPECT_EQ(engine_.log.liveResources, 0);
@@ -129,7 +139,8 @@ TEST_F(OldConfigUpgrade, MeshesThatDoNotLoadLeaveTheTablesOnly) {
     EXPECT_EQ(Described("kind \"turntable\"\nasset-filename \"t\"\nusername \"T\"\n"
                         "mode0 \"outer\"\nmode1 \"inner\"\ntrack <kuid:1:9>\n"),
               "kind=s:turntable username=s:T track=k:<kuid:1:9> mesh-table{default{mesh=s:"
-              "outer/outer.im auto-create=i:1} turntable{mesh=s:inner/inner.im}}" + kTail);
+              "outer/outer.im auto-create=i:1} turntable{mesh=s:inner/inner.im}}" +
+                  kTail);
     EXPECT_EQ(Described("kind \"scenery\"\nasset-filename \"house\"\nusername \"H\"\n"),
               "kind=s:scenery username=s:H mesh-table{default{auto-create=i:1 mesh=s:house.im}}" +
                   kTail);
@@ -268,7 +279,8 @@ TEST_F(OldConfigUpgrade, MapsKeepOnlyARegionThatIsAKUID) {
         {"kind \"Map\"\nregion \"north\"\n", true},
         {"kind \"scenery\"\nregion <kuid:1:1>\n", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(Upgrade(c.config).HasTag("region"), c.regionStays) << c.config;
+    for (const auto& c : cases)
+        EXPECT_EQ(Upgrade(c.config).HasTag("region"), c.regionStays) << c.config;
 }
 
 TEST_F(OldConfigUpgrade, UserNames) {

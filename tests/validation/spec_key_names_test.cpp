@@ -13,4 +13,4 @@ TEST(SpecKeyNames, KeyNamesAreInternedBeforeUse) {
     EXPECT_EQ(KeyNames::defaultName, Kiv::PString("default"));
 }
 
-}  // namespace
+} // namespace

@@ -25,8 +25,8 @@ ACSChunkRef ConfigOfKind(const char* kind) {
 }
 
 std::unique_ptr<KodrinBaseSpec> MakeSpec(const KUID& kuid) {
-    return std::make_unique<KodrinBaseSpec>(Kiv::PString(), "base", "asset", kuid,
-                                            ACSChunkRef(), Kiv::PString("asset"));
+    return std::make_unique<KodrinBaseSpec>(Kiv::PString(), "base", "asset", kuid, ACSChunkRef(),
+                                            Kiv::PString("asset"));
 }
 
 // A spec that loads invalid.
@@ -59,12 +59,12 @@ TEST(KUIDHashTableTest, BucketIsTheUnsignedHashModulo4093) {
         uint32_t bucket;
     };
     const Case cases[] = {
-        {KUID(1, 2, 0), 65},          // (2 << 5) ^ 0 ^ 1
-        {KUID(0, 200, 0), 2307},      // 6400 - 4093
-        {KUID(-1, -1, 127), 96},      // 0xFFFFFFE0 ^ 0x7F ^ 0xFFFFFFFF = 0x60
-        {KUID(-1, -2, 127), 64},      // 0xFFFFFFC0 ^ 0x7F ^ 0xFFFFFFFF = 0x40
+        {KUID(1, 2, 0), 65},     // (2 << 5) ^ 0 ^ 1
+        {KUID(0, 200, 0), 2307}, // 6400 - 4093
+        {KUID(-1, -1, 127), 96}, // 0xFFFFFFE0 ^ 0x7F ^ 0xFFFFFFFF = 0x60
+        {KUID(-1, -2, 127), 64}, // 0xFFFFFFC0 ^ 0x7F ^ 0xFFFFFFFF = 0x40
         {KUID(4093, 0, 0), 0},
-        {KUID(0, 0x7FFFFFFF, 3), (0xFFFFFFE0u ^ 3u) % 4093u},  // the shift drops the top bits
+        {KUID(0, 0x7FFFFFFF, 3), (0xFFFFFFE0u ^ 3u) % 4093u}, // the shift drops the top bits
     };
     for (const Case& c : cases)
         EXPECT_EQ(KUIDHashTable::BucketOf(c.kuid), c.bucket) << c.kuid.ToTag().c_str();
@@ -92,19 +92,21 @@ TEST(KUIDHashTableTest, KUIDsSharingABucketAreAllFound) {
 TEST(KUIDHashTableTest, BlocksKeepInsertionOrderThroughErasures) {
     std::vector<std::unique_ptr<KodrinBaseSpec>> specs;
     KUIDHashTable table;
-    auto other = MakeSpec(KUID(1, 2, 0));  // bucket 65
+    auto other = MakeSpec(KUID(1, 2, 0)); // bucket 65
     for (int i = 0; i < 30; ++i) {
-        specs.push_back(MakeSpec(KUID(5 + 4093 * i, 0, 0)));  // all in bucket 5
+        specs.push_back(MakeSpec(KUID(5 + 4093 * i, 0, 0))); // all in bucket 5
         table.Insert(specs.back().get());
     }
     table.Insert(other.get());
     // Erase the 13 entries of the second block, then entry 0.
     KUIDHashTable::Iterator at = table.Find(specs[13]->GetKUID());
-    for (int i = 0; i < 13; ++i) at = table.EraseAt(at);
+    for (int i = 0; i < 13; ++i)
+        at = table.EraseAt(at);
     EXPECT_EQ(*at, specs[26].get());
     table.EraseAt(table.Begin());
     std::vector<GizmorixSpec*> walked;
-    for (KUIDHashTable::Iterator it = table.Begin(); it != table.End(); ++it) walked.push_back(*it);
+    for (KUIDHashTable::Iterator it = table.Begin(); it != table.End(); ++it)
+        walked.push_back(*it);
     std::vector<GizmorixSpec*> expected;
     for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 26, 27, 28, 29})
         expected.push_back(specs[static_cast<size_t>(i)].get());
@@ -134,7 +136,8 @@ TEST_F(SpecManagerTest, NullAndReservedKUIDsNeverFindASpec) {
         EXPECT_EQ(manager_.FindSpec(kuid), nullptr);
         spec->Release();
     }
-    GizmorixSpec* spec = manager_.CreateSpec(Kiv::PString(), "", "a", ConfigOfKind("x"), KUID(9, 9, 0));
+    GizmorixSpec* spec =
+        manager_.CreateSpec(Kiv::PString(), "", "a", ConfigOfKind("x"), KUID(9, 9, 0));
     EXPECT_EQ(manager_.FindSpec(KUID(9, 9, 0)), spec);
     EXPECT_EQ(spec->GetUseCount(), 2);
     spec->Release();
@@ -142,8 +145,8 @@ TEST_F(SpecManagerTest, NullAndReservedKUIDsNeverFindASpec) {
 }
 
 TEST_F(SpecManagerTest, WithoutFactoriesCreateSpecMakesAPlainScriptedSpec) {
-    GizmorixSpec* spec =
-        manager_.CreateSpec(Kiv::PString(), "/assets", "wagon", ConfigOfKind("traincar"), KUID(1, 2, 0));
+    GizmorixSpec* spec = manager_.CreateSpec(Kiv::PString(), "/assets", "wagon",
+                                             ConfigOfKind("traincar"), KUID(1, 2, 0));
     ASSERT_NE(spec, nullptr);
     EXPECT_TRUE(IsKodrinBaseSpec(spec));
     EXPECT_FALSE(IsLibrarySpec(spec));
@@ -162,12 +165,13 @@ TEST_F(SpecManagerTest, CreateSpecPicksTheFactoryOfTheKindThenTheDefault) {
     CountingFactory fallback("fallback", false);
     manager_.RegisterFactory(byKind);
     manager_.SetDefaultFactory(&fallback);
-    manager_.CreateSpec(Kiv::PString(), "", "a", ConfigOfKind("traincar"), KUID(1, 1, 0))->Release();
+    manager_.CreateSpec(Kiv::PString(), "", "a", ConfigOfKind("traincar"), KUID(1, 1, 0))
+        ->Release();
     manager_.CreateSpec(Kiv::PString(), "", "b", ConfigOfKind("scenery"), KUID(1, 2, 0))->Release();
     EXPECT_EQ(byKind->made, 1);
     EXPECT_EQ(fallback.made, 1);
     manager_.SetDefaultFactory(nullptr);
-    manager_.Shutdown();  // deletes the listed factory
+    manager_.Shutdown(); // deletes the listed factory
     EXPECT_EQ(manager_.LiveCount(), 0u);
 }
 
@@ -176,8 +180,10 @@ TEST_F(SpecManagerTest, CreateSpecPicksTheFactoryOfTheKindThenTheDefault) {
 TEST_F(SpecManagerTest, InvalidSpecsAreFiledApartAndDeletedAtShutdown) {
     CountingFactory invalid("broken", true);
     manager_.RegisterFactory(&invalid);
-    GizmorixSpec* spec = manager_.CreateSpec(Kiv::PString(), "", "a", ConfigOfKind("broken"), KUID(3, 4, 0));
-    GizmorixSpec* nullSpec = manager_.CreateSpec(Kiv::PString(), "", "n", ConfigOfKind("x"), KUID::Null());
+    GizmorixSpec* spec =
+        manager_.CreateSpec(Kiv::PString(), "", "a", ConfigOfKind("broken"), KUID(3, 4, 0));
+    GizmorixSpec* nullSpec =
+        manager_.CreateSpec(Kiv::PString(), "", "n", ConfigOfKind("x"), KUID::Null());
     for (GizmorixSpec* s : {spec, nullSpec}) {
         s->EnsureLoaded();
         EXPECT_TRUE(s->HasLoadMark());
@@ -194,9 +200,12 @@ TEST_F(SpecManagerTest, InvalidSpecsAreFiledApartAndDeletedAtShutdown) {
 }
 
 TEST_F(SpecManagerTest, PurgeDeletesOnlyUnusedSpecsAndDetachesTheirPointers) {
-    GizmorixSpec* kept = manager_.CreateSpec(Kiv::PString(), "", "k", ConfigOfKind("x"), KUID(1, 1, 0));
-    GizmorixSpec* dropped = manager_.CreateSpec(Kiv::PString(), "", "d", ConfigOfKind("x"), KUID(1, 2, 0));
-    GizmorixSpec* last = manager_.CreateSpec(Kiv::PString(), "", "l", ConfigOfKind("x"), KUID(1, 3, 0));
+    GizmorixSpec* kept =
+        manager_.CreateSpec(Kiv::PString(), "", "k", ConfigOfKind("x"), KUID(1, 1, 0));
+    GizmorixSpec* dropped =
+        manager_.CreateSpec(Kiv::PString(), "", "d", ConfigOfKind("x"), KUID(1, 2, 0));
+    GizmorixSpec* last =
+        manager_.CreateSpec(Kiv::PString(), "", "l", ConfigOfKind("x"), KUID(1, 3, 0));
     SafePointer<GizmorixSpec> toDropped(dropped);
     SafePointer<GizmorixSpec> toKept(kept);
     SafePointer<GizmorixSpec> copy(toDropped);
@@ -215,13 +224,15 @@ TEST_F(SpecManagerTest, PurgeDeletesOnlyUnusedSpecsAndDetachesTheirPointers) {
 }
 
 TEST_F(SpecManagerTest, SpecRefAddsBeforeItReleases) {
-    GizmorixSpec* a = manager_.CreateSpec(Kiv::PString(), "", "a", ConfigOfKind("x"), KUID(2, 1, 0));
-    GizmorixSpec* b = manager_.CreateSpec(Kiv::PString(), "", "b", ConfigOfKind("x"), KUID(2, 2, 0));
+    GizmorixSpec* a =
+        manager_.CreateSpec(Kiv::PString(), "", "a", ConfigOfKind("x"), KUID(2, 1, 0));
+    GizmorixSpec* b =
+        manager_.CreateSpec(Kiv::PString(), "", "b", ConfigOfKind("x"), KUID(2, 2, 0));
     {
         SpecRef holder = SpecRef::Adopt(a);
         EXPECT_EQ(a->GetUseCount(), 1);
         SpecRef& same = holder;
-        holder = same;  // its own spec: never down to 0 on the way
+        holder = same; // its own spec: never down to 0 on the way
         EXPECT_EQ(a->GetUseCount(), 1);
         SpecRef other(b);
         EXPECT_EQ(b->GetUseCount(), 2);
@@ -248,11 +259,13 @@ TEST_F(SpecManagerTest, CreateSpecFromFolderReadsTheConfigThere) {
     EXPECT_EQ(std::string(spec->GetFolderName().View()), "wagon");
     EXPECT_EQ(std::string(spec->GetBasePath().View()), folder.Path("assets"));
     spec->Release();
-    EXPECT_EQ(manager_.CreateSpecFromFolder(KUID(7, 2, 0), Kiv::PString(), path, &IsLibrarySpec, false),
-              nullptr);
+    EXPECT_EQ(
+        manager_.CreateSpecFromFolder(KUID(7, 2, 0), Kiv::PString(), path, &IsLibrarySpec, false),
+        nullptr);
     EXPECT_EQ(manager_.LiveCount(), 2u);
     EXPECT_EQ(manager_.CreateSpecFromFolder(KUID(7, 3, 0), Kiv::PString(),
-                                            Kiv::File::Path(folder.Path("assets").c_str()), nullptr, false),
+                                            Kiv::File::Path(folder.Path("assets").c_str()), nullptr,
+                                            false),
               nullptr);
     EXPECT_TRUE(manager_.PurgeUnused());
     EXPECT_EQ(manager_.LiveCount(), 0u);
@@ -267,26 +280,22 @@ TEST(SpecLookupTest, LookupsWithoutAManagerFindNothing) {
 
 TEST(KodrinBaseSpecTest, BuildVersionTable) {
     struct Case {
-        const char* text;  // the config's tags
+        const char* text; // the config's tags
         float build;
     };
     const Case cases[] = {
-        {"kodrin-build 2.89\n", 2.895f},
-        {"kodrin-build 2.9\n", 2.905f},
-        {"kodrin-build 1\n", 1.005f},
-        {"kodrin-build 99.5\n", 99.505f},
-        {"kodrin-build 100\n", 1.3f},
-        {"kodrin-build 0.5\nmesh-table {\n}\n", 2.0f},
-        {"mesh-table {\n}\n", 2.0f},
-        {"class \"Wagon\"\n", 2.0f},
-        {"scriptclass \"Wagon\"\n", 2.0f},
-        {"username \"x\"\n", 1.3f},
+        {"kodrin-build 2.89\n", 2.895f},   {"kodrin-build 2.9\n", 2.905f},
+        {"kodrin-build 1\n", 1.005f},      {"kodrin-build 99.5\n", 99.505f},
+        {"kodrin-build 100\n", 1.3f},      {"kodrin-build 0.5\nmesh-table {\n}\n", 2.0f},
+        {"mesh-table {\n}\n", 2.0f},       {"class \"Wagon\"\n", 2.0f},
+        {"scriptclass \"Wagon\"\n", 2.0f}, {"username \"x\"\n", 1.3f},
     };
     validation_test::TempFolder folder;
     for (const Case& c : cases) {
         folder.Write("a/config.txt", c.text);
         ACSChunkRef config;
-        ASSERT_TRUE(LoadAssetConfigSoup(Kiv::PString(), Kiv::File::Path(folder.Path("a").c_str()), config));
+        ASSERT_TRUE(
+            LoadAssetConfigSoup(Kiv::PString(), Kiv::File::Path(folder.Path("a").c_str()), config));
         EXPECT_FLOAT_EQ(KodrinBaseSpec::ReadBuildVersion(config), c.build) << c.text;
     }
 }
@@ -294,27 +303,26 @@ TEST(KodrinBaseSpecTest, BuildVersionTable) {
 // Below build 2.50 the name is "asset-filename", else the name given; from 2.50 "default".
 TEST(KodrinBaseSpecTest, NameDependsOnTheBuild) {
     struct Case {
-        float build;  // 0: no tag
+        float build; // 0: no tag
         const char* assetFileName;
         const char* name;
     };
     const Case cases[] = {
-        {2.49f, "oldfile", "oldfile"},
-        {2.49f, nullptr, "folder"},
-        {0.0f, nullptr, "folder"},
-        {2.5f, "oldfile", "default"},
-        {2.89f, "oldfile", "default"},
+        {2.49f, "oldfile", "oldfile"}, {2.49f, nullptr, "folder"},    {0.0f, nullptr, "folder"},
+        {2.5f, "oldfile", "default"},  {2.89f, "oldfile", "default"},
     };
     for (const Case& c : cases) {
         ACSChunkRef config;
         config.SetNamedTagString("kind", "scenery");
         if (c.build != 0.0f) config.SetNamedTagFloat("kodrin-build", c.build);
         if (c.assetFileName) config.SetNamedTagString("asset-filename", c.assetFileName);
-        KodrinBaseSpec spec(Kiv::PString(), "", "folder", KUID(1, 1, 0), config, Kiv::PString("folder"));
+        KodrinBaseSpec spec(Kiv::PString(), "", "folder", KUID(1, 1, 0), config,
+                            Kiv::PString("folder"));
         EXPECT_EQ(spec.GetName(), Kiv::PString(c.name)) << c.build;
         EXPECT_EQ(spec.GetKind(), Kiv::PString("scenery"));
     }
-    KodrinBaseSpec bare(Kiv::PString(), "", "folder", KUID(1, 1, 0), ACSChunkRef(), Kiv::PString("given"));
+    KodrinBaseSpec bare(Kiv::PString(), "", "folder", KUID(1, 1, 0), ACSChunkRef(),
+                        Kiv::PString("given"));
     EXPECT_FLOAT_EQ(bare.GetBuild(), 1.3f);
     EXPECT_EQ(bare.GetName(), Kiv::PString("given"));
 }

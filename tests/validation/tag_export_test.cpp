@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "foundation/containers/float_array.h"
+#include "matching_test_support.h"
 #include "validation/darodi/mesh_object.h"
 #include "validation/darodi/number_list.h"
-#include "matching_test_support.h"
 
 namespace {
 
@@ -75,9 +75,8 @@ TEST_F(TagExportTest, ValuesAreWrittenInTheFormOfTheirType) {
     MatchAndExport(Head("bridge") + "height 0.5\n");
     EXPECT_EQ(fixture.root->templateName.View(), "tunnel");
     EXPECT_EQ(Written("kind"), "bridge");
-    MatchAndExport(Head("scenery") +
-                   "category-class \"XX\"\nbright \"true\"\naxles \"12 wheels\"\n"
-                   "offset \"1, 2\"\nskin \"wood.texture.txt\"\nweight 2.5\n");
+    MatchAndExport(Head("scenery") + "category-class \"XX\"\nbright \"true\"\naxles \"12 wheels\"\n"
+                                     "offset \"1, 2\"\nskin \"wood.texture.txt\"\nweight 2.5\n");
     EXPECT_EQ(Written("category-class"), "");
     EXPECT_EQ(fixture.exported.GetNamedTagAsInt(Kiv::PString("bright"), -1), 0);
     EXPECT_EQ(fixture.exported.GetNamedTagAsInt(Kiv::PString("axles"), -1), 12);
@@ -145,8 +144,9 @@ TEST_F(TagExportTest, AttachmentNamesComeFromTheMeshOfTheAttachmentParent) {
         {"att \"b.door\"\n", {"E:noattparent default"}},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(fixture.Match(Head("scenery") + "mesh-table\n{\ndefault\n{\nmesh \"a.im\"\n"
-                                                    "auto-create 1\n" +
+        ASSERT_TRUE(fixture.Match(Head("scenery") +
+                                  "mesh-table\n{\ndefault\n{\nmesh \"a.im\"\n"
+                                  "auto-create 1\n" +
                                   c.lines + "}\nshadow\n{\nmesh \"body.im\"\n}\n}\n"));
         const DAROdi::Container* body =
             fixture.root->Children()[0]->FindChild(Kiv::PString("shadow"));
@@ -174,7 +174,10 @@ TEST(NumberList, PiecesAreCutAtBlanksAndCommas) {
         std::vector<float> numbers;
     };
     const Case cases[] = {
-        {"1,2,3", {1, 2, 3}}, {"1, 2", {1, 0, 2}}, {"", {0}}, {"-1.5e1 x", {-15, 0}},
+        {"1,2,3", {1, 2, 3}},
+        {"1, 2", {1, 0, 2}},
+        {"", {0}},
+        {"-1.5e1 x", {-15, 0}},
         {"1e999", {std::numeric_limits<float>::infinity()}},
     };
     for (const Case& c : cases)

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "foundation/results/results_log.h"
+#include "matching_test_support.h"
 #include "validation/darodi/tag_types.h"
 #include "validation/darodi/validate_asset.h"
-#include "matching_test_support.h"
 
 namespace {
 
@@ -127,8 +127,7 @@ TEST_F(TemplateMatchingTest, ASmokeContainerWithAFileNeedsNoRate) {
     };
     const Case cases[] = {
         {"smoke1\n{\nfile \"puff.tga\"\n}\n", {}},
-        {"smoke1\n{\nname \"puff\"\n}\n",
-         {"E:nodefinition name in smoke1", "W:missingtag rate"}},
+        {"smoke1\n{\nname \"puff\"\n}\n", {"E:nodefinition name in smoke1", "W:missingtag rate"}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(fixture.Match(Head("scenery") + c.body)) << c.body;
@@ -246,8 +245,8 @@ namespace {
 Strings ValidateBox(const MatchingFixture& fixture, const std::string& config) {
     fixture.Install().WriteLocalConfig("box", config);
     ResultsLog log;
-    ValidateAsset(Kiv::PString("local"), Kiv::File::Path(fixture.Install().LocalFolder("box").c_str()),
-                  log);
+    ValidateAsset(Kiv::PString("local"),
+                  Kiv::File::Path(fixture.Install().LocalFolder("box").c_str()), log);
     Strings texts;
     for (const ResultsLogEntry& entry : log.Entries())
         texts.emplace_back(entry.text.View());
@@ -299,7 +298,7 @@ TEST_F(TemplateMatchingTest, ATypedChildTakesTheLastTypeNamingItsKind) {
     const std::pair<const char*, const char*> cases[] = {
         {"corona", "effect-corona"},
         {"attachment", "effect-attachment"},
-        {"effect", "effect-corona"}, // both name it: the last wins
+        {"effect", "effect-corona"},    // both name it: the last wins
         {"smoke", "effect-attachment"}, // none: the first type
     };
     for (const auto& [kind, type] : cases)

@@ -20,9 +20,9 @@
 #include "foundation/soup/chunk.h"
 #include "foundation/soup/chunk_ref.h"
 #include "foundation/text/category_pattern.h"
-#include "validation/darodi/tag_types.h"
 #include "matching_test_support.h"
 #include "support/test_paths.h"
+#include "validation/darodi/tag_types.h"
 
 namespace {
 
@@ -37,11 +37,14 @@ const char* const kTemplateFiles[] = {"inheritance.txt", "kind.txt", "container.
 const std::set<std::string> kAssetSources = {"attachment", "mesh-table", "attached-track",
                                              "queues"};
 // The names of the rule tables.
-const std::set<std::string> kKnownRules = {
-    "uniquenames", "hasvalidtexturefile", "meshtablehasshadow", "meshtablehasvisiblemesh",
-    "istracksidetype", "needcollatemeshes", "ispositive", "isnotzero", "scriptfileexists",
-    "range", "arraysize", "notownparent", "mustbeownparent", "mustbeinlightcontainer",
-    "mustbepaired"};
+const std::set<std::string> kKnownRules = {"uniquenames",        "hasvalidtexturefile",
+                                           "meshtablehasshadow", "meshtablehasvisiblemesh",
+                                           "istracksidetype",    "needcollatemeshes",
+                                           "ispositive",         "isnotzero",
+                                           "scriptfileexists",   "range",
+                                           "arraysize",          "notownparent",
+                                           "mustbeownparent",    "mustbeinlightcontainer",
+                                           "mustbepaired"};
 
 ACSChunkRef Load(const std::string& name) {
     ACSChunkRef soup;
@@ -75,7 +78,8 @@ std::map<std::string, ACSChunkRef> Templates() {
 std::set<std::string> ListKeys(const std::string& file) {
     std::set<std::string> keys;
     std::ifstream in(TemplateFolder() + "/" + file);
-    for (std::string line; std::getline(in, line);) keys.insert(line.substr(0, line.find(' ')));
+    for (std::string line; std::getline(in, line);)
+        keys.insert(line.substr(0, line.find(' ')));
     return keys;
 }
 
@@ -99,8 +103,8 @@ class TemplateSetLint : public ::testing::Test {
             EXPECT_TRUE(kKnownRules.count(rule)) << where << " names the rule " << rule;
     }
     void CheckNumbers(const std::string& where, const ACSChunkRef& soup) {
-        for (const char* key : {"compulsory", "top-level", "unique", "disabled", "sequence",
-                                "numarray"}) {
+        for (const char* key :
+             {"compulsory", "top-level", "unique", "disabled", "sequence", "numarray"}) {
             const Kiv::PString name(key);
             if (!soup.HasTag(name)) continue;
             EXPECT_EQ(soup.GetNamedTagType(name), ACSTagType::IntArray) << where << " " << key;
@@ -121,8 +125,8 @@ class TemplateSetLint : public ::testing::Test {
         if (type == "combobox" || type == "intcombobox" || type == "listbox") {
             const std::string source = Text(definition, "source");
             const bool asset = type == "combobox" && kAssetSources.count(source);
-            EXPECT_TRUE(asset || (!source.empty() && fs::is_regular_file(TemplateFolder() + "/" +
-                                                                         source)))
+            EXPECT_TRUE(asset ||
+                        (!source.empty() && fs::is_regular_file(TemplateFolder() + "/" + source)))
                 << where << " source " << source;
         }
     }
@@ -139,7 +143,8 @@ TEST_F(TemplateSetLint, EveryFileReadsAndEveryDefinitionIsKnown) {
         CheckNumbers(name, soup);
         CheckRules(name, soup);
         const ACSChunkRef elements = soup.GetNamedSoup(Kiv::PString("array-element"));
-        if (elements.HasTag(Kiv::PString("kind"))) CheckDefinition(name + ".array-element", elements);
+        if (elements.HasTag(Kiv::PString("kind")))
+            CheckDefinition(name + ".array-element", elements);
         for (const std::string& key : ChildNames(elements)) {
             if (key.rfind("container-type", 0) != 0) continue;
             EXPECT_TRUE(templates.count(Text(elements, key.c_str()))) << name << "." << key;
@@ -158,8 +163,8 @@ TEST_F(TemplateSetLint, InheritanceNamesExistingTemplatesWithoutACycle) {
     std::map<std::string, int> state; // 1 on the path, 2 done
     std::function<void(const std::string&)> visit = [&](const std::string& name) {
         state[name] = 1;
-        for (const std::string& parent : ChildNames(
-                 templates.at(name).GetNamedSoup(Kiv::PString("inherit")))) {
+        for (const std::string& parent :
+             ChildNames(templates.at(name).GetNamedSoup(Kiv::PString("inherit")))) {
             ASSERT_TRUE(templates.count(parent)) << name << " inherits " << parent;
             ASSERT_NE(state[parent], 1) << "cycle through " << parent;
             if (state[parent] == 0) visit(parent);
@@ -228,8 +233,10 @@ TEST_F(TemplateSetLint, TheValueListsHoldTheCodesOfTheTablesAndTheUpgrade) {
 // code of the kind tables, so some row of them meets the pattern.
 TEST_F(TemplateSetLint, ReferencesToOtherAssetsAreLookedUpAndCanBeMet) {
     std::set<std::string> categories;
-    for (const KindCategoryRow& row : KindCategoryTable) categories.insert(row.category.Std());
-    for (const LegacyKindCodeRow& row : LegacyKindCodeTable) categories.insert(row.category.Std());
+    for (const KindCategoryRow& row : KindCategoryTable)
+        categories.insert(row.category.Std());
+    for (const LegacyKindCodeRow& row : LegacyKindCodeTable)
+        categories.insert(row.category.Std());
     categories.erase("");
     for (const auto& [where, definition] : Definitions(templates)) {
         const std::string type = Text(definition, "type");
@@ -238,9 +245,11 @@ TEST_F(TemplateSetLint, ReferencesToOtherAssetsAreLookedUpAndCanBeMet) {
         }
         const std::string category = Text(definition, "category");
         if (category.empty()) continue;
-        EXPECT_TRUE(std::any_of(categories.begin(), categories.end(), [&](const std::string& code) {
-            return MatchCategoryPattern(category.c_str(), code.c_str());
-        })) << where << " asks the category " << category << ", which no kind table gives";
+        EXPECT_TRUE(std::any_of(categories.begin(), categories.end(),
+                                [&](const std::string& code) {
+                                    return MatchCategoryPattern(category.c_str(), code.c_str());
+                                }))
+            << where << " asks the category " << category << ", which no kind table gives";
     }
 }
 
@@ -254,9 +263,9 @@ TEST_F(TemplateSetLint, ValueListLinesFitTheReaderAndAreAscii) {
         for (std::string line; std::getline(in, line);) {
             ++number;
             EXPECT_LT(line.size(), 255u) << entry.path() << ":" << number;
-            EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
-                return static_cast<unsigned char>(c) < 0x80;
-            })) << entry.path() << ":" << number;
+            EXPECT_TRUE(std::all_of(line.begin(), line.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                << entry.path() << ":" << number;
         }
     }
 }
@@ -267,15 +276,14 @@ TEST_F(TemplateSetLint, ValueListLinesFitTheReaderAndAreAscii) {
 TEST_F(TemplateSetLint, FreeKeyedTablesDefineEveryEntryByTheirArrayElement) {
     const std::map<std::string, ACSChunkRef> definitions = Definitions(templates);
     const std::pair<const char*, const char*> tables[] = {
-        {"base.kuid-table", "kuidbrowser"},   {"base.obsolete-table", "kuidbrowser"},
+        {"base.kuid-table", "kuidbrowser"},           {"base.obsolete-table", "kuidbrowser"},
         {"base.script-include-table", "kuidbrowser"}, {"base.string-table", "string"},
-        {"soundscript-element.sound", "string"}, {"base.extensions", "string"},
+        {"soundscript-element.sound", "string"},      {"base.extensions", "string"},
     };
     for (const auto& [where, type] : tables) {
         ASSERT_TRUE(definitions.count(where)) << where;
         const std::string element = Text(definitions.at(where), "element-type");
-        const ACSChunkRef entry =
-            templates.at(element).GetNamedSoup(Kiv::PString("array-element"));
+        const ACSChunkRef entry = templates.at(element).GetNamedSoup(Kiv::PString("array-element"));
         EXPECT_EQ(Text(entry, "kind"), "value") << where;
         EXPECT_EQ(Text(entry, "type"), type) << where;
     }
@@ -329,9 +337,8 @@ std::string ImportedConsist() {
     std::string table = "kuid-table\n{\n";
     for (int car = 0; car < 40; ++car) {
         const std::string kuid = "<kuid:12:" + std::to_string(car + 1) + ">";
-        text += "  car-" + std::to_string(car) + "\n  {\n    car-kuid " + kuid +
-                "\n    car-num " + std::to_string(car) + "\n    car-dir " +
-                std::to_string(car % 2) + "\n  }\n";
+        text += "  car-" + std::to_string(car) + "\n  {\n    car-kuid " + kuid + "\n    car-num " +
+                std::to_string(car) + "\n    car-dir " + std::to_string(car % 2) + "\n  }\n";
         table += "  " + std::to_string(car) + " " + kuid + "\n";
     }
     return text + "}\n" + table + "}\n";

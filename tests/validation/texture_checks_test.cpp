@@ -21,15 +21,14 @@ namespace {
 using validation_test::ScopedInterfaceText;
 using validation_test::TempFolder;
 
-const char* const kTexts =
-    "$tet_duplicatetexture                   \"lone %s\"\n"
-    "$tet_texture_failedload                 \"load %s\"\n"
-    "$tet_non_ansi_texture                   \"ansi %s\"\n"
-    "$tet_texture_missing_primary            \"primary %s %s\"\n"
-    "$tet_texture_missing_alpha              \"alpha %s %s\"\n"
-    "$tet_texture_notpower2                  \"power %s\"\n"
-    "$tet_primaryalpha_notsamesize           \"size %s\"\n"
-    "$tet_binary_texture_conversion_failed   \"converted %s\"\n";
+const char* const kTexts = "$tet_duplicatetexture                   \"lone %s\"\n"
+                           "$tet_texture_failedload                 \"load %s\"\n"
+                           "$tet_non_ansi_texture                   \"ansi %s\"\n"
+                           "$tet_texture_missing_primary            \"primary %s %s\"\n"
+                           "$tet_texture_missing_alpha              \"alpha %s %s\"\n"
+                           "$tet_texture_notpower2                  \"power %s\"\n"
+                           "$tet_primaryalpha_notsamesize           \"size %s\"\n"
+                           "$tet_binary_texture_conversion_failed   \"converted %s\"\n";
 
 // A grey PNG of that size.
 std::string Png(uint32_t width, uint32_t height) {
@@ -51,21 +50,22 @@ std::string Bmp(uint32_t width, uint32_t height) {
     const uint32_t pixelBytes = width * height * 3;
     std::string out = "BM";
     auto put = [&out](uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
     };
     put(54 + pixelBytes, 4);
     put(0, 4);
-    put(54, 4);   // pixel data offset
-    put(40, 4);   // information header size
+    put(54, 4); // pixel data offset
+    put(40, 4); // information header size
     put(width, 4);
     put(height, 4);
-    put(1, 2);    // planes
-    put(24, 2);   // bits per pixel
-    put(0, 4);    // no compression
+    put(1, 2);  // planes
+    put(24, 2); // bits per pixel
+    put(0, 4);  // no compression
     put(pixelBytes, 4);
     put(0, 4);
     put(0, 4);
-    put(0, 4);    // colours
+    put(0, 4); // colours
     put(0, 4);
     return out + std::string(pixelBytes, '\x40');
 }
@@ -114,8 +114,9 @@ TEST_F(TextureChecksTest, ConvertedTextureWithoutDescriptionDependsOnTheBuild) {
     Write("roof.texture", "x");
     Write("sub/wall.texture", "x");
     Write("sub/wall.texture.txt", "");
-    const std::pair<float, const char*> cases[] = {
-        {2.89f, "W lone roof.texture"}, {2.9f, "E lone roof.texture"}, {3.3f, "E lone roof.texture"}};
+    const std::pair<float, const char*> cases[] = {{2.89f, "W lone roof.texture"},
+                                                   {2.9f, "E lone roof.texture"},
+                                                   {3.3f, "E lone roof.texture"}};
     for (const auto& [stamp, finding] : cases) {
         Manager().buildStamp = stamp;
         EXPECT_EQ(Check(false), Findings{finding}) << stamp;
@@ -125,9 +126,9 @@ TEST_F(TextureChecksTest, ConvertedTextureWithoutDescriptionDependsOnTheBuild) {
 TEST_F(TextureChecksTest, ConversionRequestsAreErrorsAnywhereInTheTree) {
     Write("a/b/bridge.convert-tex.txt", "");
     Write("fence.convert-tex.txt", "");
-    Write("notes.txt", "\xE9");  // other text files are not examined
-    EXPECT_EQ(Check(false), (Findings{"E load a/b/bridge.convert-tex.txt",
-                                      "E load fence.convert-tex.txt"}));
+    Write("notes.txt", "\xE9"); // other text files are not examined
+    EXPECT_EQ(Check(false),
+              (Findings{"E load a/b/bridge.convert-tex.txt", "E load fence.convert-tex.txt"}));
 }
 
 // Names are lower-cased under the folder and found there whatever case the file has.
@@ -142,8 +143,8 @@ TEST_F(TextureChecksTest, ImageNamesInCapitalsFindTheirFiles) {
 TEST_F(TextureChecksTest, ALatinOneByteIsReportedAndTheChecksGoOn) {
     Write("wall.texture.txt", "; caf\xE9\r\nPrimary=wall.png\r\nAlpha=gone.png\n");
     Write("wall.png", Png(32, 32));
-    EXPECT_EQ(Check(false), (Findings{"E ansi wall.texture.txt",
-                                      "E alpha wall.texture.txt gone.png"}));
+    EXPECT_EQ(Check(false),
+              (Findings{"E ansi wall.texture.txt", "E alpha wall.texture.txt gone.png"}));
 }
 
 TEST_F(TextureChecksTest, ImageSizesTable) {
@@ -156,11 +157,12 @@ TEST_F(TextureChecksTest, ImageSizesTable) {
     const Case cases[] = {
         {"same sizes", Png(256, 128), Bmp(256, 128), {}},
         {"256x128 against 256x256", Png(256, 128), Png(256, 256), {"E size t.texture.txt"}},
-        {"300x256 primary", Bmp(300, 256), Png(256, 256),
+        {"300x256 primary",
+         Bmp(300, 256),
+         Png(256, 256),
          {"E power p.png", "E size t.texture.txt"}},
         {"1x1 is a power of two", Png(1, 1), Png(1, 1), {}},
-        {"an alpha that does not load", Png(4, 4), "not an image",
-         {"E load a.png"}},
+        {"an alpha that does not load", Png(4, 4), "not an image", {"E load a.png"}},
         {"a primary that does not load", "", Png(4, 4), {"E load p.png"}},
     };
     for (const Case& c : cases) {
@@ -181,7 +183,7 @@ TEST_F(TextureChecksTest, ConvertedTextureIsNeededOutsideEditingAndBase) {
     Write("b.texture", "converted");
     Write("c.texture.txt", "Primary=c.png\n");
     Write("c.png", "damaged");
-    EXPECT_EQ(Check(false), Findings{"E load c.png"});  // editing or base
+    EXPECT_EQ(Check(false), Findings{"E load c.png"}); // editing or base
     Manager().notEditingOrBase = true;
     EXPECT_EQ(Check(false), (Findings{"E converted a.texture.txt", "E load c.png"}));
 }

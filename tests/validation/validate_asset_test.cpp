@@ -31,8 +31,8 @@ Outcome ValidateFromWorker(const char* location, const std::string& path) {
     std::atomic<bool> done{false};
     bool valid = false;
     std::thread worker([&] {
-        valid = ValidateAssetTask::Execute(Kiv::PString(location),
-                                           Kiv::File::Path(path.c_str()), log);
+        valid =
+            ValidateAssetTask::Execute(Kiv::PString(location), Kiv::File::Path(path.c_str()), log);
         done.store(true);
     });
     WorkerJobQueue& queue = WorkerJobQueue::Singleton();
@@ -70,8 +70,8 @@ TEST_F(ValidateAssetTest, OnlyAFloatBuildAbove330FailsTheBuildCheck) {
         bool future;
     };
     const Case cases[] = {
-        {"3.3", false}, {"", false},     {"3.30", false}, {"3", false},   // integer: 1.3
-        {"\"3.5\"", false}, {"3.31", true}, {"3.5", true}, {"400.25", true},
+        {"3.3", false},     {"", false},    {"3.30", false}, {"3", false}, // integer: 1.3
+        {"\"3.5\"", false}, {"3.31", true}, {"3.5", true},   {"400.25", true},
     };
     for (const Case& c : cases) {
         install.WriteLocalConfig("box", Config(c.build));

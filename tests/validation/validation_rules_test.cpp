@@ -3,10 +3,10 @@
 // look at the tree or the asset's files are run on small hand-built trees.
 #include <gtest/gtest.h>
 
+#include "matching_test_support.h"
 #include "validation/darodi/keywords.h"
 #include "validation/darodi/mesh_object.h"
 #include "validation/darodi/rules.h"
-#include "matching_test_support.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ TEST_F(ValidationRulesTest, PairedTagsMustBothBePresentUnlessTheCountIsZero) {
     const Case cases[] = {
         {"initial-count 2\n", {"E:mustbepaired right left", "E:mustbepaired left right"}},
         {"initial-count 0\n", {}},
-        {"initial-count 2\nleft 1\n", {"E:nodefinition left in ruled", "E:mustbepaired left right"}},
+        {"initial-count 2\nleft 1\n",
+         {"E:nodefinition left in ruled", "E:mustbepaired left right"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Check(c.lines), c.findings) << c.lines;
@@ -109,7 +110,8 @@ TEST_F(ValidationRulesTest, TheRootMeshTableNeedsAShadowAndAVisibleMesh) {
     const Case cases[] = {
         {"default\n{\nmesh \"a.im\"\nauto-create 1\n}\nshadow\n{\nmesh \"s.im\"\n}\n", {}},
         {"default\n{\nmesh \"a.im\"\n}\nshadow\n{\nmesh \"s.im\"\n}\n", {"W:no_visible_mesh"}},
-        {"default\n{\nmesh \"a.im\"\nauto-create 0\n}\n", {"W:shadow_missing", "W:no_visible_mesh"}},
+        {"default\n{\nmesh \"a.im\"\nauto-create 0\n}\n",
+         {"W:shadow_missing", "W:no_visible_mesh"}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(fixture.Match(Head("scenery") + "mesh-table\n{\n" + c.table + "}\n"));
@@ -152,9 +154,9 @@ TEST_F(TreeRulesTest, NeighbourRulesReportWhatIsMissing) {
     DAROdi::Tag& named = AddTag(track, "track", "x");
     EXPECT_FALSE(DAROdi::Rules::NotOwnParent(named, ACSChunkRef()));
     EXPECT_TRUE(DAROdi::Rules::NotOwnParent(side, ACSChunkRef()));
-    EXPECT_EQ(Findings(), (Strings{"E:notype side type trackside",
-                                   "E:nocollatemeshes side collate-meshes",
-                                   "E:wrongtype type trackside side", "E:notownparent"}));
+    EXPECT_EQ(Findings(),
+              (Strings{"E:notype side type trackside", "E:nocollatemeshes side collate-meshes",
+                       "E:wrongtype type trackside side", "E:notownparent"}));
     type.value = Kiv::PString("trackside");
     AddTag(track, "collate-meshes", "1");
     EXPECT_TRUE(DAROdi::Rules::IsTracksideType(side, ACSChunkRef()));

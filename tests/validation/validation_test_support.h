@@ -19,12 +19,12 @@
 #include "foundation/text/interface_text.h"
 #include "link/kav/kav_upward_seams.h"
 #include "link/kav/kav_user_data.h"
+#include "support/temp_folder.h"
+#include "support/test_paths.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/error_handler.h"
 #include "validation/script_system_seam.h"
 #include "validation/specs/spec_manager.h"
-#include "support/temp_folder.h"
-#include "support/test_paths.h"
 
 namespace validation_test {
 

@@ -30,4 +30,4 @@ Kiv::String BuildCategoryTokenList(const char* base, const char* added) {
     return result;
 }
 
-}  // namespace DAROdi
+} // namespace DAROdi

@@ -24,4 +24,4 @@ void AppendCategoryToken(const char* token, Kiv::String& list);
 // already an element. A '|' in the added list separates tokens as ';' does.
 Kiv::String BuildCategoryTokenList(const char* base, const char* added);
 
-}  // namespace DAROdi
+} // namespace DAROdi

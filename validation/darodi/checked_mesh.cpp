@@ -1,8 +1,8 @@
 // Loading a checked mesh and its animations (checked_mesh.h): the load step resolves the
 // resource and builds the instance, then copies the attachment names and checks the
 // materials' textures (checked_mesh_materials.cpp).
-#include "foundation/soup/chunk.h"
 #include "validation/darodi/checked_mesh.h"
+#include "foundation/soup/chunk.h"
 
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/error_handler.h"
@@ -44,7 +44,9 @@ bool CheckedMesh::RunLoadStep() {
     return engine && LoadStep(*engine);
 }
 
-bool CheckedMesh::RunAnimationStep() { return LoadAnimationStep(); }
+bool CheckedMesh::RunAnimationStep() {
+    return LoadAnimationStep();
+}
 
 bool CheckedMesh::HasParticle(const Kiv::PString& name) const {
     return instance_ && instance_->HasParticle(name);

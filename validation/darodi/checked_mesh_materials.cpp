@@ -54,8 +54,7 @@ void CheckedMesh::CheckTextureDescription(const Kiv::String& texture) const {
     image.AddPath(Kiv::PString(primary).ToLower().c_str());
     if (Kiv::File::Exists(image.c_str())) return;
     ReportAboutContext(reportContext_,
-                       FormatFinding("$tet_mesh_load_texture", primary,
-                                     ShownPath(texture.View()),
+                       FormatFinding("$tet_mesh_load_texture", primary, ShownPath(texture.View()),
                                      ShownPath(workingName_.View())));
 }
 
@@ -65,8 +64,9 @@ void CheckedMesh::LoadMaterials(MeshCheckEngine& engine) const {
         ReportAboutContext(reportContext_, FormatFinding("$tet_mesh_failedmaterial",
                                                          ShownPath(failed.View()), meshShown));
     for (const auto& [texture, slot] : instance_->GetMisplacedTextures())
-        ReportAboutContext(reportContext_, FormatFinding("$tet_mesh_textureslot",
-                                                         ShownPath(texture.View()), meshShown, slot));
+        ReportAboutContext(
+            reportContext_,
+            FormatFinding("$tet_mesh_textureslot", ShownPath(texture.View()), meshShown, slot));
     for (const std::vector<Kiv::String>& material : instance_->GetMaterialTextureNames()) {
         for (Kiv::String texture : material) {
             const Kiv::File::Path name(texture);

@@ -47,8 +47,9 @@ void Container::AddTag(std::unique_ptr<Tag> tag) {
 }
 
 void Container::RemovePendingTag(const Kiv::PString& tagName) {
-    auto found = std::find_if(pendingTags_.begin(), pendingTags_.end(),
-                              [&](const std::unique_ptr<Tag>& tag) { return tag->name == tagName; });
+    auto found =
+        std::find_if(pendingTags_.begin(), pendingTags_.end(),
+                     [&](const std::unique_ptr<Tag>& tag) { return tag->name == tagName; });
     if (found != pendingTags_.end()) pendingTags_.erase(found);
 }
 

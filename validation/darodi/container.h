@@ -152,8 +152,7 @@ class Container {
     bool MatchTypedChild(const MatchScope& scope, const Kiv::PString& childName,
                          const ACSChunkRef& sub, const Kiv::PString& typeName, int32_t& counter);
     bool MatchElementChild(const MatchScope& scope, const Kiv::PString& childName,
-                           const ACSChunkRef& sub, const ACSChunkRef& definition,
-                           int32_t& counter);
+                           const ACSChunkRef& sub, const ACSChunkRef& definition, int32_t& counter);
     bool MatchSmokeChild(const MatchScope& scope, const Kiv::PString& childName,
                          const ACSChunkRef& sub, const ACSChunkRef& definition, int32_t& counter);
     void MatchValueTag(const MatchScope& scope, const Kiv::PString& tagName,

@@ -17,7 +17,7 @@ namespace DAROdi {
 namespace {
 
 constexpr const char* kTagsBesideSmokeFile[] = {"lifetime", "maxsize", "minsize", "rate",
-                                                 "velocity"};
+                                                "velocity"};
 
 bool StartsWith(const Kiv::PString& text, std::string_view prefix) {
     return text.View().substr(0, prefix.size()) == prefix;
@@ -29,9 +29,10 @@ ACSChunkRef EntryOf(const ACSChunkRef& tmpl, const Kiv::PString& key, const Kiv:
 
 std::vector<ACSChunkRef> ParentsOf(const Container& root, const ACSChunkRef& tmpl) {
     std::vector<ACSChunkRef> parents;
-    ForEachChild(tmpl.GetNamedSoup(Words().inherit), [&](const Kiv::PString& name, const ACSChunkRef&) {
-        parents.push_back(root.GetTemplate(name));
-    });
+    ForEachChild(tmpl.GetNamedSoup(Words().inherit),
+                 [&](const Kiv::PString& name, const ACSChunkRef&) {
+                     parents.push_back(root.GetTemplate(name));
+                 });
     return parents;
 }
 
@@ -122,9 +123,11 @@ ACSChunkRef Container::FindSubPossibility(const ACSChunkRef& tmpl,
     if (!own.IsNull()) return own;
     const ACSChunkRef arrayElement = tmpl.GetNamedSoup(w.arrayElement);
     if (!arrayElement.IsNull() && ServesContainers(arrayElement)) return arrayElement;
-    if (childName != w.zero && std::strtol(childName.c_str(), nullptr, 10) == 0) return ACSChunkRef();
+    if (childName != w.zero && std::strtol(childName.c_str(), nullptr, 10) == 0)
+        return ACSChunkRef();
     ACSChunkRef numbered;
-    ForEachChild(tmpl.GetNamedSoup(w.subpossibilities), [&](const Kiv::PString&, const ACSChunkRef& entry) {
+    ForEachChild(tmpl.GetNamedSoup(w.subpossibilities), [&](const Kiv::PString&,
+                                                            const ACSChunkRef& entry) {
         if (numbered.IsNull() && IsContainer(entry) && entry.GetNamedTagAsInt(w.numarray, 0) != 0)
             numbered = entry;
     });
@@ -151,7 +154,8 @@ Kiv::PString Container::GetContainerType(const ACSChunkRef& definition,
     const int32_t count = definition.CountTags();
     Kiv::PString result;
     for (int32_t i = 0; i < count; ++i) {
-        const Kiv::String candidate = definition.GetNamedTag(Kiv::PString::Setf("container-type%d", i));
+        const Kiv::String candidate =
+            definition.GetNamedTag(Kiv::PString::Setf("container-type%d", i));
         if (candidate.View().find(childKind.View()) != std::string_view::npos)
             result = candidate.ToPString();
     }
@@ -166,8 +170,8 @@ std::unique_ptr<Container> Container::CreateChildContainer(const Kiv::PString& c
                                                            const ACSChunkRef& config) {
     const ACSChunkRef tmpl = GetTemplate(childTemplate);
     if (tmpl.IsNull()) {
-        Report::ErrorInContainer(childParent, FormatFinding("$tet_container_nocontainerdefinition",
-                                                            childTemplate));
+        Report::ErrorInContainer(
+            childParent, FormatFinding("$tet_container_nocontainerdefinition", childTemplate));
         return nullptr;
     }
     auto child = std::make_unique<Container>();
@@ -240,11 +244,10 @@ bool Container::MatchChildContainer(const MatchScope& scope, const Kiv::PString&
 }
 
 void Container::ReportUndefinedContainer(const MatchScope& scope, const Kiv::PString& childName) {
-    const bool obsolete = std::find(obsoleteNames.begin(), obsoleteNames.end(), childName) !=
-                          obsoleteNames.end();
+    const bool obsolete =
+        std::find(obsoleteNames.begin(), obsoleteNames.end(), childName) != obsoleteNames.end();
     if (!scope.parents.empty() && obsolete)
-        Report::Warning(
-            FormatFinding("$tet_container_obsoletetag", childName, scope.owner->name));
+        Report::Warning(FormatFinding("$tet_container_obsoletetag", childName, scope.owner->name));
     else
         Report::ErrorInContainer(scope.owner, FormatFinding("$tet_container_nodefinition",
                                                             childName, scope.owner->name));
@@ -306,7 +309,8 @@ void Container::MatchValueTag(const MatchScope& scope, const Kiv::PString& tagNa
     auto listed = std::find(required.begin(), required.end(), tagName);
     if (listed != required.end()) required.erase(listed);
     ACSChunkRef definition = FindTagDefinition(LookupName(tagName), scope.tmpl, scope.parents);
-    if (definition.IsNull()) definition = FindSequenceDefinition(tagName, scope.tmpl, scope.parents);
+    if (definition.IsNull())
+        definition = FindSequenceDefinition(tagName, scope.tmpl, scope.parents);
     if (definition.IsNull()) definition = FindArrayValueDefinition(scope.tmpl);
     std::unique_ptr<Tag> tag = AddConfigTag(scope.owner, tagName, definition, scope.config);
     if (!tag) return;

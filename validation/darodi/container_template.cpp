@@ -55,7 +55,8 @@ bool ResolveInheritance(Container& container, Accumulators& into, const ACSChunk
         const ACSChunkRef parent = container.GetTemplate(name);
         const ACSChunkRef grandparents = parent.GetNamedSoup(Words().inherit);
         chain.push_back(name);
-        if (!grandparents.IsNull()) resolved = ResolveInheritance(container, into, grandparents, chain);
+        if (!grandparents.IsNull())
+            resolved = ResolveInheritance(container, into, grandparents, chain);
         chain.pop_back();
         if (resolved) MergeParts(into, parent);
     });
@@ -68,10 +69,12 @@ void AddDefinition(Container& container, const Kiv::PString& name, const ACSChun
     const bool compulsory = definition.GetNamedTagAsInt(w.compulsory, 0) != 0;
     if (kind == w.element) {
         const Kiv::PString elementType = definition.GetNamedTag(w.elementType).ToPString();
-        if (compulsory) container.requiredElementTemplates.push_back(container.GetTemplate(elementType));
+        if (compulsory)
+            container.requiredElementTemplates.push_back(container.GetTemplate(elementType));
         container.RecordElementTemplate(elementType);
     } else if (kind == w.value && compulsory) {
-        std::unique_ptr<Tag> tag = container.AddConfigTag(&container, name, definition, ACSChunkRef());
+        std::unique_ptr<Tag> tag =
+            container.AddConfigTag(&container, name, definition, ACSChunkRef());
         if (!tag) return;
         tag->ReadTagRules(definition);
         container.AddPendingTag(std::move(tag));
@@ -136,7 +139,8 @@ void Container::CollectObsolete(const ACSChunkRef& tmpl) {
     ForEachChild(retired, [&](const Kiv::PString& name, const ACSChunkRef& entry) {
         ACSChunkRef version;
         if (IsContainer(entry)) version = entry;
-        const float retiredAt = version.GetNamedTagAsFloat(w.obsoleteVersion, kDefaultObsoleteVersion);
+        const float retiredAt =
+            version.GetNamedTagAsFloat(w.obsoleteVersion, kDefaultObsoleteVersion);
         if (build >= StampHundredthsRounded(retiredAt)) obsoleteNames.push_back(name);
         ReplaceEntry(subpossibilities, name, entry);
     });

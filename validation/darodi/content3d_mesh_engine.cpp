@@ -79,7 +79,9 @@ void RunLoadJob(Kiv::MeshData& mesh, bool* success) {
     *success = holder && holder->GetSteps().RunLoadStep();
 }
 
-void RunLODLoadJob(Kiv::LODMeshData& mesh, bool* success) { RunLoadJob(mesh, success); }
+void RunLODLoadJob(Kiv::LODMeshData& mesh, bool* success) {
+    RunLoadJob(mesh, success);
+}
 
 void RunAnimationJob(Kiv::MeshData& mesh, bool* success) {
     auto* holder = dynamic_cast<MeshStepsHolder*>(&mesh);

@@ -1,10 +1,9 @@
 // DAROdi::Content3DMeshEngine: the mesh-check engine over content3d's mesh resources.
 // A checked mesh loads as a MeshData (a LODMeshData for a LOD mesh) whose load job runs
-// the check's steps (and adds its animations through that object's jobs). Resources come from the data manager's location
-// database, meshes load for the validation
-// scene's render kernel (currentRenderKernel), textures are looked up through that kernel's
-// texture manager, and loaded instances hang below the scene's root particle. Start-up
-// installs one (SetMeshCheckEngine).
+// the check's steps (and adds its animations through that object's jobs). Resources come from the
+// data manager's location database, meshes load for the validation scene's render kernel
+// (currentRenderKernel), textures are looked up through that kernel's texture manager, and loaded
+// instances hang below the scene's root particle. Start-up installs one (SetMeshCheckEngine).
 #pragma once
 
 #include <memory>
@@ -22,8 +21,7 @@ class Content3DMeshEngine : public MeshCheckEngine {
     // Installs the checked meshes' steps as the load steps of content3d's MeshData.
     Content3DMeshEngine();
 
-    bool RunLoad(MeshCheckSteps& steps, const Kiv::PString& name, bool lod,
-                 void* context) override;
+    bool RunLoad(MeshCheckSteps& steps, const Kiv::PString& name, bool lod, void* context) override;
     bool RunAnimationLoad(MeshCheckSteps& steps, MeshCheckInstance* instance,
                           const Kiv::PString& name) override;
     std::unique_ptr<MeshCheckResource> GetResource(const Kiv::PString& name) override;

@@ -50,7 +50,8 @@ Content3DMeshInstance::Content3DMeshInstance(Kiv::KodrinGeometryBaseResource& re
     auto* lodInstance = dynamic_cast<Kiv::KodrinIndexedMeshLODInstance*>(&meshInstance);
     if (lodMesh && lodInstance) {
         lodMesh->lodInstance = lodInstance;
-        lodMesh->lodDefinition = static_cast<Kiv::KodrinIndexedMeshLODDefinition*>(resource_.GetDefinition());
+        lodMesh->lodDefinition =
+            static_cast<Kiv::KodrinIndexedMeshLODDefinition*>(resource_.GetDefinition());
     } else {
         particle_->instance = &meshInstance;
         particle_->definition = resource_.GetDefinition();
@@ -110,7 +111,8 @@ std::vector<std::vector<Kiv::String>> Content3DMeshInstance::GetMaterialTextureN
         std::vector<Kiv::String>& names = materials.emplace_back();
         if (!material) continue;
         for (int slot = 0; slot < kTextureSlots; ++slot)
-            if (const Kiv::Material::TextureDefinition* texture = material->GetTextureDefinition(slot))
+            if (const Kiv::Material::TextureDefinition* texture =
+                    material->GetTextureDefinition(slot))
                 names.emplace_back(texture->name.View());
     }
     return materials;

@@ -31,7 +31,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     Kiv::File file;
     if (!file.Open(path.c_str(), Kiv::File::kOpenRead)) return false;
     char piece[16384];
-    while (const size_t got = file.Read(piece, 1, sizeof piece)) bytes.append(piece, got);
+    while (const size_t got = file.Read(piece, 1, sizeof piece))
+        bytes.append(piece, got);
     return true;
 }
 
@@ -40,7 +41,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 template <class Take> void ForEachLine(std::string_view text, Take take) {
     while (!text.empty()) {
         const size_t end = text.substr(0, kLineBuffer - 1).find('\n');
-        const size_t length = end == std::string_view::npos ? std::min(text.size(), kLineBuffer - 1) : end + 1;
+        const size_t length =
+            end == std::string_view::npos ? std::min(text.size(), kLineBuffer - 1) : end + 1;
         take(text.substr(0, length));
         text.remove_prefix(length);
     }
@@ -59,7 +61,8 @@ ValueListRecord SplitValueLine(std::string_view line) {
     const std::string_view searched = line.substr(0, line.empty() ? 0 : line.size() - 1);
     const size_t blank = searched.find(' ');
     if (blank == std::string_view::npos) return {Kiv::PString(StripLineEnd(line)), {}};
-    return {Kiv::PString(line.substr(0, blank)), Kiv::PString(StripLineEnd(line.substr(blank + 1)))};
+    return {Kiv::PString(line.substr(0, blank)),
+            Kiv::PString(StripLineEnd(line.substr(blank + 1)))};
 }
 
 // False when the entry is no file that opens.
@@ -70,7 +73,7 @@ bool ReadValueList(const std::string& path, ValueList& out) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool DataManager::CreateInstance(const char* templateFolder) {
     if (!Singleton()) Singleton().reset(new DataManager(templateFolder));
@@ -160,4 +163,4 @@ void DataManager::Shutdown() {
     valueLists_.clear();
 }
 
-}  // namespace DAROdi
+} // namespace DAROdi

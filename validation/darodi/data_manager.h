@@ -44,7 +44,7 @@ struct ValueListRecord {
 using ValueList = std::vector<ValueListRecord>;
 
 class DataManager {
-public:
+  public:
     // Makes the singleton with the template folder (a later call changes nothing); true.
     static bool CreateInstance(const char* templateFolder);
     // The singleton; the data files load on its first use. Ends the process (FatalError)
@@ -130,8 +130,7 @@ public:
     // Saves the personal details, purges, releases the database and empties every list.
     void Shutdown();
 
-    const std::map<Kiv::PString, ValueList, decltype(&Kiv::PString::LessText)>& ValueLists()
-        const {
+    const std::map<Kiv::PString, ValueList, decltype(&Kiv::PString::LessText)>& ValueLists() const {
         return valueLists_;
     }
     // The list of that file name, or null.
@@ -149,7 +148,7 @@ public:
     bool aliasFlag = false;
     PersonalDetails personalDetails;
 
-private:
+  private:
     explicit DataManager(const char* templateFolder)
         : templateFolder_(templateFolder ? templateFolder : "") {}
     void LoadNewFormTemplates();
@@ -176,4 +175,4 @@ private:
     std::vector<Kiv::PString> newFormTemplates_;
 };
 
-}  // namespace DAROdi
+} // namespace DAROdi

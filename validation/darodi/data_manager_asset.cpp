@@ -26,10 +26,8 @@ struct DetailKey {
 };
 
 constexpr DetailKey kDetailKeys[] = {
-    {"author", &PersonalDetails::author},
-    {"organisation", &PersonalDetails::organisation},
-    {"email", &PersonalDetails::email},
-    {"website", &PersonalDetails::website},
+    {"author", &PersonalDetails::author},   {"organisation", &PersonalDetails::organisation},
+    {"email", &PersonalDetails::email},     {"website", &PersonalDetails::website},
     {"license", &PersonalDetails::license},
 };
 
@@ -39,13 +37,14 @@ constexpr const char* kInputBoxKey = "isinputboxon";
 // out (a rewrite flushes the file and its folder to disk).
 bool HoldsAlready(const std::string& path, std::string_view bytes) {
     Kiv::File file;
-    if (!file.Open(path.c_str(), Kiv::File::kOpenRead) || file.Size() != static_cast<int64_t>(bytes.size()))
+    if (!file.Open(path.c_str(), Kiv::File::kOpenRead) ||
+        file.Size() != static_cast<int64_t>(bytes.size()))
         return false;
     std::string held(bytes.size(), '\0');
     return file.ReadAt(0, held.data(), held.size()) == held.size() && held == bytes;
 }
 
-}  // namespace
+} // namespace
 
 void DataManager::SetAssetLocation(const Kiv::PString& location, const char* folderPath) {
     ReleaseResourceDatabase();
@@ -92,4 +91,4 @@ bool DataManager::SavePersonalDetails() const {
     return true;
 }
 
-}  // namespace DAROdi
+} // namespace DAROdi

@@ -17,7 +17,7 @@ template <typename Item> void EraseAll(std::vector<Item*>& list, const Item* ite
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
-}  // namespace
+} // namespace
 
 void DataManager::RegisterListItemB(const Kiv::PString& listName, Tag* item) {
     listB_[listName].push_back(item);
@@ -113,4 +113,4 @@ void DataManager::DumpUnusedResources() {
         resources->DumpUnusedResourcesFromCache();
 }
 
-}  // namespace DAROdi
+} // namespace DAROdi

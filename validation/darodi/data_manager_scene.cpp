@@ -19,4 +19,4 @@ bool DataManager::InitScene(const SceneStartupRecord& record) {
     return scene_.Init(record);
 }
 
-}  // namespace DAROdi
+} // namespace DAROdi

@@ -27,7 +27,7 @@ void MergeEntries(ACSChunkRef& merged, const ACSChunkRef& file) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void DataManager::MergeTemplates() {
     if (templatesMerged_) return;
@@ -40,4 +40,4 @@ void DataManager::MergeTemplates() {
     templatesMerged_ = true;
 }
 
-}  // namespace DAROdi
+} // namespace DAROdi

@@ -20,11 +20,17 @@ struct ExtensionRow {
 };
 
 const std::array<ExtensionRow, 3> kExtensions{{
-    {&Keywords::meshes, "$tet_container_nomeshext", {"im", "lm", "lm.txt", "pm", "srt"},
+    {&Keywords::meshes,
+     "$tet_container_nomeshext",
+     {"im", "lm", "lm.txt", "pm", "srt"},
      {"im", "lm", "txt", "pm", "srt"}},
-    {&Keywords::image, "$tet_container_nopictureext", {"bmp", "tga", "jpg", "texture", "txt"},
+    {&Keywords::image,
+     "$tet_container_nopictureext",
+     {"bmp", "tga", "jpg", "texture", "txt"},
      {"bmp", "tga", "jpg", "texture", "txt"}},
-    {&Keywords::animation, "$tet_container_noanimationext", {"kin", nullptr, nullptr, nullptr, nullptr},
+    {&Keywords::animation,
+     "$tet_container_noanimationext",
+     {"kin", nullptr, nullptr, nullptr, nullptr},
      {"kin", nullptr, nullptr, nullptr, nullptr}},
 }};
 

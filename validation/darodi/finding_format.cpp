@@ -64,8 +64,7 @@ std::string BuildSpec(const Conversion& conversion, std::string_view allowed, co
 }
 
 std::string RenderText(const Conversion& conversion, std::string_view text) {
-    if (conversion.precision >= 0)
-        text = text.substr(0, static_cast<size_t>(conversion.precision));
+    if (conversion.precision >= 0) text = text.substr(0, static_cast<size_t>(conversion.precision));
     const size_t width = conversion.width > 0 ? static_cast<size_t>(conversion.width) : 0;
     const std::string padding(width > text.size() ? width - text.size() : 0, ' ');
     const bool left = conversion.flags.find('-') != std::string::npos;

@@ -54,8 +54,7 @@ std::string FormatFindingText(std::string_view format, std::initializer_list<Fin
 // The interface text of key (misses logged) filled with the arguments, interned.
 Kiv::PString FormatFindingArgs(const char* key, std::initializer_list<FindingArg> args);
 
-template <typename... Args>
-Kiv::PString FormatFinding(const char* key, const Args&... args) {
+template <typename... Args> Kiv::PString FormatFinding(const char* key, const Args&... args) {
     return FormatFindingArgs(key, {FindingArg(args)...});
 }
 

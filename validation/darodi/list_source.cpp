@@ -57,8 +57,8 @@ bool CheckEffectAttachment(Tag& tag, const Container& container) {
 
 bool ReportNotListed(Tag& tag, const Container* container) {
     const std::string path = ContainerPath(container);
-    Report::ErrorInTag(&tag, FormatFinding("$tet_container_notavalidpossibility2", tag.name,
-                                           tag.value, path));
+    Report::ErrorInTag(
+        &tag, FormatFinding("$tet_container_notavalidpossibility2", tag.name, tag.value, path));
     return false;
 }
 

@@ -10,8 +10,12 @@ std::atomic<MeshCheckEngine*> g_engine{nullptr};
 
 } // namespace
 
-void SetMeshCheckEngine(MeshCheckEngine* engine) { g_engine.store(engine); }
+void SetMeshCheckEngine(MeshCheckEngine* engine) {
+    g_engine.store(engine);
+}
 
-MeshCheckEngine* GetMeshCheckEngine() { return g_engine.load(); }
+MeshCheckEngine* GetMeshCheckEngine() {
+    return g_engine.load();
+}
 
 } // namespace DAROdi

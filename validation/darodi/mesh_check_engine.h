@@ -36,9 +36,7 @@ class MeshCheckInstance {
     virtual std::vector<Kiv::String> GetFailedTextures() const = 0;
     // The definition's textures set in a slot their material does not have: paths as
     // above, with the slot.
-    virtual std::vector<std::pair<Kiv::String, int32_t>> GetMisplacedTextures() const {
-        return {};
-    }
+    virtual std::vector<std::pair<Kiv::String, int32_t>> GetMisplacedTextures() const { return {}; }
     // The texture names of each material of the definition, material by material (of a
     // LOD definition: every level's materials, level by level).
     virtual std::vector<std::vector<Kiv::String>> GetMaterialTextureNames() const = 0;

@@ -16,7 +16,8 @@ std::string Folded(std::string_view path) {
         if (d == '/' && !folded.empty() && folded.back() == '/') continue;
         folded += d;
     }
-    while (folded.size() > 1 && folded.back() == '/') folded.pop_back();
+    while (folded.size() > 1 && folded.back() == '/')
+        folded.pop_back();
     return folded;
 }
 

@@ -3,8 +3,8 @@
 
 #include <cfloat>
 #include <climits>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 #include <stdlib.h>
 #include <string>

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "foundation/soup/chunk.h"
 #include "foundation/categories/kind_category.h"
+#include "foundation/soup/chunk.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/old_config_upgrade.h"
 
@@ -19,8 +19,9 @@ void NameMeshTableEffects(ACSChunkRef& config) {
     Kiv::PString name;
     ACSChunkRef entry;
     for (int32_t i = 0; table->GetIndexedChild(i, name, entry); ++i) {
-        const ACSChunkRef effects =
-            entry->GetType() == ACSTagType::Container ? entry.GetNamedSoup("effects") : ACSChunkRef();
+        const ACSChunkRef effects = entry->GetType() == ACSTagType::Container
+                                        ? entry.GetNamedSoup("effects")
+                                        : ACSChunkRef();
         ACSChunkRef effect;
         for (int32_t j = 0; !effects.IsNull() && effects->GetIndexedChild(j, name, effect); ++j) {
             if (effect.GetNamedTag("kind").Std() == "name" && effect.GetNamedTag("name").IsEmpty())
@@ -83,7 +84,8 @@ void SetCategoryDefaults(ACSChunkRef& config, const Kiv::String& kind) {
 }
 
 void RemoveTags(ACSChunkRef& config, std::initializer_list<const char*> names) {
-    for (const char* name : names) config.RemoveNamedTag(name);
+    for (const char* name : names)
+        config.RemoveNamedTag(name);
 }
 
 // Sets to the value of from unless the config has to already (or replace), then removes
@@ -139,11 +141,12 @@ void UpgradeLaterSteps(ACSChunkRef& config, const Kiv::String& kind) {
     DropFunction(config, kindName);
     SetCategoryDefaults(config, kind);
     UpgradeThumbnail(config);
-    RemoveTags(config, {";", "\"", "rem", "licence", "disclaimer:", "licence:", "licence:-",
-                        "name-ru", "name-es", "name-fr", "name-pl", "name-de", "name-it",
-                        "name-cz", "name-cn", "name-nl", "name-hu", "origin", "objremarks",
-                        "origregion", "orgname", "origname", "pelmo", "company", "kodrin",
-                        "kodrin_build", "train-build", "version", "obsolete"});
+    RemoveTags(config,
+               {";",          "\"",           "rem",         "licence",  "disclaimer:", "licence:",
+                "licence:-",  "name-ru",      "name-es",     "name-fr",  "name-pl",     "name-de",
+                "name-it",    "name-cz",      "name-cn",     "name-nl",  "name-hu",     "origin",
+                "objremarks", "origregion",   "orgname",     "origname", "pelmo",       "company",
+                "kodrin",     "kodrin_build", "train-build", "version",  "obsolete"});
     MoveOldKey(config, "auteur", "author", true);
     MoveOldKey(config, "organization", "organisation", false);
     MoveOldKey(config, "user-name", "username", false);
@@ -151,9 +154,9 @@ void UpgradeLaterSteps(ACSChunkRef& config, const Kiv::String& kind) {
     MoveOldKey(config, "description:", "description", false);
     UpgradeAgainstPossibilities(config);
     UpgradeAssetTags(config);
-    RemoveTags(config, {"by", "you", "this", "the", "these", "-", "all", "copyright", "use",
-                        "have", "check", "only", "keep", "for", "in", "alternate", "feel", "no",
-                        "contact", "created", "//", ";", "*"});
+    RemoveTags(config, {"by",   "you",  "this",    "the",     "these", "-",   "all", "copyright",
+                        "use",  "have", "check",   "only",    "keep",  "for", "in",  "alternate",
+                        "feel", "no",   "contact", "created", "//",    ";",   "*"});
     RemoveOddTagNames(config);
     CutUserNameLineEnd(config);
 }

@@ -1,7 +1,7 @@
 // The mesh-table builders of the old-config upgrade that need no mesh: shadow and body
 // meshes, bogeys, named modes and restructured interiors (old_config_mesh_tables.h).
-#include "foundation/soup/chunk.h"
 #include "validation/darodi/old_config_mesh_tables.h"
+#include "foundation/soup/chunk.h"
 
 #include <string>
 
@@ -60,7 +60,8 @@ void UpgradeBogeys(ACSChunkRef& config) {
 
 namespace {
 
-void AddNamedMode(ACSChunkRef& config, ACSChunkRef& table, const char* tag, const char* autoCreate) {
+void AddNamedMode(ACSChunkRef& config, ACSChunkRef& table, const char* tag,
+                  const char* autoCreate) {
     const std::string mode(config.GetNamedTag(tag).View());
     if (mode.empty()) return;
     ACSChunkRef entry;

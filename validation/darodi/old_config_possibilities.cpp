@@ -52,7 +52,8 @@ bool IsPossibility(const Kiv::PString& name) {
 void UpgradeAgainstPossibilities(ACSChunkRef& config) {
     const int32_t count = config.CountTags();
     int32_t first = 0;
-    while (first < count && config.GetIndexedTagName(first) != Kiv::PString("description")) ++first;
+    while (first < count && config.GetIndexedTagName(first) != Kiv::PString("description"))
+        ++first;
     std::vector<Kiv::PString> stray;
     Kiv::PString name;
     ACSChunkRef child;
@@ -60,7 +61,8 @@ void UpgradeAgainstPossibilities(ACSChunkRef& config) {
         if (IsPossibility(name) || child->GetType() == ACSTagType::Container) break;
         stray.push_back(name);
     }
-    for (const Kiv::PString& tag : stray) config.RemoveNamedTag(tag);
+    for (const Kiv::PString& tag : stray)
+        config.RemoveNamedTag(tag);
 }
 
 void UpgradeAssetTags(ACSChunkRef& config) {

@@ -59,7 +59,9 @@ std::string RegionItem(std::string text) {
     return std::string(Kiv::AnsiString(text).ToUpper().View());
 }
 
-std::string EraItem(std::string text) { return text.back() == 's' ? text : text + "s"; }
+std::string EraItem(std::string text) {
+    return text.back() == 's' ? text : text + "s";
+}
 
 // An "rgb" of fewer than three comma-separated values is dropped.
 void DropShortColour(ACSChunkRef& config) {

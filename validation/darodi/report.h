@@ -14,7 +14,8 @@ inline void WarningInTag(Tag* tag, const Kiv::PString& text) {
     if (ErrorHandler* handler = ErrorHandler::Instance()) handler->WarningInTag(text, tag);
 }
 inline void ErrorInContainer(Container* container, const Kiv::PString& text) {
-    if (ErrorHandler* handler = ErrorHandler::Instance()) handler->ErrorInContainer(text, container);
+    if (ErrorHandler* handler = ErrorHandler::Instance())
+        handler->ErrorInContainer(text, container);
 }
 inline void WarningInContainer(Container* container, const Kiv::PString& text) {
     if (ErrorHandler* handler = ErrorHandler::Instance())

@@ -43,12 +43,12 @@ Tag* FirstTextureTag(const Container& container) {
 
 bool UniqueNames(Container& container, const ACSChunkRef&) {
     const bool children = EachRepeatedName(container.Children(), [&](Container& child) {
-        Report::ErrorInContainer(&child, FormatFinding("$tet_val_duplicatecontainername",
-                                                       child.name, container.name));
+        Report::ErrorInContainer(
+            &child, FormatFinding("$tet_val_duplicatecontainername", child.name, container.name));
     });
     const bool tags = EachRepeatedName(container.Tags(), [&](Tag& tag) {
-        Report::ErrorInTag(&tag, FormatFinding("$tet_val_duplicatetagname", tag.name,
-                                               container.name));
+        Report::ErrorInTag(&tag,
+                           FormatFinding("$tet_val_duplicatetagname", tag.name, container.name));
     });
     return children && tags;
 }

@@ -31,7 +31,8 @@ bool IsTracksideType(Tag& tag, const ACSChunkRef&) {
     Tag* type = SiblingTag(tag, w.type);
     if (type && type->value == w.trackside) return true;
     if (type)
-        Report::ErrorInTag(type, FormatFinding("$tet_val_wrongtype", w.type, w.trackside, tag.name));
+        Report::ErrorInTag(type,
+                           FormatFinding("$tet_val_wrongtype", w.type, w.trackside, tag.name));
     else
         Report::ErrorInTag(&tag, FormatFinding("$tet_val_notype", tag.name, w.type, w.trackside));
     return false;
@@ -39,8 +40,8 @@ bool IsTracksideType(Tag& tag, const ACSChunkRef&) {
 
 bool NeedCollateMeshes(Tag& tag, const ACSChunkRef&) {
     if (SiblingTag(tag, Words().collateMeshes)) return true;
-    Report::ErrorInTag(&tag, FormatFinding("$tet_val_nocollatemeshes", tag.name,
-                                           Words().collateMeshes));
+    Report::ErrorInTag(&tag,
+                       FormatFinding("$tet_val_nocollatemeshes", tag.name, Words().collateMeshes));
     return false;
 }
 

@@ -15,4 +15,4 @@ const Kiv::PString behavior("behavior");
 const Kiv::PString defaultName("default");
 const Kiv::PString categoryClass("category-class");
 
-}  // namespace DAROdi::KeyNames
+} // namespace DAROdi::KeyNames

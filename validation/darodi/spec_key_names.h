@@ -6,16 +6,16 @@
 
 namespace DAROdi::KeyNames {
 
-extern const Kiv::PString productCategory;     // "product-category"
-extern const Kiv::PString className;           // "class"
-extern const Kiv::PString scriptClass;         // "scriptclass"
-extern const Kiv::PString meshTable;           // "mesh-table"
-extern const Kiv::PString assetFilename;       // "asset-filename"
-extern const Kiv::PString kodrinBuild;         // "kodrin-build"
-extern const Kiv::PString scriptIncludeTable;  // "script-include-table"
-extern const Kiv::PString activity;            // "activity"
-extern const Kiv::PString behavior;            // "behavior"
-extern const Kiv::PString defaultName;         // "default"
-extern const Kiv::PString categoryClass;       // "category-class"
+extern const Kiv::PString productCategory;    // "product-category"
+extern const Kiv::PString className;          // "class"
+extern const Kiv::PString scriptClass;        // "scriptclass"
+extern const Kiv::PString meshTable;          // "mesh-table"
+extern const Kiv::PString assetFilename;      // "asset-filename"
+extern const Kiv::PString kodrinBuild;        // "kodrin-build"
+extern const Kiv::PString scriptIncludeTable; // "script-include-table"
+extern const Kiv::PString activity;           // "activity"
+extern const Kiv::PString behavior;           // "behavior"
+extern const Kiv::PString defaultName;        // "default"
+extern const Kiv::PString categoryClass;      // "category-class"
 
-}  // namespace DAROdi::KeyNames
+} // namespace DAROdi::KeyNames

@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "foundation/kuid/kuid.h"
+#include "validation/darodi/asset_files.h"
 #include "validation/darodi/build_stamp.h"
 #include "validation/darodi/container.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/keywords.h"
-#include "validation/darodi/asset_files.h"
 #include "validation/darodi/mesh_check.h"
 #include "validation/darodi/report.h"
 #include "validation/darodi/tag_types.h"
@@ -95,7 +95,8 @@ void ClassifyUndefined(Tag& tag, Container* owner, const std::vector<Kiv::PStrin
                          StartsWith(tag.name, "category-region-") ||
                          StartsWith(tag.name, "category-era-");
     if (!retired) {
-        Report::ErrorInTag(&tag, FormatFinding("$tet_container_nodefinition", tag.name, owner->name));
+        Report::ErrorInTag(&tag,
+                           FormatFinding("$tet_container_nodefinition", tag.name, owner->name));
         return;
     }
     const Kiv::PString text = FormatFinding("$tet_container_obsoletetag", tag.name, owner->name);
@@ -128,8 +129,8 @@ bool Container::CheckTag(Tag& tag, const ACSChunkRef& definition, const ACSChunk
         break;
     case TagType::kBool:
         if (!tag.value.IsEmpty() && tag.value.View() != "0" && tag.value.View() != "1")
-            Report::WarningInTag(&tag, FormatFinding("$tet_container_notboolean", tag.name,
-                                                     owner->name));
+            Report::WarningInTag(&tag,
+                                 FormatFinding("$tet_container_notboolean", tag.name, owner->name));
         break;
     case TagType::kListBox:
         if (!tag.value.IsEmpty() && !IsListedListBoxValue(tag.value, definition))

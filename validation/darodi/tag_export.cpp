@@ -5,11 +5,11 @@
 
 #include "foundation/kuid/kuid.h"
 #include "validation/darodi/build_stamp.h"
+#include "validation/darodi/check_kuid_value.h"
 #include "validation/darodi/container.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/file_extensions.h"
 #include "validation/darodi/keywords.h"
-#include "validation/darodi/check_kuid_value.h"
 #include "validation/darodi/number_list.h"
 #include "validation/darodi/report.h"
 #include "validation/darodi/tag_types.h"
@@ -30,7 +30,8 @@ void ReportEmpty(Tag& tag, const char* key) {
 
 bool ReportEmptyName(Tag& tag) {
     if (!tag.name.IsEmpty()) return true;
-    Report::ErrorInTag(&tag, FormatFinding("$tet_container_emptyname", tag.name, ContainerName(tag)));
+    Report::ErrorInTag(&tag,
+                       FormatFinding("$tet_container_emptyname", tag.name, ContainerName(tag)));
     return false;
 }
 
@@ -79,10 +80,11 @@ bool Nothing(Tag&, ACSChunkRef&) {
 }
 
 constexpr std::array<Operation, 21> kOperations{{
-    &ExportFloat, &CheckString, &Nothing, &ExportInt, &ExportBool, &CheckVector2,
-    &CheckVector3, &CheckVector4, &CheckVector5, &ExportFloatList, &CheckComboBox,
-    &CheckIntComboBox, &CheckListBox, &CheckDoubleString, &ExportKUID, &CheckFilePath,
-    &CheckFilePathEdit, &CheckStringKUID, &CheckKUIDBrowser, &CheckStringKUIDBrowser,
+    &ExportFloat,       &CheckString,       &Nothing,          &ExportInt,
+    &ExportBool,        &CheckVector2,      &CheckVector3,     &CheckVector4,
+    &CheckVector5,      &ExportFloatList,   &CheckComboBox,    &CheckIntComboBox,
+    &CheckListBox,      &CheckDoubleString, &ExportKUID,       &CheckFilePath,
+    &CheckFilePathEdit, &CheckStringKUID,   &CheckKUIDBrowser, &CheckStringKUIDBrowser,
     &ExportString,
 }};
 
@@ -168,8 +170,8 @@ bool CheckListBox(Tag& tag, ACSChunkRef& soup) {
 bool CheckDoubleString(Tag& tag, ACSChunkRef& soup) {
     bool passed = ReportEmptyName(tag);
     if (tag.value.IsEmpty()) {
-        Report::WarningInTag(&tag, FormatFinding("$tet_container_emptystringwarn", tag.name,
-                                                 ContainerName(tag)));
+        Report::WarningInTag(
+            &tag, FormatFinding("$tet_container_emptystringwarn", tag.name, ContainerName(tag)));
         passed = false;
     }
     passed = tag.RunRules() && passed;

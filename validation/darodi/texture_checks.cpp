@@ -20,7 +20,9 @@ namespace {
 
 // Builds are compared as (int)(stamp × 100 + 0.1); from 290 a lone converted texture is an
 // error. Written as a comparison so that no float reaches an int conversion.
-bool IsBuildFrom290(float stamp) { return static_cast<double>(stamp) * 100.0 + 0.1 >= 290.0; }
+bool IsBuildFrom290(float stamp) {
+    return static_cast<double>(stamp) * 100.0 + 0.1 >= 290.0;
+}
 
 // A folder reached through a link is not searched, so a link loop cannot make the walk
 // endless. The path is asked about as the file layer names it on disk: the asset's folder
@@ -46,7 +48,8 @@ bool CheckTextFile(const Kiv::File::Path& root, const Kiv::File::Path& folder,
     Kiv::File::Path described(file);
     described.SetExt("");
     if (described.IsExt("convert-tex")) {
-        ReportTextureFinding(FormatFinding("$tet_texture_failedload", ShownTexturePath(root, file)));
+        ReportTextureFinding(
+            FormatFinding("$tet_texture_failedload", ShownTexturePath(root, file)));
         return false;
     }
     if (!described.IsExt("texture")) return true;
@@ -66,8 +69,10 @@ std::string ShownTexturePath(const Kiv::File::Path& root, const Kiv::File::Path&
 void ReportTextureFinding(const Kiv::PString& text, bool asWarning) {
     ErrorHandler* handler = ErrorHandler::Instance();
     if (handler == nullptr) return;
-    if (asWarning) handler->Warning(text);
-    else handler->Error(text);
+    if (asWarning)
+        handler->Warning(text);
+    else
+        handler->Error(text);
 }
 
 bool CheckAssetTextures(const Kiv::File::Path& root, const Kiv::File::Path& folder) {

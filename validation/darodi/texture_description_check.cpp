@@ -45,7 +45,9 @@ bool ReadDescriptionLine(Kiv::File& file, std::string& line) {
     return true;
 }
 
-std::string CutAtLineEnd(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+std::string CutAtLineEnd(const std::string& text) {
+    return text.substr(0, text.find_first_of("\r\n"));
+}
 
 // The names the description gives (the last line of each kind wins); empty when it
 // cannot be read.
@@ -55,7 +57,8 @@ DescriptionText ReadDescription(const Kiv::File::Path& description) {
     if (!file.Open(description.c_str(), Kiv::File::kOpenRead)) return text;
     std::string line;
     while (ReadDescriptionLine(file, line)) {
-        for (unsigned char byte : line) text.nonAnsi = text.nonAnsi || byte >= 0x80;
+        for (unsigned char byte : line)
+            text.nonAnsi = text.nonAnsi || byte >= 0x80;
         if (line.compare(0, std::strlen(kPrimary), kPrimary) == 0)
             text.primary = line.substr(std::strlen(kPrimary));
         if (line.compare(0, std::strlen(kAlpha), kAlpha) == 0)
@@ -72,11 +75,14 @@ struct ImageCheck {
 };
 
 std::string LowerCased(std::string text) {
-    for (char& c : text) c = Kiv::Ascii::ToLower(c);
+    for (char& c : text)
+        c = Kiv::Ascii::ToLower(c);
     return text;
 }
 
-bool IsPowerOfTwo(uint32_t side) { return side != 0 && (side & (side - 1)) == 0; }
+bool IsPowerOfTwo(uint32_t side) {
+    return side != 0 && (side & (side - 1)) == 0;
+}
 
 // One named image: missing, unloadable or not power-of-two sides are reported. A name
 // that leaves the description's folder counts as missing.
@@ -136,8 +142,8 @@ bool CheckTextureDescription(const Kiv::File::Path& root, const Kiv::File::Path&
         if (primary.failedLoad) return false;
     }
     if (!text.alpha.empty()) {
-        alpha = CheckImage(root, folder, description, text.alpha, "$tet_texture_missing_alpha",
-                           passed);
+        alpha =
+            CheckImage(root, folder, description, text.alpha, "$tet_texture_missing_alpha", passed);
         if (alpha.failedLoad) return false;
     }
     if (primary.bitmap && alpha.bitmap && !SameSize(*primary.bitmap, *alpha.bitmap)) {

@@ -10,9 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kValidateJobFlags = WorkerJobFlags::kMainThreadOnly |
-                                       WorkerJobFlags::kCarried |
-                                       WorkerJobFlags::kNotInLockWait;
+constexpr uint32_t kValidateJobFlags =
+    WorkerJobFlags::kMainThreadOnly | WorkerJobFlags::kCarried | WorkerJobFlags::kNotInLockWait;
 
 } // namespace
 

@@ -31,7 +31,9 @@ void GizmorixSpec::EnsureLoaded() {
     if (SpecManager* manager = SpecManager::Instance()) manager->UpdateSpecState(this);
 }
 
-void GizmorixSpec::ReleaseUse() { useCount_.Decrement(); }
+void GizmorixSpec::ReleaseUse() {
+    useCount_.Decrement();
+}
 
 Kiv::File::Path GizmorixSpec::GetFolderPath(const char* name) const {
     Kiv::File::Path path(basePath_);
@@ -47,6 +49,8 @@ Kiv::PString GizmorixSpec::GetDisplayName() const {
 }
 
 void GizmorixSpec::SetValidFlag(bool valid) {
-    if (valid) flags_ |= kFlagValid;
-    else flags_ &= static_cast<uint8_t>(~kFlagValid);
+    if (valid)
+        flags_ |= kFlagValid;
+    else
+        flags_ &= static_cast<uint8_t>(~kFlagValid);
 }

@@ -18,16 +18,21 @@ GSOLibrarySpec::GSOLibrarySpec(const Kiv::PString& location, const Kiv::String& 
     parentContext_ = config.GetNamedTagAsBool(Kiv::PString("parent-context"), false);
 }
 
-void GSOLibrarySpec::ResetScript() { Scripts().SetScript(Kiv::PString("/Library.gsl"), Kiv::PString("Library")); }
+void GSOLibrarySpec::ResetScript() {
+    Scripts().SetScript(Kiv::PString("/Library.gsl"), Kiv::PString("Library"));
+}
 
 GSObject* GSOLibrarySpec::CreateInstance(GSContext* context) {
     const InstanceMaker maker = g_maker.load();
     return maker ? maker(*this, context) : nullptr;
 }
 
-void GSOLibrarySpec::SetInstanceMaker(InstanceMaker maker) { g_maker.store(maker); }
+void GSOLibrarySpec::SetInstanceMaker(InstanceMaker maker) {
+    g_maker.store(maker);
+}
 
-GizmorixSpec* GSOLibrarySpecFactory::Create(const Kiv::PString& location, const Kiv::String& basePath,
+GizmorixSpec* GSOLibrarySpecFactory::Create(const Kiv::PString& location,
+                                            const Kiv::String& basePath,
                                             const Kiv::String& folderName, const KUID& kuid,
                                             const ACSChunkRef& config) {
     return new GSOLibrarySpec(location, basePath, folderName, kuid, config);

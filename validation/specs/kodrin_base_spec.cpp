@@ -11,7 +11,7 @@ namespace {
 
 constexpr float kDefaultBuild = 1.3f;
 constexpr float kScriptedBuild = 2.0f;
-constexpr int kNamedBuildLimit = 250;  // builds × 100 below this keep their own name
+constexpr int kNamedBuildLimit = 250; // builds × 100 below this keep their own name
 
 // The asset's folder below the location's folder ("/" separated); the whole folder when it
 // lies elsewhere.
@@ -27,7 +27,7 @@ Kiv::File::Path FolderBelowLocation(const Kiv::PString& location, const Kiv::Str
     return Kiv::File::Path(text.c_str());
 }
 
-}  // namespace
+} // namespace
 
 KodrinBaseSpec::KodrinBaseSpec(const Kiv::PString& location, const Kiv::String& basePath,
                                const Kiv::String& folderName, const KUID& kuid,
@@ -68,6 +68,5 @@ bool IsKodrinBaseSpec(GizmorixSpec* spec) {
 KodrinBaseSpec* NewKodrinBaseSpec(const Kiv::PString& location, const Kiv::String& basePath,
                                   const Kiv::String& folderName, const KUID& kuid,
                                   const ACSChunkRef& config) {
-    return new KodrinBaseSpec(location, basePath, folderName, kuid, config,
-                              folderName.ToPString());
+    return new KodrinBaseSpec(location, basePath, folderName, kuid, config, folderName.ToPString());
 }

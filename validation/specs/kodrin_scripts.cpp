@@ -46,7 +46,9 @@ std::string& ScriptIncludeText() {
     return text;
 }
 
-void SetKodrinScriptsLookup(KodrinScriptsLookup lookup) { g_lookup.store(lookup); }
+void SetKodrinScriptsLookup(KodrinScriptsLookup lookup) {
+    g_lookup.store(lookup);
+}
 
 KodrinScripts::KodrinScripts(const ACSChunkRef& config, const KUID& kuid,
                              const Kiv::PString& location, const Kiv::File::Path& folder,

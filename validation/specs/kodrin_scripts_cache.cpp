@@ -24,8 +24,8 @@
 #include "foundation/console/log_message.h"
 #include "foundation/results/results_log.h"
 #include "foundation/streams/little_endian.h"
-#include "link/kav/kav_user_data.h"
 #include "foundation/text/crc32.h"
+#include "link/kav/kav_user_data.h"
 #include "script_compiler/gs_compile_log.h"
 #include "script_compiler/gs_compiler.h"
 #include "script_compiler/gs_include_list.h"
@@ -49,7 +49,9 @@ std::string WithoutFinalE(std::string_view name) {
     return std::string(name);
 }
 
-bool IsSourceName(const Kiv::File::Path& name) { return name.IsExt("gs") || name.IsExt("gse"); }
+bool IsSourceName(const Kiv::File::Path& name) {
+    return name.IsExt("gs") || name.IsExt("gse");
+}
 
 // A library's first word is its whole length; a file of another size was cut short or
 // added to, and would fail to load after it registered.
@@ -108,8 +110,8 @@ enum class Registration { kRegistered, kUnreadable, kStale };
 
 // Registers the cached library with the script machine when it is whole; stale when its
 // header names other sources than (crc1, crc2).
-Registration RegisterLibrary(const Kiv::File::Path& cache, const char* libraryName,
-                             uint32_t crc1, uint32_t crc2) {
+Registration RegisterLibrary(const Kiv::File::Path& cache, const char* libraryName, uint32_t crc1,
+                             uint32_t crc2) {
     Kiv::File::Path library = cache;
     library.AddPath(libraryName);
     GSLibraryId id;
@@ -129,9 +131,12 @@ std::string LibraryFileName(uint32_t crc1, uint32_t crc2) {
 // Why a library did not load, as GSMachine::GetLibrary tells it.
 const char* LoadFailure(int result) {
     switch (result) {
-    case GS_LOAD_DEPENDENCY_ERROR: return "a library it uses does not load";
-    case GS_LOAD_LINK_ERROR: return "it does not link with the script machine";
-    default: return "it cannot be read or its code does not verify";
+    case GS_LOAD_DEPENDENCY_ERROR:
+        return "a library it uses does not load";
+    case GS_LOAD_LINK_ERROR:
+        return "it does not link with the script machine";
+    default:
+        return "it cannot be read or its code does not verify";
     }
 }
 
@@ -153,7 +158,7 @@ bool KodrinScripts::CompileSource(const char* source, const Kiv::File::Path& lib
     ScriptFile::SetPreamble(Kiv::PString());
     if (errors == 0) return true;
     LogMessage("KodrinBaseSpec::CacheScripts> Syntax error in script of asset '%s'",
-                    displayName_().c_str());
+               displayName_().c_str());
     std::string message;
     while (messages.Take(message)) {
         LogMessage("KodrinBaseSpec::CacheScripts> ** GSC> %s", message.c_str());

@@ -78,7 +78,8 @@ KUIDHashTable::Iterator KUIDHashTable::Find(const KUID& kuid) const {
 }
 
 void KUIDHashTable::FreeBuckets() {
-    for (Bucket& bucket : buckets_) Bucket().swap(bucket);
+    for (Bucket& bucket : buckets_)
+        Bucket().swap(bucket);
     count_ = 0;
 }
 

@@ -23,7 +23,8 @@ template <typename T> class SafePointerTarget {
 
     // Every pointer at this target becomes null and leaves the list.
     void DetachAll() {
-        while (head_ != nullptr) Unlink(*head_);
+        while (head_ != nullptr)
+            Unlink(*head_);
     }
     bool HasSafePointers() const { return head_ != nullptr; }
 
@@ -35,8 +36,10 @@ template <typename T> class SafePointerTarget {
         head_ = &node;
     }
     void Unlink(SafePointerNode& node) {
-        if (node.previous != nullptr) node.previous->next = node.next;
-        else head_ = node.next;
+        if (node.previous != nullptr)
+            node.previous->next = node.next;
+        else
+            head_ = node.next;
         if (node.next != nullptr) node.next->previous = node.previous;
         node = SafePointerNode{};
     }

@@ -11,9 +11,11 @@ GizmorixSpec* GetSpecOfKind(const KUID& kuid, SpecPredicate predicate, bool loca
     return manager != nullptr ? manager->GetSpecForKUID(kuid, predicate, locate) : nullptr;
 }
 
-}  // namespace
+} // namespace
 
-bool IsLibrarySpec(GizmorixSpec* spec) { return dynamic_cast<GSOLibrarySpec*>(spec) != nullptr; }
+bool IsLibrarySpec(GizmorixSpec* spec) {
+    return dynamic_cast<GSOLibrarySpec*>(spec) != nullptr;
+}
 
 GizmorixSpec* GetKodrinBaseSpec(const KUID& kuid, bool locate) {
     return GetSpecOfKind(kuid, &IsKodrinBaseSpec, locate);

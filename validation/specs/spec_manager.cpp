@@ -22,11 +22,15 @@ template <typename T> bool EraseValue(std::vector<T*>& list, T* value) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
-SpecManager::SpecManager() { g_manager.store(this); }
+SpecManager::SpecManager() {
+    g_manager.store(this);
+}
 
-SpecManager::~SpecManager() { Destroy(); }
+SpecManager::~SpecManager() {
+    Destroy();
+}
 
 void SpecManager::Destroy() {
     if (destroyed_) return;
@@ -36,7 +40,9 @@ void SpecManager::Destroy() {
     g_manager.compare_exchange_strong(self, nullptr);
 }
 
-SpecManager* SpecManager::Instance() { return g_manager.load(); }
+SpecManager* SpecManager::Instance() {
+    return g_manager.load();
+}
 
 bool SpecManager::RegisterSpec(GizmorixSpec* spec) {
     std::lock_guard hold(lock_);
@@ -111,11 +117,13 @@ bool SpecManager::PurgeUnused() {
 
 void SpecManager::Shutdown() {
     std::lock_guard hold(lock_);
-    while (!invalid_.empty()) delete invalid_.front();
+    while (!invalid_.empty())
+        delete invalid_.front();
     while (PurgeUnused()) {
     }
     LogLeakedSpecs();
-    while (!factories_.empty()) delete factories_.front();
+    while (!factories_.empty())
+        delete factories_.front();
     std::lock_guard holdMemo(memoLock_);
     memo_.clear();
 }

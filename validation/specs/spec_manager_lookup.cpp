@@ -42,7 +42,8 @@ GizmorixSpec* SpecManager::CreateSpecFromFolder(const KUID& kuid, const Kiv::PSt
     const Kiv::String folderName = basePath.GetFileName();
     basePath.DelName(false);
     basePath.DelSlash();
-    GizmorixSpec* spec = CreateSpec(location, Kiv::String(basePath.View()), folderName, config, kuid);
+    GizmorixSpec* spec =
+        CreateSpec(location, Kiv::String(basePath.View()), folderName, config, kuid);
     if (spec == nullptr) return nullptr;
     if (predicate != nullptr && !predicate(spec)) {
         spec->Release();
@@ -55,8 +56,7 @@ GizmorixSpec* SpecManager::CreateSpecFromFolder(const KUID& kuid, const Kiv::PSt
     return nullptr;
 }
 
-GizmorixSpec* SpecManager::GetSpecForKUID(const KUID& asked, SpecPredicate predicate,
-                                          bool locate) {
+GizmorixSpec* SpecManager::GetSpecForKUID(const KUID& asked, SpecPredicate predicate, bool locate) {
     if (asked.IsNull()) return nullptr;
     KUID kuid;
     if (Recall(asked, kuid)) {

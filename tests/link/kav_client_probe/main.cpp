@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/ipc/discovery_objects.h"
+#include "foundation/streams/buffer_stream.h"
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_daemon_launch.h"
 #include "link/kav/kav_user_data.h"
 #include "link/net/net_startup.h"
-#include "foundation/ipc/discovery_objects.h"
-#include "foundation/streams/buffer_stream.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ bool KeepAlive() {
     return KAVClient::Transact(kKeepAlive, request.Stream(), reply.Stream());
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {

@@ -10,7 +10,9 @@ namespace {
 
 int g_initsWithoutArguments = 0;
 
-ZRIObject* Text(const std::string& text) { return ZRIAllocString(text.c_str()); }
+ZRIObject* Text(const std::string& text) {
+    return ZRIAllocString(text.c_str());
+}
 
 std::string Describe(ZRIObject* arguments) {
     const int32_t count = ZRIGetArraySize(arguments);
