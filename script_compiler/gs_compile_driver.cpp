@@ -5,15 +5,12 @@
 // an include cycle ends there. Paths keep the case the caller gave; only the names the
 // compiler composes itself (dependency names, the include names of a source) are lower
 // case, and the file layer finds those whatever case the file has.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "foundation/files/descriptor_write.h"
+#include "foundation/files/user_file.h"
 #include "foundation/utils/aligned_byte_buffer.h"
 #include "script_compiler/compile_arena.h"
 #include "script_compiler/gs_compile_context.h"
@@ -48,40 +45,13 @@ bool BuildImage(Utils::AlignedByteBuffer& image, GSCompileContext& context, GSCo
     return (image.Flags() & Utils::AlignedByteBuffer::kAllocFailed) == 0;
 }
 
-enum class WriteResult { kWritten, kNotOpened, kNotWritten };
-
-// A library cut short by a failed write is not left behind: a plain file at the path is
-// removed, a file reached through a link is emptied (the link stays), and a FIFO or a
-// device is left as it is.
-void DiscardPartialImage(const char* path, const struct stat& opened) {
-    if (!S_ISREG(opened.st_mode)) return;
-    struct stat named {};
-    if (::lstat(path, &named) == 0 && S_ISREG(named.st_mode) && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino) {
-        ::unlink(path);
-        return;
-    }
-    const int fd = ::open(path, O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) ::close(fd);
-}
-
-// The whole image into the file the path names, following a link as a shell's ">" does. A
-// FIFO that no process reads is refused at once rather than waited on.
-WriteResult WriteImage(const Utils::AlignedByteBuffer& image, const char* path) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return WriteResult::kNotOpened;
-    struct stat opened {};
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &opened) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return WriteResult::kNotOpened;
-    }
+// The whole image into the file the path names, as every file a user names is written
+// (user_file.h): through a link, replaced atomically so a failed write keeps the library
+// that was there, and a FIFO no process reads refused at once rather than waited on.
+bool WriteImage(const Utils::AlignedByteBuffer& image, const char* path) {
     const std::string_view bytes(reinterpret_cast<const char*>(image.Data()), image.Length());
-    const bool written = WriteAllToDescriptor(fd, bytes);
-    const bool closed = ::close(fd) == 0;
-    if (written && closed) return WriteResult::kWritten;
-    DiscardPartialImage(path, opened);
-    return WriteResult::kNotWritten;
+    std::string ignored;
+    return WriteUserFile(path, bytes, ignored);
 }
 
 // "<folder of value>/<unit without extension>.gsl".
@@ -200,16 +170,8 @@ int GSCompiler::CompileToFolder(const char* source, const char* output,
         return 1;
     }
     const std::string path = OutputPath(output ? output : source, unit);
-    switch (WriteImage(image, path.c_str())) {
-    case WriteResult::kWritten:
-        return 0;
-    case WriteResult::kNotOpened:
-        AppendMessage(log, "Unable to open output file.\n");
-        return 1;
-    case WriteResult::kNotWritten:
-        AppendMessage(log, "Unable to write output file.\n");
-        return 1;
-    }
+    if (WriteImage(image, path.c_str())) return 0;
+    AppendMessage(log, "Unable to open output file.\n");
     return 1;
 }
 
@@ -224,15 +186,7 @@ int GSCompiler::CompileToPath(GSCompileLog* log, const char* source, const char*
         return 1;
     }
     if (!output) return 0;
-    switch (WriteImage(image, output)) {
-    case WriteResult::kWritten:
-        return 0;
-    case WriteResult::kNotOpened:
-        AppendMessage(log, "Unable to open output file: '%s'.\n", output);
-        return 1;
-    case WriteResult::kNotWritten:
-        AppendMessage(log, "Unable to write output file: '%s'.\n", output);
-        return 1;
-    }
+    if (WriteImage(image, output)) return 0;
+    AppendMessage(log, "Unable to open output file: '%s'.\n", output);
     return 1;
 }
