@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "daemon/soup_text.h"
 #include "engine/ascii.h"
 #include "foundation/categories/kind_category.h"
 
@@ -12,10 +13,6 @@ namespace {
 
 // Above this, a bridge runs below ground (a tunnel); below its negative, above ground.
 constexpr float kLevelHeight = 0.001f;
-
-std::string Text(const ACSChunkRef& config, const char* name) {
-    return std::string(config.GetNamedTag(Kiv::PString(name)).View());
-}
 
 std::string Lower(std::string text) {
     for (char& c : text)
@@ -69,10 +66,10 @@ std::string AssetCategoryQualifier(const std::string& kind, const ACSChunkRef& c
 }
 
 std::string AssetCategory(const ACSChunkRef& config) {
-    const std::string kind = Lower(Text(config, "kind"));
+    const std::string kind = Lower(SoupText(config, "kind"));
     if (kind.empty()) return "";
     const Kiv::String legacy =
-        LookupLegacyCategory(kind.c_str(), Text(config, "category-class").c_str());
+        LookupLegacyCategory(kind.c_str(), SoupText(config, "category-class").c_str());
     if (!legacy.IsEmpty()) return legacy.Std();
     const std::string qualifier = AssetCategoryQualifier(kind, config);
     const Kiv::PString qualifierName = qualifier.empty() ? Kiv::PString() : Kiv::PString(qualifier);

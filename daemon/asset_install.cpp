@@ -111,7 +111,7 @@ std::string AssetInstaller::PlaceLocked(const StagedAsset& staged, bool replace,
     if (!MoveFolder(staged.folder, target, why)) {
         return "Cannot move the asset into \"local\": " + why + ".";
     }
-    if (replace) KillPoint("install-over-placed");
+    KillPoint(replace ? "install-over-placed" : "install-placed");
     if (!replace && table_->Find(staged.kuid)) {
         GiveUpFolder(target);
         return "The asset is installed already.";

@@ -8,6 +8,7 @@
 #include "daemon/asset_table_names.h"
 #include "daemon/folder_config.h"
 #include "daemon/kill_point.h"
+#include "daemon/soup_text.h"
 #include "daemon/start_log.h"
 #include "daemon/table_store.h"
 #include "engine/ascii.h"
@@ -21,10 +22,6 @@ namespace {
 constexpr const char* kDaemonSettings = "kavdaemon";
 // The local user of an installation that has no other.
 constexpr int32_t kDefaultLocalUser = 500000;
-
-std::string Text(const ACSChunkRef& soup, const char* name) {
-    return std::string(soup.GetNamedTag(Kiv::PString(name)).View());
-}
 
 std::vector<KUID> KUIDsOf(const ACSChunkRef& table) {
     std::vector<KUID> kuids;
@@ -45,14 +42,14 @@ bool Fail(std::string* error, const std::string& cause) {
 
 void ReadAssetConfig(const ACSChunkRef& config, AssetRecord& record) {
     record.kuid = config.GetNamedTagAsKUID(Kiv::PString("kuid"), KUID::Null());
-    record.name = Text(config, "username");
-    if (record.name.empty()) record.name = Text(config, "name");
-    if (record.name.empty()) record.name = Text(config, "asset-filename");
+    record.name = SoupText(config, "username");
+    if (record.name.empty()) record.name = SoupText(config, "name");
+    if (record.name.empty()) record.name = SoupText(config, "asset-filename");
     record.category = AssetCategory(config);
-    record.region = Text(config, "category-region");
-    record.era = Text(config, "category-era");
-    record.keywords = Text(config, "category-keyword");
-    record.description = Text(config, "description");
+    record.region = SoupText(config, "category-region");
+    record.era = SoupText(config, "category-era");
+    record.keywords = SoupText(config, "category-keyword");
+    record.description = SoupText(config, "description");
     record.author = config.GetNamedTagAsInt(Kiv::PString("author"), record.kuid.userId);
     record.build = config.GetNamedTagAsFloat(Kiv::PString("kodrin-build"), 0.0f);
     record.dependencies = KUIDsOf(config.GetNamedSoup(Kiv::PString("kuid-table")));
@@ -137,24 +134,31 @@ bool AssetTable::Install(const fs::path& folder, fs::path* keptEdits, std::strin
     return AddLocked(std::move(record), keptEdits, error);
 }
 
-// An installed asset of the KUID is set aside before the new record is saved and goes to
-// the trash after (asset_table_trash.cpp).
+// An installed asset of the KUID is set aside before the new record is saved, and goes to
+// the trash by the steps saved with it (asset_table_trash.cpp).
 bool AssetTable::AddLocked(AssetRecord record, fs::path* keptEdits, std::string& error) {
     const KUID kuid = record.kuid;
     FolderUndo undo;
     Parked replaced;
+    FolderSteps steps;
     if (const AssetRecord* installed = FindLocked(kuid)) {
         if (ArchivingLocked(kuid)) {
             error = kBeingArchivedText;
             return false;
         }
+        std::string cause;
+        if (!ReadyToMoveLocked(cause)) {
+            error = TableFailure(cause);
+            return false;
+        }
         if (!SetAsideLocked(*installed, undo, error)) return false;
         KillPoint("install-over-set-aside");
+        steps = TrashStepsLocked(*installed, "install-over");
         ParkLocked(kuid, replaced);
     }
     InsertLocked(std::move(record));
     std::string cause;
-    if (!SaveRecordLocked(*FindLocked(kuid), cause)) {
+    if (!SaveRecordLocked(*FindLocked(kuid), cause, &steps)) {
         Parked added;
         ParkLocked(kuid, added);
         if (!replaced.record.empty()) PutBackLocked(replaced);
@@ -164,7 +168,7 @@ bool AssetTable::AddLocked(AssetRecord record, fs::path* keptEdits, std::string&
     }
     if (replaced.record.empty()) return true;
     KillPoint("install-over-saved");
-    const fs::path kept = TrashSetAsideLocked(replaced.record.front(), "install-over");
+    const fs::path kept = KeptEditsOf(replaced.record.front(), FinishStepsLocked(steps));
     if (keptEdits) *keptEdits = kept;
     return true;
 }
@@ -274,13 +278,21 @@ std::string AssetTable::BuildList() {
     return buildList_;
 }
 
+// The edit copy is made beside its place (".moving") and renamed into place by a folder step
+// saved with the record, as OpenForEdit makes one.
 KUID AssetTable::Create(const KUID& kuid, const std::string& name, std::string* why) {
     std::lock_guard<std::mutex> hold(lock_);
     const KUIDState before = KUIDStateLocked();
     const KUID assigned = kuid.IsNull() ? NextKUIDLocked() : kuid;
+    std::string failure;
     if (assigned.IsNull() || FindLocked(assigned)) {
         RestoreLocked(before);
         Fail(why, "The asset exists already.");
+        return KUID::Null();
+    }
+    if (!ReadyToMoveLocked(failure)) {
+        RestoreLocked(before);
+        Fail(why, TableFailure(failure));
         return KUID::Null();
     }
     AssetRecord record;
@@ -290,33 +302,44 @@ KUID AssetTable::Create(const KUID& kuid, const std::string& name, std::string* 
     record.name = name;
     record.author = assigned.userId;
     record.flags[1] |= kFlagOpenForEdit;
-    // A folder of that name that no record owns (left by a killed daemon) is kept in the trash.
+    // A folder of that name that no record owns (left by an earlier run) is kept in the trash.
     const fs::path folder = UserData() / kEditing / record.folder;
-    std::error_code error;
-    std::string failure;
-    fs::path kept;
-    if (fs::exists(fs::symlink_status(folder, error)) &&
-        !MoveToTrash(folder, UserData() / kTrash, EditsTrashName(record.folder), kept, failure)) {
+    const fs::path partial = WithEnding(folder, kMovingEnding);
+    if (!ClearLeftoverLocked(folder, EditsTrashName(record.folder), failure) ||
+        !ClearLeftoverLocked(partial, EditsTrashName(partial.filename().string()), failure)) {
         RestoreLocked(before);
         Fail(why, "Cannot create the asset: " + failure + ".");
         return KUID::Null();
     }
-    fs::create_directories(folder, error);
-    const ACSChunkRef config = StubConfig(assigned, name);
-    const std::string file = (folder / kAssetConfigText).string();
-    if (error || !config.SaveToFile("", file.c_str(), "txt")) {
-        GiveUpFolder(folder);
+    std::error_code error;
+    fs::create_directories(partial, error);
+    const std::string file = (partial / kAssetConfigText).string();
+    if (error || !StubConfig(assigned, name).SaveToFile("", file.c_str(), "txt")) {
+        GiveUpFolder(partial);
         RestoreLocked(before);
         Fail(why, "Cannot create the asset: cannot write " + file + ".");
         return KUID::Null();
     }
     InsertLocked(std::move(record));
-    if (SaveKUIDStateLocked(FindLocked(assigned), failure)) return assigned;
+    const FolderSteps steps{
+        "creation of " + std::string(assigned.ToTag().View()),
+        {{FolderStepAction::kRename, UserDataPath(kEditing, partial.filename().string()),
+          UserDataPath(kEditing, folder.filename().string()), ""}}};
     Parked created;
+    if (!SaveKUIDStateLocked(FindLocked(assigned), failure, &steps)) {
+        ParkLocked(assigned, created);
+        RestoreLocked(before);
+        GiveUpFolder(partial);
+        Fail(why, TableFailure(failure));
+        return KUID::Null();
+    }
+    const FolderStepResult placed = FinishStepsLocked(steps).front();
+    if (placed.done) return assigned;
+    // The copy could not take its place: the asset is forgotten again, its KUID used up.
+    Fail(why, "Cannot create the asset: " + placed.text + ".");
+    if (!SaveForgottenLocked(assigned, failure)) return KUID::Null();
     ParkLocked(assigned, created);
-    RestoreLocked(before);
-    GiveUpFolder(folder);
-    Fail(why, TableFailure(failure));
+    GiveUpFolder(partial);
     return KUID::Null();
 }
 
@@ -451,10 +474,12 @@ void AssetTable::RestoreLocked(const KUIDState& state) {
     }
 }
 
-bool AssetTable::SaveKUIDStateLocked(const AssetRecord* created, std::string& error) {
+bool AssetTable::SaveKUIDStateLocked(const AssetRecord* created, std::string& error,
+                                     const FolderSteps* steps) {
     const TableValues values = ValuesLocked();
     TableChange change;
     change.values = &values;
+    change.steps = steps;
     if (created) change.put.push_back(created);
     auto own = settings_.find(kDaemonSettings);
     if (own != settings_.end()) change.settings.emplace_back(own->first, own->second);
@@ -463,7 +488,7 @@ bool AssetTable::SaveKUIDStateLocked(const AssetRecord* created, std::string& er
 
 std::string AssetTable::AccountNameLocked() const {
     auto found = settings_.find("internet");
-    return found == settings_.end() ? std::string() : Text(found->second, "username");
+    return found == settings_.end() ? std::string() : SoupText(found->second, "username");
 }
 
 // Without a seeded local user, new KUIDs take the id of the registered account's author

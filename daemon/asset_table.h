@@ -22,6 +22,7 @@
 
 #include "daemon/asset_dependencies.h"
 #include "daemon/asset_flags.h"
+#include "daemon/folder_steps.h"
 #include "daemon/folder_undo.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/soup/chunk_ref.h"
@@ -131,6 +132,10 @@ class AssetTable {
     bool Revert(const KUID& kuid, std::string* why = nullptr);
     bool Delete(const KUID& kuid, std::string* why = nullptr,
                 std::filesystem::path* keptEdits = nullptr);
+    // Start-up repair after a kill, first of all: the folder steps that changes saved
+    // before a kill cut them short are run (folder_steps.h), so each such change is
+    // finished exactly as it would have been. One text per step that did something.
+    std::vector<std::string> FinishSavedChanges();
     // Start-up repair after a kill (asset_table_recovery.cpp), in this order: local,
     // editing, trash. Nothing is deleted but the folders a change had given up or a copy
     // cut short (daemon/set_aside_endings.h), whose removal is finished. A commit cut short
@@ -230,10 +235,13 @@ class AssetTable {
     bool SetAsideLocked(const AssetRecord& record, FolderUndo& undo, std::string& error);
     // After it: the set-aside folder takes its place among the copies of the asset
     // (AssetFolderName) and an edit copy beside a local folder follows among the edits;
-    // operation names the kill points passed ("delete", "install-over"). Answers where the
-    // edits went (empty: the asset had none).
-    std::filesystem::path TrashSetAsideLocked(const AssetRecord& record,
-                                              const std::string& operation);
+    // operation names the change and its kill points ("delete", "install-over"). The steps
+    // are saved with the change and run after it (FinishStepsLocked); the second, when
+    // there is one, moves the edits.
+    FolderSteps TrashStepsLocked(const AssetRecord& record, const std::string& operation) const;
+    // Where the edits of the record went by the steps' results (empty: it had none).
+    std::filesystem::path KeptEditsOf(const AssetRecord& record,
+                                      const std::vector<FolderStepResult>& results) const;
     // The trash path a record's own folder is set aside under: "<folder>.removed".
     std::filesystem::path RemovedInTrash(const AssetRecord& record) const;
     // A leftover folder in the way of a set-aside is kept in the trash under trashName;
@@ -247,6 +255,11 @@ class AssetTable {
     // trash is still needed.
     bool NeededInTrashLocked(const std::string& folder);
     void UndoCutCommitLocked(const AssetRecord& record, std::vector<std::string>& changes);
+    // Adopts each entry of folder (in location: "local", or empty for "editing") that is not
+    // named, not set aside, and whose config names a KUID no record has, as the rebuild from
+    // the folders would; each adopted entry joins named.
+    void AdoptUnnamedLocked(const std::filesystem::path& folder, const std::string& location,
+                            std::set<std::string>& named, std::vector<std::string>& changes);
     bool RestoreAsideLocked(const std::filesystem::path& aside, const std::filesystem::path& folder,
                             std::vector<std::string>& changes);
     // Repair steps (asset_table_repair.cpp).
@@ -254,6 +267,9 @@ class AssetTable {
     // The record of an installed asset brought back from the trash follows that copy: its
     // config, and when it is an earlier copy, the flags an install of it gives.
     void FollowCopyLocked(const ACSChunkRef& config, bool earlier, AssetRecord& record);
+    void RestoreFromTrashLocked(AssetRecord& record, const std::filesystem::path& found,
+                                const std::filesystem::path& missing, const ACSChunkRef* config,
+                                bool earlier, std::vector<Repair>& repairs);
     void ForgetMissingLocked(const KUID& kuid, const std::filesystem::path& folder,
                              std::vector<Repair>& repairs);
     // Changes the record through change and saves it; when the save fails the record is
@@ -269,14 +285,28 @@ class AssetTable {
     // Saving (asset_table_file.cpp), each one transaction of the table store; false with
     // the cause in error. A record's new state, or that it is gone; the values besides the
     // records, with the daemon's own settings section that new KUIDs may change (and the
-    // record made with them, when given); one settings section, author or URL.
-    bool SaveRecordLocked(const AssetRecord& record, std::string& error);
-    bool SaveForgottenLocked(const KUID& kuid, std::string& error);
-    bool SaveKUIDStateLocked(const AssetRecord* created, std::string& error);
+    // record made with them, when given); one settings section, author or URL. steps, when
+    // given, are the folder steps the change still owes, saved with it.
+    bool SaveRecordLocked(const AssetRecord& record, std::string& error,
+                          const FolderSteps* steps = nullptr);
+    bool SaveForgottenLocked(const KUID& kuid, std::string& error,
+                             const FolderSteps* steps = nullptr);
+    bool SaveKUIDStateLocked(const AssetRecord* created, std::string& error,
+                             const FolderSteps* steps = nullptr);
     bool SaveSettingsLocked(const std::string& section, std::string& error);
     bool SaveAuthorLocked(int32_t id, std::string& error);
     bool SaveUrlLocked(const std::string& url, std::string& error);
     bool SaveLocked(const TableChange& change, std::string& error);
+    // The folder steps of saved changes (asset_table_steps.cpp). A change runs the steps it
+    // saved with FinishStepsLocked, which then clears them from the store; the results in
+    // the steps' order. While steps are in the store, no change may move a folder before
+    // they are run again and cleared (ReadyToMoveLocked: false with the cause when they
+    // cannot be), since a step left there would take a folder that a later change sets
+    // aside under the same name. RunSavedStepsLocked runs and clears them, one text per
+    // step that did something.
+    std::vector<FolderStepResult> FinishStepsLocked(const FolderSteps& steps);
+    bool ReadyToMoveLocked(std::string& error);
+    bool RunSavedStepsLocked(std::vector<std::string>& texts, std::string& error);
     TableValues ValuesLocked() const;
     // Loading (asset_table_file.cpp): the store read, or made from what an earlier daemon
     // left or from the folders; each adds a line to log for every event the user should
@@ -311,8 +341,10 @@ class AssetTable {
     std::string buildList_;
     int32_t localUser_ = -1;
     int32_t nextContent_ = 1;
-    std::map<KUID, int> archiving_; // archives being made, by asset
-    int32_t categoryRule_ = 0;      // the category rule the table's records were filed by
+    std::map<KUID, int> archiving_;       // archives being made, by asset
+    int32_t categoryRule_ = 0;            // the category rule the table's records were filed by
+    std::vector<FolderSteps> savedSteps_; // the folder steps in the store, in their order
+    bool stepsPending_ = false;           // whether the store holds folder steps
 };
 
 // Reads the asset fields of a config soup into record (KUID, names, categories, keywords,

@@ -51,6 +51,11 @@ bool AssetTable::LoadLocked(std::vector<std::string>& log, std::string& error) {
         if (!inUse) error += MoveAsideAdvice(StoreFiles(path));
         return false;
     }
+    // A whole store of an earlier version is brought to this one: a failure is no damage.
+    if (!store_->Upgrade(error)) {
+        store_.reset();
+        return false;
+    }
     SetLegacyFilesAsideLocked(log);
     return true;
 }
@@ -103,6 +108,8 @@ bool AssetTable::ReadStoreLocked(std::vector<std::string>& log, std::string& err
     settings_.insert(contents.settings.begin(), contents.settings.end());
     authors_.insert(contents.authors.begin(), contents.authors.end());
     urls_.insert(contents.urls.begin(), contents.urls.end());
+    savedSteps_ = std::move(contents.steps);
+    stepsPending_ = !savedSteps_.empty();
     if (categoryRule_ >= kAssetCategoryRule || records_.empty()) return true;
     // Filed anew once; when that cannot be saved, it is filed again at the next start.
     RefileCategoriesLocked();
@@ -130,18 +137,26 @@ bool AssetTable::SaveLocked(const TableChange& change, std::string& error) {
         error = "the asset table is not open";
         return false;
     }
-    return store_->Write(change, error);
+    if (!store_->Write(change, error)) return false;
+    if (change.clearSteps) savedSteps_.clear();
+    if (change.steps && !change.steps->steps.empty()) savedSteps_.push_back(*change.steps);
+    stepsPending_ = !savedSteps_.empty();
+    return true;
 }
 
-bool AssetTable::SaveRecordLocked(const AssetRecord& record, std::string& error) {
+bool AssetTable::SaveRecordLocked(const AssetRecord& record, std::string& error,
+                                  const FolderSteps* steps) {
     TableChange change;
     change.put.push_back(&record);
+    change.steps = steps;
     return SaveLocked(change, error);
 }
 
-bool AssetTable::SaveForgottenLocked(const KUID& kuid, std::string& error) {
+bool AssetTable::SaveForgottenLocked(const KUID& kuid, std::string& error,
+                                     const FolderSteps* steps) {
     TableChange change;
     change.forget.push_back(kuid);
+    change.steps = steps;
     return SaveLocked(change, error);
 }
 

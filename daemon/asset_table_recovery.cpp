@@ -1,31 +1,23 @@
-// Start-up repair after a kill. No folder a record names is moved to the trash, and nothing
-// is deleted but what a change had given up (daemon/set_aside_endings.h): a change cut short
-// is undone or finished by putting folders back where the records expect them, and a
-// folder no record names may still hold a user's work, so it is kept in the trash without
-// pushing any copy out (KeepInTrash).
+// Start-up repair after a kill, once the folder steps of every saved change are run
+// (asset_table_steps.cpp): what is left is the folders of changes that were not saved. No
+// folder a record names is moved to the trash, and nothing is deleted but what a change had
+// given up (daemon/set_aside_endings.h): a change cut short is undone by putting folders
+// back where the records expect them. A folder no record names whose config names an asset
+// the table does not know is that asset, adopted (a table that lost records costs only what
+// only the table held); any other folder no record names may still hold a user's work, so
+// it is kept in the trash without pushing any copy out (KeepInTrash).
+#include <algorithm>
 #include <set>
 
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/file_system.h"
 #include "daemon/folder_config.h"
 #include "daemon/folder_move.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool Exists(const fs::path& path) {
-    std::error_code failure;
-    return fs::exists(fs::symlink_status(path, failure));
-}
-
-std::vector<fs::path> Entries(const fs::path& folder) {
-    std::vector<fs::path> entries;
-    std::error_code failure;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
-        entries.push_back(entry.path());
-    return entries;
-}
 
 // The name without the ending of a folder set aside to be put back or kept.
 std::string WithoutSetAsideEnding(const std::string& name) {
@@ -40,7 +32,7 @@ std::string WithoutSetAsideEnding(const std::string& name) {
 template <class TrashName>
 void KeepUnnamed(const fs::path& folder, const std::set<std::string>& named, const fs::path& trash,
                  const char* what, TrashName trashName, std::vector<std::string>& changes) {
-    for (const fs::path& entry : Entries(folder)) {
+    for (const fs::path& entry : FolderEntries(folder)) {
         const std::string name = entry.filename().string();
         if (named.count(name) || IsRemovalName(name)) continue;
         fs::path kept;
@@ -56,7 +48,7 @@ void KeepUnnamed(const fs::path& folder, const std::set<std::string>& named, con
 } // namespace
 
 void AssetTable::FinishRemovalsLocked(const fs::path& folder, std::vector<std::string>& changes) {
-    for (const fs::path& entry : Entries(folder)) {
+    for (const fs::path& entry : FolderEntries(folder)) {
         const std::string name = entry.filename().string();
         if (!IsRemovalName(name) || folders_.count(name)) continue;
         changes.push_back(entry.string() + (GiveUpFolder(entry) ? " cut short, removed"
@@ -66,7 +58,7 @@ void AssetTable::FinishRemovalsLocked(const fs::path& folder, std::vector<std::s
 
 bool AssetTable::RestoreAsideLocked(const fs::path& aside, const fs::path& folder,
                                     std::vector<std::string>& changes) {
-    if (Exists(folder) || !Exists(aside)) return true;
+    if (PathExists(folder) || !PathExists(aside)) return true;
     std::string error;
     if (!MoveFolder(aside, folder, error)) {
         changes.push_back(aside.string() + " not restored as " + folder.string() + ": " + error);
@@ -85,12 +77,12 @@ void AssetTable::UndoCutCommitLocked(const AssetRecord& record, std::vector<std:
     if (!record.editing) return;
     const fs::path installed = UserData() / kLocal / record.folder;
     const fs::path copy = UserData() / kEditing / record.folder;
-    const bool cut = Exists(installed) &&
-                     (record.location.empty() || Exists(WithEnding(installed, kReplacedEnding)));
+    const bool cut = PathExists(installed) && (record.location.empty() ||
+                                               PathExists(WithEnding(installed, kReplacedEnding)));
     if (!cut) return;
     std::string error;
     fs::path kept;
-    if (Exists(copy)) {
+    if (PathExists(copy)) {
         if (!KeepInTrash(copy, UserData() / kTrash, EditsTrashName(record.folder), kept, error)) {
             changes.push_back(copy.string() + " of a cut commit, left: " + error);
             return;
@@ -122,9 +114,42 @@ std::vector<std::string> AssetTable::RecoverLocalFolders() {
         if (!RestoreAsideLocked(aside, own, changes)) named.insert(aside.filename().string());
         RestoreAsideLocked(RemovedInTrash(record), own, changes);
     }
+    AdoptUnnamedLocked(local, kLocal, named, changes);
     KeepUnnamed(local, named, UserData() / kTrash, "named by no asset", WithoutSetAsideEnding,
                 changes);
     return changes;
+}
+
+// Folders are taken in name order, so two folders naming one KUID give the same result at
+// every start: the first is the asset, the second is kept in the trash.
+void AssetTable::AdoptUnnamedLocked(const fs::path& folder, const std::string& location,
+                                    std::set<std::string>& named,
+                                    std::vector<std::string>& changes) {
+    std::vector<fs::path> entries = FolderEntries(folder);
+    std::sort(entries.begin(), entries.end());
+    for (const fs::path& entry : entries) {
+        const std::string name = entry.filename().string();
+        AssetRecord record;
+        std::string why;
+        if (named.count(name) || SetAsideEndingOf(name) ||
+            !ReadFolderRecord(entry, location, record, why) || FindLocked(record.kuid))
+            continue;
+        const std::string asset =
+            std::string(record.kuid.ToTag().View()) + " \"" + record.name + "\"";
+        InsertLocked(std::move(record));
+        AssetRecord* adopted = &records_.back();
+        if (!SaveRecordLocked(*adopted, why)) {
+            Parked parked;
+            ParkLocked(adopted->kuid, parked);
+            changes.push_back(entry.string() + " names the unknown asset " + asset +
+                              ", which cannot be saved: " + why);
+            continue;
+        }
+        named.insert(name);
+        changes.push_back(
+            entry.string() + " named by no asset: the asset " + asset +
+            (location.empty() ? " is adopted, open for editing only" : " is adopted, installed"));
+    }
 }
 
 std::vector<std::string> AssetTable::RecoverEditingFolders() {
@@ -141,6 +166,7 @@ std::vector<std::string> AssetTable::RecoverEditingFolders() {
         if (!RestoreAsideLocked(aside, copy, changes)) named.insert(aside.filename().string());
         if (record.location.empty()) RestoreAsideLocked(RemovedInTrash(record), copy, changes);
     }
+    AdoptUnnamedLocked(editing, std::string(), named, changes);
     KeepUnnamed(
         editing, named, UserData() / kTrash, "open for editing by no asset",
         [](const std::string& name) { return EditsTrashName(WithoutSetAsideEnding(name)); },
@@ -158,7 +184,7 @@ std::vector<std::string> AssetTable::RecoverTrashFolders() {
     std::vector<std::string> changes;
     const fs::path trash = UserData() / kTrash;
     FinishRemovalsLocked(trash, changes);
-    for (const fs::path& entry : Entries(trash)) {
+    for (const fs::path& entry : FolderEntries(trash)) {
         const std::string name = entry.filename().string();
         const SetAsideEnding* row = SetAsideEndingOf(name);
         if (!row || row->place != SetAsidePlace::kTrash) continue;
@@ -185,7 +211,8 @@ bool AssetTable::NeededInTrashLocked(const std::string& folder) {
     if (named == folders_.end()) return false;
     for (const KUID& kuid : named->second) {
         const AssetRecord* record = FindLocked(kuid);
-        if (record && record->folder == folder && !Exists(FolderOf(*record, false))) return true;
+        if (record && record->folder == folder && !PathExists(FolderOf(*record, false)))
+            return true;
     }
     return false;
 }

@@ -9,7 +9,7 @@
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
 #include "daemon/folder_config.h"
-#include "daemon/folder_move.h"
+#include "daemon/kill_point.h"
 #include "daemon/trash_policy.h"
 
 namespace fs = std::filesystem;
@@ -135,28 +135,16 @@ void AssetTable::RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repai
     ACSChunkRef config;
     const fs::path found =
         WholeCopy(TrashCandidates(trash, record->folder, Families(families)), kuid, config);
-    std::string error;
     if (!found.empty()) {
-        if (!MoveFolder(found, missing, error)) {
-            repairs.push_back({kuid, true,
-                               "The asset's folder " + missing.string() +
-                                   " is missing and cannot be restored from " + found.string() +
-                                   ": " + error + "."});
-            return;
-        }
-        const AssetRecord before = *record;
         const bool earlier = found != trash / (record->folder + kRemovedEnding);
-        if (ownMissing && !editOnly) FollowCopyLocked(config, earlier, *record);
-        if (!SaveRecordLocked(*record, error)) {
-            *record = before;
-            repairs.push_back({kuid, true, TableFailure(error)});
-            return;
+        RestoreFromTrashLocked(*record, found, missing, ownMissing && !editOnly ? &config : nullptr,
+                               earlier, repairs);
+        if (!repairs.back().failed) {
+            repairs.back().text = RestoredText(missing, found, earlier, ownMissing, editOnly);
         }
-        TrackLocked(*record);
-        repairs.push_back(
-            {kuid, false, RestoredText(missing, found, earlier, ownMissing, editOnly)});
         return;
     }
+    std::string error;
     if (ownMissing) {
         ForgetMissingLocked(kuid, own, repairs);
         return;
@@ -175,28 +163,74 @@ void AssetTable::RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repai
                            "the asset is no longer open for editing."});
 }
 
+// The copy found in the trash takes the place of the missing folder by a folder step saved
+// with the record, which follows the copy's config when one is given: a kill after the save
+// leaves the step, which the next start finishes, and a failed save moves nothing. A move
+// that fails puts the record back as it was. One entry in repairs, failed or not (the caller
+// words a success).
+void AssetTable::RestoreFromTrashLocked(AssetRecord& record, const fs::path& found,
+                                        const fs::path& missing, const ACSChunkRef* config,
+                                        bool earlier, std::vector<Repair>& repairs) {
+    const KUID kuid = record.kuid;
+    std::string error;
+    if (!ReadyToMoveLocked(error)) {
+        repairs.push_back({kuid, true, TableFailure(error)});
+        return;
+    }
+    const AssetRecord before = record;
+    if (config) FollowCopyLocked(*config, earlier, record);
+    const FolderSteps steps{
+        "repair of " + std::string(kuid.ToTag().View()),
+        {{FolderStepAction::kRename, UserDataPathOf(found), UserDataPathOf(missing), ""}}};
+    if (!SaveRecordLocked(record, error, &steps)) {
+        record = before;
+        repairs.push_back({kuid, true, TableFailure(error)});
+        return;
+    }
+    KillPoint("repair-saved");
+    const FolderStepResult placed = FinishStepsLocked(steps).front();
+    if (!placed.done) {
+        const AssetRecord followed = record;
+        record = before;
+        if (!SaveRecordLocked(record, error)) record = followed;
+        repairs.push_back({kuid, true,
+                           "The asset's folder " + missing.string() +
+                               " is missing and cannot be restored from " + found.string() + ": " +
+                               placed.text + "."});
+        return;
+    }
+    TrackLocked(record);
+    repairs.push_back({kuid, false, {}});
+}
+
 // The asset is forgotten, as a deletion forgets it; an edit copy it had beside its missing
-// folder is kept in the trash among the edits.
+// folder is kept in the trash among the edits, by a step saved with that.
 void AssetTable::ForgetMissingLocked(const KUID& kuid, const fs::path& folder,
                                      std::vector<Repair>& repairs) {
+    std::string error;
+    if (!ReadyToMoveLocked(error)) {
+        repairs.push_back({kuid, true, TableFailure(error)});
+        return;
+    }
     Parked parked;
     ParkLocked(kuid, parked);
-    std::string error;
-    if (!SaveForgottenLocked(kuid, error)) {
+    const AssetRecord& record = parked.record.front();
+    const fs::path copy = UserData() / kEditing / record.folder;
+    FolderSteps steps{"repair of " + std::string(kuid.ToTag().View()), {}};
+    if (record.editing && !record.location.empty()) {
+        steps.steps.push_back({FolderStepAction::kToTrash, UserDataPathOf(copy),
+                               EditsTrashName(AssetFolderName(kuid)), ""});
+    }
+    if (!SaveForgottenLocked(kuid, error, &steps)) {
         PutBackLocked(parked);
         repairs.push_back({kuid, true, TableFailure(error)});
         return;
     }
-    const AssetRecord& record = parked.record.front();
     std::string text = "The asset's folder " + folder.string() +
                        " is missing and the trash holds no whole copy of it: the asset " +
                        (record.name.empty() ? "" : "\"" + record.name + "\" ") + "is forgotten.";
-    const fs::path copy = UserData() / kEditing / record.folder;
-    fs::path kept;
-    if (record.editing && !record.location.empty() && Exists(copy)) {
-        const bool moved = MoveToTrash(copy, UserData() / kTrash,
-                                       EditsTrashName(AssetFolderName(kuid)), kept, error);
-        text += " Its edits were kept in " + (moved ? kept : copy).string() + ".";
+    for (const FolderStepResult& kept : FinishStepsLocked(steps)) {
+        if (!kept.where.empty()) text += " Its edits were kept in " + kept.where.string() + ".";
     }
     repairs.push_back({kuid, false, text});
 }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "daemon/soup_text.h"
 #include "engine/ascii.h"
 #include "foundation/soup/asset_config_file.h"
 
@@ -13,10 +14,6 @@ namespace {
 
 Kiv::PString Name(const char* text) {
     return Kiv::PString(text);
-}
-
-std::string Text(const ACSChunkRef& soup, const char* name) {
-    return std::string(soup.GetNamedTag(Name(name)).View());
 }
 
 bool Fail(std::string& error, const std::string& place, const std::string& what) {
@@ -40,12 +37,12 @@ bool WriteFiles(const ACSChunkRef& files, const fs::path& folder, const std::str
                 std::string& error) {
     for (int32_t i = 0; i < files.CountTags(); ++i) {
         const ACSChunkRef file = files.GetIndexedSoup(i);
-        const std::string name = Text(file, "name");
+        const std::string name = SoupText(file, "name");
         if (!IsPlainName(name) || IsConfigName(name)) {
             return Fail(error, place, "bad file name \"" + name + "\"");
         }
         std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-        out << Text(file, "text");
+        out << SoupText(file, "text");
         if (!out) return Fail(error, place, "cannot write " + name);
     }
     return true;
@@ -57,12 +54,12 @@ bool SeedAsset(AssetTable& table, const ACSChunkRef& asset, const std::string& p
     const KUID kuid = config.GetNamedTagAsKUID(Name("kuid"), KUID::Null());
     if (kuid.IsNull()) return Fail(error, place, "the config has no kuid");
     if (table.Find(kuid)) return true;
-    std::string location = Text(asset, "location");
+    std::string location = SoupText(asset, "location");
     if (location.empty()) location = "local";
     if (location != "local" && location != "editing") {
         return Fail(error, place, "unknown location \"" + location + "\"");
     }
-    std::string folder = Text(asset, "folder");
+    std::string folder = SoupText(asset, "folder");
     if (folder.empty()) {
         folder = "kuid_" + std::to_string(kuid.userId) + "_" + std::to_string(kuid.contentId) +
                  "_" + std::to_string(kuid.version);
@@ -94,18 +91,18 @@ bool SeedTables(AssetTable& table, const ACSChunkRef& script, std::string& error
         const ACSChunkRef author = authors.GetIndexedSoup(i);
         saved = table.SetAuthor(
             author.GetNamedTagAsInt(Name("id"), 0),
-            {author.GetNamedTagAsInt(Name("account"), -1), Text(author, "name")}, &error);
+            {author.GetNamedTagAsInt(Name("account"), -1), SoupText(author, "name")}, &error);
     }
     const ACSChunkRef urls = script.GetNamedSoup(Name("urls"));
     for (int32_t i = 0; saved && i < urls.CountTags(); ++i) {
         const ACSChunkRef url = urls.GetIndexedSoup(i);
         saved = table.SetUrl(
-            Text(url, "url"),
-            {Text(url, "file"), url.GetNamedTagAsInt(Name("status"), 0), Text(url, "text")},
+            SoupText(url, "url"),
+            {SoupText(url, "file"), url.GetNamedTagAsInt(Name("status"), 0), SoupText(url, "text")},
             &error);
     }
     if (saved && script.HasTag(Name("builds"))) {
-        saved = table.SetBuildList(Text(script, "builds"), &error);
+        saved = table.SetBuildList(SoupText(script, "builds"), &error);
     }
     const ACSChunkRef user = script.GetNamedSoup(Name("localuser"));
     if (saved && user.HasTag(Name("user"))) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "daemon/file_system.h"
 #include "daemon/kill_point.h"
 #include "daemon/set_aside_endings.h"
 
@@ -134,9 +135,11 @@ bool CopyTree(const fs::path& from, const fs::path& to, int depth, std::string& 
     return Flush(to, error);
 }
 
-bool Exists(const fs::path& path) {
-    std::error_code failure;
-    return fs::exists(fs::symlink_status(path, failure));
+// A rename lasts through a power cut once the folders on both sides are flushed: before
+// the record that names the folder's new place is saved.
+void FlushRenamed(const fs::path& source, const fs::path& target) {
+    FlushFolder(source.parent_path());
+    if (source.parent_path() != target.parent_path()) FlushFolder(target.parent_path());
 }
 
 // Removes a folder already named for removal, entry by entry, passing the kill point once
@@ -180,8 +183,7 @@ bool CopyThenRemove(const fs::path& source, const fs::path& target, std::string&
         GiveUpFolder(partial);
         return false;
     }
-    Flush(target.parent_path(), error);
-    error.clear();
+    FlushFolder(target.parent_path());
     GiveUpFolder(source);
     return true;
 }
@@ -198,7 +200,10 @@ bool MoveFolder(const fs::path& source, const fs::path& target, std::string& err
         error = Cause("cannot move to", target, EEXIST);
         return false;
     }
-    if (gRename.load()(source.c_str(), target.c_str()) == 0) return true;
+    if (gRename.load()(source.c_str(), target.c_str()) == 0) {
+        FlushRenamed(source, target);
+        return true;
+    }
     const int code = errno;
     if (code == EXDEV) return CopyThenRemove(source, target, error);
     error =
@@ -213,12 +218,13 @@ bool CopyFolderDurably(const fs::path& source, const fs::path& target, std::stri
 }
 
 bool GiveUpFolder(const fs::path& folder, std::string_view killStep) {
-    if (!Exists(folder)) return true;
+    if (!PathExists(folder)) return true;
     if (IsRemovalName(folder.filename().string())) return RemoveNamedForRemoval(folder, killStep);
     fs::path leaving = folder;
     leaving += kDeletingEnding;
     // A folder of that name was given up before and its removal cut short.
-    if (Exists(leaving) && !RemoveNamedForRemoval(leaving, {})) return false;
+    if (PathExists(leaving) && !RemoveNamedForRemoval(leaving, {})) return false;
     if (::rename(folder.c_str(), leaving.c_str()) != 0) return false;
+    FlushFolder(folder.parent_path());
     return RemoveNamedForRemoval(leaving, killStep);
 }

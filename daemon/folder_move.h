@@ -4,7 +4,9 @@
 // temporary name ("<target>.moving"), every file and folder flushed to disk, the copy
 // renamed into place, and only then is the source given up, so a failure at any step
 // leaves the source whole and no part of a copy behind, and a kill leaves one whole copy
-// under its name. Every folder the daemon deletes is given up (GiveUpFolder): renamed to a
+// under its name. A rename is followed by a flush of the folders on both sides, so it lasts
+// through a power cut before the record naming the new place is saved. Every folder the
+// daemon deletes is given up (GiveUpFolder): renamed to a
 // name of removal first, so no part of it is ever left under a name that the start-up
 // repair, the trash's trimming or a user takes for a copy (daemon/set_aside_endings.h).
 // The rename step of a move can be replaced in tests, to make a crossing happen on one

@@ -55,7 +55,7 @@ void RequestDispatcher::Recover() {
     std::shared_ptr<AssetRequests> assets = Assets();
     std::shared_ptr<AssetInstaller> installer = Installer();
     if (!assets || !installer) return;
-    std::vector<std::string> changes;
+    std::vector<std::string> changes = assets->Table().FinishSavedChanges();
     for (const std::filesystem::path& folder : installer->RemoveStagingLeftovers())
         changes.push_back(folder.string() + " left by an ended daemon, removed");
     for (std::string& change : assets->Table().RecoverLocalFolders())

@@ -42,7 +42,8 @@ class RequestDispatcher {
     // How the repairs (requests 3 and 4) look to the clients (repair_requests.h).
     void SetRepairPlan(RepairPlan plan) { repairs_.SetPlan(std::move(plan)); }
     void Dispatch(const DaemonRequest& request, DaemonResponse& response);
-    // Once the daemon serves the installation alone, before any client: removes the
+    // Once the daemon serves the installation alone, before any client: finishes the changes
+    // a kill cut short after they were saved (AssetTable::FinishSavedChanges), removes the
     // staging folders of killed daemons and repairs "local", "editing" and "trash"
     // (AssetTable::RecoverLocalFolders, RecoverEditingFolders, RecoverTrashFolders), one
     // record line ("recover ...") and one line on standard error for each change.

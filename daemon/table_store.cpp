@@ -24,7 +24,7 @@ namespace {
 // The marks of a store this daemon made: SQLite's application id ("KAVT") and the version
 // of its schema.
 constexpr int64_t kApplicationId = 0x4B415654;
-constexpr int64_t kSchemaVersion = 1;
+constexpr int64_t kSchemaVersion = 2;
 constexpr mode_t kStoreMode = 0600;
 
 // The settings of every connection.
@@ -54,15 +54,23 @@ FirstValue First(sqlite3* db, const char* sql) {
     return value;
 }
 
-// Why the open store cannot be used; empty when it can.
-std::string Damage(sqlite3* db) {
+// The statements that take a store of schema version n (from 1) to version n + 1, in one
+// transaction each: kSchemaUpgrades[n - 1].
+const std::vector<std::string> kSchemaUpgrades[] = {
+    {FolderStepsSchema()},
+};
+static_assert(std::size(kSchemaUpgrades) == kSchemaVersion - 1);
+
+// Why the open store cannot be used; empty when it can. version takes its schema version.
+std::string Damage(sqlite3* db, int64_t& version) {
     const FirstValue check = First(db, "PRAGMA quick_check");
     if (check.code != SQLITE_ROW) return "it cannot be read: " + SqliteError(db);
     if (check.text != "ok") return "it is damaged: " + check.text;
     if (First(db, "PRAGMA application_id").number != kApplicationId) {
         return "it is not an asset table";
     }
-    if (First(db, "PRAGMA user_version").number != kSchemaVersion) {
+    version = First(db, "PRAGMA user_version").number;
+    if (version < 1 || version > kSchemaVersion) {
         return "it was written by another version of the daemon";
     }
     const FirstValue mode = First(db, "PRAGMA journal_mode = WAL");
@@ -100,6 +108,7 @@ bool Configure(sqlite3* db) {
 }
 
 bool WriteChange(sqlite3* db, const TableChange& change, std::string& error) {
+    if (change.clearSteps && !ClearFolderStepRows(db, error)) return false;
     for (const AssetRecord* record : change.put)
         if (!PutRecordRows(db, *record, error)) return false;
     for (const KUID& kuid : change.forget)
@@ -110,7 +119,8 @@ bool WriteChange(sqlite3* db, const TableChange& change, std::string& error) {
         if (!PutAuthorRow(db, id, author, error)) return false;
     for (const auto& [url, entry] : change.urls)
         if (!PutUrlRow(db, url, entry, error)) return false;
-    return !change.values || PutValueRows(db, *change.values, error);
+    if (change.values && !PutValueRows(db, *change.values, error)) return false;
+    return !change.steps || PutFolderStepRows(db, *change.steps, error);
 }
 
 // Runs the change in one transaction; false with the cause, nothing of it kept.
@@ -205,7 +215,7 @@ bool TableStore::Open(const fs::path& path, std::string& error) {
         if (!Exists(path.string() + ending)) made.push_back(path.string() + ending);
     const int opened = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     std::string why = opened == SQLITE_OK && Configure(db_)
-                          ? Damage(db_)
+                          ? Damage(db_, version_)
                           : "it cannot be read: " + SqliteError(db_);
     if (why.empty()) return true;
     const int code = sqlite3_errcode(db_);
@@ -224,7 +234,8 @@ bool TableStore::Open(const fs::path& path, std::string& error) {
 
 bool TableStore::Read(TableContents& contents, std::string& error) {
     std::string why;
-    if (ReadRecordRows(db_, contents.records, why) && ReadOtherRows(db_, contents, why)) {
+    if (ReadRecordRows(db_, contents.records, why) && ReadOtherRows(db_, contents, why) &&
+        (version_ < 2 || ReadFolderStepRows(db_, contents.steps, why))) {
         return true;
     }
     error = "the asset table " + path_.string() + " cannot be used: " + why;
@@ -233,6 +244,21 @@ bool TableStore::Read(TableContents& contents, std::string& error) {
 
 bool TableStore::Write(const TableChange& change, std::string& error) {
     return Transact(db_, change, {}, error);
+}
+
+bool TableStore::Upgrade(std::string& error) {
+    for (; version_ < kSchemaVersion; ++version_) {
+        std::vector<std::string> steps = kSchemaUpgrades[version_ - 1];
+        steps.push_back("PRAGMA user_version = " + std::to_string(version_ + 1));
+        if (!Transact(db_, {}, steps, error)) {
+            error = "the asset table " + path_.string() +
+                    " cannot be brought to the daemon's "
+                    "version: " +
+                    error;
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string MoveAsideAdvice(const std::vector<fs::path>& files) {

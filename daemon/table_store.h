@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "daemon/asset_table.h"
+#include "daemon/folder_steps.h"
 
 struct sqlite3;
 
@@ -37,15 +38,18 @@ struct TableValues {
     int32_t categoryRule = 0; // the category rule the records were filed by
 };
 
-// What one transaction writes: records put (their new state, local data included) or
-// forgotten, settings sections, authors and URLs put, and the values when given.
+// What one transaction writes: the folder steps of earlier changes cleared, records put
+// (their new state, local data included) or forgotten, settings sections, authors and URLs
+// put, the values when given, and the folder steps the change still owes once saved.
 struct TableChange {
+    bool clearSteps = false;
     std::vector<const AssetRecord*> put;
     std::vector<KUID> forget;
     std::vector<std::pair<std::string, ACSChunkRef>> settings;
     std::vector<std::pair<int32_t, AssetAuthor>> authors;
     std::vector<std::pair<std::string, UrlEntry>> urls;
     const TableValues* values = nullptr;
+    const FolderSteps* steps = nullptr;
 };
 
 // Everything a store holds; the records in the order they were first stored.
@@ -55,6 +59,7 @@ struct TableContents {
     std::vector<std::pair<int32_t, AssetAuthor>> authors;
     std::vector<std::pair<std::string, UrlEntry>> urls;
     TableValues values;
+    std::vector<FolderSteps> steps; // of changes saved whose folder steps a kill cut short
 };
 
 // A damaged or edited table must not point the folder moves outside "UserData": a record is
@@ -82,9 +87,13 @@ class TableStore {
     bool Read(TableContents& contents, std::string& error);
     // One transaction; false with the cause, the store then as it was.
     bool Write(const TableChange& change, std::string& error);
+    // Brings a store of an earlier schema version, read whole, to the daemon's, one
+    // transaction per version; false with the cause, the store then of the version reached.
+    bool Upgrade(std::string& error);
 
   private:
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
     bool inUse_ = false;
+    int64_t version_ = 0; // the store's schema version
 };

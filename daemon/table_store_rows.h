@@ -31,6 +31,13 @@ bool PutValueRows(sqlite3* db, const TableValues& values, std::string& error);
 bool ReadRecordRows(sqlite3* db, std::vector<AssetRecord>& records, std::string& why);
 bool ReadOtherRows(sqlite3* db, TableContents& contents, std::string& why);
 
+// The folder steps of saved changes (table_store_steps.cpp): the statement that makes their
+// table (schema version 2), their rows put, all of them cleared, and read in order.
+std::string FolderStepsSchema();
+bool PutFolderStepRows(sqlite3* db, const FolderSteps& steps, std::string& error);
+bool ClearFolderStepRows(sqlite3* db, std::string& error);
+bool ReadFolderStepRows(sqlite3* db, std::vector<FolderSteps>& changes, std::string& why);
+
 // A soup's binary form; false when it cannot be written (too deep or too large).
 bool SoupBytes(const ACSChunkRef& soup, std::string& bytes);
 // The soup of a binary form (null for an empty one); false when the bytes are not a whole

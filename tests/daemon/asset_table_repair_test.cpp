@@ -10,83 +10,27 @@
 #include <string>
 #include <vector>
 
-#include "daemon/asset_table.h"
-#include "daemon/asset_table_seed.h"
-#include "daemon/daemon_script.h"
-#include "engine/temp_folder.h"
+#include "wagon_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using daemon_test::kWagon;
+using daemon_test::WagonTable;
 
-// The installed asset: <kuid:12:1> in "local/wagon", whose notes file holds "one".
-const char kWagonSeed[] = R"(assets
-{
-  0
-  {
-    folder "wagon"
-    config
-    {
-      kuid <kuid:12:1>
-    }
-    files
-    {
-      0 { name "notes.txt" text "one" }
-    }
-  }
-}
-)";
-
-const KUID kWagon(12, 1, 0);
-
-// An installation whose table holds the wagon, and the file work the cases do under its
-// UserData.
-struct WagonTable {
-    WagonTable() {
-        std::string error;
-        EXPECT_TRUE(table.Open(error)) << error;
-        folder.WriteFile("script.txt", kWagonSeed);
-        DaemonScript script;
-        EXPECT_TRUE(LoadDaemonScript(folder.Path("script.txt"), script, error)) << error;
-        EXPECT_TRUE(SeedAssetTable(table, script.seed, error)) << error;
-    }
-
-    static std::string UserData(const std::string& relative) { return "inst/UserData/" + relative; }
-    // A folder under UserData holding notes.txt and, unless kuid is "-", a config naming it.
-    void MakeCopy(const std::string& relative, const std::string& notes,
-                  const std::string& kuid) const {
-        folder.MakeFolder(UserData(relative));
-        folder.WriteFile(UserData(relative + "/notes.txt"), notes);
-        if (kuid != "-")
-            folder.WriteFile(UserData(relative + "/config.txt"), "kuid " + kuid + "\n");
-    }
-    std::string Notes(const std::string& relative) const {
-        return folder.ReadFile(UserData(relative + "/notes.txt"));
-    }
-    bool Exists(const std::string& relative) const { return folder.Exists(UserData(relative)); }
-    void Remove(const std::string& relative) const {
-        fs::remove_all(folder.Path(UserData(relative)));
-    }
-    void Rename(const std::string& from, const std::string& to) const {
-        fs::rename(folder.Path(UserData(from)), folder.Path(UserData(to)));
-    }
-
-    TempFolder folder;
-    AssetTable table{folder.Path("inst")};
-};
-
-// A commit cut after it moved the edit copy into "local", an install cut after it placed
-// its folder, and a deletion cut after it set the asset's folder aside: the next start puts
-// the edit copy and the installed folder back, and keeps the orphan in the trash beside
-// the copy of its name already there, deleting nothing.
+// A commit cut after it moved the edit copy into "local", an install over the wagon cut
+// after it placed its folder, and a deletion cut after it set the asset's folder aside, all
+// before their records were saved: the next start puts the edit copy and the installed
+// folder back, and keeps the orphan in the trash beside the copy of its name already there,
+// deleting nothing.
 TEST(AssetTableStartUpRepair, CutChangesAreUndoneAndNothingIsDeleted) {
     WagonTable wagon;
     ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
     wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "edited");
     wagon.Rename("local/wagon", "local/wagon.replaced");
     wagon.Rename("editing/wagon", "local/wagon");
-    wagon.MakeCopy("local/kuid_12_9_0", "half", "<kuid:12:9>");
-    wagon.MakeCopy("trash/kuid_12_9_0", "earlier", "<kuid:12:9>");
+    wagon.MakeCopy("local/kuid_12_1_0_2", "half", "<kuid:12:1>");
+    wagon.MakeCopy("trash/kuid_12_1_0_2", "earlier", "<kuid:12:1>");
 
     EXPECT_EQ(wagon.table.RecoverLocalFolders().size(), 3u);
     EXPECT_TRUE(wagon.table.RecoverEditingFolders().empty());
@@ -95,8 +39,8 @@ TEST(AssetTableStartUpRepair, CutChangesAreUndoneAndNothingIsDeleted) {
     EXPECT_FALSE(wagon.Exists("local/wagon.replaced"));
     ASSERT_TRUE(wagon.table.Find(kWagon));
     EXPECT_TRUE(wagon.table.Find(kWagon)->editing);
-    EXPECT_EQ(wagon.Notes("trash/kuid_12_9_0"), "earlier");
-    EXPECT_EQ(wagon.Notes("trash/kuid_12_9_0.2"), "half");
+    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0_2"), "earlier");
+    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0_2.2"), "half");
 
     ASSERT_TRUE(wagon.table.Revert(kWagon));
     wagon.Rename("local/wagon", "trash/wagon.removed");
@@ -105,11 +49,12 @@ TEST(AssetTableStartUpRepair, CutChangesAreUndoneAndNothingIsDeleted) {
     EXPECT_TRUE(wagon.table.RecoverLocalFolders().empty());
 }
 
-// What a kill inside a removal, or between the save of a change and the last move of its
-// folder, left: folders named for removal are removed (a copy cut short, a folder given up),
-// everywhere but under a name a record uses; the old folder an install over the wagon had
-// set aside in the trash, its change saved, joins the wagon's copies there as the newest, and
-// one whose config names no asset keeps its folder's name. Nothing else is touched.
+// What a kill inside a removal left, and folders an earlier daemon, which recorded no folder
+// steps, left set aside after a change it had saved: folders named for removal are removed
+// (a copy cut short, a folder given up), everywhere but under a name a record uses; the old
+// folder an install over the wagon had set aside in the trash joins the wagon's copies there
+// as the newest, and one whose config names no asset keeps its folder's name. Nothing else
+// is touched.
 TEST(AssetTableStartUpRepair, RemovalsCutShortAreFinishedAndSavedChangesJoinTheCopies) {
     WagonTable wagon;
     for (const char* part :
@@ -288,8 +233,9 @@ TEST(AssetTableRepair, TheRecordFollowsTheCopyTakenBack) {
     }
 }
 
-// Kills after three commits were saved left three replaced folders, each kept in the trash
-// by the next start; repairs tidy the trash in between. Whatever the tidies did, the copy
+// Kills of an earlier daemon, which recorded no folder steps, after three commits were saved
+// left three replaced folders, each kept in the trash by the next start; repairs tidy the
+// trash in between. Whatever the tidies did, the copy
 // the last start kept is the newest: a tidy keeps it, and a repair that needs the folder
 // takes it back, never an older one and never none.
 TEST(AssetTableRepair, TheNewestCopyOutlivesTidiesAndIsTheOneTakenBack) {

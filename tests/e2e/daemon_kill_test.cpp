@@ -8,7 +8,9 @@
 // no folder may be a part of a copy or bear a set-aside name. Also: a record whose
 // folder is gone is mended by repairdatabase, from a whole copy in the trash or by
 // forgetting the asset, and a folder of someone else's files in the trash is never taken
-// for it nor deleted.
+// for it nor deleted. The asset lies under the folder name the daemon gives it
+// ("kuid_12_1_0"), which is also the name of its copies' family in the trash, and the trash
+// is checked after a repair has trimmed it: a kill never costs the copies the trash kept.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,13 +34,13 @@ const char kKuid[] = "<kuid:12:1>";
 const char kClean[] = "OK (0 Errors, 0 Warnings)\n";
 const char kRepairing[] = "Repairing asset database (this may take some time)\n";
 
-// The installed asset, seeded under a folder name that is not the one its copies take in
-// the trash ("kuid_12_1_0").
+// The installed asset, seeded under the folder name an install gives it, which is the name
+// its copies take in the trash.
 const char kSeed[] = R"(assets
 {
   0
   {
-    folder "coal_shed"
+    folder "kuid_12_1_0"
     config
     {
       kuid <kuid:12:1>
@@ -123,7 +125,7 @@ class DaemonKillE2E : public testing::Test {
         install_.SetDaemonScript(kSeed);
         StartDaemon();
         ASSERT_EQ(Run({"edit", kKuid}).exitCode, 0);
-        WriteContent(UserData("editing/coal_shed"), kEdited);
+        WriteContent(UserData("editing/kuid_12_1_0"), kEdited);
         WriteContent(UserData("trash/kuid_12_1_0"), kOlder);
         WriteContent(UserData("trash/kuid_12_1_0-edited"), kOlderEdits);
         StopDaemon();
@@ -191,19 +193,25 @@ class DaemonKillE2E : public testing::Test {
         if (outcome.editing) {
             EXPECT_EQ(LabelOf(editing[0]), "edited");
         }
-        const std::multiset<std::string> labels = Kept();
-        for (const Content* content : outcome.kept) {
-            EXPECT_EQ(labels.count(content->label), 1u) << content->label;
-        }
+        ExpectKept(outcome.kept);
         ExpectEveryFolderWhole();
     }
 
-    // Whatever the kill left, the repair finds nothing to mend, and the asset can be
-    // deleted and installed again.
+    // Each content is found once under local, editing and trash.
+    void ExpectKept(const std::vector<const Content*>& kept) const {
+        const std::multiset<std::string> labels = Kept();
+        for (const Content* content : kept) {
+            EXPECT_EQ(labels.count(content->label), 1u) << content->label;
+        }
+    }
+
+    // Whatever the kill left, the repair finds nothing to mend and its trimming of the trash
+    // keeps every copy the outcome keeps, and the asset can be deleted and installed again.
     void CheckLaterChanges(const Outcome& outcome) {
         const ToolResult repaired = Run({"repairdatabase"});
         EXPECT_EQ(repaired.out, std::string(kRepairing) + kClean);
         EXPECT_EQ(repaired.exitCode, 0);
+        ExpectKept(outcome.kept);
         if (outcome.installed) {
             const ToolResult deleted = Run({"delete", kKuid});
             EXPECT_EQ(deleted.exitCode, 0) << deleted.out;
@@ -258,8 +266,10 @@ TEST_F(DaemonKillE2E, AnInstallOverAnAssetLeavesTheOldOrTheNewCopyWhole) {
              &kOld,
              true,
              {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}},
-            {"install-over-saved", &kNew, false, {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}},
-            {"install-over-trashed", &kNew, false, {&kOld, &kNew, &kEdited, &kOlderEdits}},
+            // Once saved, the install is finished as it would have been: the copy replaced
+            // and its edits take the places of the earlier copies in the trash.
+            {"install-over-saved", &kNew, false, {&kOld, &kNew, &kEdited}},
+            {"install-over-trashed", &kNew, false, {&kOld, &kNew, &kEdited}},
             {"install-over-edits-trashed", &kNew, false, {&kOld, &kNew, &kEdited}},
         });
 }
@@ -268,29 +278,31 @@ TEST_F(DaemonKillE2E, ADeletionLeavesTheAssetWholeOrDeletedWithItsCopiesInTheTra
     KillEachStep({"delete", kKuid},
                  {
                      {"delete-set-aside", &kOld, true, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
-                     {"delete-saved", nullptr, false, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
-                     {"delete-trashed", nullptr, false, {&kOld, &kEdited, &kOlderEdits}},
+                     {"delete-saved", nullptr, false, {&kOld, &kEdited}},
+                     {"delete-trashed", nullptr, false, {&kOld, &kEdited}},
                      {"delete-edits-trashed", nullptr, false, {&kOld, &kEdited}},
                  });
 }
 
-// A commit deletes the installed copy it replaces once it is saved; a kill before that
-// leaves it in the trash.
+// A commit deletes the installed copy it replaces once it is saved, also when a kill comes
+// between the save and the deletion; a kill before the save leaves the asset as it was.
+// The copies the trash held stay.
 TEST_F(DaemonKillE2E, ACommitLeavesTheOldCopyWithItsEditsOrTheCommittedOne) {
     KillEachStep({"commit", kKuid},
                  {
                      {"commit-set-aside", &kOld, true, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
                      {"commit-moved", &kOld, true, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
-                     {"commit-saved", &kEdited, false, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
+                     {"commit-saved", &kEdited, false, {&kEdited, &kOlder, &kOlderEdits}},
                  });
 }
 
-// A revert deletes the edits once it is saved; a kill before that leaves them in the trash.
+// A revert deletes the edits once it is saved, also when a kill comes between the save and
+// the deletion; a kill before the save leaves them open. The edits the trash kept stay.
 TEST_F(DaemonKillE2E, ARevertLeavesTheEditsOpenOrKeptInTheTrash) {
     KillEachStep({"revert", kKuid},
                  {
                      {"revert-set-aside", &kOld, true, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
-                     {"revert-saved", &kOld, false, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
+                     {"revert-saved", &kOld, false, {&kOld, &kOlder, &kOlderEdits}},
                  });
 }
 
@@ -315,13 +327,10 @@ TEST_F(DaemonKillE2E, AKillInsideARemovalLeavesOnlyWholeCopies) {
          false,
          {"revert-removing", &kOld, false, {&kOld, &kOlder, &kOlderEdits}},
          &kOlder},
-        {{"delete", kKuid},
-         false,
-         {"trim-removing", nullptr, false, {&kOld, &kEdited, &kOlderEdits}},
-         &kOld},
+        {{"delete", kKuid}, false, {"trim-removing", nullptr, false, {&kOld, &kEdited}}, &kOld},
         {{"installfrompath", source_.string()},
          false,
-         {"trim-removing", &kNew, false, {&kOld, &kNew, &kEdited, &kOlderEdits}},
+         {"trim-removing", &kNew, false, {&kOld, &kNew, &kEdited}},
          &kOld},
         // Of kuid_12_1_0 and kuid_12_1_0.2 the trimming keeps the higher number, the newer.
         {{"repairdatabase"},
@@ -343,29 +352,77 @@ TEST_F(DaemonKillE2E, AKillInsideARemovalLeavesOnlyWholeCopies) {
     }
 }
 
-// An edit killed once its copy is made, before the record is saved: the copy is no edit of
-// anyone's, so the start-up keeps it in the trash apart from the edits kept there earlier,
-// and a repair's trimming of the trash never deletes those for it.
-TEST_F(DaemonKillE2E, AnEditCutBeforeItIsSavedLeavesTheEditsKeptEarlier) {
+// An edit killed once its copy is made, before the record is saved, leaves a copy cut
+// short, which the next start removes; one killed after the save is finished, the copy in
+// its place. Either way the edits kept in the trash earlier stay, after a repair too.
+TEST_F(DaemonKillE2E, AnEditCutShortLeavesTheEditsKeptEarlier) {
+    for (const char* step : {"edit-copied", "edit-saved", "edit-renamed"}) {
+        SCOPED_TRACE(step);
+        StopDaemon();
+        fs::remove_all(UserData());
+        install_.SetDaemonScript(kSeed);
+        StartDaemon();
+        ASSERT_EQ(Run({"status", kKuid}).exitCode, 0);
+        StopDaemon();
+        WriteContent(UserData("trash/kuid_12_1_0-edited"), kOlderEdits);
+
+        KillAfter(step, {"edit", kKuid});
+        StartDaemon();
+        const bool saved = std::string(step) != "edit-copied";
+        const ToolResult status = Run({"status", kKuid});
+        EXPECT_EQ(status.out.rfind(std::string("+ ") + kKuid + (saved ? " : EI" : " : eI"), 0), 0u)
+            << status.out;
+        const ToolResult repaired = Run({"repairdatabase"});
+        EXPECT_EQ(repaired.out, std::string(kRepairing) + kClean);
+        EXPECT_EQ(Kept().count("older edits"), 1u);
+        ExpectEveryFolderWhole();
+
+        EXPECT_EQ(Run({"edit", kKuid}).exitCode, 0);
+        const std::vector<fs::path> editing = Entries(UserData("editing"));
+        ASSERT_EQ(editing.size(), 1u);
+        EXPECT_EQ(LabelOf(editing[0]), "old");
+    }
+}
+
+// A first install killed once its folder is in "local", before its record is saved: the
+// next start adopts the folder as the asset its config names, and the copies an earlier
+// deletion kept in the trash under the same names stay, after a repair too.
+TEST_F(DaemonKillE2E, AFirstInstallCutBeforeItIsSavedIsAdopted) {
+    install_.SetDaemonScript(kSeed);
+    StartDaemon();
+    ASSERT_EQ(Run({"delete", kKuid}).exitCode, 0);
+    StopDaemon();
+    WriteContent(UserData("trash/kuid_12_1_0-edited"), kOlderEdits);
+
+    KillAfter("install-placed", {"installfrompath", source_.string()});
+    StartDaemon();
+    const ToolResult status = Run({"status", kKuid});
+    EXPECT_NE(status.out.find(" : New shed\n"), std::string::npos) << status.out;
+    EXPECT_EQ(LabelOf(UserData("local/kuid_12_1_0")), "new");
+    EXPECT_NE(ReadText(UserData("kavdaemon.log")).find("is adopted, installed"), std::string::npos);
+    const ToolResult repaired = Run({"repairdatabase"});
+    EXPECT_EQ(repaired.out, std::string(kRepairing) + kClean);
+    ExpectKept({&kNew, &kOld, &kOlderEdits});
+    ExpectEveryFolderWhole();
+}
+
+// A repair killed once it saved the record that follows the copy it brings back, before the
+// copy is in place: the next start finishes the move, so status names what the folder
+// holds, and the next repair finds nothing to mend.
+TEST_F(DaemonKillE2E, ARepairCutAfterItsSaveIsFinishedAtTheNextStart) {
     install_.SetDaemonScript(kSeed);
     StartDaemon();
     ASSERT_EQ(Run({"status", kKuid}).exitCode, 0);
     StopDaemon();
-    WriteContent(UserData("trash/coal_shed-edited"), kOlderEdits);
+    fs::remove_all(UserData("local/kuid_12_1_0"));
+    WriteContent(UserData("trash/kuid_12_1_0"), kOlder);
 
-    KillAfter("edit-copied", {"edit", kKuid});
+    KillAfter("repair-saved", {"repairdatabase"});
     StartDaemon();
-    const ToolResult status = Run({"status", kKuid});
-    EXPECT_EQ(status.out.rfind(std::string("+ ") + kKuid + " : eI", 0), 0u) << status.out;
-    EXPECT_TRUE(Entries(UserData("editing")).empty());
-    const ToolResult repaired = Run({"repairdatabase"});
-    EXPECT_EQ(repaired.out, std::string(kRepairing) + kClean);
-    EXPECT_EQ(Kept().count("older edits"), 1u);
-
-    EXPECT_EQ(Run({"edit", kKuid}).exitCode, 0);
-    const std::vector<fs::path> editing = Entries(UserData("editing"));
-    ASSERT_EQ(editing.size(), 1u);
-    EXPECT_EQ(LabelOf(editing[0]), "old");
+    EXPECT_NE(Run({"status", kKuid}).out.find(" : Older shed\n"), std::string::npos);
+    EXPECT_EQ(LabelOf(UserData("local/kuid_12_1_0")), "older");
+    EXPECT_EQ(Run({"repairdatabase"}).out, std::string(kRepairing) + kClean);
+    ExpectEveryFolderWhole();
 }
 
 // Records whose folders an older daemon lost: repairdatabase takes a whole copy back from
@@ -389,7 +446,7 @@ TEST_F(DaemonKillE2E, RepairdatabaseMendsRecordsWhoseFoldersAreMissing) {
     ASSERT_EQ(Run({"status", kKuid}).exitCode, 0);
     ASSERT_TRUE(install_.StopDaemon());
     install_.SetEnv("KAVDAEMON_SCRIPT", "");
-    fs::rename(UserData("local/coal_shed"), UserData("trash/kuid_12_1_0"));
+    fs::rename(UserData("local/kuid_12_1_0"), UserData("trash/kuid_12_1_0"));
     fs::remove_all(UserData("local/lamp"));
     e2e::WriteFile(UserData("trash/kuid_12_2_0/config.txt"),
                    "kuid <kuid:99:2>\nkind \"scenery\"\nusername \"Not mine\"\n");
@@ -404,7 +461,7 @@ TEST_F(DaemonKillE2E, RepairdatabaseMendsRecordsWhoseFoldersAreMissing) {
     const ToolResult repaired = Run({"repairdatabase"});
     EXPECT_EQ(repaired.out,
               std::string(kRepairing) + "! " + kKuid + " : The asset's folder " +
-                  UserData("local/coal_shed").string() +
+                  UserData("local/kuid_12_1_0").string() +
                   " was missing: an earlier copy of the asset came back from " +
                   UserData("trash/kuid_12_1_0").string() +
                   "; the asset's name, category, dependencies and flags are now that copy's.\n" +
@@ -413,7 +470,7 @@ TEST_F(DaemonKillE2E, RepairdatabaseMendsRecordsWhoseFoldersAreMissing) {
                   "forgotten.\n" +
                   "OK (0 Errors, 2 Warnings)\n");
     EXPECT_EQ(repaired.exitCode, 0);
-    EXPECT_EQ(LabelOf(UserData("local/coal_shed")), "old");
+    EXPECT_EQ(LabelOf(UserData("local/kuid_12_1_0")), "old");
     EXPECT_EQ(ReadText(UserData("trash/kuid_12_2_0/theirs.txt")), "their file\n");
 
     EXPECT_EQ(Run({"repairdatabase"}).out, std::string(kRepairing) + kClean);
@@ -435,27 +492,27 @@ TEST_F(DaemonKillE2E, AnEarlierCopyBroughtBackIsWhatStatusShows) {
     install_.SetDaemonScript(kSeed);
     StartDaemon();
     ASSERT_EQ(Run({"edit", kKuid}).exitCode, 0);
-    WriteContent(UserData("editing/coal_shed"), kEdited);
+    WriteContent(UserData("editing/kuid_12_1_0"), kEdited);
     ASSERT_EQ(Run({"commit", kKuid}).exitCode, 0);
     EXPECT_EQ(Run({"status", kKuid}).out,
               std::string("+ ") + kKuid + " : eIadLmf : SY;SCEN : Edited shed\n" + kClean);
     StopDaemon();
     install_.SetEnv("KAVDAEMON_SCRIPT", "");
-    fs::remove_all(UserData("local/coal_shed"));
+    fs::remove_all(UserData("local/kuid_12_1_0"));
     WriteContent(UserData("trash/kuid_12_1_0"), kOlder);
 
     StartDaemon();
     const ToolResult repaired = Run({"repairdatabase"});
     EXPECT_EQ(repaired.out,
               std::string(kRepairing) + "! " + kKuid + " : The asset's folder " +
-                  UserData("local/coal_shed").string() +
+                  UserData("local/kuid_12_1_0").string() +
                   " was missing: an earlier copy of the asset came back from " +
                   UserData("trash/kuid_12_1_0").string() +
                   "; the asset's name, category, dependencies and flags are now that copy's.\n" +
                   "OK (0 Errors, 1 Warnings)\n");
     EXPECT_EQ(Run({"status", kKuid}).out,
               std::string("+ ") + kKuid + " : eIadlmf : SY;SCEN : Older shed\n" + kClean);
-    EXPECT_EQ(LabelOf(UserData("local/coal_shed")), "older");
+    EXPECT_EQ(LabelOf(UserData("local/kuid_12_1_0")), "older");
 }
 
 } // namespace

@@ -150,7 +150,8 @@ TEST(DatabaseCommandsE2E, RepairWithWarningsOnlySucceeds) {
 }
 
 // Keywords set from "KeywordsDump.dat" come back in "KeywordsBackup.dat", both in the
-// installation folder; the dump names one asset by a bare KUID text.
+// installation folder; the dump names one asset by a bare KUID text. An edit committed
+// without a change of the config's own keywords ("old") keeps the imported ones.
 TEST(DatabaseCommandsE2E, KeywordsImportedThenBackedUpRoundTrip) {
     Installation install;
     install.SetDaemonScript(kSeed);
@@ -158,6 +159,10 @@ TEST(DatabaseCommandsE2E, KeywordsImportedThenBackedUpRoundTrip) {
     ToolResult result = install.Run({"importkeywords"});
     EXPECT_EQ(result.out, "OK (0 Errors, 0 Warnings)\n");
     EXPECT_EQ(result.exitCode, 0);
+    for (const char* command : {"edit", "commit"}) {
+        result = install.Run({command, "<kuid:12:1>"});
+        EXPECT_EQ(result.exitCode, 0) << command << ": " << result.out;
+    }
     result = install.Run({"backupkeywords"});
     EXPECT_EQ(result.exitCode, 0) << result.out;
     EXPECT_EQ(FileText(install.Root() / "KeywordsBackup.dat"),

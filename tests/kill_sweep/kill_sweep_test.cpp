@@ -1,10 +1,13 @@
 // The kill sweep: the installed daemon is killed at each of its file-changing system calls
 // in turn (every unlink, rename, creating open, write and flush) while it serves a commit, a
-// revert, a deletion over a copy in the trash, or an install over the installed asset, from
-// outside, by strace's fault injection attached to the running daemon. After each kill the
-// next start and a repair must leave nothing partial under a copy's name and lose nothing:
-// the asset installed whole, as it was or as the change made it, or deleted as the change
-// said, and repairdatabase finds nothing to mend.
+// revert, a deletion over a copy in the trash, an install over the installed asset, an edit
+// or a first install, from outside, by strace's fault injection attached to the running
+// daemon. After each kill the next start and a repair must leave nothing partial under a
+// copy's name and lose nothing: the asset installed whole, as it was or as the change made
+// it, or deleted as the change said, repairdatabase finds nothing to mend, and the copies
+// the trash kept that the change does not replace are still there after the repair. The
+// asset lies under the folder name the daemon gives it, the name of its copies in the
+// trash, so a folder left by a change would meet those copies.
 //
 // A first run of the change under strace lists its calls; each one is then the Nth call of
 // its kind by the thread serving the change (strace counts per thread, and that thread is
@@ -50,7 +53,7 @@ const char kSeed[] = R"(assets
 {
   0
   {
-    folder "coal_shed"
+    folder "kuid_12_1_0"
     config
     {
       kuid <kuid:12:1>
@@ -95,23 +98,52 @@ struct EndState {
     std::vector<const AssetContent*> kept;
 };
 
-// A change, the command that makes it, and the states a kill may leave: as before the
-// change, or as after it.
+// The database a change starts from: the old content installed and open for editing with
+// the edited content, installed only, or deleted; the trash holds the copies an earlier
+// deletion kept (kOlder, kOlderEdits) under the asset's names in every case.
+enum class Start { kOpenForEdit, kInstalled, kDeleted };
+
+// A change, the command that makes it, the database it starts from, and the states a kill
+// may leave: as before the change, or as after it.
 struct Change {
     const char* name;
     std::vector<std::string> command; // "<source>" stands for the new content's folder
+    Start start;
     EndState before;
     EndState after;
 };
 
 const Change kChanges[] = {
-    {"commit", {"commit", kKuid}, {&kOld, &kEdited, {}}, {&kEdited, nullptr, {}}},
-    {"revert", {"revert", kKuid}, {&kOld, &kEdited, {}}, {&kOld, nullptr, {}}},
-    {"delete", {"delete", kKuid}, {&kOld, &kEdited, {}}, {nullptr, nullptr, {&kOld, &kEdited}}},
+    {"commit",
+     {"commit", kKuid},
+     Start::kOpenForEdit,
+     {&kOld, &kEdited, {&kOlder, &kOlderEdits}},
+     {&kEdited, nullptr, {&kOlder, &kOlderEdits}}},
+    {"revert",
+     {"revert", kKuid},
+     Start::kOpenForEdit,
+     {&kOld, &kEdited, {&kOlder, &kOlderEdits}},
+     {&kOld, nullptr, {&kOlder, &kOlderEdits}}},
+    {"delete",
+     {"delete", kKuid},
+     Start::kOpenForEdit,
+     {&kOld, &kEdited, {&kOlder, &kOlderEdits}},
+     {nullptr, nullptr, {&kOld, &kEdited}}},
     {"install_over",
      {"installfrompath", "<source>"},
-     {&kOld, &kEdited, {}},
+     Start::kOpenForEdit,
+     {&kOld, &kEdited, {&kOlder, &kOlderEdits}},
      {&kNew, nullptr, {&kOld, &kEdited}}},
+    {"edit",
+     {"edit", kKuid},
+     Start::kInstalled,
+     {&kOld, nullptr, {&kOlder, &kOlderEdits}},
+     {&kOld, &kOld, {&kOlder, &kOlderEdits}}},
+    {"first_install",
+     {"installfrompath", "<source>"},
+     Start::kDeleted,
+     {nullptr, nullptr, {&kOlder, &kOlderEdits}},
+     {&kNew, nullptr, {&kOlder, &kOlderEdits}}},
 };
 
 // The system calls that change files, as strace names them; an open changes files when it
@@ -364,16 +396,22 @@ class KillSweep : public testing::TestWithParam<int> {
   protected:
     const Change& TheChange() const { return kChanges[GetParam()]; }
 
-    // The database every kill starts from, kept aside: the old content installed, open for
-    // editing with the edited content, and the copies an earlier deletion left in the trash.
+    // The database every kill starts from, kept aside (Start), with the copies an earlier
+    // deletion left in the trash.
     void MakeStart(e2e::Installation& install) {
+        const Start start = TheChange().start;
         install.SetDaemonScript(kSeed);
-        ASSERT_EQ(install.Run({"edit", kKuid}).exitCode, 0);
+        const char* command = start == Start::kOpenForEdit ? "edit"
+                              : start == Start::kDeleted   ? "delete"
+                                                           : "status";
+        ASSERT_EQ(install.Run({command, kKuid}).exitCode, 0);
         ASSERT_TRUE(install.StopDaemon());
         install.SetEnv("KAVDAEMON_SCRIPT", "");
         const fs::path userData = install.Root() / "UserData";
-        e2e::WriteContent(userData / "local/coal_shed", kKuid, kOld);
-        e2e::WriteContent(userData / "editing/coal_shed", kKuid, kEdited);
+        if (start != Start::kDeleted)
+            e2e::WriteContent(userData / "local/kuid_12_1_0", kKuid, kOld);
+        if (start == Start::kOpenForEdit)
+            e2e::WriteContent(userData / "editing/kuid_12_1_0", kKuid, kEdited);
         e2e::WriteContent(userData / "trash/kuid_12_1_0", kKuid, kOlder);
         e2e::WriteContent(userData / "trash/kuid_12_1_0-edited", kKuid, kOlderEdits);
         fs::copy(userData, start_, fs::copy_options::recursive);

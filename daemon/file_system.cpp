@@ -1,0 +1,30 @@
+// The daemon's shared file-system questions (file_system.h).
+#include "daemon/file_system.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+bool PathExists(const fs::path& path) {
+    std::error_code failure;
+    return fs::exists(fs::symlink_status(path, failure));
+}
+
+std::vector<fs::path> FolderEntries(const fs::path& folder) {
+    std::vector<fs::path> entries;
+    std::error_code failure;
+    fs::directory_iterator listing(folder, failure);
+    for (; !failure && listing != fs::directory_iterator(); listing.increment(failure))
+        entries.push_back(listing->path());
+    return entries;
+}
+
+bool FlushFolder(const fs::path& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
