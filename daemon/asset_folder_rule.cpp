@@ -82,6 +82,19 @@ std::string ForeignEntryRefusal(const fs::path& folder, const std::string& shown
     return RefusalBelow(folder, fs::path(), shown, 0);
 }
 
+std::string FolderItselfRefusal(const fs::path& folder, const std::string& shown) {
+    std::error_code error;
+    const fs::file_type type = fs::symlink_status(folder, error).type();
+    if (type == fs::file_type::not_found || type == fs::file_type::directory) return {};
+    const std::string kind = type == fs::file_type::regular ? "a plain file" : ForeignKind(type);
+    std::string refusal =
+        shown + " is itself " + (kind.rfind("the ", 0) == 0 ? "a " + kind.substr(4) : kind) +
+        ": an asset folder is a folder of its own, holding only folders and plain files";
+    if (type == fs::file_type::symlink)
+        return refusal + "; put a copy of what it names in its place";
+    return refusal;
+}
+
 std::string BothConfigsRefusal(const std::string& shown) {
     return shown + " holds both " + kAssetConfigBinary + " and " + kAssetConfigText + ": " +
            kAssetConfigBinary + " is the asset's config and " + kAssetConfigText +

@@ -21,5 +21,11 @@
 // in its own words. The folder may be reached through a link; nothing below it is followed.
 std::string ForeignEntryRefusal(const std::filesystem::path& folder, const std::string& shown);
 
+// The refusal of a folder that is itself not a folder (a link to one, a plain or special
+// file): the folder a commit moves into place must be the asset's own, since a link moved
+// into place would let the folder it names stand in for the asset. Empty for a folder, and
+// when nothing is there, which its caller reports in its own words. lstat decides.
+std::string FolderItselfRefusal(const std::filesystem::path& folder, const std::string& shown);
+
 // The refusal of a config.txt that lies beside the folder's config.chump.
 std::string BothConfigsRefusal(const std::string& shown);

@@ -1,6 +1,9 @@
+// The checks of an edit copy before a commit (commit_config.h), in the order a user meets
+// them: the folder itself and what it may hold, its config, then its files made its own.
 #include "daemon/commit_config.h"
 
 #include "daemon/asset_folder_rule.h"
+#include "daemon/edit_copy_files.h"
 #include "daemon/folder_config.h"
 #include "engine/file.h"
 #include "foundation/soup/asset_config_file.h"
@@ -43,7 +46,8 @@ std::string SettleTextBesideBinary(const fs::path& editCopy, const KUID& kuid,
 
 ACSChunkRef ReadCommitConfig(const fs::path& editCopy, const KUID& kuid, const std::string& name,
                              std::string& why) {
-    why = ForeignEntryRefusal(editCopy, EditCopyShown(editCopy));
+    why = FolderItselfRefusal(editCopy, EditCopyShown(editCopy));
+    if (why.empty()) why = ForeignEntryRefusal(editCopy, EditCopyShown(editCopy));
     if (!why.empty()) return ACSChunkRef();
     fs::path file;
     ACSChunkRef config = LoadFolderConfig(editCopy, &file);
@@ -57,6 +61,7 @@ ACSChunkRef ReadCommitConfig(const fs::path& editCopy, const KUID& kuid, const s
         return ACSChunkRef();
     }
     why = Refusal(config, file, kuid);
+    if (why.empty()) why = OwnEditCopyFiles(editCopy, EditCopyShown(editCopy));
     if (why.empty() && file.filename() == kAssetConfigBinary)
         why = SettleTextBesideBinary(editCopy, kuid, name);
     if (!why.empty()) return ACSChunkRef();

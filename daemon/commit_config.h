@@ -10,7 +10,9 @@
 // creator's work, which a commit never deletes.
 // A config without a "kuid" tag names no other asset and is taken as the asset's own (the
 // record's KUID stands), but it must then at least say its "kind": text that names neither
-// is not a config.
+// is not a config. The edit copy itself must be a folder, never a link to one, and its files
+// are made its own (daemon/edit_copy_files.h) before it moves: a file with other names is
+// copied, one the daemon cannot read refuses the commit.
 #pragma once
 
 #include <filesystem>

@@ -53,7 +53,9 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-bool CopyFileFlushed(const fs::path& from, const fs::path& to, std::string& error) {
+} // namespace
+
+bool CopyFileDurably(const fs::path& from, const fs::path& to, std::string& error) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         error = Cause("cannot read", from, errno);
@@ -94,6 +96,8 @@ bool CopyFileFlushed(const fs::path& from, const fs::path& to, std::string& erro
     return ok;
 }
 
+namespace {
+
 bool CopyTree(const fs::path& from, const fs::path& to, int depth, std::string& error);
 
 bool CopyEntry(const fs::directory_entry& entry, const fs::path& to, int depth,
@@ -106,7 +110,7 @@ bool CopyEntry(const fs::directory_entry& entry, const fs::path& to, int depth,
     } else if (!failure && fs::is_directory(status)) {
         return CopyTree(entry.path(), target, depth + 1, error);
     } else if (!failure && fs::is_regular_file(status)) {
-        return CopyFileFlushed(entry.path(), target, error);
+        return CopyFileDurably(entry.path(), target, error);
     } else if (!failure) {
         failure = std::make_error_code(std::errc::not_supported);
     }

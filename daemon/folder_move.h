@@ -30,6 +30,11 @@ bool MoveFolder(const std::filesystem::path& source, const std::filesystem::path
 // start-up repair removes).
 bool GiveUpFolder(const std::filesystem::path& folder, std::string_view killStep = {});
 
+// Copies the plain file source to the new file target, flushed to disk; false with the
+// cause in error (what was made of target is then left to the caller).
+bool CopyFileDurably(const std::filesystem::path& source, const std::filesystem::path& target,
+                     std::string& error);
+
 // Copies source into the new folder target, flushing every file; on failure nothing of
 // target is left. False with the cause in error.
 bool CopyFolderDurably(const std::filesystem::path& source, const std::filesystem::path& target,

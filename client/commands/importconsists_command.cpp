@@ -4,8 +4,9 @@
 // A train whose name matches an existing local consist is left out, and so is one whose new
 // asset the daemon did not create or whose folder it did not name: its config is never
 // written anywhere else (an unknown folder would be the working folder). A config that
-// cannot be written is an error naming the file, and that asset is not committed: the
-// commit would install the daemon's stub config in its place.
+// cannot be written is an error naming the file, and that asset is not committed (the
+// commit would install the daemon's stub config in its place) but reverted, so no nameless
+// stub stays open for editing.
 #include <memory>
 #include <set>
 #include <string>
@@ -114,6 +115,7 @@ void ImportTrain(const ACSChunkRef& train, ResultsLog& log) {
                                  "\" was not committed: its config " + file.c_str() +
                                  " cannot be written (" + error + ").";
         AddAssetError(log, kuid, text.c_str());
+        KAVClient::RevertAsset(handle, &log);
         return;
     }
     bool secondResult = false;

@@ -177,10 +177,11 @@ TEST_F(ImportConsistsTest, ATrainWithoutItsAssetOrFolderIsLeftOutAndWritesNothin
 }
 
 // A config that cannot be written (the folder the daemon named is not there) is an error
-// naming the file, and that consist is not committed with the daemon's stub config; the
-// next train is imported as usual.
+// naming the file, and that consist is not committed with the daemon's stub config but
+// reverted, so no nameless stub stays open for editing; the next train is imported as usual.
 TEST_F(ImportConsistsTest, AConfigThatCannotBeWrittenIsNamedAndNotCommitted) {
     WriteList(Train(0, "A", true) + Train(1, "B", true));
+    RecordOnly({33});
     const std::string gone = assetFolder_.Path("gone");
     AnswerEach(35, [this, &gone](const DaemonRequest&, DaemonResponse& response) {
         const std::string folder = ++created_ == 1 ? gone : assetFolder_.Path("2");
@@ -195,6 +196,7 @@ TEST_F(ImportConsistsTest, AConfigThatCannotBeWrittenIsNamedAndNotCommitted) {
                     " cannot be written (cannot create " + file + ".tmp-" +
                     std::to_string(getpid()) + "-0: No such file or directory)."});
     EXPECT_EQ(Payloads(34).size(), 1u);
+    EXPECT_EQ(Payloads(33).size(), 1u);
     EXPECT_NE(FileText(assetFolder_.Path("2/config.txt")).find("\"B\""), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(gone));
 }

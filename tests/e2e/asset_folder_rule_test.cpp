@@ -1,11 +1,15 @@
 // One rule for what an asset folder may hold, end to end: a commit of an edit copy and an
 // install of a folder refuse a linked config, and a creator's config.txt beside a
-// config.chump, in the same words, and neither changes the installed asset.
+// config.chump, in the same words, and neither changes the installed asset. An edit copy
+// that is itself a link is refused and nothing moves; a file with another name outside the
+// folder is copied by both, so the installed asset shares no file with a folder outside it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
+#include "asset_copies.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/soup/chunk_ref.h"
 #include "tool_process.h"
@@ -112,6 +116,66 @@ TEST_F(AssetFolderRuleE2E, AChumpBesideACreatorsConfigIsRefusedByCommitAndInstal
     e2e::WriteFile(pair / "config.txt", kShedConfig + "description \"my notes\"\n");
     ExpectRefusal(InstallFolder(install_, pair), "The folder ", pair, kBothRefusal);
     ExpectInstalledUnchanged(copy);
+}
+
+// The edit copy replaced by a link, to a folder elsewhere holding the edits or to the
+// asset's own installed folder: the commit is refused in the rule's words, nothing moves,
+// and the installed folder stays a folder holding its files.
+TEST_F(AssetFolderRuleE2E, AnEditCopyThatIsALinkIsRefusedAndNothingMoves) {
+    const fs::path copy = Edit(install_);
+    const fs::path installed = install_.Root() / "UserData" / "local" / copy.filename();
+    const fs::path moved = install_.FilesFolder() / "moved";
+    fs::rename(copy, moved);
+    e2e::WriteFile(moved / "edits.txt", "my edits\n");
+    for (const fs::path& target : {moved, installed}) {
+        SCOPED_TRACE(target);
+        fs::remove(copy);
+        fs::create_symlink(target, copy);
+        ExpectRefusal(install_.Run({"commit", kShed}), "Cannot commit the asset: its edit copy ",
+                      copy,
+                      " is itself a link: an asset folder is a folder of its own, holding only "
+                      "folders and plain files; put a copy of what it names in its place.\n");
+        EXPECT_TRUE(fs::is_symlink(copy));
+        EXPECT_EQ(fs::symlink_status(installed).type(), fs::file_type::directory);
+        EXPECT_EQ(e2e::ReadText(installed / "config.txt"), kShedConfig);
+        EXPECT_EQ(e2e::ReadText(moved / "edits.txt"), "my edits\n");
+        ExpectInstalledUnchanged(copy);
+    }
+}
+
+// A file with a second name outside the folder (a hard link) is copied by an install and by
+// a commit alike: the installed file is one of its own, so a later write to the outside name
+// leaves the asset as it was.
+TEST_F(AssetFolderRuleE2E, AFileWithAnotherNameOutsideIsCopiedByCommitAsByInstall) {
+    const fs::path outside = install_.FilesFolder() / "outside.txt";
+    e2e::WriteFile(outside, "shared\n");
+    const auto expectOwn = [&outside](const fs::path& file) {
+        struct stat own {};
+        struct stat other {};
+        ASSERT_EQ(::stat(file.c_str(), &own), 0);
+        ASSERT_EQ(::stat(outside.c_str(), &other), 0);
+        EXPECT_NE(own.st_ino, other.st_ino);
+        EXPECT_EQ(own.st_nlink, 1u);
+        EXPECT_EQ(e2e::ReadText(file), "shared\n");
+    };
+
+    const fs::path copy = Edit(install_);
+    fs::create_hard_link(outside, copy / "shared.txt");
+    const ToolResult commit = install_.Run({"commit", kShed});
+    EXPECT_EQ(commit.exitCode, 0) << commit.out;
+    const fs::path installed = install_.Root() / "UserData" / "local" / copy.filename();
+    expectOwn(installed / "shared.txt");
+
+    const fs::path lamp = install_.FilesFolder() / "lamp" / "asset";
+    e2e::WriteFile(lamp / "config.txt",
+                   "kuid <kuid:414100:3502>\nkind \"scenery\"\nusername \"Lamp\"\n");
+    fs::create_hard_link(outside, lamp / "shared.txt");
+    const ToolResult install = InstallFolder(install_, lamp);
+    EXPECT_EQ(install.exitCode, 0) << install.out;
+    expectOwn(install_.Root() / "UserData" / "local" / "kuid_414100_3502_0" / "shared.txt");
+
+    e2e::WriteFile(outside, "changed outside\n");
+    EXPECT_EQ(e2e::ReadText(installed / "shared.txt"), "shared\n");
 }
 
 } // namespace
