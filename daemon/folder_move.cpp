@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "daemon/daemon_log.h"
 #include "daemon/file_system.h"
 #include "daemon/kill_point.h"
 #include "daemon/set_aside_endings.h"
@@ -147,24 +148,27 @@ void FlushRenamed(const fs::path& source, const fs::path& target) {
 }
 
 // Removes a folder already named for removal, entry by entry, passing the kill point once
-// the first entry is gone; true when nothing of it is left.
+// the first entry is gone; true when nothing of it is left, else the cause is logged.
 bool RemoveNamedForRemoval(const fs::path& folder, std::string_view killStep) {
     std::error_code failure;
     if (!fs::is_directory(fs::symlink_status(folder, failure))) {
         fs::remove(folder, failure);
-        return !failure;
+    } else {
+        std::vector<fs::path> entries;
+        fs::directory_iterator listing(folder, failure);
+        for (; !failure && listing != fs::directory_iterator(); listing.increment(failure))
+            entries.push_back(listing->path());
+        for (const fs::path& entry : entries) {
+            if (failure) break;
+            fs::remove_all(entry, failure);
+            KillPoint(killStep);
+        }
+        if (!failure) fs::remove(folder, failure);
     }
-    std::vector<fs::path> entries;
-    fs::directory_iterator listing(folder, failure);
-    for (; !failure && listing != fs::directory_iterator(); listing.increment(failure))
-        entries.push_back(listing->path());
-    for (const fs::path& entry : entries) {
-        if (failure) break;
-        fs::remove_all(entry, failure);
-        KillPoint(killStep);
-    }
-    if (!failure) fs::remove(folder, failure);
-    return !failure;
+    if (!failure) return true;
+    LogDaemonLine("cannot remove " + folder.string() + ", a folder given up: " + failure.message() +
+                  "; the next start removes what is left of it");
+    return false;
 }
 
 // The copy fallback of a move that cannot be a rename. A source that could not be removed
@@ -228,7 +232,10 @@ bool GiveUpFolder(const fs::path& folder, std::string_view killStep) {
     leaving += kDeletingEnding;
     // A folder of that name was given up before and its removal cut short.
     if (PathExists(leaving) && !RemoveNamedForRemoval(leaving, {})) return false;
-    if (::rename(folder.c_str(), leaving.c_str()) != 0) return false;
+    if (::rename(folder.c_str(), leaving.c_str()) != 0) {
+        LogDaemonLine(Cause("cannot give up the folder", folder, errno) + "; it is left whole");
+        return false;
+    }
     FlushFolder(folder.parent_path());
     return RemoveNamedForRemoval(leaving, killStep);
 }

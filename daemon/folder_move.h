@@ -27,7 +27,7 @@ bool MoveFolder(const std::filesystem::path& source, const std::filesystem::path
 // kill point passed once part of its entries are gone (daemon/kill_point.h). True when
 // nothing of it is left; false when it could not be renamed (it is then where it was,
 // whole) or not removed entirely (what is left bears the name of removal, which the
-// start-up repair removes).
+// start-up repair removes). Either failure is logged with its cause (daemon_log.h).
 bool GiveUpFolder(const std::filesystem::path& folder, std::string_view killStep = {});
 
 // Copies the plain file source to the new file target, flushed to disk; false with the

@@ -41,6 +41,7 @@
 
 #include "daemon/asset_table_seed.h"
 #include "daemon/daemon_command_line.h"
+#include "daemon/daemon_log.h"
 #include "daemon/daemon_script_hooks.h"
 #include "daemon/daemon_server.h"
 #include "daemon/installation_paths.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path installation = std::filesystem::current_path().parent_path();
     auto table = std::make_shared<AssetTable>(installation);
     const std::filesystem::path userData = table->UserData();
+    SetDaemonLogFolder(userData);
 
     DaemonCommandLine settings;
     std::string error;
