@@ -46,7 +46,8 @@ class GSCompiler {
 
     // The compiler's own command line (element 0 the program name, options and the source
     // after it). Answers the number of errors, 0 meaning success; 1 after the usage, 0
-    // after the manual ("-d").
+    // after the manual ("-d"); a "-b" log that cannot be written is one error more (and,
+    // when it cannot even be opened, the only one: nothing is compiled).
     static int Main(int argc, char** argv);
 
     // Compiles source into "<output folder>/<source name>.gsl": the folder of output (a

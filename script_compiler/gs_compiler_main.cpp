@@ -3,12 +3,16 @@
 // source is compiled beside itself (or into the "-p" folder); without one the usage is
 // printed. Either way the compile log then goes to the "-b" file (appended to) and, unless
 // "-s", to the console. Output goes through the console layer, so a front end's output
-// pipe receives it like every other line of the tool.
+// pipe receives it like every other line of the tool. The "-b" file is a file the user
+// names (foundation/files/user_file.h), opened before the compile as a shell opens a
+// redirection: one that cannot be written (a FIFO no process reads, a read-only file, a
+// missing folder) ends the run at once with the reason, and nothing is compiled.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "foundation/console/console.h"
+#include "foundation/files/user_file.h"
 #include "script_compiler/gs_compile_log.h"
 #include "script_compiler/gs_compiler.h"
 #include "script_compiler/gs_manual_text.h"
@@ -90,14 +94,30 @@ void PrintText(const std::string& text) {
     WriteConsoleText(std::string_view(text).substr(0, text.size() - 1));
 }
 
-// Every queued message, in order, to the "-b" file and (unless silent) the console.
-void FlushLog(GSCompileLog& log, const CompilerOptions& options) {
-    FILE* file = options.logToFile ? std::fopen(options.logFile.c_str(), "a+") : nullptr;
+// Every queued message, in order, to the console unless silent; the text for the "-b" file.
+std::string FlushLog(GSCompileLog& log, const CompilerOptions& options) {
+    std::string text;
     while (const char* message = log.Take()) {
-        if (file) std::fprintf(file, "%s\n", message);
+        text.append(message).push_back('\n');
         if (!options.silent) WriteConsoleText(message);
     }
-    if (file) std::fclose(file);
+    return text;
+}
+
+// Said even when silent: the log asked for is not there.
+void SayLogNotWritten(const std::string& error) {
+    WriteConsoleText("Unable to write the compile log: " + error);
+}
+
+// The compile of the source, or the usage without one; the number of errors.
+int CompileOrShowUsage(const CompilerOptions& options, int argc, char** argv, GSCompileLog& log) {
+    if (options.source.empty()) {
+        PrintText(UsageText(GSCompiler::WithoutFolder(argc > 0 && argv[0] ? argv[0] : "")));
+        return 1;
+    }
+    return GSCompiler::CompileToFolder(options.source.c_str(),
+                                       options.outputGiven ? options.output.c_str() : nullptr,
+                                       options.includes, &log);
 }
 
 } // namespace
@@ -108,15 +128,18 @@ int GSCompiler::Main(int argc, char** argv) {
         WriteConsoleText(GSCompilerManual());
         return 0;
     }
-    GSCompileLog log;
-    int result = 1;
-    if (!options.source.empty()) {
-        result = CompileToFolder(options.source.c_str(),
-                                 options.outputGiven ? options.output.c_str() : nullptr,
-                                 options.includes, &log);
-    } else {
-        PrintText(UsageText(GSCompiler::WithoutFolder(argc > 0 && argv[0] ? argv[0] : "")));
+    UserFileWriter logFile;
+    std::string error;
+    if (options.logToFile && !logFile.Open(options.logFile, UserFileWriter::Mode::kAppend, error)) {
+        SayLogNotWritten(error);
+        return 1;
     }
-    FlushLog(log, options);
+    GSCompileLog log;
+    int result = CompileOrShowUsage(options, argc, argv, log);
+    const std::string text = FlushLog(log, options);
+    if (options.logToFile && !logFile.Finish(text, error)) {
+        SayLogNotWritten(error);
+        ++result;
+    }
     return result;
 }

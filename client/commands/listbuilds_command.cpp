@@ -1,27 +1,41 @@
-// `listbuilds`: the daemon's list of installed builds (one number a line) into a file. The
-// file is created before the daemon is asked, so a path that cannot be written fails at
-// once; a write that fails afterwards is reported, not counted as success.
+// `listbuilds`: the daemon's list of installed builds (one number a line) into a file, which
+// is written as every file the user names (foundation/files/user_file.h): a link is
+// followed, a FIFO with a reader is written to, a FIFO without one, a read-only file or a
+// folder is refused, and an old file is replaced only by the whole new list. The file is
+// opened before the daemon is asked, so a path that cannot be written fails at once and
+// asks nothing; a list the lost link cut short replaces nothing.
+#include <string>
+
 #include "client/commands/asset_commands.h"
-#include "engine/file.h"
+#include "engine/path_policy.h"
+#include "foundation/files/user_file.h"
+#include "foundation/results/results_log.h"
 #include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
 
 namespace {
 
-constexpr uint32_t kCreateOrReplace = Kiv::File::kOpenCreate | Kiv::File::kOpenWrite;
+void AddFileError(ResultsLog& log, const char* text, const std::string& error) {
+    const ResultsLogParameters parameters = {{"ERROR", error}};
+    log.AddEntry(ResultsLogKind::Error, nullptr, text, &parameters);
+}
 
 } // namespace
 
 int CommandListBuilds(CommandContext& context) {
-    Kiv::File file;
-    if (!file.Open(context.Element(2), kCreateOrReplace)) {
-        AddError(context.log, "Failed to open output file.");
+    UserFileWriter file;
+    std::string error;
+    const std::string path = Kiv::PathPolicy::Resolve(context.Element(2));
+    if (!file.Open(path, UserFileWriter::Mode::kReplace, error)) {
+        AddFileError(context.log, "Failed to open output file: $(ERROR)", error);
         return -1;
     }
+    const uint64_t lost = KAVClient::LostRequests();
     const Kiv::PString builds = KAVClient::ListInstalledBuilds();
-    if (!file.WriteLine(builds.c_str())) {
-        AddError(context.log, "Failed to write output file.");
+    if (KAVClient::LostRequests() != lost) return -1;
+    if (!file.Finish(std::string(builds.View()) + "\r\n", error)) {
+        AddFileError(context.log, "Failed to write output file: $(ERROR)", error);
         return -1;
     }
     return 0;

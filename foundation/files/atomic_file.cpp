@@ -31,34 +31,61 @@ std::optional<mode_t> ModeFor(const fs::path& target, std::optional<mode_t> mode
     return status.st_mode & 07777;
 }
 
+// The n-th name tried for the new file: the target's name with a suffix, or the suffix
+// alone when the whole name would be too long for the folder.
+fs::path TemporaryName(const fs::path& target, bool shortForm, int n) {
+    const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    if (shortForm) return target.parent_path() / suffix;
+    return target.string() + suffix;
+}
+
+int CreateExclusive(const fs::path& path, std::optional<mode_t> mode) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0644));
+    if (fd < 0 || !mode || ::fchmod(fd, *mode) == 0) return fd;
+    const int code = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = code;
+    return -1;
+}
+
+// Whether the target's own name is longer than its folder allows (false when the folder
+// does not say).
+bool NameTooLong(const fs::path& target) {
+    const fs::path folder = target.parent_path();
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 && target.filename().string().size() > static_cast<size_t>(limit);
+}
+
 // A new file beside target, opened for writing and given its mode before any byte is in it;
-// -1 with errno when none could be made.
+// -1 with errno when none could be made. A target whose own name is too long is refused
+// before a short temporary name is tried.
 int CreateBeside(const fs::path& target, std::optional<mode_t> mode, fs::path& made) {
-    const std::string base = target.string() + ".tmp-" + std::to_string(::getpid()) + "-";
-    for (int n = 0; n < kMaxTemporaryNames; ++n) {
-        made = base + std::to_string(n);
-        const int fd =
-            ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0644));
-        if (fd >= 0 && mode && ::fchmod(fd, *mode) != 0) {
-            const int code = errno;
-            ::close(fd);
-            ::unlink(made.c_str());
-            errno = code;
+    for (const bool shortForm : {false, true}) {
+        for (int n = 0; n < kMaxTemporaryNames; ++n) {
+            made = TemporaryName(target, shortForm, n);
+            const int fd = CreateExclusive(made, mode);
+            if (fd >= 0) return fd;
+            if (errno != EEXIST) break;
+        }
+        if (errno != ENAMETOOLONG) return -1;
+        if (NameTooLong(target)) {
+            errno = ENAMETOOLONG;
             return -1;
         }
-        if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
-// Fills and flushes the open file; false with the cause.
-bool WriteFlushed(int fd, const fs::path& path, std::string_view bytes, std::string& error) {
+// Fills and flushes the open file; false with the cause, which names the target.
+bool WriteFlushed(int fd, const fs::path& target, std::string_view bytes, std::string& error) {
     if (!WriteAllToDescriptor(fd, bytes)) {
-        error = Cause("cannot write", path, errno);
+        error = Cause("cannot write", target, errno);
         return false;
     }
     if (::fsync(fd) != 0) {
-        error = Cause("cannot flush", path, errno);
+        error = Cause("cannot flush", target, errno);
         return false;
     }
     return true;
@@ -74,27 +101,49 @@ void FlushFolder(const fs::path& folder) {
 
 } // namespace
 
-bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::string& error,
-                         std::optional<mode_t> mode) {
-    fs::path temporary;
-    const int fd = CreateBeside(target, ModeFor(target, mode), temporary);
-    if (fd < 0) {
-        error = Cause("cannot create", temporary, errno);
-        return false;
-    }
-    bool ok = WriteFlushed(fd, temporary, bytes, error);
-    if (::close(fd) != 0 && ok) {
-        error = Cause("cannot write", temporary, errno);
+AtomicReplacement::~AtomicReplacement() {
+    Discard();
+}
+
+void AtomicReplacement::Discard() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(temporary_.c_str());
+    fd_ = -1;
+}
+
+bool AtomicReplacement::Begin(const fs::path& target, std::string& error,
+                              std::optional<mode_t> mode) {
+    Discard();
+    target_ = target;
+    fd_ = CreateBeside(target, ModeFor(target, mode), temporary_);
+    if (fd_ >= 0) return true;
+    error = Cause("cannot write", target, errno);
+    return false;
+}
+
+bool AtomicReplacement::Commit(std::string_view bytes, std::string& error) {
+    bool ok = WriteFlushed(fd_, target_, bytes, error);
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0 && ok) {
+        error = Cause("cannot write", target_, errno);
         ok = false;
     }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = Cause("cannot rename the new file to", target, errno);
+    if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        error = Cause("cannot rename the new file to", target_, errno);
         ok = false;
     }
     if (!ok) {
-        ::unlink(temporary.c_str());
+        ::unlink(temporary_.c_str());
         return false;
     }
-    FlushFolder(target.parent_path());
+    FlushFolder(target_.parent_path());
     return true;
+}
+
+bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::string& error,
+                         std::optional<mode_t> mode) {
+    AtomicReplacement replacement;
+    return replacement.Begin(target, error, mode) && replacement.Commit(bytes, error);
 }

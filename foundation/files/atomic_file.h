@@ -4,6 +4,9 @@
 // target; the folder is flushed last so the new name survives a power cut. When any step
 // fails the temporary file is removed and the target keeps its old bytes. The new file keeps
 // the target's permissions (a file made private stays private), or takes the mode given.
+// The new file is "<name>.tmp-<pid>-<n>"; where that name is longer than the folder allows
+// (a name of about 240 bytes or more), it is ".tmp-<pid>-<n>", so every name that fits can
+// be written. Errors name the target, never the temporary file.
 #pragma once
 
 #include <sys/types.h>
@@ -19,3 +22,27 @@
 [[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                                        std::string& error,
                                        std::optional<mode_t> mode = std::nullopt);
+
+// The same in two steps, for a writer that must know the target can be written before it
+// has the bytes: Begin makes the new file beside the target, Commit fills it and renames it
+// into place. A replacement never committed is removed when the object ends.
+class AtomicReplacement {
+  public:
+    AtomicReplacement() = default;
+    ~AtomicReplacement();
+    AtomicReplacement(const AtomicReplacement&) = delete;
+    AtomicReplacement& operator=(const AtomicReplacement&) = delete;
+
+    // False with the cause; the modes are those of WriteFileAtomically.
+    [[nodiscard]] bool Begin(const std::filesystem::path& target, std::string& error,
+                             std::optional<mode_t> mode = std::nullopt);
+    // After a successful Begin, once; false with the cause, the target untouched.
+    [[nodiscard]] bool Commit(std::string_view bytes, std::string& error);
+
+  private:
+    void Discard();
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+};

@@ -1,5 +1,6 @@
 // WriteAllToDescriptor: the whole of a byte string through write(2), over short writes and
-// interrupted calls, for the writers of foundation/files.
+// interrupted calls, for the writers of foundation/files. A FIFO whose reader went away
+// makes the write fail with EPIPE ("Broken pipe") instead of ending the process by SIGPIPE.
 #pragma once
 
 #include <string_view>

@@ -1,6 +1,8 @@
 // The writer of user-named files: the path's links are followed by hand, one at a time, so
 // that a dangling link still yields the file it names and a loop ends; then the kind of file
-// found decides between the atomic replacement and a write in place.
+// found decides between the atomic replacement and a write in place. The right to write a
+// plain file is asked of access(2) before it is replaced, since the rename over it needs only
+// the folder's; a write in place meets the file's own mode when it is opened.
 #include "foundation/files/user_file.h"
 
 #include <fcntl.h>
@@ -57,34 +59,34 @@ bool FollowLinks(const fs::path& given, Followed& found, std::string& error) {
     return false;
 }
 
-// A FIFO or a character device, written as it stands. A FIFO without a reader fails to open
-// (ENXIO) instead of waiting for one.
-bool WriteInPlace(const Followed& found, std::string_view bytes, std::string& error) {
+bool IsWrittenInPlace(mode_t type, bool append) {
+    return type == S_IFIFO || type == S_IFCHR || (append && type == S_IFREG);
+}
+
+// A FIFO or a character device, to be written as it stands; with append also a plain file,
+// made when missing. A FIFO without a reader fails to open (ENXIO) instead of waiting for
+// one. The descriptor, or -1 with the cause.
+int OpenInPlace(const Followed& found, bool append, std::string& error) {
     const fs::path& path = found.path;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int extra = append ? O_APPEND | O_CREAT : 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extra, 0666);
     if (fd < 0) {
         error =
             errno == ENXIO && found.type == S_IFIFO
                 ? Cause("cannot write", path, "it is a FIFO that no process has open for reading")
-                : Cause("cannot open", path, std::strerror(errno));
-        return false;
+                : Cause("cannot write", path, std::strerror(errno));
+        return -1;
     }
     // What was opened is checked again: a plain file swapped in since is not written over.
     struct stat status {};
-    const bool inPlace =
-        ::fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode));
+    const bool inPlace = ::fstat(fd, &status) == 0 &&
+                         IsWrittenInPlace(static_cast<mode_t>(status.st_mode & S_IFMT), append);
     const int flags = ::fcntl(fd, F_GETFL);
-    bool ok = inPlace && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
-              WriteAllToDescriptor(fd, bytes);
-    if (!ok) {
-        error = inPlace ? Cause("cannot write", path, std::strerror(errno))
-                        : Cause("cannot write", path, "it changed while it was opened");
-    }
-    if (::close(fd) != 0 && ok) {
-        error = Cause("cannot write", path, std::strerror(errno));
-        ok = false;
-    }
-    return ok;
+    if (inPlace && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
+    error = inPlace ? Cause("cannot write", path, std::strerror(errno))
+                    : Cause("cannot write", path, "it changed while it was opened");
+    ::close(fd);
+    return -1;
 }
 
 // Why a file of a kind that is neither replaced nor written in place is refused.
@@ -103,12 +105,44 @@ const char* RefusedKind(mode_t type) {
 
 } // namespace
 
-bool WriteUserFile(const fs::path& path, std::string_view bytes, std::string& error) {
+UserFileWriter::~UserFileWriter() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool UserFileWriter::Open(const fs::path& path, Mode mode, std::string& error) {
     Followed found;
     if (!FollowLinks(path, found, error)) return false;
-    if (!found.exists || found.type == S_IFREG)
-        return WriteFileAtomically(found.path, bytes, error);
-    if (found.type == S_IFIFO || found.type == S_IFCHR) return WriteInPlace(found, bytes, error);
-    error = Cause("cannot write", found.path, RefusedKind(found.type));
-    return false;
+    path_ = found.path;
+    const bool append = mode == Mode::kAppend;
+    const mode_t type = found.exists ? found.type : S_IFREG;
+    if (type == S_IFREG && !append) {
+        if (found.exists && ::access(path_.c_str(), W_OK) != 0) {
+            error = Cause("cannot write", path_, std::strerror(errno));
+            return false;
+        }
+        return replacement_.Begin(path_, error);
+    }
+    if (!IsWrittenInPlace(type, append)) {
+        error = Cause("cannot write", path_, RefusedKind(type));
+        return false;
+    }
+    fd_ = OpenInPlace(found, append, error);
+    return fd_ >= 0;
+}
+
+bool UserFileWriter::Finish(std::string_view bytes, std::string& error) {
+    if (fd_ < 0) return replacement_.Commit(bytes, error);
+    bool ok = WriteAllToDescriptor(fd_, bytes);
+    if (!ok) error = Cause("cannot write", path_, std::strerror(errno));
+    if (::close(fd_) != 0 && ok) {
+        error = Cause("cannot write", path_, std::strerror(errno));
+        ok = false;
+    }
+    fd_ = -1;
+    return ok;
+}
+
+bool WriteUserFile(const fs::path& path, std::string_view bytes, std::string& error) {
+    UserFileWriter writer;
+    return writer.Open(path, UserFileWriter::Mode::kReplace, error) && writer.Finish(bytes, error);
 }

@@ -69,14 +69,35 @@ TEST_F(CommandTest, ListBuildsWritesTheDaemonsListToTheFile) {
     EXPECT_EQ(out_, "");
 }
 
+// The file is opened before the daemon is asked: a path that cannot be written fails with
+// the reason and asks nothing.
 TEST_F(CommandTest, ListBuildsToAPathThatCannotBeWrittenAsksNothing) {
     TemporaryFolder folder;
     RecordOnly({253});
-    for (const std::string& path : {folder.Path("missing/builds.txt"), folder.Path()}) {
+    const std::string missing = folder.Path("missing/builds.txt");
+    const std::pair<std::string, std::string> cases[] = {
+        {missing, "cannot write " + missing + ": No such file or directory"},
+        {folder.Path(), "cannot write " + folder.Path() + ": it is a folder"},
+    };
+    for (const auto& [path, error] : cases) {
         EXPECT_EQ(Run({"listbuilds", path.c_str()}), -1) << path;
-        EXPECT_EQ(LogLines(), std::vector<std::string>{"- <NULL> : Failed to open output file."});
+        EXPECT_EQ(LogLines(),
+                  std::vector<std::string>{"- <NULL> : Failed to open output file: " + error});
     }
     EXPECT_TRUE(Payloads(253).empty());
+}
+
+// A list the lost link cut short replaces nothing: the old file keeps its bytes.
+TEST_F(CommandTest, ListBuildsWithTheLinkLostKeepsTheOldFile) {
+    TemporaryFolder folder;
+    const std::string path = folder.Path("builds.txt");
+    std::ofstream(path, std::ios::binary) << "49922\r\n";
+    TakeLinkDown();
+    EXPECT_EQ(Run({"listbuilds", path.c_str()}), -1);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"- <NULL> : The connection to the asset "
+                                                   "database was lost during listbuilds, "
+                                                   "before the daemon answered."});
+    EXPECT_EQ(FileBytes(path), "49922\r\n");
 }
 
 class AuthorsTest : public CommandTest {

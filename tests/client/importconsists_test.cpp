@@ -193,8 +193,7 @@ TEST_F(ImportConsistsTest, AConfigThatCannotBeWrittenIsNamedAndNotCommitted) {
     const std::string file = gone + "/config.txt";
     EXPECT_EQ(LogLines(),
               Lines{"- <kuid:12:101> : The consist \"A\" was not committed: its config " + file +
-                    " cannot be written (cannot create " + file + ".tmp-" +
-                    std::to_string(getpid()) + "-0: No such file or directory)."});
+                    " cannot be written (cannot write " + file + ": No such file or directory)."});
     EXPECT_EQ(Payloads(34).size(), 1u);
     EXPECT_EQ(Payloads(33).size(), 1u);
     EXPECT_NE(FileText(assetFolder_.Path("2/config.txt")).find("\"B\""), std::string::npos);

@@ -204,8 +204,10 @@ TEST_F(AssetCommandsE2E, NewKuidsBuildListAndCategorySearch) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(FileText(list), "3.5\r\n");
 
-    result = Run({"listbuilds", (install_.FilesFolder() / "missing" / "builds.txt").string()});
-    EXPECT_EQ(result.out, "- <NULL> : Failed to open output file.\n" + kOneError);
+    const fs::path missing = install_.FilesFolder() / "missing" / "builds.txt";
+    result = Run({"listbuilds", missing.string()});
+    EXPECT_EQ(result.out, "- <NULL> : Failed to open output file: cannot write " +
+                              missing.string() + ": No such file or directory\n" + kOneError);
     EXPECT_EQ(result.exitCode, 255);
 
     result = Run({"searchbycategory", "bd"});

@@ -1,21 +1,28 @@
 // The files a user names, written end to end by the installed tool: `backupkeywords`,
-// `createcdp` and `encrypt` aimed at a link to a file, a dangling link, a FIFO and a link to
-// a FIFO, all in a temporary folder. The link stays a link and the file it names gets what
-// a plain path gets; the FIFO stays a FIFO and its reader gets those bytes; a FIFO that no
-// process reads is refused at once, with its path and the reason. A FIFO stands in for a
-// device: no test aims a writer at a device of the machine.
+// `createcdp`, `encrypt` and `listbuilds` aimed at a link to a file, a dangling link, a FIFO
+// and a link to a FIFO, all in a temporary folder. The link stays a link and the file it
+// names gets what a plain path gets; the FIFO stays a FIFO and its reader gets those bytes;
+// a FIFO that no process reads is refused at once, with its path and the reason. A file the
+// user may not write, or one in a folder the user may not write, is refused and keeps its
+// bytes (the tool then runs as another user than root). A FIFO stands in for a device: no
+// test aims a writer at a device of the machine.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/other_user.h"
 #include "tool_process.h"
 
 namespace {
@@ -61,6 +68,35 @@ struct Writer {
     std::function<std::vector<std::string>(const fs::path& out)> args;
 };
 
+// encrypt names its output after the source: "<name>.gs" becomes "<name>.gse".
+std::vector<std::string> EncryptArgs(const fs::path& out) {
+    fs::path script = out;
+    script.replace_extension(".gs");
+    e2e::WriteFile(script, "class Lamp { };\n");
+    return {"encrypt", script.string()};
+}
+
+const Writer kWriters[] = {
+    {"backupkeywords", "dat",
+     [](const fs::path& out) {
+         return std::vector<std::string>{"backupkeywords", out.string()};
+     }},
+    {"createcdp", "cdp",
+     [](const fs::path& out) {
+         return std::vector<std::string>{"createcdp", out.string(), "<kuid:12:1>"};
+     }},
+    {"encrypt", "gse", EncryptArgs},
+    {"listbuilds", "txt",
+     [](const fs::path& out) {
+         return std::vector<std::string>{"listbuilds", out.string()};
+     }},
+};
+
+// encrypt's failure says only "Failed to write output file.": no path to look for.
+bool NamesItsFile(const Writer& writer) {
+    return std::string(writer.name) != "encrypt";
+}
+
 class UserFileWritesE2E : public testing::Test {
   protected:
     void SetUp() override { install_.SetDaemonScript(kSeed); }
@@ -80,25 +116,7 @@ class UserFileWritesE2E : public testing::Test {
 };
 
 TEST_F(UserFileWritesE2E, LinksAndFifosKeepWhatTheyAre) {
-    const Writer writers[] = {
-        {"backupkeywords", "dat",
-         [](const fs::path& out) {
-             return std::vector<std::string>{"backupkeywords", out.string()};
-         }},
-        {"createcdp", "cdp",
-         [](const fs::path& out) {
-             return std::vector<std::string>{"createcdp", out.string(), "<kuid:12:1>"};
-         }},
-        // encrypt names its output after the source: "<name>.gs" becomes "<name>.gse".
-        {"encrypt", "gse",
-         [](const fs::path& out) {
-             fs::path script = out;
-             script.replace_extension(".gs");
-             e2e::WriteFile(script, "class Lamp { };\n");
-             return std::vector<std::string>{"encrypt", script.string()};
-         }},
-    };
-    for (const Writer& writer : writers) {
+    for (const Writer& writer : kWriters) {
         const fs::path folder = Folder(writer.name);
         const std::string ext = std::string(".") + writer.extension;
         const fs::path plain = folder / ("plain" + ext);
@@ -139,12 +157,82 @@ TEST_F(UserFileWritesE2E, LinksAndFifosKeepWhatTheyAre) {
         const ToolResult refused = Run(writer, fifo);
         EXPECT_EQ(refused.exitCode, 255) << writer.name;
         EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo) << writer.name;
-        if (std::string(writer.name) != "encrypt") {
+        if (NamesItsFile(writer)) {
             EXPECT_NE(refused.out.find("cannot write " + fifo.string() +
                                        ": it is a FIFO that no process has open for reading"),
                       std::string::npos)
                 << writer.name << ": " << refused.out;
         }
+    }
+}
+
+// A file the user made read-only is refused as cp refuses it, with the system's reason, and
+// keeps its bytes and its mode, whether named or reached through a link; a new file in a
+// folder the user may not write is refused by its own name. Root may write both, so when the
+// test runs as root the tool runs as another user, in an installation made that user's own.
+TEST_F(UserFileWritesE2E, AReadOnlyFileIsRefusedAndKeepsItsBytes) {
+    const std::optional<test_support::OtherUser> user = test_support::FindOtherUser();
+    if (!user) GTEST_SKIP() << "the test runs as root and the machine has no user \"nobody\"";
+    struct Attempt {
+        const Writer& writer;
+        fs::path refused; // the file the error must name
+        std::vector<std::string> args;
+    };
+    const fs::perms readOnly =
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms shut =
+        readOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    std::vector<Attempt> attempts;
+    for (const Writer& writer : kWriters) {
+        const fs::path folder = Folder(writer.name);
+        const std::string ext = std::string(".") + writer.extension;
+        const fs::path locked = folder / ("locked" + ext);
+        e2e::WriteFile(locked, "OLD\n");
+        fs::create_symlink(locked.filename(), folder / ("to-locked" + ext));
+        fs::create_directories(folder / "shut");
+        attempts.push_back({writer, locked, writer.args(locked)});
+        attempts.push_back({writer, locked, writer.args(folder / ("to-locked" + ext))});
+        const fs::path fresh = folder / "shut" / ("new" + ext);
+        attempts.push_back({writer, fresh, writer.args(fresh)});
+        fs::permissions(locked, readOnly);
+        fs::permissions(folder / "shut", shut);
+    }
+    test_support::GiveToOtherUser(*user, install_.Root().parent_path());
+    std::string why;
+    const std::optional<std::string> answers = test_support::RunAsOtherUser(
+        *user,
+        [&] {
+            std::string all;
+            for (const Attempt& attempt : attempts) {
+                const ToolResult result = install_.Run(attempt.args);
+                all += std::to_string(result.exitCode) + " " + result.out + '\x1e';
+            }
+            return all;
+        },
+        why);
+    for (const Writer& writer : kWriters)
+        fs::permissions(install_.FilesFolder() / writer.name / "shut", fs::perms::owner_all);
+    if (!answers) GTEST_SKIP() << why;
+
+    std::istringstream records(*answers);
+    for (const Attempt& attempt : attempts) {
+        std::string record;
+        std::getline(records, record, '\x1e');
+        EXPECT_EQ(record.rfind("255 ", 0), 0u) << attempt.writer.name << ": " << record;
+        if (NamesItsFile(attempt.writer)) {
+            EXPECT_NE(record.find("cannot write " + attempt.refused.string() + ": " +
+                                  std::strerror(EACCES)),
+                      std::string::npos)
+                << attempt.writer.name << ": " << record;
+        }
+    }
+    for (const Writer& writer : kWriters) {
+        const fs::path folder = install_.FilesFolder() / writer.name;
+        const fs::path locked = folder / (std::string("locked.") + writer.extension);
+        EXPECT_EQ(FileText(locked), "OLD\n") << writer.name;
+        EXPECT_EQ(fs::status(locked).permissions(), readOnly) << writer.name;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder / "shut"))
+            EXPECT_EQ(entry.path().extension(), ".gs") << entry.path();
     }
 }
 

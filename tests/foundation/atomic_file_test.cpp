@@ -1,10 +1,13 @@
 // WriteFileAtomically: the target holds exactly the new bytes afterwards; when a step fails
 // (no folder, a target that cannot be replaced) the old target is untouched, the cause is
-// named, and no temporary file is left beside it. The file's mode survives the replacement.
+// named with the target's path, and no temporary file is left beside it. The file's mode
+// survives the replacement, and every name the folder allows can be written.
 #include "foundation/files/atomic_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "stream_test_support.h"
@@ -52,7 +55,8 @@ TEST_F(AtomicFileTest, TheNewFileKeepsTheOldModeOrTakesTheOneGiven) {
 TEST_F(AtomicFileTest, AFailedWriteKeepsTheOldFileAndLeavesNothing) {
     std::string error;
     EXPECT_FALSE(WriteFileAtomically(At("no/such/folder/table.txt"), "x", error));
-    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_EQ(error,
+              "cannot write " + At("no/such/folder/table.txt") + ": " + std::strerror(ENOENT));
 
     // A folder in the target's place cannot be replaced by a file.
     fs::create_directory(At("table.txt"));
@@ -63,6 +67,24 @@ TEST_F(AtomicFileTest, AFailedWriteKeepsTheOldFileAndLeavesNothing) {
         << error;
     EXPECT_TRUE(Load(At("table.txt/kept")) == Pattern(10));
     EXPECT_EQ(Entries(), 1u);
+}
+
+// Names of 244 to 255 bytes fit the folder while "<name>.tmp-<pid>-<n>" does not: the new
+// file then takes a short name of its own, so they are written and replaced like any other.
+// A name the folder cannot hold is refused by that name.
+TEST_F(AtomicFileTest, EveryNameTheFolderAllowsIsWritten) {
+    std::string error;
+    for (const size_t length : {200u, 243u, 244u, 250u, 255u}) {
+        const std::string name(length, 'n');
+        ASSERT_TRUE(WriteFileAtomically(At(name), "first", error)) << length << ": " << error;
+        ASSERT_TRUE(WriteFileAtomically(At(name), "second", error)) << length << ": " << error;
+        EXPECT_TRUE(Load(At(name)) == Ascii("second")) << length;
+    }
+    EXPECT_EQ(Entries(), 5u);
+    const std::string tooLong(256, 'n');
+    EXPECT_FALSE(WriteFileAtomically(At(tooLong), "x", error));
+    EXPECT_EQ(error, "cannot write " + At(tooLong) + ": " + std::strerror(ENAMETOOLONG));
+    EXPECT_EQ(Entries(), 5u);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // WriteUserFile on every kind of path a user may name: the file a link (or a chain of links,
 // or a dangling link) names gets the bytes while the link stays a link; a FIFO is written to
 // as it stands when a reader holds it and refused at once when none does; a folder and a
-// link loop are refused with the path and the reason. A FIFO stands in for a device: no test
-// writes to a device of the machine.
+// link loop are refused with the path and the reason; a file the user may not write is
+// refused as cp refuses it and keeps its bytes. UserFileWriter's two steps and its append
+// mode follow the same rule. A FIFO stands in for a device: no test writes to a device of
+// the machine.
 #include "foundation/files/user_file.h"
 
 #include <fcntl.h>
@@ -10,10 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "stream_test_support.h"
+#include "support/other_user.h"
 
 namespace fs = std::filesystem;
 
@@ -122,6 +128,122 @@ TEST_F(UserFileTest, WhatCannotBeWrittenIsRefusedWithThePathAndTheReason) {
     EXPECT_EQ(TypeOf("loop-a"), fs::file_type::symlink);
     EXPECT_EQ(TypeOf("nowhere.dat"), fs::file_type::symlink);
     EXPECT_TRUE(fs::is_empty(At("folder")));
+}
+
+// A plain file the user may not write is refused even though the folder would allow the
+// rename over it, and an error never names the temporary file: a read-only folder names the
+// file that was to be written. Root may replace a read-only file (as cp lets root), so when
+// the test runs as root the writes are done as another user.
+TEST_F(UserFileTest, AFileTheUserMayNotWriteIsRefusedAndKeepsItsBytes) {
+    const std::optional<test_support::OtherUser> user = test_support::FindOtherUser();
+    if (!user) GTEST_SKIP() << "the test runs as root and the machine has no user \"nobody\"";
+    Make("locked.dat", Ascii("OLD\n"));
+    fs::create_symlink("locked.dat", At("to-locked.dat"));
+    fs::create_directories(At("shut"));
+    Make("shut/open.dat", Ascii("OLD\n"));
+    fs::permissions(At("locked.dat"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(At("shut"), fs::perms::owner_read | fs::perms::owner_exec);
+    test_support::GiveToOtherUser(*user, root_);
+
+    using Mode = UserFileWriter::Mode;
+    const auto denied = [&](const char* name) {
+        return "cannot write " + At(name) + ": " + std::strerror(EACCES);
+    };
+    const struct {
+        const char* named;
+        Mode mode;
+        std::string error;
+    } cases[] = {
+        {"locked.dat", Mode::kReplace, denied("locked.dat")},
+        {"to-locked.dat", Mode::kReplace, denied("locked.dat")},
+        {"locked.dat", Mode::kAppend, denied("locked.dat")},
+        {"shut/open.dat", Mode::kReplace, denied("shut/open.dat")},
+        {"shut/new.dat", Mode::kReplace, denied("shut/new.dat")},
+        {"shut/new.dat", Mode::kAppend, denied("shut/new.dat")},
+    };
+    std::string why;
+    const std::optional<std::string> errors = test_support::RunAsOtherUser(
+        *user,
+        [&] {
+            std::string all;
+            for (const auto& c : cases) {
+                UserFileWriter writer;
+                std::string error = "written";
+                if (writer.Open(At(c.named), c.mode, error)) (void)writer.Finish("NEW", error);
+                all += error + "\n";
+            }
+            return all;
+        },
+        why);
+    fs::permissions(At("shut"), fs::perms::owner_all);
+    if (!errors) GTEST_SKIP() << why;
+    std::string expected;
+    for (const auto& c : cases)
+        expected += c.error + "\n";
+    EXPECT_EQ(*errors, expected);
+    EXPECT_EQ(Text("locked.dat"), "OLD\n");
+    EXPECT_EQ(Text("shut/open.dat"), "OLD\n");
+    EXPECT_EQ(fs::status(At("locked.dat")).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(TypeOf("to-locked.dat"), fs::file_type::symlink);
+    EXPECT_EQ(std::distance(fs::directory_iterator(At("shut")), {}), 1);
+}
+
+// Root's rights are cp's: root may replace a file made read-only, which keeps its mode.
+TEST_F(UserFileTest, RootMayReplaceAReadOnlyFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may replace a file its mode keeps from it";
+    Make("locked.dat", Ascii("OLD\n"));
+    fs::permissions(At("locked.dat"), fs::perms::owner_read);
+    std::string error;
+    ASSERT_TRUE(WriteUserFile(At("locked.dat"), "NEW", error)) << error;
+    EXPECT_EQ(Text("locked.dat"), "NEW");
+    EXPECT_EQ(fs::status(At("locked.dat")).permissions(), fs::perms::owner_read);
+}
+
+// Open settles the write and refuses at once; a writer that never finishes leaves the file
+// as it was and nothing beside it. Append adds to a plain file in place (made when missing)
+// and writes a FIFO's reader; a reader that went away before the bytes came is a failed
+// write ("Broken pipe"), never the end of the process.
+TEST_F(UserFileTest, TheTwoStepWriterAppendsAndLeavesAnUnfinishedFileAsItWas) {
+    using Mode = UserFileWriter::Mode;
+    std::string error;
+    Make("kept.dat", Ascii("old"));
+    {
+        UserFileWriter writer;
+        ASSERT_TRUE(writer.Open(At("kept.dat"), Mode::kReplace, error)) << error;
+    }
+    EXPECT_EQ(Text("kept.dat"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), {}), 1);
+
+    Make("build.log", Ascii("first\n"));
+    fs::create_symlink("build.log", At("to-log"));
+    for (const char* named : {"build.log", "to-log", "new.log"}) {
+        UserFileWriter writer;
+        ASSERT_TRUE(writer.Open(At(named), Mode::kAppend, error)) << named << ": " << error;
+        ASSERT_TRUE(writer.Finish("more\n", error)) << named << ": " << error;
+    }
+    EXPECT_EQ(Text("build.log"), "first\nmore\nmore\n");
+    EXPECT_EQ(Text("new.log"), "more\n");
+    EXPECT_EQ(TypeOf("to-log"), fs::file_type::symlink);
+
+    ASSERT_TRUE(MakeFifo("pipe"));
+    UserFileWriter unread;
+    EXPECT_FALSE(unread.Open(At("pipe"), Mode::kAppend, error));
+    EXPECT_EQ(error,
+              "cannot write " + At("pipe") + ": it is a FIFO that no process has open for reading");
+    fs::create_directories(At("folder"));
+    UserFileWriter folder;
+    EXPECT_FALSE(folder.Open(At("folder"), Mode::kAppend, error));
+    EXPECT_EQ(error, "cannot write " + At("folder") + ": it is a folder");
+
+    const int reader = open(At("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    UserFileWriter gone;
+    ASSERT_TRUE(gone.Open(At("pipe"), Mode::kAppend, error)) << error;
+    close(reader);
+    EXPECT_FALSE(gone.Finish("lost", error));
+    EXPECT_EQ(error, "cannot write " + At("pipe") + ": " + std::strerror(EPIPE));
 }
 
 } // namespace

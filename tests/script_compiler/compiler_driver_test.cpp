@@ -1,9 +1,12 @@
 // The compiler's command line and driver: the usage, the manual, the log's destinations,
 // the include search order, dependency numbering and what a failed compile leaves behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -167,6 +170,41 @@ TEST_F(CompilerDriverTest, TheLogGoesToTheFileAndUnlessSilentToTheConsole) {
     EXPECT_EQ(run.out, line);
     EXPECT_EQ(ReadText(log), line + line);
     EXPECT_FALSE(std::filesystem::exists(folder_.Path("broken.gsl")));
+}
+
+// The "-b" file is a file the user names, opened before the compile as a shell opens a
+// redirection: a FIFO no process reads or a folder that is not there ends the run at once
+// with the reason (said even when silent) and nothing is compiled; a FIFO with a reader
+// gets the log.
+TEST_F(CompilerDriverTest, ALogThatCannotBeWrittenEndsTheRunBeforeTheCompile) {
+    const std::string good = folder_.Write("good.gs", "class A { };\n");
+    const std::string fifo = folder_.Path("build.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string missing = folder_.Path("none/build.log");
+    const struct {
+        std::string log;
+        std::string error;
+    } cases[] = {
+        {fifo, "cannot write " + fifo + ": it is a FIFO that no process has open for reading"},
+        {missing, "cannot write " + missing + ": " + std::strerror(ENOENT)},
+    };
+    for (const auto& c : cases) {
+        const MainRun run = RunMain({"gsc", "-s", "-b" + c.log, good});
+        EXPECT_EQ(run.result, 1) << c.log;
+        EXPECT_EQ(run.out, "Unable to write the compile log: " + c.error + "\n");
+        EXPECT_FALSE(std::filesystem::exists(folder_.Path("good.gsl"))) << c.log;
+    }
+
+    const std::string broken = folder_.Write("broken.gs", "class A {\n int x\n};\n");
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const MainRun run = RunMain({"gsc", "-s", "-b" + fifo, broken});
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.out, "");
+    char got[128] = {};
+    EXPECT_GT(::read(reader, got, sizeof got - 1), 0);
+    EXPECT_EQ(std::string(got), "broken.gs(3) : parse error, line 3\n");
+    ::close(reader);
 }
 
 // The source's own folder is searched first, then the "-i" folders in command-line order.
