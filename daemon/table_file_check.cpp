@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "foundation/ipc/ipc_names.h"
+#include "foundation/text/fnv1a.h"
 
 namespace {
 
@@ -19,9 +19,7 @@ constexpr std::string_view kChecksumTag = "checksum";
 
 std::string QuotedHash(std::string_view bytes) {
     char hex[17];
-    // FNV-1a 64 of the bytes.
-    std::snprintf(hex, sizeof hex, "%016llx",
-                  static_cast<unsigned long long>(HashDiscoveryName(bytes)));
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a64(bytes)));
     return "\"" + std::string(hex) + "\"";
 }
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "foundation/ipc/ipc_names.h"
+#include "foundation/text/fnv1a.h"
 
 namespace fs = std::filesystem;
 
@@ -51,8 +51,7 @@ bool FramedAt(std::string_view text, size_t at, Entry& entry) {
 }
 
 bool IsWhole(std::string_view text, const Entry& entry) {
-    return HashDiscoveryName(text.substr(entry.bodyStart, entry.end - entry.bodyStart)) ==
-           entry.hash;
+    return Fnv1a64(text.substr(entry.bodyStart, entry.end - entry.bodyStart)) == entry.hash;
 }
 
 // Whether a whole entry, ending where the text or another entry mark begins, starts after
