@@ -318,8 +318,9 @@ class AssetTable {
     // checks (found: whether there was a table to read; false with the cause when it is
     // damaged), and set aside once the store holds what they held.
     bool ReadLegacyTableLocked(bool& found, std::vector<std::string>& log, std::string& error);
-    uint64_t ReadTableLocked(const ACSChunkRef& table);
-    void ApplyChangeLocked(const ACSChunkRef& change);
+    uint64_t ReadTableLocked(const ACSChunkRef& table, std::vector<std::string>& log);
+    // False, with why, when the change is dropped.
+    bool ApplyChangeLocked(const ACSChunkRef& change, std::string& why);
     void SetLegacyFilesAsideLocked(std::vector<std::string>& log);
     // The records rebuilt from the folders in "local" and "editing", for a database that has
     // no table (asset_table_rebuild.cpp).

@@ -12,9 +12,12 @@
 //   categories 1    (the category rule the records were filed by: asset_category.h)
 // A journal entry holds "put { <record> }" (the record's new state) or "forget <kuid>".
 // A table that fails its check (table_file_check.h) or a damaged journal is refused with
-// the cause, and nothing is read. Records that would lead outside "UserData" are dropped.
-// A journal without its table file, holding no change of an empty table, belongs to a
-// table that was moved aside: there is then no table to read.
+// the cause, and nothing is read. A record the store cannot keep (no KUID, a folder that is
+// not a plain name inside "UserData", a location other than "local"), a second record of a
+// KUID and a change that holds neither a record nor a KUID to forget are dropped, each with
+// a line in the start log that names it, where it was and why. A journal without its table
+// file, holding no change of an empty table, belongs to a table that was moved aside: there
+// is then no table to read.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,6 +108,31 @@ AssetRecord RecordOf(const ACSChunkRef& soup) {
     return record;
 }
 
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// Why the store cannot keep the record, in the words of IsUsableRecord's rule; empty when
+// it can.
+std::string UnusableBecause(const AssetRecord& record) {
+    if (IsUsableRecord(record)) return "";
+    if (record.kuid.IsNull()) return "it names no KUID";
+    const std::string& folder = record.folder;
+    if (folder.empty()) return "it names no folder";
+    if (folder == "." || folder == ".." || folder.find_first_of("/\\") != std::string::npos ||
+        folder.find('\0') != std::string::npos) {
+        return "its folder " + Quoted(folder) + " is not a plain name inside UserData";
+    }
+    if (record.location != "local") {
+        return "its location " + Quoted(record.location) + " is not \"local\"";
+    }
+    return "the table store cannot keep it";
+}
+
+std::string Named(const KUID& kuid) {
+    return std::string(kuid.ToTag().View());
+}
+
 bool Exists(const fs::path& path) {
     std::error_code failure;
     return fs::exists(fs::symlink_status(path, failure));
@@ -144,7 +172,7 @@ bool AssetTable::ReadLegacyTableLocked(bool& found, std::vector<std::string>& lo
         error += MoveAsideAdvice(LegacyFiles(UserData()));
         return false;
     }
-    const uint64_t generation = found ? ReadTableLocked(SoupOf(text)) : 0;
+    const uint64_t generation = found ? ReadTableLocked(SoupOf(text), log) : 0;
     TableJournal journal;
     if (!ReadTableJournal(journalFile, generation, journal, error)) {
         error += MoveAsideAdvice(LegacyFiles(UserData()));
@@ -159,11 +187,16 @@ bool AssetTable::ReadLegacyTableLocked(bool& found, std::vector<std::string>& lo
         return true;
     }
     found = true;
-    for (const std::string& entry : journal.entries)
-        ApplyChangeLocked(SoupOf(entry));
+    for (const TableJournalEntry& entry : journal.entries) {
+        std::string why;
+        if (ApplyChangeLocked(SoupOf(entry.text), why)) continue;
+        log.push_back("the change at byte " + std::to_string(entry.offset) + " of " +
+                      journalFile.string() + " is dropped: " + why);
+    }
     if (journal.tornTail) {
-        log.push_back("the last change in " + journalFile.string() +
-                      " was cut short by a kill and is dropped");
+        log.push_back("the last change in " + journalFile.string() + ", at byte " +
+                      std::to_string(*journal.tornTail) +
+                      ", was cut short by a kill and is dropped");
     }
     if (journal.staleEntries > 0) {
         log.push_back(std::to_string(journal.staleEntries) + " changes in " + journalFile.string() +
@@ -186,26 +219,37 @@ void AssetTable::SetLegacyFilesAsideLocked(std::vector<std::string>& log) {
     }
 }
 
-void AssetTable::ApplyChangeLocked(const ACSChunkRef& change) {
+bool AssetTable::ApplyChangeLocked(const ACSChunkRef& change, std::string& why) {
     const KUID forgotten = change.GetNamedTagAsKUID(Name("forget"), KUID::Null());
     if (!forgotten.IsNull()) {
         Parked parked;
         ParkLocked(forgotten, parked);
-        return;
+        return true;
     }
-    AssetRecord record = RecordOf(change.GetNamedSoup(Name("put")));
-    if (!IsUsableRecord(record)) return;
+    const ACSChunkRef put = change.GetNamedSoup(Name("put"));
+    if (put.IsNull()) {
+        why = "it holds neither a record to put nor a KUID to forget";
+        return false;
+    }
+    AssetRecord record = RecordOf(put);
+    why = UnusableBecause(record);
+    if (!why.empty()) {
+        why = "its record " + Named(record.kuid) + " cannot be kept: " + why;
+        return false;
+    }
     Parked replaced;
     ParkLocked(record.kuid, replaced);
     if (replaced.record.empty()) {
         InsertLocked(std::move(record));
-        return;
+        return true;
     }
     replaced.record.front() = std::move(record);
     PutBackLocked(replaced);
+    return true;
 }
 
-uint64_t AssetTable::ReadTableLocked(const ACSChunkRef& table) {
+uint64_t AssetTable::ReadTableLocked(const ACSChunkRef& table, std::vector<std::string>& log) {
+    const std::string file = (UserData() / kTableFileName).string();
     localUser_ = table.GetNamedTagAsInt(Name("localuser"), -1);
     nextContent_ = table.GetNamedTagAsInt(Name("nextcontent"), 1);
     categoryRule_ = table.GetNamedTagAsInt(Name("categories"), 0);
@@ -215,7 +259,14 @@ uint64_t AssetTable::ReadTableLocked(const ACSChunkRef& table) {
     ACSChunkRef child;
     for (int32_t i = 0; !assets.IsNull() && assets->GetIndexedChild(i, name, child); ++i) {
         AssetRecord record = RecordOf(child);
-        if (IsUsableRecord(record) && !FindLocked(record.kuid)) InsertLocked(std::move(record));
+        std::string why = UnusableBecause(record);
+        if (why.empty() && FindLocked(record.kuid)) why = "a record of that KUID comes before it";
+        if (why.empty()) {
+            InsertLocked(std::move(record));
+            continue;
+        }
+        log.push_back("the record " + Named(record.kuid) + " (" + Quoted(std::string(name.View())) +
+                      " of the assets) in " + file + " is dropped: " + why);
     }
     const ACSChunkRef settings = table.GetNamedSoup(Name("settings"));
     for (int32_t i = 0; i < settings.CountTags(); ++i) {

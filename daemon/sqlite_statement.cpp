@@ -1,8 +1,8 @@
 // The prepared statement wrapper; every failure is left to the caller through the codes.
 #include "daemon/sqlite_statement.h"
 
-#include "foundation/ipc/ipc_names.h"
 #include "foundation/streams/little_endian.h"
+#include "foundation/text/fnv1a.h"
 
 namespace {
 
@@ -16,8 +16,7 @@ void AddValue(std::string& row, char type, uint64_t word, std::string_view bytes
 }
 
 int64_t Sum(const std::string& row) {
-    // FNV-1a 64 of the values.
-    return static_cast<int64_t>(HashDiscoveryName(row));
+    return static_cast<int64_t>(Fnv1a64(row));
 }
 
 } // namespace

@@ -6,11 +6,27 @@
 
 #include <cstdio>
 
-#include "foundation/console/log_time_stamp.h"
+namespace {
+
+std::tm LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+} // namespace
+
+std::string StartLogStamp(const std::tm& local) {
+    char stamp[96];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return stamp;
+}
 
 void ReportStart(const std::filesystem::path& userData, const std::vector<std::string>& lines) {
     if (lines.empty()) return;
-    const std::string stamp = LogTimeStamp(LogStampClock::System()).Now();
+    const std::string stamp = StartLogStamp(LocalNow());
     std::string text;
     for (const std::string& line : lines) {
         std::fprintf(stderr, "kavdaemon: %s\n", line.c_str());

@@ -10,18 +10,20 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "foundation/ipc/ipc_names.h"
+#include "foundation/text/fnv1a.h"
 
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kChecksumTag = "checksum";
+// The section every table without a checksum line ended with: its writer wrote the
+// top-level tags in one order (localuser, nextcontent, then generation and categories once
+// it kept them, builds, assets, settings, authors, urls), each section even when empty.
+constexpr std::string_view kLastSection = "urls";
 
 std::string QuotedHash(std::string_view bytes) {
     char hex[17];
-    // FNV-1a 64 of the bytes.
-    std::snprintf(hex, sizeof hex, "%016llx",
-                  static_cast<unsigned long long>(HashDiscoveryName(bytes)));
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a64(bytes)));
     return "\"" + std::string(hex) + "\"";
 }
 
@@ -53,9 +55,20 @@ class SectionWalk {
                 ++at_;
                 continue;
             }
+            const size_t name = at_;
             SkipName();
+            if (depth_ == 0) {
+                lastTopName_ = text_.substr(name, at_ - name);
+                lastTopIsSection_ = false;
+            }
             if (!SkipValue()) return false;
         }
+    }
+
+    // After a walk that closed every section: the name of the last top-level tag, when its
+    // value is a section.
+    std::string_view LastTopSection() const {
+        return lastTopIsSection_ ? lastTopName_ : std::string_view();
     }
 
   private:
@@ -96,6 +109,7 @@ class SectionWalk {
     }
 
     bool Open() {
+        if (depth_ == 0) lastTopIsSection_ = true;
         ++at_;
         ++depth_;
         return true;
@@ -104,6 +118,8 @@ class SectionWalk {
     std::string_view text_;
     size_t at_ = 0;
     uint64_t depth_ = 0;
+    std::string_view lastTopName_;
+    bool lastTopIsSection_ = false;
 };
 
 bool IsWholeOlderTable(std::string_view content, std::string& why) {
@@ -112,8 +128,14 @@ bool IsWholeOlderTable(std::string_view content, std::string& why) {
         why = "it is damaged: it has no checksum and does not end with a closing brace";
         return false;
     }
-    if (!SectionWalk(content).ClosesEverySection()) {
+    SectionWalk walk(content);
+    if (!walk.ClosesEverySection()) {
         why = "it is damaged: it has no checksum and does not close every section it opens";
+        return false;
+    }
+    if (walk.LastTopSection() != kLastSection) {
+        why = "it is cut short or damaged: it has no checksum and does not end with its " +
+              std::string(kLastSection) + " section, as every table without one did";
         return false;
     }
     return true;

@@ -5,8 +5,10 @@
 // hash (hex, quoted) of every byte after that line. A file cut short anywhere, or changed,
 // no longer matches it. A file without that line, from before it was written, is taken as
 // whole only when the text reader would read it to its end, closing every section it opens,
-// and it ends with the closing brace of its last section, as every such file did. A table
-// that fails the check is never read, so nothing is built from part of it.
+// and its last top-level tag is the section "urls", closed: those daemons wrote the same
+// tags in the same order every time, that section last, so a file cut anywhere before its
+// end lacks it. A table that fails the check is never read, so nothing is built from part
+// of it.
 #pragma once
 
 #include <string>

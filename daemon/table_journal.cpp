@@ -1,15 +1,17 @@
 // Reading the earlier daemons' journal. After an entry that is not whole, the rest of the
-// file is searched for any whole entry: a kill can only have cut the last one short, so one
-// found means the file was damaged. The search bounds the bytes it hashes, so a hostile
-// file of many entry marks costs time in proportion to its size; a file past that bound is
-// taken for damaged.
+// file is searched for any whole entry, whatever lies around it: those daemons wrote each
+// entry at the end of the last whole one (a failed append they could not cut back was
+// written over by the next, from its start), so bytes that are not a whole entry lie only
+// after every whole one, and a whole entry found after them means the file was damaged. The
+// search bounds the bytes it hashes, so a hostile file of many entry marks costs time in
+// proportion to its size; a file past that bound is taken for damaged.
 #include "daemon/table_journal.h"
 
 #include <charconv>
 #include <fstream>
 #include <iterator>
 
-#include "foundation/ipc/ipc_names.h"
+#include "foundation/text/fnv1a.h"
 
 namespace fs = std::filesystem;
 
@@ -51,21 +53,17 @@ bool FramedAt(std::string_view text, size_t at, Entry& entry) {
 }
 
 bool IsWhole(std::string_view text, const Entry& entry) {
-    return HashDiscoveryName(text.substr(entry.bodyStart, entry.end - entry.bodyStart)) ==
-           entry.hash;
+    return Fnv1a64(text.substr(entry.bodyStart, entry.end - entry.bodyStart)) == entry.hash;
 }
 
-// Whether a whole entry, ending where the text or another entry mark begins, starts after
-// the position bad.
+// Whether a whole entry starts after the position bad, whatever follows it: another entry,
+// the start of one cut short anywhere (inside its mark too), or other bytes.
 bool WholeEntryFollows(std::string_view text, size_t bad) {
     uint64_t budget = 4 * static_cast<uint64_t>(text.size()) + 65536;
     for (size_t at = text.find(kEntryMark, bad + 1); at != std::string_view::npos;
          at = text.find(kEntryMark, at + 1)) {
         Entry entry;
         if (!FramedAt(text, at, entry)) continue;
-        const bool framed =
-            entry.end == text.size() || text.substr(entry.end, kEntryMark.size()) == kEntryMark;
-        if (!framed) continue;
         const uint64_t cost = entry.end - entry.bodyStart;
         if (cost > budget) return true;
         budget -= cost;
@@ -87,12 +85,12 @@ bool ParseTableJournal(std::string_view text, uint64_t generation, TableJournal&
                       " is not whole, and a whole entry follows it";
                 return false;
             }
-            journal.tornTail = true;
+            journal.tornTail = at;
             return true;
         }
         const std::string_view body = text.substr(entry.bodyStart, entry.end - entry.bodyStart);
         if (entry.generation == generation) {
-            journal.entries.emplace_back(body);
+            journal.entries.push_back({at, std::string(body)});
         } else {
             ++journal.staleEntries;
         }

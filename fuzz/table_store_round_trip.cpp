@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     contents.urls = {{url, entry}};
     contents.values = &values;
 
-    const std::filesystem::path path = fuzz::MemoryScratchFolder() / "kavtable.db";
+    const std::filesystem::path path = fuzz::TableScratchFolder() / "kavtable.db";
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     std::string error;

@@ -11,11 +11,9 @@
 
 #include "engine/ascii.h"
 #include "engine/file_path.h"
+#include "foundation/text/fnv1a.h"
 
 namespace {
-
-constexpr uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ull;
-constexpr uint64_t kFnvPrime = 0x100000001b3ull;
 
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
@@ -58,19 +56,9 @@ bool BuildDiscoveryNames(std::string_view databasePath, KAVDiscoveryNames& out) 
     return true;
 }
 
-uint64_t HashDiscoveryName(std::string_view name) {
-    uint64_t hash = kFnvOffsetBasis;
-    for (char c : name) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= kFnvPrime;
-    }
-    return hash;
-}
-
 std::string DiscoveryFileStem(std::string_view name) {
     char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx",
-                  static_cast<unsigned long long>(HashDiscoveryName(name)));
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a64(name)));
     return std::string("kav-") + hex;
 }
 

@@ -29,9 +29,8 @@ struct KAVDiscoveryNames {
 // case (its first occurrence ends the path, after a separator); false otherwise.
 bool BuildDiscoveryNames(std::string_view databasePath, KAVDiscoveryNames& out);
 
-// FNV-1a 64 over the name's bytes (offset basis 0xcbf29ce484222325, prime 0x100000001b3).
-uint64_t HashDiscoveryName(std::string_view name);
-// "kav-" and the hash as 16 lower-case hex digits.
+// "kav-" and the FNV-1a 64 of the name's bytes (foundation/text/fnv1a.h) as 16 lower-case
+// hex digits.
 std::string DiscoveryFileStem(std::string_view name);
 // The file for name with that ending in folder.
 std::string DiscoveryFilePath(const std::string& folder, std::string_view name, const char* ending);

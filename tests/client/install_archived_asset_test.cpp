@@ -37,6 +37,9 @@ constexpr const char* kBuiltInTable = R"(assets
     flags 25,0,0,0
   }
 }
+urls
+{
+}
 )";
 
 void AddBlob(ACSChunkRef& folder, const char* name, const std::string& bytes) {

@@ -294,6 +294,9 @@ TEST(AssetTableFile, RecordsLeadingOutsideUserDataAreDropped) {
     folder "good"
   }
 }
+urls
+{
+}
 )");
     AssetTable table(folder.Path("inst"));
     std::string error;
@@ -329,6 +332,9 @@ TEST(AssetTableFile, ATableOfTheOlderCategoryRuleIsFiledAnewOnce) {
     folder "gone"
     category "BR"
   }
+}
+urls
+{
 }
 )");
     std::string error;
@@ -463,7 +469,7 @@ TEST(AssetTableFile, ADamagedTableOrJournalIsRefusedAndLeftAsItWas) {
     const std::string older = std::string("assets\n{\n  0\n  {\n    kuid <kuid:1:1>\n") +
                               "    location \"local\"\n    folder \"a\"\n  }\n" +
                               "  1\n  {\n    kuid <kuid:1:2>\n    location \"local\"\n" +
-                              "    folder \"b\"\n  }\n}\n";
+                              "    folder \"b\"\n  }\n}\nurls\n{\n}\n";
     const std::string withChecksum = "it is cut short or damaged: its checksum does not match "
                                      "its contents";
     const std::string noBrace =

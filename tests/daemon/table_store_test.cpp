@@ -324,7 +324,7 @@ TEST(TableStore, AnImportCutShortIsMadeAgainOrFinished) {
     folder.MakeFolder("inst/UserData/local/a");
     folder.WriteFile("inst/UserData/local/a/config.txt", "kuid <kuid:1:1>\n");
     const std::string legacy = "assets\n{\n  0\n  {\n    kuid <kuid:1:1>\n    location \"local\"\n"
-                               "    folder \"a\"\n    keywords \"old\"\n  }\n}\n";
+                               "    folder \"a\"\n    keywords \"old\"\n  }\n}\nurls\n{\n}\n";
     folder.WriteFile("inst/UserData/kavtable.txt", legacy);
     folder.WriteFile("inst/UserData/kavtable.db.new", "half of a store");
     folder.WriteFile("inst/UserData/kavtable.db.new-wal", "its log");

@@ -2,6 +2,7 @@
 // "kav-<FNV-1a 64>" file names (expected hex written by hand and re-derived by a loop of
 // this test's own), the paths that are refused, and the choice of the IPC folder.
 #include "foundation/ipc/ipc_names.h"
+#include "foundation/text/fnv1a.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +59,9 @@ TEST(DiscoveryNames, FileNamesAreTheFnv1a64OfTheFullNames) {
 }
 
 TEST(DiscoveryNames, HashMatchesPublishedFnv1a64Values) {
-    EXPECT_EQ(HashDiscoveryName(""), 0xcbf29ce484222325ull);
-    EXPECT_EQ(HashDiscoveryName("a"), 0xaf63dc4c8601ec8cull);
-    EXPECT_EQ(HashDiscoveryName("foobar"), 0x85944171f73967e8ull);
+    EXPECT_EQ(Fnv1a64(""), 0xcbf29ce484222325ull);
+    EXPECT_EQ(Fnv1a64("a"), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ(Fnv1a64("foobar"), 0x85944171f73967e8ull);
     // Bytes above 0x7F are hashed as unsigned bytes.
     EXPECT_EQ(DiscoveryFileStem("\xE9t\xE9"), "kav-" + HandFnv1a64("\xE9t\xE9"));
 }
