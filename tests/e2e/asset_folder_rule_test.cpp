@@ -2,16 +2,22 @@
 // install of a folder refuse a linked config, and a creator's config.txt beside a
 // config.chump, in the same words, and neither changes the installed asset. An edit copy
 // that is itself a link is refused and nothing moves; a file with another name outside the
-// folder is copied by both, so the installed asset shares no file with a folder outside it.
+// folder is copied by both, so the installed asset shares no file with a folder outside it,
+// and a file the daemon cannot read is refused by both, by name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "asset_copies.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/soup/chunk_ref.h"
+#include "support/other_user.h"
 #include "tool_process.h"
 
 namespace {
@@ -176,6 +182,56 @@ TEST_F(AssetFolderRuleE2E, AFileWithAnotherNameOutsideIsCopiedByCommitAsByInstal
 
     e2e::WriteFile(outside, "changed outside\n");
     EXPECT_EQ(e2e::ReadText(installed / "shared.txt"), "shared\n");
+}
+
+// A file the daemon's user cannot read is refused by a commit by name, as an install refuses
+// to copy it; the edit stays open and the installed asset as it was. Root reads every file,
+// so when the test runs as root the tool and its daemon run as another user, in an
+// installation made that user's own.
+TEST(AssetFolderRuleAsUserE2E, AnUnreadableFileIsRefusedByCommitAsByInstall) {
+    const std::optional<test_support::OtherUser> user = test_support::FindOtherUser();
+    if (!user) GTEST_SKIP() << "the test runs as root and the machine has no user \"nobody\"";
+    Installation install;
+    const fs::path shed = install.FilesFolder() / "shed" / "asset";
+    e2e::WriteFile(shed / "config.txt", kShedConfig);
+    const fs::path lamp = install.FilesFolder() / "lamp" / "asset";
+    e2e::WriteFile(lamp / "config.txt",
+                   "kuid <kuid:414100:3502>\nkind \"scenery\"\nusername \"Lamp\"\n");
+    e2e::WriteFile(lamp / "secret.txt", "secret\n");
+    fs::permissions(lamp / "secret.txt", fs::perms::none);
+    test_support::GiveToOtherUser(*user, install.Root().parent_path());
+    std::string why;
+    const std::optional<std::string> answers = test_support::RunAsOtherUser(
+        *user,
+        [&] {
+            std::string all = InstallFolder(install, shed).out + '\x1e';
+            const fs::path copy = Edit(install);
+            e2e::WriteFile(copy / "secret.txt", "secret\n");
+            fs::permissions(copy / "secret.txt", fs::perms::none);
+            all += copy.string() + '\x1e' + install.Run({"commit", kShed}).out + '\x1e';
+            all += InstallFolder(install, lamp).out + '\x1e';
+            all += install.Run({"status", kShed}).out + '\x1e';
+            install.Run({"closekavdaemon"});
+            return all;
+        },
+        why);
+    if (!answers) GTEST_SKIP() << why;
+    std::istringstream records(*answers);
+    std::vector<std::string> said;
+    for (std::string record; std::getline(records, record, '\x1e');)
+        said.push_back(record);
+    ASSERT_EQ(said.size(), 5u) << *answers;
+    EXPECT_EQ(said[0].rfind(std::string("+ ") + kShed + " : Installed.", 0), 0u) << said[0];
+    EXPECT_NE(said[2].find("Cannot commit the asset: its edit copy " + said[1] +
+                           " holds the file secret.txt, which cannot be read: " +
+                           std::strerror(EACCES) + ".\n"),
+              std::string::npos)
+        << said[2];
+    EXPECT_NE(said[3].find("Cannot copy " + (lamp / "secret.txt").string() + ": " +
+                           std::strerror(EACCES) + ".\n"),
+              std::string::npos)
+        << said[3];
+    EXPECT_EQ(said[4], std::string("+ ") + kShed + " : EIadlmf : SY;SCEN : Shed\n" + kNoErrors);
 }
 
 } // namespace
