@@ -9,8 +9,10 @@
 # when that list changes.
 # Every name a file may have installs: a CMake list splits at ";", groups what stands
 # between "[" and "]" and escapes with "\", so the names are kept in lists in a coded form
-# that holds none of these, and decoded only where a file is read or written. A name holding
-# a line break cannot be one line of MANIFEST: the build stops and names the file.
+# that holds none of these, and decoded only where a file is read or written. Links are
+# followed, so a linked folder installs as if the folder were there. A name holding a line
+# break (it cannot be one line of MANIFEST), a FIFO, socket or device, a link to nothing and
+# a link loop stop the build with the path named, before anything is written.
 cmake_minimum_required(VERSION 3.25)
 foreach(argument SOURCE DIST MANIFEST)
   if(NOT DEFINED ${argument})
@@ -39,19 +41,37 @@ function(decoded coded result)
   set(${result} "${coded}" PARENT_SCOPE)
 endfunction()
 
-# Every file below SOURCE, one path relative to it a line. A name holding a line break ends
-# the listing: it comes after "//", which no relative path holds.
-execute_process(COMMAND find "${SOURCE}" -mindepth 1 ( -name "*\n*" -printf "//%P" -quit ) -o
-  ! -type d -printf "%P\n" RESULT_VARIABLE failed OUTPUT_VARIABLE listing ERROR_VARIABLE why)
+# Every file below SOURCE, one path relative to it a line. Links are followed: a link to a
+# folder installs the files of the folder it names below its own name, a link to a file the
+# file it names. The first entry that cannot be installed ends the listing: "//", which no
+# relative path holds, a letter saying why and its name, which runs to the end (it may hold
+# a line break). A FIFO, socket or device holds no file's bytes (reading a FIFO would wait
+# for a writer for ever). A link that leads back into a folder holding it is reported by
+# find, which then fails.
+execute_process(COMMAND find -L "${SOURCE}" -mindepth 1 ( -name "*\n*" -printf "//n%P" -quit )
+  -o -type d -o -type f -printf "%P\n" -o -printf "//%y%P" -quit
+  RESULT_VARIABLE failed OUTPUT_VARIABLE listing ERROR_VARIABLE why)
+string(FIND "${listing}" "//" refused)
+if(NOT refused EQUAL -1)
+  math(EXPR refused "${refused} + 2")
+  string(SUBSTRING "${listing}" ${refused} 1 kind)
+  math(EXPR refused "${refused} + 1")
+  string(SUBSTRING "${listing}" ${refused} -1 name)
+  # Why, by find's letter: a line break in the name, a FIFO, a socket, a device, a link to nothing.
+  set(reason "it is not a file")
+  set(reason_n "a name holding a line break cannot be a line of the list of installed files; rename it")
+  set(reason_p "it is a FIFO (a named pipe), not a file")
+  set(reason_s "it is a socket, not a file")
+  set(reason_b "it is a device, not a file")
+  set(reason_c "${reason_b}")
+  set(reason_l "it is a link to nothing: what it names does not exist")
+  if(DEFINED reason_${kind})
+    set(reason "${reason_${kind}}")
+  endif()
+  message(FATAL_ERROR "cannot install \"${SOURCE}/${name}\": ${reason}")
+endif()
 if(failed)
   message(FATAL_ERROR "the data files cannot be listed: ${why}")
-endif()
-string(FIND "${listing}" "//" broken)
-if(NOT broken EQUAL -1)
-  math(EXPR broken "${broken} + 2")
-  string(SUBSTRING "${listing}" ${broken} -1 name)
-  message(FATAL_ERROR "cannot install \"${SOURCE}/${name}\": a name holding a line break "
-    "cannot be a line of the list of installed files; rename it")
 endif()
 coded_lines("${listing}" sources)
 list(SORT sources)

@@ -17,7 +17,9 @@ foreach(argument PROGRAM SOURCE DIST RECORD)
   endif()
 endforeach()
 
-file(GLOB sources LIST_DIRECTORIES false RELATIVE ${SOURCE} ${SOURCE}/*.gs)
+include(${CMAKE_CURRENT_LIST_DIR}/glob_literal.cmake)
+kodrin_glob_literal(${SOURCE} literal_source)
+file(GLOB sources LIST_DIRECTORIES false RELATIVE ${SOURCE} ${literal_source}/*.gs)
 list(SORT sources)
 list(TRANSFORM sources REPLACE "\\.gs$" "" OUTPUT_VARIABLE names)
 

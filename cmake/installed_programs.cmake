@@ -9,7 +9,7 @@ set(KODRIN_INSTALL_PROGRAM ${CMAKE_CURRENT_LIST_DIR}/install_program.cmake)
 function(kodrin_installed_program name program installed)
   add_custom_target(${name}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DINSTALLED=${KODRIN_DIST}/${installed}
-      -P ${KODRIN_INSTALL_PROGRAM}
+      -P ${KODRIN_INSTALL_PROGRAM} VERBATIM
     COMMENT "Checking the installed program ${installed}")
   add_dependencies(${name} ${program})
 endfunction()

@@ -13,5 +13,5 @@ add_custom_target(script_libraries
   COMMAND ${CMAKE_COMMAND} -DPROGRAM=${KODRIN_SCRIPT_LIBRARY_BUILD}
     -DSOURCE=${CMAKE_SOURCE_DIR}/script_natives/library_sources -DDIST=${KODRIN_DIST}
     -DRECORD=${KODRIN_SCRIPT_LIBRARIES_RECORD} -P ${CMAKE_CURRENT_LIST_DIR}/install_script_libraries.cmake
-  BYPRODUCTS ${KODRIN_SCRIPT_LIBRARIES_RECORD}
+  BYPRODUCTS ${KODRIN_SCRIPT_LIBRARIES_RECORD} VERBATIM
   COMMENT "Checking the installed script libraries")

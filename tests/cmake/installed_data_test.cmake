@@ -7,7 +7,8 @@
 # holds, files the user put into it stay, a library compiler built anew compiles the
 # libraries again, and a build with no change writes nothing. Data files whose names CMake's
 # lists cannot carry install as any other, and one whose name no list of lines can carry
-# stops the build with its name.
+# stops the build with its name. The scratch folder's own name holds brackets and a space,
+# as a clone's may.
 #   cmake -DKODRIN_SOURCE=<source tree> -DLIBRARY_BUILD=<gs_library_build> -DWORK=<scratch folder>
 #         -P installed_data_test.cmake
 set(source ${WORK}/source)
@@ -16,6 +17,7 @@ set(dist ${build}/dist)
 set(library_sources ${source}/script_natives/library_sources)
 set(program ${WORK}/gs_library_build)
 set(linked_program ${WORK}/linked_program)
+include(${KODRIN_SOURCE}/cmake/glob_literal.cmake)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -57,7 +59,8 @@ function(expect_whole_installation)
   if(NOT found STREQUAL wanted)
     message(FATAL_ERROR "bin/program does not hold what the linked program holds")
   endif()
-  file(GLOB_RECURSE data_files LIST_DIRECTORIES false RELATIVE ${source}/data ${source}/data/*)
+  kodrin_glob_literal(${source}/data data_folder)
+  file(GLOB_RECURSE data_files LIST_DIRECTORIES false RELATIVE ${source}/data ${data_folder}/*)
   foreach(data_file IN LISTS data_files)
     if(data_file MATCHES "^VAVIrov/")
       expect_installed(data/${data_file} ${data_file})
@@ -65,7 +68,8 @@ function(expect_whole_installation)
       expect_installed(data/${data_file} data/${data_file})
     endif()
   endforeach()
-  file(GLOB scripts RELATIVE ${library_sources} ${library_sources}/*.gs)
+  kodrin_glob_literal(${library_sources} sources_folder)
+  file(GLOB scripts RELATIVE ${library_sources} ${sources_folder}/*.gs)
   foreach(script IN LISTS scripts)
     expect_installed(script_natives/library_sources/${script} scripts/${script})
     string(REGEX REPLACE "\\.gs$" ".gsl" library ${script})
@@ -83,7 +87,8 @@ endfunction()
 
 # Every file below the installation with its modification time, to the microsecond.
 function(installation_times result)
-  file(GLOB_RECURSE files LIST_DIRECTORIES false ${dist}/*)
+  kodrin_glob_literal(${dist} dist_folder)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false ${dist_folder}/*)
   set(times)
   foreach(installed_file IN LISTS files)
     file(TIMESTAMP ${installed_file} time "%s.%f" UTC)
@@ -103,10 +108,10 @@ cmake_minimum_required(VERSION 3.25)
 project(installed_data_scratch NONE)
 set(KODRIN_DIST \${CMAKE_BINARY_DIR}/dist)
 include(cmake/installed_data.cmake)
-set(KODRIN_SCRIPT_LIBRARY_BUILD ${program})
+set(KODRIN_SCRIPT_LIBRARY_BUILD \"${program}\")
 include(cmake/installed_script_libraries.cmake)
 add_executable(linked_program IMPORTED)
-set_target_properties(linked_program PROPERTIES IMPORTED_LOCATION ${linked_program})
+set_target_properties(linked_program PROPERTIES IMPORTED_LOCATION \"${linked_program}\")
 include(cmake/installed_programs.cmake)
 kodrin_installed_program(installed_program linked_program bin/program)
 ")

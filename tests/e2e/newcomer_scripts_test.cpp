@@ -4,7 +4,9 @@
 // progress of a build with work, scripts/run says it builds and shows the progress only when
 // the build fails, and builds again only when the source tree changed or a file the build
 // installed went missing or was changed (a fresh clone's second run builds nothing); the
-// tool's own output stays alone on standard output.
+// tool's own output stays alone on standard output. A build that fails says why, whatever
+// step failed. The project lies in a folder named "k[1] x", which a glob or find's -path
+// would read as a pattern.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,13 +28,18 @@ using e2e::Installation;
 using e2e::ToolResult;
 
 // cmake: configuring makes the build folder and notes its arguments in FAKE_CONFIGURES when
-// that is set; a build notes its call in FAKE_CALLS, installs the stand-in tool when the
-// folder has none, first checks the globbed folders, as CMake's does, then has nothing to do
-// (a build of everything still runs the checks of the installation, as the project's does),
-// or with FAKE_WORK set two steps and a check, or with FAKE_FAIL set a step that fails.
+// that is set, or with FAKE_CONFIGURE_FAIL set fails as a project with no sources; a build
+// notes its call in FAKE_CALLS, installs the stand-in tool when the folder has none, first
+// checks the globbed folders, as CMake's does, then has nothing to do (a build of everything
+// still runs the checks of the installation, as the project's does), or with FAKE_WORK set
+// two steps and a check, or with FAKE_FAIL set a step that fails.
 constexpr const char* kFakeCmake = R"(#!/usr/bin/env bash
 if [ "$1" != "--build" ]; then
   [ -n "${FAKE_CONFIGURES:-}" ] && echo "$*" >>"$FAKE_CONFIGURES"
+  if [ -n "${FAKE_CONFIGURE_FAIL:-}" ]; then
+    echo "CMake Error at CMakeLists.txt:52 (add_library): No SOURCES given to target: engine" >&2
+    exit 1
+  fi
   while [ $# -gt 0 ]; do
     if [ "$1" = "-B" ]; then mkdir -p "$2/dist"; touch "$2/build.ninja"; fi
     shift
@@ -63,6 +70,16 @@ echo "[2/3] Linking CXX executable KodrinUtil"
 echo "[3/3] Checking the installed data files"
 )";
 
+// setup: says what it installs, and with FAKE_SETUP_FAIL set fails as one that waited too
+// long for the package manager.
+constexpr const char* kFakeSetup = R"(#!/usr/bin/env bash
+echo "setup: installing g++ cmake"
+if [ -n "${FAKE_SETUP_FAIL:-}" ]; then
+  echo "setup: the package manager is still busy after 600 seconds" >&2
+  exit 1
+fi
+)";
+
 constexpr const char* kBuildingNote = "Building (the first time takes a few minutes)...\n";
 constexpr const char* kSetupNote = "setup: installing g++ cmake\n";
 
@@ -75,8 +92,7 @@ class NewcomerScriptsE2E : public testing::Test {
             fs::copy_file(test_support::SourceTree() / "scripts" / name, scripts / name);
             fs::permissions(scripts / name, fs::perms::owner_all);
         }
-        Executable(scripts / "setup",
-                   "#!/usr/bin/env bash\necho \"setup: installing g++ cmake\"\n");
+        Executable(scripts / "setup", kFakeSetup);
         Executable(Tools() / "cmake", kFakeCmake);
         Executable(Tools() / "ctest", "#!/usr/bin/env bash\necho \"100% tests passed\"\n");
         Executable(Project() / "build" / "dist" / "KodrinUtil",
@@ -85,8 +101,9 @@ class NewcomerScriptsE2E : public testing::Test {
         std::ofstream(Project() / "build" / "build.ninja");
         Executable(Project() / "client" / "main.cpp", "int main() {}\n");
         install_.SetEnv("PATH", Tools().string() + ":" + std::getenv("PATH"));
-        for (const char* name : {"KODRIN_BUILD_DIR", "KODRIN_TARGET", "KODRIN_BUILD_LOG",
-                                 "FAKE_WORK", "FAKE_FAIL", "CI"}) {
+        for (const char* name :
+             {"KODRIN_BUILD_DIR", "KODRIN_TARGET", "KODRIN_BUILD_LOG", "FAKE_WORK", "FAKE_FAIL",
+              "FAKE_SETUP_FAIL", "FAKE_CONFIGURE_FAIL", "CI"}) {
             install_.SetEnv(name, "");
         }
         install_.SetEnv("FAKE_CALLS", Calls().string());
@@ -101,7 +118,7 @@ class NewcomerScriptsE2E : public testing::Test {
         return count;
     }
 
-    fs::path Project() const { return install_.FilesFolder() / "project"; }
+    fs::path Project() const { return install_.FilesFolder() / "k[1] x"; }
     fs::path Tools() const { return install_.FilesFolder() / "tools"; }
     fs::path Calls() const { return install_.FilesFolder() / "cmake-calls.txt"; }
 
@@ -153,6 +170,19 @@ TEST_F(NewcomerScriptsE2E, RunBuildsAgainOnlyWhenTheSourceTreeChanged) {
         {"a new file in a new folder",
          [&] { Executable(Project() / "script_natives" / "a.cpp", "\n"); }},
         {"a removed file", [&] { fs::remove(Project() / "client" / "new_command.cpp"); }},
+        // The build installs a folder linked below data/ as if it were there.
+        {"a folder linked below data",
+         [&] {
+             Executable(install_.FilesFolder() / "textures" / "brick.texture.txt", "Primary=a\n");
+             fs::create_directories(Project() / "data");
+             fs::create_directory_symlink(install_.FilesFolder() / "textures",
+                                          Project() / "data" / "textures");
+         }},
+        {"a file edited in the linked folder",
+         [&] {
+             std::ofstream(install_.FilesFolder() / "textures" / "brick.texture.txt", std::ios::app)
+                 << "Tile=st\n";
+         }},
     };
     int builds = 1;
     for (const auto& [what, change] : changes) {
@@ -250,6 +280,36 @@ TEST_F(NewcomerScriptsE2E, FailedBuildShowsItsLogRunsNothingAndIsTriedAgain) {
     EXPECT_EQ(fixed.exitCode, 0) << fixed.err;
     EXPECT_EQ(fixed.out, "Build 49933\n");
     EXPECT_EQ(Builds(), 2);
+}
+
+// A build that fails before its progress begins (setup, configuring) says why all the same,
+// and never shows the log of an earlier build.
+TEST_F(NewcomerScriptsE2E, FailedBuildSaysWhyWhicheverStepFailed) {
+    fs::remove(Project() / "build" / "build.ninja");
+    const std::string log = (Project() / "build" / "run-build.log").string();
+    const struct {
+        const char* step;
+        const char* variable;
+        std::string err;
+    } cases[] = {
+        {"configuring", "FAKE_CONFIGURE_FAIL",
+         "CMake Error at CMakeLists.txt:52 (add_library): No SOURCES given to target: engine\n"
+         "Build failed (its log: " +
+             log + ")\n"},
+        {"setup", "FAKE_SETUP_FAIL",
+         "setup: the package manager is still busy after 600 seconds\n"
+         "Build failed before it began its log: the lines above say why\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        install_.SetEnv(c.variable, "1");
+        const ToolResult failed = Script("run", {"version"});
+        install_.SetEnv(c.variable, "");
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_EQ(failed.out, "");
+        EXPECT_EQ(failed.err, std::string(kBuildingNote) + kSetupNote + c.err);
+    }
+    EXPECT_EQ(Builds(), 0);
 }
 
 TEST_F(NewcomerScriptsE2E, BuildWithWorkShowsItsProgressOnStandardError) {
