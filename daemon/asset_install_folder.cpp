@@ -10,6 +10,7 @@
 #include "daemon/asset_folder_rule.h"
 #include "daemon/asset_install.h"
 #include "daemon/asset_requests.h"
+#include "daemon/file_system.h"
 #include "daemon/folder_config.h"
 #include "engine/path_policy.h"
 #include "foundation/soup/asset_config_file.h"
@@ -47,8 +48,7 @@ std::vector<std::string> ConfigNamesIn(const fs::path& source) {
     std::vector<std::string> names;
     for (const char* name : {kAssetConfigBinary, kAssetConfigText}) {
         const fs::path path = Kiv::PathPolicy::Resolve((source / name).string());
-        std::error_code error;
-        if (fs::exists(fs::symlink_status(path, error))) names.push_back(path.filename().string());
+        if (PathExists(path)) names.push_back(path.filename().string());
     }
     return names;
 }

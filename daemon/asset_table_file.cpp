@@ -12,6 +12,7 @@
 #include "daemon/asset_category.h"
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/file_system.h"
 #include "daemon/table_store.h"
 
 namespace fs = std::filesystem;
@@ -21,11 +22,6 @@ namespace {
 // The files SQLite keeps beside a store while it is open or after a kill.
 constexpr const char* kStoreCompanions[] = {"-wal", "-journal"};
 
-bool Exists(const fs::path& path) {
-    std::error_code failure;
-    return fs::exists(fs::symlink_status(path, failure));
-}
-
 fs::path Companion(const fs::path& store, const char* ending) {
     return fs::path(store.string() + ending);
 }
@@ -34,7 +30,7 @@ fs::path Companion(const fs::path& store, const char* ending) {
 std::vector<fs::path> StoreFiles(const fs::path& store) {
     std::vector<fs::path> files{store};
     for (const char* ending : kStoreCompanions)
-        if (Exists(Companion(store, ending))) files.push_back(Companion(store, ending));
+        if (PathExists(Companion(store, ending))) files.push_back(Companion(store, ending));
     return files;
 }
 
@@ -42,7 +38,7 @@ std::vector<fs::path> StoreFiles(const fs::path& store) {
 
 bool AssetTable::LoadLocked(std::vector<std::string>& log, std::string& error) {
     const fs::path path = UserData() / kTableStoreName;
-    const bool made = !Exists(path);
+    const bool made = !PathExists(path);
     if (made && !MakeStoreLocked(log, error)) return false;
     store_ = std::make_unique<TableStore>();
     if (!store_->Open(path, error) || (!made && !ReadStoreLocked(log, error))) {
@@ -70,7 +66,7 @@ bool AssetTable::MakeStoreLocked(std::vector<std::string>& log, std::string& err
     for (const char* ending : kStoreCompanions) {
         const fs::path stray = Companion(path, ending);
         fs::path aside;
-        if (!Exists(stray)) continue;
+        if (!PathExists(stray)) continue;
         if (!SetFileAside(stray, aside, error)) return false;
         log.push_back(stray.string() +
                       " belongs to an asset table that is not there; set aside as " +

@@ -1,6 +1,7 @@
 // Folder names and trash moves of the asset table.
 #include "daemon/asset_table_names.h"
 
+#include "daemon/file_system.h"
 #include "daemon/folder_move.h"
 #include "daemon/trash_policy.h"
 
@@ -12,8 +13,7 @@ namespace {
 fs::path FreeTrashFolder(const fs::path& trash, const std::string& name) {
     for (int n = 1; n <= kMaxTrashCopies; ++n) {
         const fs::path candidate = TrashCopyPath(trash, name, n);
-        std::error_code error;
-        if (!fs::exists(fs::symlink_status(candidate, error))) return candidate;
+        if (!PathExists(candidate)) return candidate;
     }
     return {};
 }

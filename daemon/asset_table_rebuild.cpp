@@ -18,6 +18,7 @@
 #include "daemon/asset_flags.h"
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/file_system.h"
 #include "daemon/set_aside_endings.h"
 
 namespace fs = std::filesystem;
@@ -30,9 +31,8 @@ bool EndsWith(const std::string& name, const char* ending) {
 
 std::vector<std::string> EntryNames(const fs::path& folder) {
     std::vector<std::string> names;
-    std::error_code failure;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure))
-        names.push_back(entry.path().filename().string());
+    for (const fs::path& entry : FolderEntries(folder))
+        names.push_back(entry.filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

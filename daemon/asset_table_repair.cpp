@@ -8,6 +8,7 @@
 
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/file_system.h"
 #include "daemon/folder_config.h"
 #include "daemon/kill_point.h"
 #include "daemon/trash_policy.h"
@@ -15,11 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool Exists(const fs::path& path) {
-    std::error_code failure;
-    return fs::exists(fs::symlink_status(path, failure));
-}
 
 // The config of folder that names kuid; null when it has none. The folder and its config
 // must be what they seem, never links to files elsewhere.
@@ -46,7 +42,7 @@ std::vector<fs::path> TrashCandidates(const fs::path& trash, const std::string& 
         std::vector<fs::path> copies;
         for (int n = 1; n <= kMaxTrashCopies; ++n) {
             const fs::path copy = TrashCopyPath(trash, family, n);
-            if (Exists(copy)) copies.push_back(copy);
+            if (PathExists(copy)) copies.push_back(copy);
         }
         candidates.insert(candidates.end(), copies.rbegin(), copies.rend());
     }
@@ -122,8 +118,8 @@ void AssetTable::RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repai
     const fs::path own = FolderOf(*record, false);
     const bool editOnly = record->location.empty();
     const fs::path copy = UserData() / kEditing / record->folder;
-    const bool ownMissing = !Exists(own);
-    if (!ownMissing && (editOnly || !record->editing || Exists(copy))) return;
+    const bool ownMissing = !PathExists(own);
+    if (!ownMissing && (editOnly || !record->editing || PathExists(copy))) return;
     // The folder to bring back: the asset's own, else the edit copy beside it.
     const fs::path missing = ownMissing ? own : copy;
     std::vector<std::string> families;

@@ -203,8 +203,7 @@ void SetFolderRenameForTesting(FolderRenameFunction rename) {
 }
 
 bool MoveFolder(const fs::path& source, const fs::path& target, std::string& error) {
-    std::error_code failure;
-    if (fs::exists(fs::symlink_status(target, failure))) {
+    if (PathExists(target)) {
         error = Cause("cannot move to", target, EEXIST);
         return false;
     }

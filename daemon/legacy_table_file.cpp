@@ -25,6 +25,8 @@
 
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/file_system.h"
+#include "daemon/soup_text.h"
 #include "daemon/table_file_check.h"
 #include "daemon/table_journal.h"
 #include "daemon/table_store.h"
@@ -38,10 +40,6 @@ namespace {
 
 Kiv::PString Name(const char* text) {
     return Kiv::PString(text);
-}
-
-std::string Text(const ACSChunkRef& soup, const char* name) {
-    return std::string(soup.GetNamedTag(Name(name)).View());
 }
 
 // The soup of the text; a null handle when it holds nothing.
@@ -84,18 +82,18 @@ void ReadFlags(const std::string& text, uint8_t (&flags)[4]) {
 AssetRecord RecordOf(const ACSChunkRef& soup) {
     AssetRecord record;
     record.kuid = soup.GetNamedTagAsKUID(Name("kuid"), KUID::Null());
-    record.location = Text(soup, "location");
-    record.folder = Text(soup, "folder");
+    record.location = SoupText(soup, "location");
+    record.folder = SoupText(soup, "folder");
     record.editing = soup.GetNamedTagAsInt(Name("editing"), 0) != 0;
-    record.name = Text(soup, "name");
-    record.category = Text(soup, "category");
-    record.region = Text(soup, "region");
-    record.era = Text(soup, "era");
-    record.keywords = Text(soup, "keywords");
-    record.description = Text(soup, "description");
+    record.name = SoupText(soup, "name");
+    record.category = SoupText(soup, "category");
+    record.region = SoupText(soup, "region");
+    record.era = SoupText(soup, "era");
+    record.keywords = SoupText(soup, "keywords");
+    record.description = SoupText(soup, "description");
     record.author = soup.GetNamedTagAsInt(Name("author"), 0);
     record.build = soup.GetNamedTagAsFloat(Name("build"), 0.0f);
-    ReadFlags(Text(soup, "flags"), record.flags);
+    ReadFlags(SoupText(soup, "flags"), record.flags);
     record.rating = soup.GetNamedTagAsInt(Name("rating"), 255);
     record.parent = soup.GetNamedTagAsKUID(Name("parent"), KUID::Null());
     record.dependencies = KUIDsOf(soup.GetNamedSoup(Name("dependencies")));
@@ -133,16 +131,11 @@ std::string Named(const KUID& kuid) {
     return std::string(kuid.ToTag().View());
 }
 
-bool Exists(const fs::path& path) {
-    std::error_code failure;
-    return fs::exists(fs::symlink_status(path, failure));
-}
-
 // The files of the text table that are there.
 std::vector<fs::path> LegacyFiles(const fs::path& userData) {
     std::vector<fs::path> files;
     for (const char* name : {kTableFileName, kTableJournalName})
-        if (Exists(userData / name)) files.push_back(userData / name);
+        if (PathExists(userData / name)) files.push_back(userData / name);
     return files;
 }
 
@@ -166,7 +159,7 @@ bool AssetTable::ReadLegacyTableLocked(bool& found, std::vector<std::string>& lo
                                        std::string& error) {
     const fs::path table = UserData() / kTableFileName;
     const fs::path journalFile = UserData() / kTableJournalName;
-    found = Exists(table);
+    found = PathExists(table);
     std::string text;
     if (found && !ReadTableText(table, text, error)) {
         error += MoveAsideAdvice(LegacyFiles(UserData()));
@@ -179,7 +172,7 @@ bool AssetTable::ReadLegacyTableLocked(bool& found, std::vector<std::string>& lo
         return false;
     }
     if (!found && journal.entries.empty()) {
-        if (Exists(journalFile)) {
+        if (PathExists(journalFile)) {
             log.push_back(journalFile.string() +
                           " has no table file beside it to apply its changes to (it was moved "
                           "aside): the records are rebuilt from the asset folders");
@@ -253,7 +246,7 @@ uint64_t AssetTable::ReadTableLocked(const ACSChunkRef& table, std::vector<std::
     localUser_ = table.GetNamedTagAsInt(Name("localuser"), -1);
     nextContent_ = table.GetNamedTagAsInt(Name("nextcontent"), 1);
     categoryRule_ = table.GetNamedTagAsInt(Name("categories"), 0);
-    buildList_ = Text(table, "builds");
+    buildList_ = SoupText(table, "builds");
     const ACSChunkRef assets = table.GetNamedSoup(Name("assets"));
     Kiv::PString name;
     ACSChunkRef child;
@@ -277,13 +270,14 @@ uint64_t AssetTable::ReadTableLocked(const ACSChunkRef& table, std::vector<std::
     for (int32_t i = 0; i < authors.CountTags(); ++i) {
         const ACSChunkRef soup = authors.GetIndexedSoup(i);
         authors_[soup.GetNamedTagAsInt(Name("id"), 0)] = {
-            soup.GetNamedTagAsInt(Name("account"), -1), Text(soup, "name")};
+            soup.GetNamedTagAsInt(Name("account"), -1), SoupText(soup, "name")};
     }
     const ACSChunkRef urls = table.GetNamedSoup(Name("urls"));
     for (int32_t i = 0; i < urls.CountTags(); ++i) {
         const ACSChunkRef soup = urls.GetIndexedSoup(i);
-        urls_[Text(soup, "url")] = {Text(soup, "file"), soup.GetNamedTagAsInt(Name("status"), 0),
-                                    Text(soup, "text")};
+        urls_[SoupText(soup, "url")] = {SoupText(soup, "file"),
+                                        soup.GetNamedTagAsInt(Name("status"), 0),
+                                        SoupText(soup, "text")};
     }
     return static_cast<uint64_t>(std::max(table.GetNamedTagAsInt(Name("generation"), 0), 0));
 }

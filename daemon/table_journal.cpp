@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "daemon/file_system.h"
 #include "foundation/text/fnv1a.h"
 
 namespace fs = std::filesystem;
@@ -101,8 +102,7 @@ bool ParseTableJournal(std::string_view text, uint64_t generation, TableJournal&
 
 bool ReadTableJournal(const fs::path& path, uint64_t generation, TableJournal& journal,
                       std::string& error) {
-    std::error_code failure;
-    if (!fs::exists(fs::symlink_status(path, failure))) return true;
+    if (!PathExists(path)) return true;
     std::ifstream in(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     if (!in.good() && !in.eof()) {

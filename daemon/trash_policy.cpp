@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "daemon/file_system.h"
 #include "daemon/folder_move.h"
 
 namespace fs = std::filesystem;
@@ -37,14 +38,6 @@ std::string FamilyOf(const std::string& entry) {
     return CopyNumber(entry, family) > 0 ? family : entry;
 }
 
-std::vector<fs::path> Entries(const fs::path& trash) {
-    std::vector<fs::path> entries;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(trash, error))
-        entries.push_back(entry.path());
-    return entries;
-}
-
 } // namespace
 
 fs::path TrashCopyPath(const fs::path& trash, const std::string& name, int n) {
@@ -56,13 +49,12 @@ fs::path KeepOnlyLatestInTrash(const fs::path& trash, const std::string& name,
     for (int n = 1; n <= kMaxTrashCopies; ++n) {
         const fs::path copy = TrashCopyPath(trash, name, n);
         if (copy == kept) continue;
-        std::error_code error;
-        if (!fs::exists(fs::symlink_status(copy, error))) break;
+        if (!PathExists(copy)) break;
         GiveUpFolder(copy, kTrimKillStep);
     }
     const fs::path plain = TrashCopyPath(trash, name, 1);
     std::error_code error;
-    if (kept == plain || fs::exists(fs::symlink_status(plain, error))) return kept;
+    if (kept == plain || PathExists(plain)) return kept;
     fs::rename(kept, plain, error);
     return error ? kept : plain;
 }
@@ -70,7 +62,7 @@ fs::path KeepOnlyLatestInTrash(const fs::path& trash, const std::string& name,
 int TidyTrash(const fs::path& trash) {
     std::map<std::string, std::pair<long, fs::path>> newest;
     std::vector<fs::path> older;
-    for (const fs::path& entry : Entries(trash)) {
+    for (const fs::path& entry : FolderEntries(trash)) {
         const std::string name = entry.filename().string();
         const std::string family = FamilyOf(name);
         const long number = CopyNumber(name, family);
@@ -90,7 +82,7 @@ int TidyTrash(const fs::path& trash) {
     for (const auto& [family, kept] : newest) {
         const fs::path plain = trash / family;
         std::error_code error;
-        if (kept.second == plain || fs::exists(fs::symlink_status(plain, error))) continue;
+        if (kept.second == plain || PathExists(plain)) continue;
         fs::rename(kept.second, plain, error);
     }
     return static_cast<int>(older.size());
