@@ -43,9 +43,9 @@
 //                                     folder is installed as a racing install would be
 //                                     (daemon_script_hooks.h)
 //
-//   kill-after "commit-moved"         the daemon kills itself once that step of an install
-//                                     over an asset, a deletion, a commit, a revert or an
-//                                     edit is done (kill_point.h names the steps)
+//   kill-after "commit-moved"         the daemon kills itself once that step of an install,
+//                                     a deletion, a commit, a revert, an edit or a repair
+//                                     is done (kill_point.h names the steps)
 //
 // Entries of one request id answer in file order, each for its times; when every counted
 // entry is used up the daemon answers as it would without a script. Unknown tags and bad

@@ -14,16 +14,32 @@ namespace {
 // "-removing" steps lie inside the removal of a folder given up, "trim-removing" inside
 // that of a copy the trash's trimming pushes out (a deletion, an install over an asset, a
 // repair).
+// clang-format off
 constexpr std::string_view kSteps[] = {
-    "install-placed",       "install-over-placed",  "install-over-set-aside",
-    "install-over-saved",   "install-over-trashed", "install-over-edits-trashed",
-    "delete-set-aside",     "delete-saved",         "delete-trashed",
-    "delete-edits-trashed", "commit-set-aside",     "commit-moved",
-    "commit-saved",         "commit-removing",      "revert-set-aside",
-    "revert-saved",         "revert-removing",      "edit-copied",
-    "edit-saved",           "edit-renamed",         "repair-saved",
+    "install-placed",
+    "install-over-placed",
+    "install-over-set-aside",
+    "install-over-saved",
+    "install-over-trashed",
+    "install-over-edits-trashed",
+    "delete-set-aside",
+    "delete-saved",
+    "delete-trashed",
+    "delete-edits-trashed",
+    "commit-set-aside",
+    "commit-moved",
+    "commit-saved",
+    "commit-removing",
+    "revert-set-aside",
+    "revert-saved",
+    "revert-removing",
+    "edit-copied",
+    "edit-saved",
+    "edit-renamed",
+    "repair-saved",
     "trim-removing",
 };
+// clang-format on
 
 std::string& KillStep() {
     static std::string step;

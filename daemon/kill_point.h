@@ -1,9 +1,9 @@
 // The daemon's kill point, for tests of what a kill leaves behind: scripted mode
-// ("kill-after" in daemon_script.h) names one step of an install over an installed asset,
-// a deletion, a commit, a revert or an edit, or a point inside the removal of a folder
-// given up ("commit-removing": once part of its entries are gone), and the process is
-// killed (SIGKILL to itself: nothing flushed, nothing cleaned up) as soon as that step is
-// done. Without a script naming a step, KillPoint does nothing.
+// ("kill-after" in daemon_script.h) names one step of an install (over an installed asset
+// or a first one), a deletion, a commit, a revert, an edit or a repair, or a point inside
+// the removal of a folder given up ("commit-removing": once part of its entries are gone),
+// and the process is killed (SIGKILL to itself: nothing flushed, nothing cleaned up) as soon
+// as that step is done. Without a script naming a step, KillPoint does nothing.
 #pragma once
 
 #include <string>
