@@ -30,14 +30,6 @@ fs::path Companion(const fs::path& store, const char* ending) {
     return fs::path(store.string() + ending);
 }
 
-// The store and its log, as far as they are there: what a user moves aside.
-std::vector<fs::path> StoreFiles(const fs::path& store) {
-    std::vector<fs::path> files{store};
-    for (const char* ending : kStoreCompanions)
-        if (Exists(Companion(store, ending))) files.push_back(Companion(store, ending));
-    return files;
-}
-
 } // namespace
 
 bool AssetTable::LoadLocked(std::vector<std::string>& log, std::string& error) {
@@ -45,10 +37,12 @@ bool AssetTable::LoadLocked(std::vector<std::string>& log, std::string& error) {
     const bool made = !Exists(path);
     if (made && !MakeStoreLocked(log, error)) return false;
     store_ = std::make_unique<TableStore>();
-    if (!store_->Open(path, error) || (!made && !ReadStoreLocked(log, error))) {
-        const bool inUse = store_->InUse();
+    // A store is read whole before the daemon writes to it, the one just made too; the
+    // refusal names its cause and what to do.
+    TableContents madeContents;
+    if (!store_->Open(path, error) ||
+        !(made ? store_->Read(madeContents, error) : ReadStoreLocked(log, error))) {
         store_.reset();
-        if (!inUse) error += MoveAsideAdvice(StoreFiles(path));
         return false;
     }
     SetLegacyFilesAsideLocked(log);
