@@ -128,7 +128,9 @@ bool TableStore::Open(const fs::path& path, std::string& error) {
 }
 
 bool TableStore::Take(std::string& error) {
-    sqlite3_close(db_);
+    if (sqlite3_close(db_) != SQLITE_OK) {
+        return Refuse(CannotUse() + "its reading cannot be ended: " + SqliteError(db_), error);
+    }
     db_ = nullptr;
     // A store found whole that cannot be written is not damaged: it is not to be moved aside.
     const auto failed = [this, &error](const char* step) {
