@@ -27,13 +27,18 @@ TEST(DaemonCommandLine, ArgumentsWinOverTheEnvironment) {
         std::chrono::milliseconds idle;
         std::optional<std::chrono::milliseconds> busy;
     } cases[] = {
-        {{}, {}, "", 5min},
-        {{}, {{"KAVDAEMON_RECORD", "r.txt"}, {"KAVDAEMON_IDLE_MS", "250"}}, "r.txt", 250ms},
+        {{}, {}, "", 5min, std::nullopt},
+        {{},
+         {{"KAVDAEMON_RECORD", "r.txt"}, {"KAVDAEMON_IDLE_MS", "250"}},
+         "r.txt",
+         250ms,
+         std::nullopt},
         {{"--record", "a.txt", "--idle-ms", "0"},
          {{"KAVDAEMON_RECORD", "r.txt"}, {"KAVDAEMON_IDLE_MS", "x"}},
          "a.txt",
-         0ms},
-        {{}, {{"KAVDAEMON_IDLE_MS", ""}}, "", 5min},
+         0ms,
+         std::nullopt},
+        {{}, {{"KAVDAEMON_IDLE_MS", ""}}, "", 5min, std::nullopt},
         {{"--busy-ms", "20"}, {{"KAVDAEMON_BUSY_MS", "x"}}, "", 5min, 20ms},
         {{}, {{"KAVDAEMON_BUSY_MS", "0"}}, "", 5min, 0ms},
     };
