@@ -124,13 +124,15 @@ TEST_F(TableStoreRefusalE2E, ADamagedFrameOfTheLogWithCommittedChangesAfterItSto
     for (const char* folder : kExampleFolders)
         EXPECT_TRUE(fs::exists(UserData() / "local" / folder / "config.txt")) << folder;
 
-    // The advice, followed: the table is rebuilt from the folders, every asset installed.
+    // The advice, followed: the table is rebuilt from the folders, every asset installed
+    // and no folder taken to the trash.
     for (const char* ending : {"", "-wal", "-shm"})
         fs::rename(Companion(ending), install_.FilesFolder() / (std::string("aside") + ending));
-    for (const char* kuid : kExampleKuids) {
-        const ToolResult status = install_.Run({"status", kuid});
-        EXPECT_EQ(status.exitCode, 0) << kuid << status.out << status.err;
-    }
+    const ToolResult status = install_.Run({"status", kExampleKuids[2]});
+    EXPECT_EQ(status.exitCode, 0) << status.out << status.err;
+    for (const char* folder : kExampleFolders)
+        EXPECT_TRUE(fs::exists(UserData() / "local" / folder / "config.txt")) << folder;
+    EXPECT_TRUE(fs::is_empty(UserData() / "trash"));
 }
 
 // A kill in the middle of an append leaves the last frame short: it is dropped, and the
