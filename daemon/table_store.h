@@ -110,14 +110,16 @@ class TableStore {
 
   private:
     int64_t KnownVersion() const { return static_cast<int64_t>(versions_->size()); }
-    // The refusal of a store read so far, with the advice its cause takes.
+    // Refuses the store: error takes the refusal (its cause and advice), the connection is
+    // closed without folding the log, and what the reading made beside the store is removed.
+    // Always false.
     bool Refuse(const std::string& refusal, std::string& error);
     bool RefuseDamaged(const std::string& why, std::string& error);
     // A step of the reading failed: the store is in use, or cannot be read.
     bool RefuseUnread(const std::string& why, std::string& error);
     bool CheckFiles(std::string& error);
     bool CheckMarks(std::string& error);
-    // Makes the store whole the daemon's store: a connection that writes, the log, the
+    // Makes the store, found whole, the daemon's: a connection that writes, the log, the
     // schema's upgrades.
     bool Take(std::string& error);
     std::string CannotUse() const;
