@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -60,6 +61,13 @@ bool TableStore::Refuse(const std::string& refusal, std::string& error) {
     // Every statement is finalized by now, so the close cannot be refused.
     sqlite3_close(db_);
     db_ = nullptr;
+    // The reading makes an empty log: one with frames in it is another program's, which
+    // opened the store meanwhile, and is left to it with its index.
+    const fs::path log = Companion(path_, "-wal");
+    std::error_code missing;
+    const uintmax_t logSize = fs::file_size(log, missing);
+    const bool madeLog = std::find(made_.begin(), made_.end(), log) != made_.end();
+    if (madeLog && !missing && logSize > 0) return false;
     for (const fs::path& file : made_)
         ::unlink(file.c_str());
     return false;

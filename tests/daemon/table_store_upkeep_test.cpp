@@ -169,16 +169,23 @@ TEST(TableStoreSchema, AnOlderStoreIsUpgradedOneVersionATransaction) {
     EXPECT_EQ(upgraded.Number("PRAGMA user_version"), 2);
     EXPECT_EQ(upgraded.Number("SELECT count(*) FROM extra"), 0);
 
-    // An upgrade that fails leaves the store at the last version made whole.
-    TableStore store(kThreeVersions);
-    TableContents contents;
-    EXPECT_TRUE(store.Open(path, error));
-    EXPECT_FALSE(store.Read(contents, error));
-    EXPECT_EQ(error, "the asset table " + path +
-                         " cannot be used: cannot upgrade it to version 3: near \"not\": syntax "
-                         "error (code 1)");
-    EXPECT_EQ(upgraded.Number("PRAGMA user_version"), 2);
-    EXPECT_EQ(upgraded.Number("SELECT count(*) FROM sqlite_schema WHERE name = 'more'"), 0);
+    // An upgrade that fails leaves the store at the last version made whole: a store of
+    // version 1 upgraded to 2, and not to 3.
+    const std::string failing = folder.Path("failing.db");
+    ASSERT_NO_FATAL_FAILURE(MakeStore(failing));
+    {
+        TableStore store(kThreeVersions);
+        TableContents contents;
+        EXPECT_TRUE(store.Open(failing, error));
+        EXPECT_FALSE(store.Read(contents, error));
+        EXPECT_EQ(error, "the asset table " + failing +
+                             " cannot be used: cannot upgrade it to version 3: near \"not\": "
+                             "syntax error (code 1)");
+    }
+    OtherProgram stopped(failing);
+    EXPECT_EQ(stopped.Number("PRAGMA user_version"), 2);
+    EXPECT_EQ(stopped.Number("SELECT count(*) FROM extra"), 0);
+    EXPECT_EQ(stopped.Number("SELECT count(*) FROM sqlite_schema WHERE name = 'more'"), 0);
 
     // A new store is made through every version.
     ASSERT_NO_FATAL_FAILURE(MakeStore(folder.Path("new.db"), kTwoVersions));
