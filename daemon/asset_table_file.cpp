@@ -26,14 +26,6 @@ fs::path Companion(const fs::path& store, const char* ending) {
     return fs::path(store.string() + ending);
 }
 
-// The store and its log, as far as they are there: what a user moves aside.
-std::vector<fs::path> StoreFiles(const fs::path& store) {
-    std::vector<fs::path> files{store};
-    for (const char* ending : kStoreCompanions)
-        if (PathExists(Companion(store, ending))) files.push_back(Companion(store, ending));
-    return files;
-}
-
 } // namespace
 
 bool AssetTable::LoadLocked(std::vector<std::string>& log, std::string& error) {
@@ -41,14 +33,11 @@ bool AssetTable::LoadLocked(std::vector<std::string>& log, std::string& error) {
     const bool made = !PathExists(path);
     if (made && !MakeStoreLocked(log, error)) return false;
     store_ = std::make_unique<TableStore>();
-    if (!store_->Open(path, error) || (!made && !ReadStoreLocked(log, error))) {
-        const bool inUse = store_->InUse();
-        store_.reset();
-        if (!inUse) error += MoveAsideAdvice(StoreFiles(path));
-        return false;
-    }
-    // A whole store of an earlier version is brought to this one: a failure is no damage.
-    if (!store_->Upgrade(error)) {
+    // A store is read whole before the daemon writes to it, the one just made too; the
+    // refusal names its cause and what to do.
+    TableContents madeContents;
+    if (!store_->Open(path, error) ||
+        !(made ? store_->Read(madeContents, error) : ReadStoreLocked(log, error))) {
         store_.reset();
         return false;
     }

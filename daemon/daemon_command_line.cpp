@@ -8,7 +8,7 @@
 
 namespace {
 
-enum class Setting { kScript, kRecord, kIdleMs };
+enum class Setting { kScript, kRecord, kIdleMs, kBusyMs };
 
 struct SettingName {
     Setting setting;
@@ -20,16 +20,17 @@ constexpr SettingName kSettings[] = {
     {Setting::kScript, "--script", "KAVDAEMON_SCRIPT"},
     {Setting::kRecord, "--record", "KAVDAEMON_RECORD"},
     {Setting::kIdleMs, "--idle-ms", "KAVDAEMON_IDLE_MS"},
+    {Setting::kBusyMs, "--busy-ms", "KAVDAEMON_BUSY_MS"},
 };
 
-constexpr long long kMaxIdleMs = 365LL * 24 * 60 * 60 * 1000;
+constexpr long long kMaxMs = 365LL * 24 * 60 * 60 * 1000;
 
-bool ParseIdleMs(const std::string& text, std::chrono::milliseconds& out) {
+bool ParseMs(const std::string& text, std::chrono::milliseconds& out) {
     if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < 0 || value > kMaxIdleMs) return false;
+    if (errno != 0 || *end != '\0' || value < 0 || value > kMaxMs) return false;
     out = std::chrono::milliseconds(value);
     return true;
 }
@@ -43,9 +44,18 @@ bool Apply(Setting setting, const std::string& value, DaemonCommandLine& out, st
         out.recordPath = value;
         return true;
     case Setting::kIdleMs:
-        if (ParseIdleMs(value, out.idleTime)) return true;
+        if (ParseMs(value, out.idleTime)) return true;
         error = "idle time is not a number of milliseconds: " + value;
         return false;
+    case Setting::kBusyMs: {
+        std::chrono::milliseconds wait{};
+        if (!ParseMs(value, wait)) {
+            error = "busy wait is not a number of milliseconds: " + value;
+            return false;
+        }
+        out.busyWait = wait;
+        return true;
+    }
     }
     return false;
 }

@@ -7,6 +7,8 @@
 //   --record <file>   KAVDAEMON_RECORD    the record file, one line per link event
 //   --idle-ms <n>     KAVDAEMON_IDLE_MS   end after n ms without a client (default 300000;
 //                                         0: never)
+//   --busy-ms <n>     KAVDAEMON_BUSY_MS   how long a change waits for another program's lock
+//                                         on the table store (default 5000)
 // The client starts the daemon in the client's own environment, so these variables reach
 // the daemon of everyday use too, from the user's shell: one left set there scripts that
 // daemon, records its link or changes its idle time.
@@ -45,6 +47,7 @@
 #include "daemon/daemon_script_hooks.h"
 #include "daemon/daemon_server.h"
 #include "daemon/installation_paths.h"
+#include "daemon/table_store.h"
 #include "engine/file.h"
 #include "foundation/files/process.h"
 #include "foundation/ipc/database_lock.h"
@@ -169,6 +172,7 @@ int main(int argc, char** argv) {
     }
     options.recordPath = settings.recordPath;
     options.idleTime = settings.idleTime;
+    if (settings.busyWait) TableStore::SetBusyWait(*settings.busyWait);
 
     switch (ClaimDatabase(userData, databaseLock, error)) {
     case DatabaseLock::Result::kHeld:

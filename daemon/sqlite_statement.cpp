@@ -28,6 +28,7 @@ SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) {
     }
 }
 
+// Finalizing answers the last step's code again, which Step has answered already.
 SqliteStatement::~SqliteStatement() {
     sqlite3_finalize(statement_);
 }
@@ -36,22 +37,27 @@ void SqliteStatement::BindBlob(int index, std::string_view bytes) {
     // A zero-length blob is bound from a non-null pointer, so it is stored as a blob and
     // not as NULL.
     static const char kNothing = 0;
-    sqlite3_bind_blob64(statement_, index, bytes.empty() ? &kNothing : bytes.data(), bytes.size(),
-                        SQLITE_TRANSIENT);
+    Bound(sqlite3_bind_blob64(statement_, index, bytes.empty() ? &kNothing : bytes.data(),
+                              bytes.size(), SQLITE_TRANSIENT));
     AddValue(bound_, 'b', bytes.size(), bytes);
 }
 
 void SqliteStatement::BindInt(int index, int64_t value) {
-    sqlite3_bind_int64(statement_, index, value);
+    Bound(sqlite3_bind_int64(statement_, index, value));
     AddValue(bound_, 'i', static_cast<uint64_t>(value));
 }
 
 void SqliteStatement::BindSum(int index) {
-    sqlite3_bind_int64(statement_, index, Sum(bound_));
+    Bound(sqlite3_bind_int64(statement_, index, Sum(bound_)));
+}
+
+void SqliteStatement::Bound(int code) {
+    if (bindCode_ == SQLITE_OK) bindCode_ = code;
 }
 
 int SqliteStatement::Step() {
-    return statement_ ? sqlite3_step(statement_) : SQLITE_MISUSE;
+    if (!statement_) return SQLITE_MISUSE;
+    return bindCode_ == SQLITE_OK ? sqlite3_step(statement_) : bindCode_;
 }
 
 bool SqliteStatement::Run() {

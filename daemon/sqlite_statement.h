@@ -23,12 +23,14 @@ class SqliteStatement {
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     bool Ok() const { return statement_ != nullptr; }
-    // Parameters count from 1, as in SQLite.
+    // Parameters count from 1, as in SQLite. A binding that fails is kept: Step then answers
+    // its code and runs nothing.
     void BindBlob(int index, std::string_view bytes);
     void BindInt(int index, int64_t value);
     // Binds the sum of the values bound so far (in the order bound) at index.
     void BindSum(int index);
-    // SQLITE_ROW, SQLITE_DONE or an error code.
+    // SQLITE_ROW, SQLITE_DONE or an error code (SQLITE_MISUSE for a statement that could
+    // not be prepared).
     int Step();
     // Step until done; false on an error.
     bool Run();
@@ -43,8 +45,11 @@ class SqliteStatement {
     bool SumMatches(int columns) const;
 
   private:
+    void Bound(int code);
+
     sqlite3_stmt* statement_ = nullptr;
-    std::string bound_; // the values bound so far, as the sum reads them
+    int bindCode_ = SQLITE_OK; // the first binding that failed
+    std::string bound_;        // the values bound so far, as the sum reads them
 };
 
 // The connection's last error as a sentence fragment: "<SQLite's text> (code <n>)".

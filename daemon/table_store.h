@@ -6,24 +6,29 @@
 // change costs the same however large the library; a commit is on disk before Write
 // answers, and a kill at any instant leaves every change that was answered.
 // A store is only ever made whole at another name and renamed into place (Create), so the
-// file under its own name is always one the daemon finished writing.
+// file under its own name is always one the daemon finished writing. An existing store is
+// read whole before anything is written to it or folded into it (Open, then Read), so one
+// that is refused keeps its bytes and its log.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "daemon/asset_table.h"
 #include "daemon/folder_steps.h"
+#include "daemon/table_store_schema.h"
 
 struct sqlite3;
 
 inline constexpr const char* kTableStoreName = "kavtable.db";
 
 // The end of the refusal of a damaged table: "; nothing was changed. Move <the files> aside:
-// the next start rebuilds the database from the asset folders".
+// the next start rebuilds the database from the asset folders" (table_store_refusal.cpp).
 std::string MoveAsideAdvice(const std::vector<std::filesystem::path>& files);
 // Renames file to the first free name of "<file>.old", "<file>.old.2", ..., names no start
 // reads; aside takes the name. False with the cause.
@@ -68,7 +73,13 @@ bool IsUsableRecord(const AssetRecord& record);
 
 class TableStore {
   public:
-    TableStore() = default;
+    // How long a change waits for a lock another program holds on the store before it fails.
+    static constexpr std::chrono::milliseconds kBusyWait{5000};
+
+    // The schema's versions, the last the one this store writes: the daemon's own unless a
+    // test gives others.
+    explicit TableStore(const SchemaVersions& versions = TableStoreVersions())
+        : versions_(&versions) {}
     ~TableStore();
     TableStore(const TableStore&) = delete;
     TableStore& operator=(const TableStore&) = delete;
@@ -77,23 +88,53 @@ class TableStore {
     // required), written and flushed to disk; the file is readable and writable by its owner
     // only. False with the cause; what was made of the file is then removed.
     static bool Create(const std::filesystem::path& path, const TableChange& contents,
-                       std::string& error);
-    // Opens an existing store and checks it (SQLite's quick check, the store's own marks);
-    // its mode is made 0600. False with the cause when it is damaged, not a store, or in use
-    // by another program (InUse): nothing is then written to it.
+                       std::string& error, const SchemaVersions& versions = TableStoreVersions());
+    // Opens an existing store and checks it without writing to it: its files belong to the
+    // user the daemon runs as (and are made 0600), its log holds no damaged frame that a
+    // committed change follows (wal_frames.h), it passes SQLite's quick check, and it bears
+    // the store's marks (its application id and a schema version this daemon knows). False
+    // with the refusal, a line for the user: the cause, that nothing was changed, and what to
+    // do (table_store_refusal.h); what the reading made beside the store is then removed.
     bool Open(const std::filesystem::path& path, std::string& error);
-    bool InUse() const { return inUse_; }
-    // Reads the whole store; false with the cause when a row does not decode.
+    // Reads the whole store. Once every row decodes the store is whole, and the daemon's:
+    // only then is it switched to its log when it was not, upgraded when its schema is older
+    // (and read again), and left to fold its log into the store when it closes. False with
+    // the refusal, as Open.
     bool Read(TableContents& contents, std::string& error);
     // One transaction; false with the cause, the store then as it was.
     bool Write(const TableChange& change, std::string& error);
-    // Brings a store of an earlier schema version, read whole, to the daemon's, one
-    // transaction per version; false with the cause, the store then of the version reached.
-    bool Upgrade(std::string& error);
+    // A setting of the store's connection as SQLite answers "PRAGMA <name>" ("journal_mode"
+    // is "wal"; "synchronous" is "2", FULL).
+    std::string Setting(const std::string& name);
+
+    // How long changes wait for another program's lock (kBusyWait unless set: tests and the
+    // daemon's --busy-ms shorten it) and what a pause of the wait does (a sleep unless a test
+    // gives another); for every store of the process.
+    static void SetBusyWait(std::chrono::milliseconds limit,
+                            std::function<void(std::chrono::milliseconds)> pause = {});
 
   private:
+    int64_t KnownVersion() const { return static_cast<int64_t>(versions_->size()); }
+    // Refuses the store: error takes the refusal (its cause and advice), the connection is
+    // closed without folding the log, and what the reading made beside the store is removed.
+    // Always false.
+    bool Refuse(const std::string& refusal, std::string& error);
+    bool RefuseDamaged(const std::string& why, std::string& error);
+    // A step of the reading failed: the store is in use, or cannot be read.
+    bool RefuseUnread(const std::string& why, std::string& error);
+    bool CheckFiles(std::string& error);
+    bool CheckMarks(std::string& error);
+    // Makes the store, found whole, the daemon's: a connection that writes, the log, the
+    // schema's upgrades.
+    bool Take(std::string& error);
+    std::string CannotUse() const;
+
+    const SchemaVersions* versions_;
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
-    bool inUse_ = false;
-    int64_t version_ = 0; // the store's schema version
+    int64_t version_ = 0;
+    // The store's files before it was opened (what a refusal names), and the files beside
+    // it its reading may make (what a refusal removes).
+    std::vector<std::filesystem::path> files_;
+    std::vector<std::filesystem::path> made_;
 };

@@ -295,7 +295,6 @@ std::vector<std::string> TableStoreSchema() {
         "status INTEGER NOT NULL, text BLOB NOT NULL, sum INTEGER NOT NULL) WITHOUT ROWID",
         "CREATE TABLE table_values(name BLOB PRIMARY KEY NOT NULL, value NOT NULL, "
         "sum INTEGER NOT NULL) WITHOUT ROWID",
-        FolderStepsSchema(),
     };
 }
 

@@ -71,12 +71,17 @@ int32_t KAVTaskRepairDatabase::Run() {
             owner->ReportMessage(GetInterfaceText(Kiv::PString("$kavtask_repair_err_duplicate")));
         return 0;
     }
-    const bool started = KAVClient::StartRepair(mode_, ReportTarget());
+    // The daemon answers the start once its repair has run, the trash's trimming included,
+    // so a link lost meanwhile leaves the start unanswered although the repair started: a
+    // start that went out whole may have been carried out.
+    const uint64_t unanswered = KAVClient::UnansweredRequests();
+    const bool answered = KAVClient::StartRepair(mode_, ReportTarget());
+    const bool started = answered || KAVClient::UnansweredRequests() != unanswered;
     WaitFor(kStartWaitMs);
     float progress = 0.0f;
     Kiv::String text;
-    bool answered = true;
-    while (KAVClient::PollRepair(progress, text, &answered)) {
+    bool polled = true;
+    while (KAVClient::PollRepair(progress, text, &polled)) {
         if (owner != nullptr) {
             owner->ReportMessage(text);
             owner->ReportProgress(progress);
@@ -84,7 +89,7 @@ int32_t KAVTaskRepairDatabase::Run() {
         WaitFor(kPollWaitMs);
         if (owner != nullptr && owner->CancelRequested()) break;
     }
-    if (!started || !answered) ReportLinkLost(started);
+    if (!answered || !polled) ReportLinkLost(started);
     g_repairRunning.store(false);
     return 0;
 }

@@ -1,8 +1,9 @@
 // `repairdatabase` and the repair task against the in-process stand-in daemon and its repair
 // plan: the mode each word sends, the line it prints, the patcher step after it, the result
 // the daemon's entries decide, the waits (through the task's wait function, never real
-// time), the reports an owner task receives, a second repair meanwhile, cancelling a repair
-// that runs on its own thread, and a note for the repair that comes after the task is gone.
+// time), the reports an owner task receives, a link lost while the start runs or while the
+// repair is polled, a second repair meanwhile, cancelling a repair that runs on its own
+// thread, and a note for the repair that comes after the task is gone.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -170,6 +171,19 @@ TEST_F(RepairTest, ALinkLostMidRepairIsAnError) {
                                                       "did not finish: the connection to the asset "
                                                       "database was lost while it ran."}));
     EXPECT_EQ(Payloads(4).size(), 2u);
+}
+
+// The daemon answers the start once its repair has run, the trash's trimming included: a
+// link lost before that answer leaves a repair that had started, not one that had not.
+TEST_F(RepairTest, ALinkLostWhileTheStartRunsSaysTheRepairHadStarted) {
+    AnswerEach(3, [](const DaemonRequest&, DaemonResponse& response) {
+        response.passOn = true;
+        response.fault = DaemonFault::kDropLink;
+    });
+    EXPECT_EQ(Run({"repairdatabase"}), 255);
+    EXPECT_EQ(LogLines(), (Lines{"- <NULL> : The repair of the asset database did not finish: the "
+                                 "connection to the asset database was lost while it ran."}));
+    EXPECT_EQ(Payloads(3).size(), 1u);
 }
 
 TEST_F(RepairTest, TheOwnerTaskHearsStatusAndProgressWhileTheRepairGoes) {

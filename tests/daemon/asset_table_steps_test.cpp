@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -59,15 +60,29 @@ TableContents Stored(const WagonTable& wagon) {
     return contents;
 }
 
-// Writes the steps into the store, as a change saved just before a kill left them.
-void LeaveSteps(const WagonTable& wagon, const FolderSteps& steps) {
+// Writes the change into the store through a connection of its own, which reads the store
+// whole first, as the daemon does.
+void WriteToStore(const WagonTable& wagon, const TableChange& change) {
     TableStore store;
+    TableContents contents;
     std::string error;
     ASSERT_TRUE(store.Open(StorePath(wagon), error)) << error;
-    TableChange change;
-    change.steps = &steps;
+    ASSERT_TRUE(store.Read(contents, error)) << error;
     ASSERT_TRUE(store.Write(change, error)) << error;
 }
+
+// Writes the steps into the store, as a change saved just before a kill left them.
+void LeaveSteps(const WagonTable& wagon, const FolderSteps& steps) {
+    TableChange change;
+    change.steps = &steps;
+    WriteToStore(wagon, change);
+}
+
+// While it lives, a change meets another program's lock at once, without the busy wait.
+struct NoBusyWait {
+    NoBusyWait() { TableStore::SetBusyWait(std::chrono::milliseconds(0)); }
+    ~NoBusyWait() { TableStore::SetBusyWait(TableStore::kBusyWait); }
+};
 
 // The names in the folder of UserData, sorted.
 std::vector<std::string> Names(const WagonTable& wagon, const std::string& place) {
@@ -157,16 +172,14 @@ TEST(AssetTableSteps, StepsAreClearedOnceRunAndADamagedOneStopsTheStart) {
     };
     for (const FolderStep& step : damaged) {
         SCOPED_TRACE(step.source + " " + step.target);
-        TableStore store;
-        std::string error;
-        ASSERT_TRUE(store.Open(StorePath(wagon), error)) << error;
         TableChange change;
         change.clearSteps = true;
         const FolderSteps steps{"damage", {step}};
         change.steps = &steps;
-        ASSERT_TRUE(store.Write(change, error)) << error;
+        WriteToStore(wagon, change);
 
         AssetTable restarted(wagon.folder.Path("inst"));
+        std::string error;
         EXPECT_FALSE(restarted.Open(error));
         EXPECT_NE(error.find("a row of its folder steps does not decode"), std::string::npos)
             << error;
@@ -185,6 +198,7 @@ TEST(AssetTableSteps, NoFolderMovesWhileStepsCannotBeCleared) {
     std::string error;
     ASSERT_TRUE(table.Open(error)) << error;
     {
+        const NoBusyWait noWait;
         StoreLock lock(StorePath(wagon));
         ASSERT_TRUE(lock.Locked());
         std::string why;
@@ -263,6 +277,7 @@ TEST(AssetTableRepair, ARepairWhoseSaveFailsMovesNothing) {
                            "kuid <kuid:12:1>\nkind \"scenery\"\nusername \"Small one\"\n");
     wagon.Remove("local/wagon");
     {
+        const NoBusyWait noWait;
         StoreLock lock(StorePath(wagon));
         ASSERT_TRUE(lock.Locked());
         const std::vector<AssetTable::Repair> repairs = wagon.table.RepairFolders();

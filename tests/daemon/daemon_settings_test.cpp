@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "daemon/daemon_command_line.h"
 #include "daemon/installation_paths.h"
@@ -24,14 +25,22 @@ TEST(DaemonCommandLine, ArgumentsWinOverTheEnvironment) {
         std::map<std::string, std::string> variables;
         std::string record;
         std::chrono::milliseconds idle;
+        std::optional<std::chrono::milliseconds> busy;
     } cases[] = {
-        {{}, {}, "", 5min},
-        {{}, {{"KAVDAEMON_RECORD", "r.txt"}, {"KAVDAEMON_IDLE_MS", "250"}}, "r.txt", 250ms},
+        {{}, {}, "", 5min, std::nullopt},
+        {{},
+         {{"KAVDAEMON_RECORD", "r.txt"}, {"KAVDAEMON_IDLE_MS", "250"}},
+         "r.txt",
+         250ms,
+         std::nullopt},
         {{"--record", "a.txt", "--idle-ms", "0"},
          {{"KAVDAEMON_RECORD", "r.txt"}, {"KAVDAEMON_IDLE_MS", "x"}},
          "a.txt",
-         0ms},
-        {{}, {{"KAVDAEMON_IDLE_MS", ""}}, "", 5min},
+         0ms,
+         std::nullopt},
+        {{}, {{"KAVDAEMON_IDLE_MS", ""}}, "", 5min, std::nullopt},
+        {{"--busy-ms", "20"}, {{"KAVDAEMON_BUSY_MS", "x"}}, "", 5min, 20ms},
+        {{}, {{"KAVDAEMON_BUSY_MS", "0"}}, "", 5min, 0ms},
     };
     for (const auto& c : cases) {
         environment = c.variables;
@@ -44,6 +53,7 @@ TEST(DaemonCommandLine, ArgumentsWinOverTheEnvironment) {
             << error;
         EXPECT_EQ(settings.recordPath, c.record);
         EXPECT_EQ(settings.idleTime, c.idle);
+        EXPECT_EQ(settings.busyWait, c.busy);
     }
     environment.clear();
 }
@@ -53,7 +63,7 @@ TEST(DaemonCommandLine, RefusesWhatItCannotUse) {
     const std::vector<std::vector<const char*>> cases = {
         {"--idle-ms", "-5"},          {"--idle-ms", "12x"}, {"--idle-ms", "99999999999999999999"},
         {"--idle-ms", "31536000001"}, {"--idle-ms", " 5"},  {"--record"},
-        {"--verbose", "1"},
+        {"--verbose", "1"},           {"--busy-ms", "-1"},
     };
     for (const auto& arguments : cases) {
         std::vector<const char*> argv = {"kavdaemon"};

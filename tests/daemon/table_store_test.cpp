@@ -1,13 +1,14 @@
 // The asset table's store: every byte of every text and key and every number comes back as
 // it was stored, through changes and a new connection; a damaged store, or one that is not
-// an asset table, is refused with the cause and the way forward and left as it was; the
-// files are private; the log of a store the user moved aside is never applied to a new one;
-// and an import from an earlier daemon's files that a kill cut short is made again or
-// finished, never lost.
+// an asset table, is refused with the cause and the way forward and left as it was; files
+// of another user are named with the command that gives them back; the files are private; the log
+// of a store the user moved aside is never applied to a new one; and an import from an earlier
+// daemon's files that a kill cut short is made again or finished, never lost.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "daemon/asset_flags.h"
 #include "daemon/asset_table.h"
 #include "daemon/table_store.h"
+#include "daemon/table_store_refusal.h"
 #include "daemon/table_store_rows.h"
 #include "engine/temp_folder.h"
 
@@ -169,7 +171,8 @@ TEST(TableStore, EveryByteAndEveryNumberComesBackAsStored) {
     first.localData.erase("my key");
     {
         TableStore store;
-        ASSERT_TRUE(store.Open(path, error)) << error;
+        TableContents before;
+        ASSERT_TRUE(store.Open(path, error) && store.Read(before, error)) << error;
         TableChange change;
         change.put = {&first};
         change.forget = {second.kuid};
@@ -211,6 +214,14 @@ void Damage(const TempFolder& folder, const std::string& what) {
         bytes[100] = 0x01;
     } else if (what == "cut short") {
         bytes.resize(bytes.size() / 2);
+    } else if (what == "a changed byte in a record of a store in rollback-journal mode") {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+        Damage(folder, "a changed byte in a record");
+        return;
     } else if (what == "another program's database") {
         fs::remove(path);
         sqlite3* db = nullptr;
@@ -223,8 +234,10 @@ void Damage(const TempFolder& folder, const std::string& what) {
     folder.WriteFile("inst/UserData/kavtable.db", bytes);
 }
 
-// A damaged store stops the start with the cause and the way forward and changes nothing;
-// following the way forward (moving the store aside) brings every installed asset back.
+// A damaged store stops the start with the cause and the way forward and changes nothing
+// (not even the header of a store in rollback-journal mode, which a store found whole is
+// switched from); following the way forward (moving the store aside) brings every installed
+// asset back.
 TEST(TableStore, ADamagedStoreIsRefusedWithTheWayForward) {
     const struct {
         const char* what;
@@ -233,6 +246,9 @@ TEST(TableStore, ADamagedStoreIsRefusedWithTheWayForward) {
         {"not a database", "it cannot be read: file is not a database (code 26)"},
         {"empty", "it is not an asset table"},
         {"a changed byte in a record", "record 1 is damaged: its values do not match their sum"},
+        // Not switched to the log before it is found damaged.
+        {"a changed byte in a record of a store in rollback-journal mode",
+         "record 1 is damaged: its values do not match their sum"},
         {"a changed byte in a page header", nullptr},
         {"cut short", nullptr},
         {"another program's database", "it is not an asset table"},
@@ -273,6 +289,37 @@ TEST(TableStore, ADamagedStoreIsRefusedWithTheWayForward) {
         EXPECT_EQ(table.Find(KUID(1, 1, 0))->name, "A");
         EXPECT_EQ(table.Find(KUID(1, 1, 0))->category, "SY;SCEN");
     }
+}
+
+// Files of another user are named with their owner and the command that gives them back:
+// moving them aside would lose what only the table holds. Root may use every file.
+TEST(TableStore, FilesOfAnotherUserAreNamedWithTheCommandThatGivesThemBack) {
+    TempFolder folder;
+    folder.WriteFile("kavtable.db", "store");
+    folder.WriteFile("kavtable.db-wal", "log");
+    const std::vector<fs::path> files = {folder.Path("kavtable.db"), folder.Path("kavtable.db-wal"),
+                                         folder.Path("kavtable.db-shm")};
+    const uid_t self = geteuid();
+    const uid_t stranger = self == 4000000 ? 4000001 : 4000000; // a user no system names
+    EXPECT_TRUE(ForeignFiles(files, self).empty());
+    EXPECT_TRUE(ForeignFiles(files, 0).empty());
+    const std::vector<ForeignFile> foreign = ForeignFiles(files, stranger);
+    ASSERT_EQ(foreign.size(), 2u);
+    EXPECT_EQ(foreign[0].path, files[0]);
+    EXPECT_EQ(foreign[1].path, files[1]);
+    EXPECT_EQ(foreign[1].owner, self);
+
+    const std::vector<ForeignFile> rootOwned = {{"/srv/my kodrin/UserData/kavtable.db", 0},
+                                                {"/srv/my kodrin/UserData/kavtable.db-wal", 0}};
+    EXPECT_EQ(ForeignOwnerRefusal(rootOwned, 4000000),
+              "/srv/my kodrin/UserData/kavtable.db belongs to the user root (uid 0), and the "
+              "daemon runs as the user with uid 4000000; nothing was changed. Give them back, as "
+              "root: chown 4000000 '/srv/my kodrin/UserData/kavtable.db' "
+              "'/srv/my kodrin/UserData/kavtable.db-wal'; then start again");
+    EXPECT_EQ(ForeignOwnerRefusal({{"/srv/kodrin/UserData/kavtable.db", 4000000}}, 0),
+              "/srv/kodrin/UserData/kavtable.db belongs to the user with uid 4000000, and the "
+              "daemon runs as the user root (uid 0); nothing was changed. Give it back, as root: "
+              "chown root /srv/kodrin/UserData/kavtable.db; then start again");
 }
 
 mode_t ModeOf(const std::string& path) {
