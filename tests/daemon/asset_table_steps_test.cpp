@@ -158,12 +158,13 @@ TEST(AssetTableSteps, AChangeSavedBeforeAKillIsFinishedAtTheNextStart) {
 // between changes holds none; a row whose path leaves UserData, or whose action is unknown,
 // stops the start as a damaged store does, and nothing moves.
 TEST(AssetTableSteps, StepsAreClearedOnceRunAndADamagedOneStopsTheStart) {
-    WagonTable wagon;
-    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
-    ASSERT_TRUE(wagon.table.Commit(kWagon));
-    EXPECT_TRUE(Stored(wagon).steps.empty());
-    EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{"wagon"});
-
+    {
+        WagonTable wagon;
+        ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+        ASSERT_TRUE(wagon.table.Commit(kWagon));
+        EXPECT_TRUE(Stored(wagon).steps.empty());
+        EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{"wagon"});
+    }
     const FolderStep damaged[] = {
         {FolderStepAction::kGiveUp, "local/../../outside", "", ""},
         {FolderStepAction::kRename, "editing/wagon", "/tmp/elsewhere", ""},
@@ -172,6 +173,7 @@ TEST(AssetTableSteps, StepsAreClearedOnceRunAndADamagedOneStopsTheStart) {
     };
     for (const FolderStep& step : damaged) {
         SCOPED_TRACE(step.source + " " + step.target);
+        WagonTable wagon;
         TableChange change;
         change.clearSteps = true;
         const FolderSteps steps{"damage", {step}};

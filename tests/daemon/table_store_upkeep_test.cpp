@@ -147,64 +147,74 @@ TEST_F(BusyWaitTest, AStoreLockedPastTheWaitIsRefusedAsInUse) {
     EXPECT_FALSE(folder_.Exists("kavtable.db-wal"));
 }
 
-// Version 2 of a schema that adds a table; version 3 that fails half-way.
-const SchemaVersions kTwoVersions = {TableStoreSchema(), {"CREATE TABLE extra(x)"}};
-const SchemaVersions kThreeVersions = {
-    TableStoreSchema(), {"CREATE TABLE extra(x)"}, {"CREATE TABLE more(x)", "not a statement"}};
+// The daemon's versions and one more that adds a table (the next version, as the next change
+// of the schema will be); then one more that fails half-way.
+const int64_t kOwn = static_cast<int64_t>(TableStoreVersions().size());
+SchemaVersions Plus(std::vector<SchemaVersion> more) {
+    SchemaVersions versions = TableStoreVersions();
+    versions.insert(versions.end(), more.begin(), more.end());
+    return versions;
+}
+const SchemaVersions kNext = Plus({{"CREATE TABLE extra(x)"}});
+const SchemaVersions kNextThenFailing =
+    Plus({{"CREATE TABLE extra(x)"}, {"CREATE TABLE more(x)", "not a statement"}});
 
 TEST(TableStoreSchema, AnOlderStoreIsUpgradedOneVersionATransaction) {
     TempFolder folder;
     const std::string path = folder.Path("kavtable.db");
     ASSERT_NO_FATAL_FAILURE(MakeStore(path));
-    EXPECT_EQ(OtherProgram(path).Number("PRAGMA user_version"), 1);
+    EXPECT_EQ(OtherProgram(path).Number("PRAGMA user_version"), kOwn);
     std::string error;
     {
-        TableStore store(kTwoVersions);
+        TableStore store(kNext);
         TableContents contents;
         ASSERT_TRUE(store.Open(path, error) && store.Read(contents, error)) << error;
         ASSERT_EQ(contents.records.size(), 1u);
         EXPECT_EQ(contents.records[0].name, "Asset 1");
     }
     OtherProgram upgraded(path);
-    EXPECT_EQ(upgraded.Number("PRAGMA user_version"), 2);
+    EXPECT_EQ(upgraded.Number("PRAGMA user_version"), kOwn + 1);
     EXPECT_EQ(upgraded.Number("SELECT count(*) FROM extra"), 0);
 
-    // An upgrade that fails leaves the store at the last version made whole: a store of
-    // version 1 upgraded to 2, and not to 3.
+    // An upgrade that fails leaves the store at the last version made whole: a store of the
+    // daemon's version upgraded to the next, and not to the one after.
     const std::string failing = folder.Path("failing.db");
     ASSERT_NO_FATAL_FAILURE(MakeStore(failing));
     {
-        TableStore store(kThreeVersions);
+        TableStore store(kNextThenFailing);
         TableContents contents;
         EXPECT_TRUE(store.Open(failing, error));
         EXPECT_FALSE(store.Read(contents, error));
-        EXPECT_EQ(error, "the asset table " + failing +
-                             " cannot be used: cannot upgrade it to version 3: near \"not\": "
-                             "syntax error (code 1)");
+        EXPECT_EQ(error, "the asset table " + failing + " cannot be used: cannot upgrade it to " +
+                             "version " + std::to_string(kOwn + 2) +
+                             ": near \"not\": syntax error (code 1)");
     }
     OtherProgram stopped(failing);
-    EXPECT_EQ(stopped.Number("PRAGMA user_version"), 2);
+    EXPECT_EQ(stopped.Number("PRAGMA user_version"), kOwn + 1);
     EXPECT_EQ(stopped.Number("SELECT count(*) FROM extra"), 0);
     EXPECT_EQ(stopped.Number("SELECT count(*) FROM sqlite_schema WHERE name = 'more'"), 0);
 
     // A new store is made through every version.
-    ASSERT_NO_FATAL_FAILURE(MakeStore(folder.Path("new.db"), kTwoVersions));
-    EXPECT_EQ(OtherProgram(folder.Path("new.db")).Number("PRAGMA user_version"), 2);
+    ASSERT_NO_FATAL_FAILURE(MakeStore(folder.Path("new.db"), kNext));
+    EXPECT_EQ(OtherProgram(folder.Path("new.db")).Number("PRAGMA user_version"), kOwn + 1);
 }
 
 TEST(TableStoreSchema, ANewerDaemonsStoreIsRefusedUnchanged) {
     TempFolder folder;
     const std::string path = folder.Path("kavtable.db");
-    ASSERT_NO_FATAL_FAILURE(MakeStore(path, kTwoVersions));
+    ASSERT_NO_FATAL_FAILURE(MakeStore(path, kNext));
     const std::string before = folder.ReadFile("kavtable.db");
     TableStore store;
     std::string error;
     EXPECT_FALSE(store.Open(path, error));
     EXPECT_EQ(error, "the asset table " + path +
                          " cannot be used: it was written by a newer daemon (its schema is "
-                         "version 2, and this daemon knows versions up to 1); nothing was "
-                         "changed. Run the newer KodrinUtil that wrote it: it reads the table, "
-                         "and moving the table aside would lose what only the table holds");
+                         "version " +
+                         std::to_string(kOwn + 1) + ", and this daemon knows versions up to " +
+                         std::to_string(kOwn) +
+                         "); nothing was changed. Run the newer KodrinUtil that wrote it: it "
+                         "reads the table, and moving the table aside would lose what only the "
+                         "table holds");
     EXPECT_TRUE(folder.ReadFile("kavtable.db") == before) << "the store's bytes changed";
     EXPECT_FALSE(folder.Exists("kavtable.db-wal"));
     EXPECT_FALSE(folder.Exists("kavtable.db-shm"));
