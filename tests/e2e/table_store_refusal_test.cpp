@@ -4,7 +4,8 @@
 // start-up repair would then move their folders to the trash), while a torn last frame is
 // dropped as a kill leaves it. Every refusal (damage, another program holding the store, a
 // newer daemon's store, files of another user) keeps the store's and its log's bytes and
-// the folders where they are, and gives the advice that fits its cause.
+// the folders where they are, and gives the advice that fits its cause. A repair whose save
+// fails for another program's lock moves nothing.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -178,17 +179,17 @@ TEST_F(TableStoreRefusalE2E, EachRefusalKeepsTheStoreAndItsLogAndAdvisesAfterIts
     // A newer daemon's store: moving it aside would lose what only the table holds.
     {
         TestConnection newer(Store());
-        ASSERT_TRUE(newer.opened && newer.Exec("PRAGMA user_version = 2"));
+        ASSERT_TRUE(newer.opened && newer.Exec("PRAGMA user_version = 3"));
     }
     ASSERT_NO_FATAL_FAILURE(ExpectRefused(
-        cannotUse + "it was written by a newer daemon (its schema is version 2, and this daemon "
-                    "knows versions up to 1); nothing was changed. Run the newer KodrinUtil "
+        cannotUse + "it was written by a newer daemon (its schema is version 3, and this daemon "
+                    "knows versions up to 2); nothing was changed. Run the newer KodrinUtil "
                     "that wrote it: it reads the table, and moving the table aside would lose "
                     "what only the table holds",
         ""));
     {
         TestConnection back(Store());
-        ASSERT_TRUE(back.opened && back.Exec("PRAGMA user_version = 1"));
+        ASSERT_TRUE(back.opened && back.Exec("PRAGMA user_version = 2"));
     }
     const ToolResult status = install_.Run({"status", kExampleKuids[0]});
     EXPECT_EQ(status.exitCode, 0) << status.out << status.err;
@@ -265,6 +266,50 @@ TEST_F(TableStoreRefusalE2E, AStoreOfAnotherUserIsRefusedWithTheCommandThatGives
     ASSERT_EQ(lchown(Store().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     EXPECT_EQ(RunDaemonAs(install_, nobody->pw_uid, nobody->pw_gid, ipc, errors), 0)
         << ReadBytes(errors);
+}
+
+// A repair whose save fails, because another program holds the store, moves nothing: the
+// asset's folder is still missing, the copy it would bring back still in the trash and the
+// record as it was, so a repair once the store is free mends the asset, and status then
+// names what its folder holds.
+TEST_F(TableStoreRefusalE2E, ARepairWhoseSaveFailsMovesNothingAndTheNextOneMendsTheAsset) {
+    install_.SetEnv("KAVDAEMON_BUSY_MS", "20");
+    const fs::path small = install_.FilesFolder() / "small";
+    const auto install = [&](const char* name) {
+        e2e::WriteFile(small / "config.txt", std::string("kuid <kuid:414100:7701>\nkind "
+                                                         "\"scenery\"\nusername \"") +
+                                                 name + "\"\n");
+        const ToolResult result = install_.Run({"installfrompath", small.string()});
+        ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    };
+    ASSERT_NO_FATAL_FAILURE(install("Small one"));
+    ASSERT_EQ(install_.Run({"delete", "<kuid:414100:7701>"}).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(install("Small two"));
+    const fs::path folder = UserData() / "local" / "kuid_414100_7701_0";
+    const fs::path copy = UserData() / "trash" / "kuid_414100_7701_0";
+    fs::remove_all(folder);
+    {
+        TestConnection other(Store());
+        ASSERT_TRUE(other.opened && other.Exec("BEGIN IMMEDIATE"));
+        const ToolResult failed = install_.Run({"repairdatabase"});
+        EXPECT_NE(failed.out.find("Cannot save the asset table: "), std::string::npos)
+            << failed.out;
+        EXPECT_NE(failed.out.find("database is locked"), std::string::npos) << failed.out;
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_NE(ReadBytes(copy / "config.txt").find("Small one"), std::string::npos);
+        EXPECT_NE(install_.Run({"status", "<kuid:414100:7701>"}).out.find(" : Small two\n"),
+                  std::string::npos);
+        ASSERT_TRUE(other.Exec("ROLLBACK"));
+    }
+    const ToolResult mended = install_.Run({"repairdatabase"});
+    EXPECT_NE(mended.out.find("an earlier copy of the asset came back from " + copy.string()),
+              std::string::npos)
+        << mended.out;
+    EXPECT_NE(install_.Run({"status", "<kuid:414100:7701>"}).out.find(" : Small one\n"),
+              std::string::npos);
+    EXPECT_NE(ReadBytes(folder / "config.txt").find("Small one"), std::string::npos);
+    EXPECT_EQ(install_.Run({"repairdatabase"}).out,
+              "Repairing asset database (this may take some time)\nOK (0 Errors, 0 Warnings)\n");
 }
 
 } // namespace
