@@ -56,6 +56,8 @@ TEST(DatabaseTableE2E, ADamagedTableHasAWayForwardThatLosesNoAsset) {
     const std::string loco = "+ <kuid:414100:3203> : EIadlmf : TR;TV;LOCO : Loco\n" + kNoErrors;
     ASSERT_EQ(install.Run({"status", "<kuid:414100:3203>"}).out, loco);
     ASSERT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+    // The daemon answers before it ends, and folds its log into the table as it ends.
+    ASSERT_TRUE(e2e::WaitFor([&] { return install.DaemonProcesses().empty(); }));
 
     const fs::path userData = install.Root() / "UserData";
     const fs::path table = userData / "kavtable.db";
