@@ -1,21 +1,21 @@
 // The FIFO is checked with lstat before it is opened (a regular file, device or link of
 // that name is never opened) and again with fstat after. It is opened non-blocking, so a
 // FIFO without a reader fails at once instead of hanging, then switched to blocking
-// writes. A write to a pipe whose reader went away fails instead of raising SIGPIPE.
+// writes. A write to a pipe whose reader went away fails instead of raising SIGPIPE
+// (WriteAllToDescriptor); a failed write loses the line, as a console write that fails does.
 #include "foundation/console/output_pipe.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
-#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/console/console_lock.h"
 #include "foundation/console/console_text.h"
+#include "foundation/files/descriptor_write.h"
 
 namespace {
 
@@ -46,40 +46,6 @@ int OpenParentPipe() {
 void EnsureOpened() {
     std::lock_guard<std::recursive_timed_mutex> lock(ConsoleCriticalSection());
     if (!g_opened) RedirectStdoutToParentPipe();
-}
-
-bool IsPending(int signal) {
-    sigset_t pending;
-    sigemptyset(&pending);
-    return sigpending(&pending) == 0 && sigismember(&pending, signal) == 1;
-}
-
-bool WriteLoop(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-// Writes everything, with SIGPIPE blocked on this thread; a SIGPIPE that the write raised
-// is taken off again, one that was pending before is left alone. A failed write loses the
-// line, as a console write that fails does.
-void WriteAll(int fd, std::string_view bytes) {
-    sigset_t pipeSignal;
-    sigset_t previous;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    const bool wasPending = IsPending(SIGPIPE);
-    const bool ok = WriteLoop(fd, bytes);
-    if (!ok && errno == EPIPE && !wasPending) {
-        const timespec noWait{};
-        sigtimedwait(&pipeSignal, nullptr, &noWait);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 std::string UTF16LittleEndian(std::u16string_view text) {
@@ -119,9 +85,9 @@ void WriteConsoleOutput(std::string_view line) {
     std::lock_guard<std::recursive_timed_mutex> lock(ConsoleCriticalSection());
     EnsureOpened();
     if (g_pipe >= 0) {
-        WriteAll(g_pipe, UTF16LittleEndian(NarrowToWideText(line)));
+        WriteAllToDescriptor(g_pipe, UTF16LittleEndian(NarrowToWideText(line)));
         return;
     }
     std::fflush(stdout);
-    WriteAll(STDOUT_FILENO, line);
+    WriteAllToDescriptor(STDOUT_FILENO, line);
 }

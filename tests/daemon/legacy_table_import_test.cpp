@@ -14,19 +14,11 @@
 
 #include "daemon/asset_table.h"
 #include "engine/temp_folder.h"
+#include "support/hand_fnv1a.h"
 
 namespace {
 
-std::string HandFnv1a64(const std::string& bytes) {
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : bytes)
-        hash = (hash ^ c) * 1099511628211ull;
-    static const char digits[] = "0123456789abcdef";
-    std::string hex(16, '0');
-    for (int i = 15; i >= 0; --i, hash >>= 4)
-        hex[i] = digits[hash & 0xF];
-    return hex;
-}
+using test_support::HandFnv1a64;
 
 // A journal entry as those daemons appended it.
 std::string Entry(int generation, const std::string& text) {

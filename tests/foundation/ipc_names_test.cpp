@@ -3,6 +3,7 @@
 // this test's own), the paths that are refused, and the choice of the IPC folder.
 #include "foundation/ipc/ipc_names.h"
 #include "foundation/text/fnv1a.h"
+#include "support/hand_fnv1a.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,7 @@
 
 namespace {
 
-// FNV-1a 64 written out here once more, independent of the code under test.
-std::string HandFnv1a64(const std::string& text) {
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : text)
-        hash = (hash ^ c) * 1099511628211ull;
-    static const char digits[] = "0123456789abcdef";
-    std::string hex(16, '0');
-    for (int i = 15; i >= 0; --i, hash >>= 4)
-        hex[i] = digits[hash & 0xF];
-    return hex;
-}
+using test_support::HandFnv1a64;
 
 // The folder keeps its case: folders that differ only in case are two installations here.
 TEST(DiscoveryNames, MixedCaseDatabasePathGivesTheExactNames) {

@@ -21,22 +21,13 @@
 #include "engine/options.h"
 #include "kav_test_installation.h"
 #include "link/kav/kav_user_data.h"
+#include "support/hand_fnv1a.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// FNV-1a 64 as 16 hex digits, written out here independently of the code under test.
-std::string HandFnv1a64(const std::string& text) {
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : text)
-        hash = (hash ^ c) * 1099511628211ull;
-    static const char digits[] = "0123456789abcdef";
-    std::string hex(16, '0');
-    for (int i = 15; i >= 0; --i, hash >>= 4)
-        hex[i] = digits[hash & 0xF];
-    return hex;
-}
+using test_support::HandFnv1a64;
 
 // A process id that cannot exist: one above the system's largest.
 int32_t DeadPid() {
