@@ -11,7 +11,7 @@
 //                                         on the table store (default 5000)
 // The client starts the daemon in the client's own environment, so these variables reach
 // the daemon of everyday use too, from the user's shell: one left set there scripts that
-// daemon, records its link or changes its idle time.
+// daemon, records its link or changes its idle time or its wait (README.md names them).
 // The discovery folder comes from KODRIN_IPC_DIR (else XDG_RUNTIME_DIR/kodrin, else
 // /tmp/kodrin-<uid>), as for the client.
 //
