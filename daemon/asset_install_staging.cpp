@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kStagingName = "installing";
-
 std::atomic<uint64_t> gStagingInstances{0};
 
 // The pid a staging folder's name begins with; 0 when there is none.
@@ -73,7 +71,7 @@ bool CopyEntries(const fs::path& from, const fs::path& to, const std::vector<std
 } // namespace
 
 InstallStaging::InstallStaging(const fs::path& userData) {
-    const fs::path parent = userData / kStagingName;
+    const fs::path parent = userData / kStagingFolderName;
     root_ = parent / (std::to_string(getpid()) + "_" + std::to_string(++gStagingInstances));
 }
 

@@ -16,6 +16,11 @@
 
 #include "daemon/asset_install_run.h"
 
+// The folder of UserData that holds every daemon's staging, "installing". An entry whose
+// name starts with a process id and "_" belongs to that process; the next daemon removes
+// those of processes that are gone (RemoveLeftovers).
+inline constexpr const char* kStagingFolderName = "installing";
+
 class InstallStaging {
   public:
     explicit InstallStaging(const std::filesystem::path& userData);

@@ -2,6 +2,7 @@
 // codes, never exceptions: a failed copy or move, or a table that cannot be saved, leaves
 // folders and record as they were and answers false with the cause. Edits are never thrown
 // away: an edit copy that a deletion or a replacing install would drop goes to the trash.
+#include "daemon/asset_install_staging.h"
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
 #include "daemon/commit_config.h"
@@ -86,7 +87,8 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why) {
     std::string error;
     if (!ReadyToMoveLocked(error)) return Refuse(why, TableFailure(error));
     const fs::path copy = UserData() / kEditing / record->folder;
-    const ACSChunkRef config = ReadCommitConfig(copy, kuid, record->name, error);
+    const ACSChunkRef config =
+        ReadCommitConfig(copy, kuid, record->name, UserData() / kStagingFolderName, error);
     if (config.IsNull()) return Refuse(why, "Cannot commit the asset: " + error + ".");
     const fs::path target = UserData() / kLocal / record->folder;
     const fs::path aside = WithEnding(target, kReplacedEnding);

@@ -25,5 +25,7 @@
 // in why, when it cannot be committed as kuid's. name is the record's name, which the stub
 // config.txt of a created asset holds; that stub is removed from beside a config.chump
 // once the config is found committable.
+// scratch is the staging folder where a file is copied to be made the edit copy's own.
 ACSChunkRef ReadCommitConfig(const std::filesystem::path& editCopy, const KUID& kuid,
-                             const std::string& name, std::string& why);
+                             const std::string& name, const std::filesystem::path& scratch,
+                             std::string& why);

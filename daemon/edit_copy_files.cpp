@@ -1,5 +1,5 @@
-// Making the files of an edit copy its own (edit_copy_files.h). A copy is made beside the file
-// under a name no asset file takes, flushed, given the file's mode and renamed over it.
+// Making the files of an edit copy its own (edit_copy_files.h). A copy is made in the staging
+// folder, flushed, given the file's mode and renamed over the file.
 #include "daemon/edit_copy_files.h"
 
 #include <fcntl.h>
@@ -17,19 +17,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The copy of a file being made its own, beside it.
-constexpr const char* kOwnCopyEnding = ".own-copy";
-
 std::string CannotRead(const std::string& shown, const fs::path& relative, int code) {
     return shown + " holds the file " + relative.generic_string() +
            ", which cannot be read: " + std::strerror(code);
 }
 
-// Replaces file by a copy of its own with the same bytes and mode; the cause when it cannot.
-std::string MakeOwn(const fs::path& file, mode_t mode) {
-    const fs::path copy = file.string() + kOwnCopyEnding;
-    std::string error;
+// Replaces file by a copy of its own with the same bytes and mode, made in scratch; the
+// cause when it cannot.
+std::string MakeOwn(const fs::path& file, mode_t mode, const fs::path& scratch) {
+    const fs::path copy = scratch / (std::to_string(::getpid()) + "_own-copy");
+    std::error_code made;
+    fs::create_directories(scratch, made);
     ::unlink(copy.c_str());
+    std::string error;
     if (CopyFileDurably(file, copy, error) && ::chmod(copy.c_str(), mode & 07777) == 0 &&
         ::rename(copy.c_str(), file.c_str()) == 0) {
         FlushFolder(file.parent_path());
@@ -41,7 +41,8 @@ std::string MakeOwn(const fs::path& file, mode_t mode) {
 }
 
 // One plain file: readable, and with no other name once done.
-std::string OwnFile(const fs::path& file, const fs::path& relative, const std::string& shown) {
+std::string OwnFile(const fs::path& file, const fs::path& relative, const std::string& shown,
+                    const fs::path& scratch) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return CannotRead(shown, relative, errno);
     struct stat status {};
@@ -50,14 +51,14 @@ std::string OwnFile(const fs::path& file, const fs::path& relative, const std::s
     ::close(fd);
     if (!stated) return CannotRead(shown, relative, code);
     if (status.st_nlink <= 1) return {};
-    const std::string error = MakeOwn(file, status.st_mode);
+    const std::string error = MakeOwn(file, status.st_mode, scratch);
     if (error.empty()) return {};
     return shown + " holds the file " + relative.generic_string() +
            ", which has other names, and no copy of its own can be made: " + error;
 }
 
 std::string OwnBelow(const fs::path& folder, const fs::path& relative, const std::string& shown,
-                     int depth) {
+                     const fs::path& scratch, int depth) {
     if (depth > kMaxAssetFolderDepth) return {};
     for (const fs::path& entry : FolderEntries(folder / relative)) {
         const fs::path below = relative / entry.filename();
@@ -65,9 +66,9 @@ std::string OwnBelow(const fs::path& folder, const fs::path& relative, const std
         const fs::file_type type = fs::symlink_status(entry, failure).type();
         std::string refusal;
         if (type == fs::file_type::directory) {
-            refusal = OwnBelow(folder, below, shown, depth + 1);
+            refusal = OwnBelow(folder, below, shown, scratch, depth + 1);
         } else if (type == fs::file_type::regular) {
-            refusal = OwnFile(entry, below, shown);
+            refusal = OwnFile(entry, below, shown, scratch);
         }
         if (!refusal.empty()) return refusal;
     }
@@ -76,6 +77,7 @@ std::string OwnBelow(const fs::path& folder, const fs::path& relative, const std
 
 } // namespace
 
-std::string OwnEditCopyFiles(const fs::path& editCopy, const std::string& shown) {
-    return OwnBelow(editCopy, fs::path(), shown, 0);
+std::string OwnEditCopyFiles(const fs::path& editCopy, const std::string& shown,
+                             const fs::path& scratch) {
+    return OwnBelow(editCopy, fs::path(), shown, scratch, 0);
 }
