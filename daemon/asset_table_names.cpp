@@ -34,6 +34,11 @@ const char* PlaceFolder(SetAsidePlace place) {
     return nullptr;
 }
 
+bool IsPlainFolderName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
 std::string AssetFolderName(const KUID& kuid) {
     return "kuid_" + std::to_string(kuid.userId) + "_" + std::to_string(kuid.contentId) + "_" +
            std::to_string(kuid.version);

@@ -21,6 +21,11 @@ inline constexpr const char* kTableJournalName = "kavtable.changes";
 // SetAsidePlace::kAnywhere.
 const char* PlaceFolder(SetAsidePlace place);
 
+// Whether name is the name of one folder in its place: not empty, not "." or "..", no
+// separator ("/" or a backslash) and no zero byte. A name from a table, a seed or a folder step is
+// used only when it is, so none leads a folder move outside UserData.
+bool IsPlainFolderName(const std::string& name);
+
 // The folder name of a new asset: its KUID's numbers ("kuid_12_1_0").
 std::string AssetFolderName(const KUID& kuid);
 

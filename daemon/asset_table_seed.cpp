@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "daemon/asset_table_names.h"
 #include "daemon/soup_text.h"
 #include "engine/ascii.h"
 #include "foundation/soup/asset_config_file.h"
@@ -21,11 +22,6 @@ bool Fail(std::string& error, const std::string& place, const std::string& what)
     return false;
 }
 
-bool IsPlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string::npos;
-}
-
 // The asset's config files are the seeded config's, written by the seed itself: a file
 // of either name would stand in its place.
 bool IsConfigName(const std::string& name) {
@@ -38,7 +34,7 @@ bool WriteFiles(const ACSChunkRef& files, const fs::path& folder, const std::str
     for (int32_t i = 0; i < files.CountTags(); ++i) {
         const ACSChunkRef file = files.GetIndexedSoup(i);
         const std::string name = SoupText(file, "name");
-        if (!IsPlainName(name) || IsConfigName(name)) {
+        if (!IsPlainFolderName(name) || IsConfigName(name)) {
             return Fail(error, place, "bad file name \"" + name + "\"");
         }
         std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
@@ -64,7 +60,7 @@ bool SeedAsset(AssetTable& table, const ACSChunkRef& asset, const std::string& p
         folder = "kuid_" + std::to_string(kuid.userId) + "_" + std::to_string(kuid.contentId) +
                  "_" + std::to_string(kuid.version);
     }
-    if (!IsPlainName(folder)) return Fail(error, place, "bad folder name \"" + folder + "\"");
+    if (!IsPlainFolderName(folder)) return Fail(error, place, "bad folder name \"" + folder + "\"");
     const fs::path path = table.UserData() / location / folder;
     std::error_code failure;
     fs::create_directories(path, failure);

@@ -10,18 +10,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsPlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
-}
-
 // Whether path is "<place>/<name>" with a place of UserData's asset folders.
 bool IsUserDataPath(const std::string& path) {
     const size_t slash = path.find('/');
     if (slash == std::string::npos) return false;
     const std::string place = path.substr(0, slash);
     const bool known = place == kLocal || place == kEditing || place == kTrash;
-    return known && IsPlainName(path.substr(slash + 1));
+    return known && IsPlainFolderName(path.substr(slash + 1));
 }
 
 FolderStepResult Failed(const fs::path& source, const std::string& what, const std::string& error) {
@@ -59,7 +54,7 @@ bool IsUsableFolderStep(const FolderStep& step) {
     case FolderStepAction::kRename:
         return IsUserDataPath(step.source) && IsUserDataPath(step.target);
     case FolderStepAction::kToTrash:
-        return IsUserDataPath(step.source) && IsPlainName(step.target);
+        return IsUserDataPath(step.source) && IsPlainFolderName(step.target);
     }
     return false;
 }

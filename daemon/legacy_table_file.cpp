@@ -117,8 +117,7 @@ std::string UnusableBecause(const AssetRecord& record) {
     if (record.kuid.IsNull()) return "it names no KUID";
     const std::string& folder = record.folder;
     if (folder.empty()) return "it names no folder";
-    if (folder == "." || folder == ".." || folder.find_first_of("/\\") != std::string::npos ||
-        folder.find('\0') != std::string::npos) {
+    if (!IsPlainFolderName(folder)) {
         return "its folder " + Quoted(folder) + " is not a plain name inside UserData";
     }
     if (record.location != "local") {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "daemon/asset_flags.h"
+#include "daemon/asset_table_names.h"
 #include "daemon/sqlite_statement.h"
 #include "daemon/table_store_rows.h"
 #include "foundation/streams/little_endian.h"
@@ -271,12 +272,8 @@ bool ReadLocalDataRows(sqlite3* db, std::vector<AssetRecord>& records, std::stri
 } // namespace
 
 bool IsUsableRecord(const AssetRecord& record) {
-    const std::string& folder = record.folder;
-    const bool plain = !folder.empty() && folder != "." && folder != ".." &&
-                       folder.find_first_of("/\\") == std::string::npos &&
-                       folder.find('\0') == std::string::npos;
     const bool located = record.location == "local" || (record.location.empty() && record.editing);
-    return !record.kuid.IsNull() && plain && located;
+    return !record.kuid.IsNull() && IsPlainFolderName(record.folder) && located;
 }
 
 std::vector<std::string> TableStoreSchema() {
