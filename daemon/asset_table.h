@@ -345,7 +345,6 @@ class AssetTable {
     std::map<KUID, int> archiving_;       // archives being made, by asset
     int32_t categoryRule_ = 0;            // the category rule the table's records were filed by
     std::vector<FolderSteps> savedSteps_; // the folder steps in the store, in their order
-    bool stepsPending_ = false;           // whether the store holds folder steps
 };
 
 // Reads the asset fields of a config soup into record (KUID, names, categories, keywords,

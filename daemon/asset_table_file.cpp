@@ -94,7 +94,6 @@ bool AssetTable::ReadStoreLocked(std::vector<std::string>& log, std::string& err
     authors_.insert(contents.authors.begin(), contents.authors.end());
     urls_.insert(contents.urls.begin(), contents.urls.end());
     savedSteps_ = std::move(contents.steps);
-    stepsPending_ = !savedSteps_.empty();
     if (categoryRule_ >= kAssetCategoryRule || records_.empty()) return true;
     // Filed anew once; when that cannot be saved, it is filed again at the next start.
     RefileCategoriesLocked();
@@ -125,7 +124,6 @@ bool AssetTable::SaveLocked(const TableChange& change, std::string& error) {
     if (!store_->Write(change, error)) return false;
     if (change.clearSteps) savedSteps_.clear();
     if (change.steps && !change.steps->steps.empty()) savedSteps_.push_back(*change.steps);
-    stepsPending_ = !savedSteps_.empty();
     return true;
 }
 

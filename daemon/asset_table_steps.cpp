@@ -30,7 +30,7 @@ std::vector<FolderStepResult> AssetTable::FinishStepsLocked(const FolderSteps& s
 }
 
 bool AssetTable::RunSavedStepsLocked(std::vector<std::string>& texts, std::string& error) {
-    if (!stepsPending_) return true;
+    if (savedSteps_.empty()) return true;
     for (const FolderSteps& change : savedSteps_) {
         for (FolderStep step : change.steps) {
             step.killStep.clear();
