@@ -86,6 +86,11 @@ fs::path AssetTable::FolderOf(const AssetRecord& record, bool editCopy) const {
 
 bool ReadFolderRecord(const fs::path& folder, const std::string& location, AssetRecord& record,
                       std::string& error) {
+    std::error_code failure;
+    if (!fs::is_directory(fs::symlink_status(folder, failure))) {
+        error = folder.string() + " is not a folder of its own (a link or a file)";
+        return false;
+    }
     fs::path file;
     const ACSChunkRef config = LoadFolderConfig(folder, &file);
     if (file.empty()) {

@@ -352,6 +352,7 @@ class AssetTable {
 void ReadAssetConfig(const ACSChunkRef& config, AssetRecord& record);
 // The record of the folder's config (daemon/folder_config.h) under location ("local"; empty:
 // an edit-only asset whose folder is under "editing"), installed or open for editing; false
-// with the cause when the folder holds no config that reads or it names no KUID.
+// with the cause when the folder is not a folder of its own (lstat decides: a link to one
+// never becomes an asset's folder), holds no config that reads, or names no KUID.
 bool ReadFolderRecord(const std::filesystem::path& folder, const std::string& location,
                       AssetRecord& record, std::string& error);

@@ -244,12 +244,17 @@ TEST(AssetTableKeywords, ACommitKeepsImportedKeywordsUnlessTheEditChangedTheConf
 // A folder in "local" or "editing" whose config names an asset no record knows (its record
 // lost, or its install cut before the save) is adopted at start, as the rebuild from the
 // folders takes it, never kept in the trash for lack of a record; one naming a known asset
-// is not its folder, and is kept in the trash.
+// is not its folder, and is kept in the trash, as is a link to a folder elsewhere, which
+// never becomes an asset's folder (the folder it names is left as it was).
 TEST(AssetTableAdoption, AFolderNamingAnUnknownAssetIsAdopted) {
     WagonTable wagon;
     wagon.MakeCopy("local/kuid_12_9_0", "lamp", "<kuid:12:9>");
     wagon.MakeCopy("editing/kuid_12_8_0", "shed", "<kuid:12:8>");
     wagon.MakeCopy("local/kuid_12_1_0", "second", "<kuid:12:1>");
+    wagon.folder.MakeFolder("elsewhere");
+    wagon.folder.WriteFile("elsewhere/config.txt", "kuid <kuid:12:7>\n");
+    fs::create_directory_symlink(wagon.folder.Path("elsewhere"),
+                                 wagon.folder.Path(WagonTable::UserData("local/linked")));
 
     RestartAndRepair(wagon);
     AssetTable table(wagon.folder.Path("inst"));
@@ -267,6 +272,9 @@ TEST(AssetTableAdoption, AFolderNamingAnUnknownAssetIsAdopted) {
     EXPECT_EQ(wagon.Notes("editing/kuid_12_8_0"), "shed");
     EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "second");
     EXPECT_EQ(wagon.Notes("local/wagon"), "one");
+    EXPECT_FALSE(table.Find(KUID(12, 7, 0)));
+    EXPECT_TRUE(fs::is_symlink(wagon.folder.Path(WagonTable::UserData("trash/linked"))));
+    EXPECT_EQ(wagon.folder.ReadFile("elsewhere/config.txt"), "kuid <kuid:12:7>\n");
 }
 
 // A repair whose save fails moves nothing: the asset's folder is still missing, the copy is
