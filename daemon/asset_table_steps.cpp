@@ -16,6 +16,8 @@ std::string ClearFailure(const std::string& cause) {
 
 std::vector<FolderStepResult> AssetTable::FinishStepsLocked(const FolderSteps& steps) {
     std::vector<FolderStepResult> results;
+    // A change that owed no step saved none: there is nothing to clear.
+    if (steps.steps.empty()) return results;
     std::vector<std::string> failures;
     for (const FolderStep& step : steps.steps) {
         results.push_back(RunFolderStep(UserData(), step));
