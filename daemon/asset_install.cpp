@@ -72,7 +72,10 @@ AssetInstaller::Outcome AssetInstaller::Settle(StagedAsset staged, InstallRun& r
         return Outcome::kWaiting;
     }
     fs::path keptEdits;
-    const std::string failure = PlaceLocked(staged, installed.has_value(), &keptEdits);
+    std::vector<std::string> warnings;
+    const std::string failure = PlaceLocked(staged, installed.has_value(), &keptEdits, &warnings);
+    for (const std::string& warning : warnings)
+        run.Add(ResultsLogKind::Warning, staged.kuid, warning);
     if (!failure.empty()) {
         InstallStaging::Discard(staged.folder);
         run.Error(staged.kuid, failure);
@@ -103,7 +106,7 @@ void AssetInstaller::ReportReplacedEdits(const AssetRecord& installed, const fs:
 }
 
 std::string AssetInstaller::PlaceLocked(const StagedAsset& staged, bool replace,
-                                        fs::path* keptEdits) {
+                                        fs::path* keptEdits, std::vector<std::string>* warnings) {
     const std::string name = FreeFolderName(*table_, staged.kuid);
     if (name.empty()) return "There is no free folder name for the asset in \"local\".";
     const fs::path target = table_->UserData() / kLocal / name;
@@ -116,7 +119,7 @@ std::string AssetInstaller::PlaceLocked(const StagedAsset& staged, bool replace,
         GiveUpFolder(target);
         return "The asset is installed already.";
     }
-    if (table_->Install(target, keptEdits, why)) return {};
+    if (table_->Install(target, keptEdits, why, warnings)) return {};
     GiveUpFolder(target);
     return why;
 }

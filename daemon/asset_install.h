@@ -86,10 +86,11 @@ class AssetInstaller {
     // Installs the staged asset, replaces the installed one, or holds it for the answer.
     Outcome Settle(StagedAsset staged, InstallRun& run);
     // Moves the staged folder into "local" and registers it, the installed asset going to
-    // the trash when replace (its edit copy too, keptEdits telling where); the error text,
-    // empty on success. The caller holds lock_.
+    // the trash when replace (its edit copy too, keptEdits telling where; warnings of folder
+    // steps that failed); the error text, empty on success. The caller holds lock_.
     std::string PlaceLocked(const StagedAsset& staged, bool replace,
-                            std::filesystem::path* keptEdits = nullptr);
+                            std::filesystem::path* keptEdits = nullptr,
+                            std::vector<std::string>* warnings = nullptr);
     // The warning that an install replaced an asset open for editing, and where its edits
     // were kept.
     void ReportReplacedEdits(const AssetRecord& installed, const std::filesystem::path& keptEdits,

@@ -30,6 +30,16 @@ void WriteLocationOf(AssetRequests& assets, TStream& out, const KUID& kuid) {
     WriteAssetLocation(assets, out, *record, true);
 }
 
+// Whether the change succeeded; an error entry about the asset when it did not, and a
+// warning entry for each folder step the change, or one before it, could not finish.
+bool Explained(AssetCall& call, const KUID& kuid, bool done, const std::string& why,
+               const std::vector<std::string>& warnings = {}) {
+    for (const std::string& warning : warnings)
+        call.Log().Add(ResultsLogKind::Warning, kuid, warning);
+    if (!done) call.Log().Error(kuid, why);
+    return done;
+}
+
 std::optional<OpenAsset> HandleOf(AssetRequests& assets, AssetCall& call, int64_t& handle) {
     call.In().ReadInt64(handle, kNoHandle);
     if (call.Short()) return std::nullopt;
@@ -45,7 +55,9 @@ void AnswerOpenAsset(AssetRequests& assets, AssetCall& call) {
     const std::optional<AssetRecord> record =
         call.Short() ? std::nullopt : assets.Table().Find(kuid);
     std::string why = kUnknownAssetText;
-    const bool usable = record && (!forEdit || assets.Table().OpenForEdit(kuid, &why));
+    std::vector<std::string> warnings;
+    const bool usable = record && (!forEdit || assets.Table().OpenForEdit(kuid, &why, &warnings));
+    Explained(call, kuid, true, {}, warnings);
     const int64_t handle = usable ? assets.OpenHandle({kuid}) : kNoHandle;
     call.Out().WriteInt64(handle);
     if (handle == kNoHandle) {
@@ -83,19 +95,15 @@ std::optional<OpenAsset> OpenAssetOf(AssetRequests& assets, AssetCall& call) {
     return open;
 }
 
-// Whether the change succeeded; an error entry about the asset when it did not.
-bool Explained(AssetCall& call, const KUID& kuid, bool done, const std::string& why) {
-    if (!done) call.Log().Error(kuid, why);
-    return done;
-}
-
 } // namespace
 
 void AnswerRevertAsset(AssetRequests& assets, AssetCall& call) {
     const std::optional<OpenAsset> open = OpenAssetOf(assets, call);
     std::string why;
-    call.Out().WriteBool(open &&
-                         Explained(call, open->kuid, assets.Table().Revert(open->kuid, &why), why));
+    std::vector<std::string> warnings;
+    call.Out().WriteBool(open && Explained(call, open->kuid,
+                                           assets.Table().Revert(open->kuid, &why, &warnings), why,
+                                           warnings));
 }
 
 void AnswerCommitAsset(AssetRequests& assets, AssetCall& call) {
@@ -103,8 +111,10 @@ void AnswerCommitAsset(AssetRequests& assets, AssetCall& call) {
     int32_t flags = 0;
     call.In().ReadInt32(flags, 0);
     std::string why;
+    std::vector<std::string> warnings;
     const bool committed =
-        open && Explained(call, open->kuid, assets.Table().Commit(open->kuid, &why), why);
+        open && Explained(call, open->kuid, assets.Table().Commit(open->kuid, &why, &warnings), why,
+                          warnings);
     if (committed) {
         for (const std::string& warning : UnreadableDependencies(assets.Table().Config(open->kuid)))
             call.Log().Add(ResultsLogKind::Warning, open->kuid, warning);
@@ -120,8 +130,11 @@ void AnswerCreateAsset(AssetRequests& assets, AssetCall& call) {
     Kiv::String name;
     call.In().ReadString(name);
     std::string why;
-    const KUID kuid =
-        call.Short() ? KUID::Null() : assets.Table().Create(asked, std::string(name.View()), &why);
+    std::vector<std::string> warnings;
+    const KUID kuid = call.Short()
+                          ? KUID::Null()
+                          : assets.Table().Create(asked, std::string(name.View()), &why, &warnings);
+    Explained(call, kuid.IsNull() ? asked : kuid, true, {}, warnings);
     const int64_t handle = kuid.IsNull() ? kNoHandle : assets.OpenHandle({kuid});
     call.Out().WriteInt64(handle);
     if (handle == kNoHandle) {
@@ -146,12 +159,13 @@ void AnswerDeleteAsset(AssetRequests& assets, AssetCall& call) {
     }
     std::string why;
     std::filesystem::path keptEdits;
-    const bool deleted = assets.Table().Delete(kuid, &why, &keptEdits);
+    std::vector<std::string> warnings;
+    const bool deleted = assets.Table().Delete(kuid, &why, &keptEdits, &warnings);
     if (deleted && !keptEdits.empty()) {
         call.Log().Add(ResultsLogKind::Information, kuid,
                        "The asset's edits were kept in " + keptEdits.string() + ".");
     }
-    call.Out().WriteBool(Explained(call, kuid, deleted, why));
+    call.Out().WriteBool(Explained(call, kuid, deleted, why, warnings));
 }
 
 // The stand-in checks no content: an asset whose folder is there is valid.

@@ -48,7 +48,7 @@ void ReadAssetConfig(const ACSChunkRef& config, AssetRecord& record) {
     record.category = AssetCategory(config);
     record.region = SoupText(config, "category-region");
     record.era = SoupText(config, "category-era");
-    record.keywords = SoupText(config, "category-keyword");
+    record.keywords = SoupText(config, kKeywordTag);
     record.description = SoupText(config, "description");
     record.author = config.GetNamedTagAsInt(Kiv::PString("author"), record.kuid.userId);
     record.build = config.GetNamedTagAsFloat(Kiv::PString("kodrin-build"), 0.0f);
@@ -129,52 +129,61 @@ bool AssetTable::AddFromFolder(const fs::path& folder, const std::string& locati
     return AddLocked(std::move(record), nullptr, error);
 }
 
-bool AssetTable::Install(const fs::path& folder, fs::path* keptEdits, std::string& error) {
+bool AssetTable::Install(const fs::path& folder, fs::path* keptEdits, std::string& error,
+                         std::vector<std::string>* warnings) {
     AssetRecord record;
     if (!ReadFolderRecord(folder, kLocal, record, error)) {
         error = "Cannot register the asset: " + error + ".";
         return false;
     }
     std::lock_guard<std::mutex> hold(lock_);
-    return AddLocked(std::move(record), keptEdits, error);
+    return AddLocked(std::move(record), keptEdits, error, warnings);
 }
 
 // An installed asset of the KUID is set aside before the new record is saved, and goes to
-// the trash by the steps saved with it (asset_table_trash.cpp).
-bool AssetTable::AddLocked(AssetRecord record, fs::path* keptEdits, std::string& error) {
+// the trash by the steps saved with it (asset_table_trash.cpp). Keywords the database was
+// given stay, as a commit keeps them, unless the new config changes its own.
+bool AssetTable::AddLocked(AssetRecord record, fs::path* keptEdits, std::string& error,
+                           std::vector<std::string>* warnings) {
     const KUID kuid = record.kuid;
-    FolderUndo undo;
     Parked replaced;
-    FolderSteps steps;
+    FolderSteps moves;
+    FolderSteps owed;
+    std::string linkNote;
     if (const AssetRecord* installed = FindLocked(kuid)) {
         if (ArchivingLocked(kuid)) {
             error = kBeingArchivedText;
             return false;
         }
         std::string cause;
-        if (!ReadyToMoveLocked(cause)) {
+        if (!ReadyToMoveLocked(cause, warnings)) {
             error = TableFailure(cause);
             return false;
         }
-        if (!SetAsideLocked(*installed, undo, error)) return false;
-        KillPoint("install-over-set-aside");
-        steps = TrashStepsLocked(*installed, "install-over");
+        const std::string keywordsBefore =
+            SoupText(LoadFolderConfig(FolderOf(*installed, false)), kKeywordTag);
+        if (record.keywords == keywordsBefore) record.keywords = installed->keywords;
+        linkNote = EditLinkNote(*installed);
+        if (!SetAsideLocked(*installed, "install-over", moves, error)) return false;
+        owed = TrashStepsLocked(*installed, "install-over");
+        owed.id = moves.id;
         ParkLocked(kuid, replaced);
     }
     InsertLocked(std::move(record));
     std::string cause;
-    if (!SaveRecordLocked(*FindLocked(kuid), cause, &steps)) {
+    if (!SaveRecordLocked(*FindLocked(kuid), cause, &owed)) {
         Parked added;
         ParkLocked(kuid, added);
         if (!replaced.record.empty()) PutBackLocked(replaced);
-        undo.Undo();
+        AbandonChangeLocked(moves);
         error = TableFailure(cause);
         return false;
     }
     if (replaced.record.empty()) return true;
     KillPoint("install-over-saved");
-    const fs::path kept = KeptEditsOf(replaced.record.front(), FinishStepsLocked(steps));
+    const fs::path kept = KeptEditsOf(replaced.record.front(), FinishStepsLocked(owed, warnings));
     if (keptEdits) *keptEdits = kept;
+    if (warnings && !linkNote.empty()) warnings->push_back(linkNote);
     return true;
 }
 
@@ -281,71 +290,6 @@ std::optional<UrlEntry> AssetTable::Url(const std::string& url) {
 std::string AssetTable::BuildList() {
     std::lock_guard<std::mutex> hold(lock_);
     return buildList_;
-}
-
-// The edit copy is made beside its place (".moving") and renamed into place by a folder step
-// saved with the record, as OpenForEdit makes one.
-KUID AssetTable::Create(const KUID& kuid, const std::string& name, std::string* why) {
-    std::lock_guard<std::mutex> hold(lock_);
-    const KUIDState before = KUIDStateLocked();
-    const KUID assigned = kuid.IsNull() ? NextKUIDLocked() : kuid;
-    std::string failure;
-    if (assigned.IsNull() || FindLocked(assigned)) {
-        RestoreLocked(before);
-        Fail(why, "The asset exists already.");
-        return KUID::Null();
-    }
-    if (!ReadyToMoveLocked(failure)) {
-        RestoreLocked(before);
-        Fail(why, TableFailure(failure));
-        return KUID::Null();
-    }
-    AssetRecord record;
-    record.kuid = assigned;
-    record.folder = AssetFolderName(assigned);
-    record.editing = true;
-    record.name = name;
-    record.author = assigned.userId;
-    record.flags[1] |= kFlagOpenForEdit;
-    // A folder of that name that no record owns (left by an earlier run) is kept in the trash.
-    const fs::path folder = UserData() / kEditing / record.folder;
-    const fs::path partial = WithEnding(folder, kMovingEnding);
-    if (!ClearLeftoverLocked(folder, EditsTrashName(record.folder), failure) ||
-        !ClearLeftoverLocked(partial, EditsTrashName(partial.filename().string()), failure)) {
-        RestoreLocked(before);
-        Fail(why, "Cannot create the asset: " + failure + ".");
-        return KUID::Null();
-    }
-    std::error_code error;
-    fs::create_directories(partial, error);
-    const std::string file = (partial / kAssetConfigText).string();
-    if (error || !StubConfig(assigned, name).SaveToFile("", file.c_str(), "txt")) {
-        GiveUpFolder(partial);
-        RestoreLocked(before);
-        Fail(why, "Cannot create the asset: cannot write " + file + ".");
-        return KUID::Null();
-    }
-    InsertLocked(std::move(record));
-    const FolderSteps steps{
-        "creation of " + std::string(assigned.ToTag().View()),
-        {{FolderStepAction::kRename, UserDataPath(kEditing, partial.filename().string()),
-          UserDataPath(kEditing, folder.filename().string()), ""}}};
-    Parked created;
-    if (!SaveKUIDStateLocked(FindLocked(assigned), failure, &steps)) {
-        ParkLocked(assigned, created);
-        RestoreLocked(before);
-        GiveUpFolder(partial);
-        Fail(why, TableFailure(failure));
-        return KUID::Null();
-    }
-    const FolderStepResult placed = FinishStepsLocked(steps).front();
-    if (placed.done) return assigned;
-    // The copy could not take its place: the asset is forgotten again, its KUID used up.
-    Fail(why, "Cannot create the asset: " + placed.text + ".");
-    if (!SaveForgottenLocked(assigned, failure)) return KUID::Null();
-    ParkLocked(assigned, created);
-    GiveUpFolder(partial);
-    return KUID::Null();
 }
 
 KUID AssetTable::GenerateKUID(std::string* why) {
@@ -480,11 +424,11 @@ void AssetTable::RestoreLocked(const KUIDState& state) {
 }
 
 bool AssetTable::SaveKUIDStateLocked(const AssetRecord* created, std::string& error,
-                                     const FolderSteps* steps) {
+                                     FolderSteps* steps) {
     const TableValues values = ValuesLocked();
     TableChange change;
     change.values = &values;
-    change.steps = steps;
+    AttachChangeLocked(steps, change);
     if (created) change.put.push_back(created);
     auto own = settings_.find(kDaemonSettings);
     if (own != settings_.end()) change.settings.emplace_back(own->first, own->second);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -23,7 +24,6 @@
 #include "daemon/asset_dependencies.h"
 #include "daemon/asset_flags.h"
 #include "daemon/folder_steps.h"
-#include "daemon/folder_undo.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/soup/chunk_ref.h"
 
@@ -94,7 +94,7 @@ class AssetTable {
     // saved, the earlier asset is put back as it was. False with the cause, a sentence, in
     // error.
     bool Install(const std::filesystem::path& folder, std::filesystem::path* keptEdits,
-                 std::string& error);
+                 std::string& error, std::vector<std::string>* warnings = nullptr);
     // Whether a record names the folder (under "local" or "editing").
     bool HasFolder(const std::string& folder);
     // The values seeding and the settings requests set; false with the cause in error
@@ -127,33 +127,40 @@ class AssetTable {
     // the start-up repair knows, before the record is saved, so a kill at any step leaves
     // the asset whole as it was or as it became (daemon/README.md, "Kills"). A folder the
     // record names that is missing is refused with advice to run `repairdatabase`.
-    bool OpenForEdit(const KUID& kuid, std::string* why = nullptr);
-    bool Commit(const KUID& kuid, std::string* why = nullptr);
-    bool Revert(const KUID& kuid, std::string* why = nullptr);
+    // Each change that moves folders records its moves in the store before it makes them
+    // (folder_steps.h); a step it owes once saved that fails leaves the change done, with
+    // a warning in warnings (when given) naming the folder, the cause and the way out, and
+    // the step stays owed. The steps earlier changes still owe are tried again first, and
+    // each that still fails adds its warning too.
+    bool OpenForEdit(const KUID& kuid, std::string* why = nullptr,
+                     std::vector<std::string>* warnings = nullptr);
+    bool Commit(const KUID& kuid, std::string* why = nullptr,
+                std::vector<std::string>* warnings = nullptr);
+    bool Revert(const KUID& kuid, std::string* why = nullptr,
+                std::vector<std::string>* warnings = nullptr);
     bool Delete(const KUID& kuid, std::string* why = nullptr,
-                std::filesystem::path* keptEdits = nullptr);
-    // Start-up repair after a kill, first of all: the folder steps that changes saved
-    // before a kill cut them short are run (folder_steps.h), so each such change is
-    // finished exactly as it would have been. One text per step that did something.
+                std::filesystem::path* keptEdits = nullptr,
+                std::vector<std::string>* warnings = nullptr);
+    // Start-up repair after a kill, first of all, from the store alone: every change a kill
+    // cut short is settled (folder_steps.h): one that was not saved is undone, move by move,
+    // and one that was saved is finished exactly as it would have been. One text per step
+    // that did something, and one per step that still fails.
     std::vector<std::string> FinishSavedChanges();
-    // Start-up repair after a kill (asset_table_recovery.cpp), in this order: local,
-    // editing, trash. Nothing is deleted but the folders a change had given up or a copy
-    // cut short (daemon/set_aside_endings.h), whose removal is finished. A commit cut short
-    // is undone: the edit copy it had moved into "local" goes back to "editing" and the
-    // installed folder it had set aside (".replaced") back into place; a folder an install
-    // over an asset or a deletion had set aside in the trash (".removed") goes back while
-    // its record still names it; every other folder in "local" that no record names (a
-    // half-finished install, a folder a finished change left set aside) is kept in the
-    // trash, so a later install does not take a new name beside it. Answers one text per
-    // change.
+    // Start-up repair after a kill (asset_table_recovery.cpp), once the changes are settled,
+    // in this order: local, editing, trash. Nothing is deleted but the folders a change had
+    // given up or a copy cut short (the names of removal of daemon/set_aside_endings.h),
+    // whose removal is finished. A folder of "local" that no record names and whose config
+    // names an asset the table does not know is adopted as that asset; every other folder of
+    // a plain name that no record names and no step owed needs is kept in the trash, with
+    // why it was not adopted; a folder under a name of setting aside that nothing recorded is
+    // left where it is. Answers one text per folder.
     std::vector<std::string> RecoverLocalFolders();
-    // The same for "editing": an edit copy a killed revert had set aside (".reverting") goes
-    // back while its record is still open for editing, and every other entry that no record
-    // open for editing names is kept in the trash among the edits ("<name>-edited"). Answers
-    // one text per folder moved.
+    // The same for "editing": an edit copy that no record open for editing names is adopted
+    // when its config names an asset the table does not know (open for editing only) or an
+    // installed asset under that asset's folder name (open for editing again); every other
+    // entry is kept in the trash among the edits ("<name>-edited"), with why.
     std::vector<std::string> RecoverEditingFolders();
-    // The same for the trash: a folder set aside there (".removed") that no record needs
-    // any more joins the copies of the asset its config names, as the newest.
+    // The same for the trash: the removals a kill cut short are finished.
     std::vector<std::string> RecoverTrashFolders();
     // The repair of records whose folders are missing (asset_table_repair.cpp), as
     // `repairdatabase` runs it: a missing folder comes back from the newest whole copy in
@@ -174,7 +181,8 @@ class AssetTable {
     // An edit-only record; a null KUID takes the next content id of the local user (one is
     // chosen at first need when none was seeded: see LocalUserLocked). Answers the asset's
     // KUID, or null (the cause in why) when it exists already or cannot be written.
-    KUID Create(const KUID& kuid, const std::string& name, std::string* why = nullptr);
+    KUID Create(const KUID& kuid, const std::string& name, std::string* why = nullptr,
+                std::vector<std::string>* warnings = nullptr);
     // A new KUID of the local user; null (the cause in why) when it cannot be saved.
     KUID GenerateKUID(std::string* why = nullptr);
     bool SetKeywords(const KUID& kuid, const std::string& keywords, std::string* why = nullptr);
@@ -230,38 +238,44 @@ class AssetTable {
     // The two halves of taking an asset's folders away (asset_table_trash.cpp), around the
     // save of the change. Before it: the record's own folder (its local folder, or the edit
     // copy of an asset that only exists in editing) is set aside in the trash under
-    // RemovedInTrash, where the start-up repair finds it while the record still names it;
-    // false with the cause as a sentence, nothing moved. undo puts it back.
-    bool SetAsideLocked(const AssetRecord& record, FolderUndo& undo, std::string& error);
-    // After it: the set-aside folder takes its place among the copies of the asset
-    // (AssetFolderName) and an edit copy beside a local folder follows among the edits;
-    // operation names the change and its kill points ("delete", "install-over"). The steps
-    // are saved with the change and run after it (FinishStepsLocked); the second, when
-    // there is one, moves the edits.
+    // RemovedInTrash, a move recorded in moves (named operation, for the log and the kill
+    // points: "delete", "install-over"); false with the cause as a sentence, nothing moved.
+    bool SetAsideLocked(const AssetRecord& record, const std::string& operation, FolderSteps& moves,
+                        std::string& error);
+    // After it: the steps, saved with the change and run after it (FinishStepsLocked), by
+    // which the set-aside folder takes its place among the copies of the asset
+    // (AssetFolderName) and an edit copy beside a local folder follows among the edits (the
+    // second step, when there is one).
     FolderSteps TrashStepsLocked(const AssetRecord& record, const std::string& operation) const;
+    // What the edit copy beside the record's local folder links to, when it is a link (the
+    // link's own path when it cannot be read); empty when it is none. The sentence that
+    // tells the user such a link was removed with its asset; empty when it is none.
+    std::filesystem::path EditLinkTarget(const AssetRecord& record) const;
+    std::string EditLinkNote(const AssetRecord& record) const;
     // Where the edits of the record went by the steps' results (empty: it had none).
     std::filesystem::path KeptEditsOf(const AssetRecord& record,
                                       const std::vector<FolderStepResult>& results) const;
     // The trash path a record's own folder is set aside under: "<folder>.removed".
     std::filesystem::path RemovedInTrash(const AssetRecord& record) const;
-    // A leftover folder in the way of a set-aside is kept in the trash under trashName;
-    // false with the cause.
+    // A leftover folder in the way of a move (a folder of an earlier daemon or of the user)
+    // is kept in the trash under trashName; false with the cause, nothing moved, when a step
+    // an earlier change still owes needs it.
     bool ClearLeftoverLocked(const std::filesystem::path& leftover, const std::string& trashName,
                              std::string& error);
-    // Start-up repair steps (asset_table_recovery.cpp), each adding a text per change.
+    // Start-up repair steps (asset_table_recovery.cpp), each adding a text per folder.
     void FinishRemovalsLocked(const std::filesystem::path& folder,
                               std::vector<std::string>& changes);
-    // Whether a record names the folder and it is missing, so its copy set aside in the
-    // trash is still needed.
-    bool NeededInTrashLocked(const std::string& folder);
-    void UndoCutCommitLocked(const AssetRecord& record, std::vector<std::string>& changes);
     // Adopts each entry of folder (in location: "local", or empty for "editing") that is not
-    // named, not set aside, and whose config names a KUID no record has, as the rebuild from
-    // the folders would; each adopted entry joins named.
+    // named, not set aside, and whose config names a KUID no record has (or, in "editing",
+    // an installed asset not open for editing, under its folder's name), as the rebuild from
+    // the folders would; each adopted entry joins named. Every other entry not named gets
+    // why in notAdopted.
     void AdoptUnnamedLocked(const std::filesystem::path& folder, const std::string& location,
-                            std::set<std::string>& named, std::vector<std::string>& changes);
-    bool RestoreAsideLocked(const std::filesystem::path& aside, const std::filesystem::path& folder,
+                            std::set<std::string>& named,
+                            std::map<std::string, std::string>& notAdopted,
                             std::vector<std::string>& changes);
+    bool AdoptEntryLocked(const std::filesystem::path& entry, const std::string& location,
+                          std::string& why, std::vector<std::string>& changes);
     // Repair steps (asset_table_repair.cpp).
     void RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repairs);
     // The record of an installed asset brought back from the trash follows that copy: its
@@ -276,7 +290,19 @@ class AssetTable {
     // as it was and why holds the cause.
     template <class Change>
     bool ChangeRecordLocked(const KUID& kuid, Change change, std::string* why);
-    bool AddLocked(AssetRecord record, std::filesystem::path* keptEdits, std::string& error);
+    bool AddLocked(AssetRecord record, std::filesystem::path* keptEdits, std::string& error,
+                   std::vector<std::string>* warnings = nullptr);
+    // Makes a new edit copy of the record beside its place (".moving"), a copy of source, or
+    // a stub config of the record's name when source is empty, recorded before it is made;
+    // saves the table through save with the step that renames it into place, and runs that.
+    // operation names the change ("edit", "creation"). A copy that cannot take its place is
+    // given up by a step saved through unsave, which puts the table back. False with why.
+    // The edit of an installed asset and an asset's creation.
+    using SaveEditCopy = std::function<bool(FolderSteps* steps, std::string& cause)>;
+    bool PlaceEditCopyLocked(const AssetRecord& record, const std::filesystem::path& source,
+                             const std::string& operation, const SaveEditCopy& save,
+                             const SaveEditCopy& unsave, std::string& why,
+                             std::vector<std::string>* warnings);
     KUID NextKUIDLocked();
     int32_t LocalUserLocked();
     // The online user name that registeraccount stored; empty when none.
@@ -288,25 +314,42 @@ class AssetTable {
     // record made with them, when given); one settings section, author or URL. steps, when
     // given, are the folder steps the change still owes, saved with it.
     bool SaveRecordLocked(const AssetRecord& record, std::string& error,
-                          const FolderSteps* steps = nullptr);
-    bool SaveForgottenLocked(const KUID& kuid, std::string& error,
-                             const FolderSteps* steps = nullptr);
+                          FolderSteps* steps = nullptr);
+    bool SaveForgottenLocked(const KUID& kuid, std::string& error, FolderSteps* steps = nullptr);
     bool SaveKUIDStateLocked(const AssetRecord* created, std::string& error,
-                             const FolderSteps* steps = nullptr);
+                             FolderSteps* steps = nullptr);
     bool SaveSettingsLocked(const std::string& section, std::string& error);
     bool SaveAuthorLocked(int32_t id, std::string& error);
     bool SaveUrlLocked(const std::string& url, std::string& error);
     bool SaveLocked(const TableChange& change, std::string& error);
-    // The folder steps of saved changes (asset_table_steps.cpp). A change runs the steps it
-    // saved with FinishStepsLocked, which then clears them from the store; the results in
-    // the steps' order. While steps are in the store, no change may move a folder before
-    // they are run again and cleared (ReadyToMoveLocked: false with the cause when they
-    // cannot be), since a step left there would take a folder that a later change sets
-    // aside under the same name. RunSavedStepsLocked runs and clears them, one text per
-    // step that did something.
-    std::vector<FolderStepResult> FinishStepsLocked(const FolderSteps& steps);
-    bool ReadyToMoveLocked(std::string& error);
-    bool RunSavedStepsLocked(std::vector<std::string>& texts, std::string& error);
+    // The folder changes (asset_table_steps.cpp, folder_steps.h). A change that moves
+    // folders records the moves in moves (RecordChangeLocked, which gives it its id) before
+    // it makes them (MoveRecordedLocked: the kMovedBefore steps, in order), and, when a move
+    // or its save fails, undoes them from where its folders are (AbandonChangeLocked). Its
+    // save replaces them with the steps it owes (SaveRecordLocked with those steps under
+    // the same id), which FinishStepsLocked runs, storing what is still owed in their
+    // place; the results in the steps' order. MakeMovesLocked records and makes the moves,
+    // abandoning them on failure: false with error, a sentence (failure: its start).
+    bool RecordChangeLocked(FolderSteps& moves, std::string& error);
+    bool MoveRecordedLocked(const FolderSteps& moves, std::string& error);
+    bool MakeMovesLocked(FolderSteps& moves, const std::string& failure, std::string& error);
+    void AbandonChangeLocked(FolderSteps& moves);
+    std::vector<FolderStepResult> FinishStepsLocked(FolderSteps& owed,
+                                                    std::vector<std::string>* warnings);
+    // Before a change moves a folder, every change in the store is settled (undone when not
+    // saved, finished when saved); each step that still fails adds a warning; false with the
+    // cause when the store cannot take what was done, and no change may then move a folder.
+    bool ReadyToMoveLocked(std::string& error, std::vector<std::string>* warnings = nullptr);
+    bool SettleChangesLocked(std::vector<std::string>& texts, std::vector<std::string>& owed,
+                             std::string& error);
+    FolderSteps SettleChangeLocked(const FolderSteps& change, std::vector<std::string>& texts,
+                                   std::vector<std::string>& owed);
+    // The names in place ("local", "editing", "trash") of folders that steps still owed need.
+    std::vector<std::string> OwedNamesLocked(const std::string& place) const;
+    // The change's rows in one transaction: its earlier rows removed, its steps put under
+    // its id (a new one when it has none); and the changes kept in memory as written.
+    void AttachChangeLocked(FolderSteps* change, TableChange& write);
+    void KeepChangesLocked(const TableChange& write);
     TableValues ValuesLocked() const;
     // Loading (asset_table_file.cpp): the store read, or made from what an earlier daemon
     // left or from the folders; each adds a line to log for every event the user should
@@ -342,9 +385,10 @@ class AssetTable {
     std::string buildList_;
     int32_t localUser_ = -1;
     int32_t nextContent_ = 1;
-    std::map<KUID, int> archiving_;       // archives being made, by asset
-    int32_t categoryRule_ = 0;            // the category rule the table's records were filed by
-    std::vector<FolderSteps> savedSteps_; // the folder steps in the store, in their order
+    std::map<KUID, int> archiving_;    // archives being made, by asset
+    int32_t categoryRule_ = 0;         // the category rule the table's records were filed by
+    std::vector<FolderSteps> changes_; // the folder changes in the store, by id
+    int64_t nextChangeId_ = 1;
 };
 
 // Reads the asset fields of a config soup into record (KUID, names, categories, keywords,

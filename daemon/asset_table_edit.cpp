@@ -1,8 +1,7 @@
-// The folder work of editing, committing, reverting and deleting. Folder work uses error
+// The folder work of editing, creating, committing, reverting and deleting. Folder work uses error
 // codes, never exceptions: a failed copy or move, or a table that cannot be saved, leaves
 // folders and record as they were and answers false with the cause. Edits are never thrown
 // away: an edit copy that a deletion or a replacing install would drop goes to the trash.
-#include "daemon/asset_install_staging.h"
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
 #include "daemon/commit_config.h"
@@ -12,13 +11,11 @@
 #include "daemon/kill_point.h"
 #include "daemon/soup_text.h"
 #include "daemon/trash_policy.h"
+#include "foundation/soup/asset_config_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The config tag of an asset's keywords.
-constexpr const char* kKeywordTag = "category-keyword";
 
 // Answers false with the cause in why, when the caller asked for it.
 bool Refuse(std::string* why, const std::string& cause) {
@@ -26,89 +23,141 @@ bool Refuse(std::string* why, const std::string& cause) {
     return false;
 }
 
+// A created asset's first edit copy: a folder holding its stub config, flushed.
+bool WriteStubFolder(const fs::path& folder, const KUID& kuid, const std::string& name,
+                     std::string& error) {
+    const fs::path file = folder / kAssetConfigText;
+    std::error_code made;
+    fs::create_directory(folder, made);
+    if (made || !StubConfig(kuid, name).SaveToFile("", file.string().c_str(), "txt")) {
+        error = "cannot write " + file.string();
+        return false;
+    }
+    return FlushPath(file, error) && FlushFolder(folder, error);
+}
+
 } // namespace
+
+bool AssetTable::PlaceEditCopyLocked(const AssetRecord& record, const fs::path& source,
+                                     const std::string& operation, const SaveEditCopy& save,
+                                     const SaveEditCopy& unsave, std::string& why,
+                                     std::vector<std::string>* warnings) {
+    const std::string failure = operation == "creation" ? "Cannot create the asset: "
+                                                        : "Cannot open the asset for editing: ";
+    const fs::path copy = UserData() / kEditing / record.folder;
+    const fs::path partial = WithEnding(copy, kMovingEnding);
+    std::string error;
+    // A folder left in "editing" by an earlier run that no record owns is kept in the trash.
+    if (!ClearLeftoverLocked(copy, EditsTrashName(record.folder), error) ||
+        !ClearLeftoverLocked(partial, partial.filename().string(), error)) {
+        why = failure + error + ".";
+        return false;
+    }
+    const std::string change = operation + " of " + std::string(record.kuid.ToTag().View());
+    FolderSteps moves{
+        0, change, {{FolderStepAction::kMadeBefore, UserDataPathOf(partial), "", ""}}};
+    if (!RecordChangeLocked(moves, error)) {
+        why = TableFailure(error);
+        return false;
+    }
+    const bool made = source.empty() ? WriteStubFolder(partial, record.kuid, record.name, error)
+                                     : CopyFolderDurably(source, partial, error);
+    if (!made) {
+        AbandonChangeLocked(moves);
+        why = failure + error + ".";
+        return false;
+    }
+    KillPoint("edit-copied");
+    FolderSteps owed{moves.id,
+                     change,
+                     {{FolderStepAction::kRename, UserDataPathOf(partial), UserDataPathOf(copy),
+                       "edit-renamed"}}};
+    if (!save(&owed, error)) {
+        AbandonChangeLocked(moves);
+        why = TableFailure(error);
+        return false;
+    }
+    KillPoint("edit-saved");
+    const FolderStepResult placed = FinishStepsLocked(owed, nullptr).front();
+    if (placed.done) return true;
+    // The copy could not take its place: the change is taken back, and the copy given up.
+    why = failure + placed.text + ".";
+    FolderSteps giveUp{
+        owed.id, change, {{FolderStepAction::kGiveUp, UserDataPathOf(partial), "", ""}}};
+    if (unsave(&giveUp, error)) {
+        FinishStepsLocked(giveUp, warnings);
+    } else if (warnings) {
+        warnings->push_back(change + ": " + TableFailure(error));
+    }
+    return false;
+}
 
 // The copy is made beside its place (".moving") and renamed into place by a folder step
 // saved with the record, so the edit copy never lies under its own name before the record
-// says the asset is open for editing: a kill before the save leaves a copy cut short, which
-// the next start removes, and one after it leaves the step, which the start finishes.
-bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why) {
+// says the asset is open for editing.
+bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why,
+                             std::vector<std::string>* warnings) {
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
     if (!record) return Refuse(why, kUnknownAssetText);
     if (record->editing) return true;
     std::string error;
-    if (!ReadyToMoveLocked(error)) return Refuse(why, TableFailure(error));
-    // A folder left in "editing" by an earlier run that no record owns is kept in the trash.
-    const fs::path copy = UserData() / kEditing / record->folder;
-    const fs::path partial = WithEnding(copy, kMovingEnding);
-    if (!ClearLeftoverLocked(copy, EditsTrashName(record->folder), error) ||
-        !ClearLeftoverLocked(partial, EditsTrashName(partial.filename().string()), error) ||
-        !CopyFolderDurably(FolderOf(*record, false), partial, error)) {
-        return Refuse(why, "Cannot open the asset for editing: " + error + ".");
-    }
-    KillPoint("edit-copied");
+    if (!ReadyToMoveLocked(error, warnings)) return Refuse(why, TableFailure(error));
     const AssetRecord before = *record;
-    record->editing = true;
-    record->flags[1] |= kFlagOpenForEdit;
-    const FolderSteps steps{
-        "edit of " + std::string(kuid.ToTag().View()),
-        {{FolderStepAction::kRename, UserDataPath(kEditing, partial.filename().string()),
-          UserDataPath(kEditing, record->folder), "edit-renamed"}}};
-    if (!SaveRecordLocked(*record, error, &steps)) {
+    const auto save = [&](FolderSteps* steps, std::string& cause) {
+        record->editing = true;
+        record->flags[1] |= kFlagOpenForEdit;
+        if (SaveRecordLocked(*record, cause, steps)) return true;
         *record = before;
-        GiveUpFolder(partial);
-        return Refuse(why, TableFailure(error));
-    }
-    KillPoint("edit-saved");
-    const FolderStepResult placed = FinishStepsLocked(steps).front();
-    if (placed.done) return true;
-    // The copy could not take its place: the asset is not open for editing after all.
-    const AssetRecord opened = *record;
-    *record = before;
-    if (SaveRecordLocked(*record, error)) {
-        GiveUpFolder(partial);
-    } else {
+        return false;
+    };
+    const auto unsave = [&](FolderSteps* steps, std::string& cause) {
+        const AssetRecord opened = *record;
+        *record = before;
+        if (SaveRecordLocked(*record, cause, steps)) return true;
         *record = opened;
-    }
-    return Refuse(why, "Cannot open the asset for editing: " + placed.text + ".");
+        return false;
+    };
+    std::string failure;
+    if (PlaceEditCopyLocked(before, FolderOf(before, false), "edit", save, unsave, failure,
+                            warnings))
+        return true;
+    return Refuse(why, failure);
 }
 
 // The edit copy's config is checked before anything moves (daemon/commit_config.h). The
-// installed folder is set aside (".replaced") until the table is saved, so a failed save
-// can put both folders back, and the start-up repair undoes a commit a kill cut short; the
-// record is saved with the step that gives the set-aside folder up, which a start finishes.
-bool AssetTable::Commit(const KUID& kuid, std::string* why) {
+// installed folder is set aside (".replaced") and the edit copy moved into its place, moves
+// recorded before they are made, so a failed save, or a kill before it, puts both back; the
+// record is saved with the step that gives the set-aside folder up.
+bool AssetTable::Commit(const KUID& kuid, std::string* why, std::vector<std::string>* warnings) {
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
     if (!record) return Refuse(why, kUnknownAssetText);
     if (!record->editing) return Refuse(why, kNotOpenForEditText);
     if (ArchivingLocked(kuid)) return Refuse(why, kBeingArchivedText);
     std::string error;
-    if (!ReadyToMoveLocked(error)) return Refuse(why, TableFailure(error));
+    if (!ReadyToMoveLocked(error, warnings)) return Refuse(why, TableFailure(error));
     const fs::path copy = UserData() / kEditing / record->folder;
-    const ACSChunkRef config =
-        ReadCommitConfig(copy, kuid, record->name, UserData() / kStagingFolderName, error);
+    const ACSChunkRef config = ReadCommitConfig(copy, kuid, record->name, error);
     if (config.IsNull()) return Refuse(why, "Cannot commit the asset: " + error + ".");
     const fs::path target = UserData() / kLocal / record->folder;
     const fs::path aside = WithEnding(target, kReplacedEnding);
     const bool installed = PathExists(target);
-    // Without the installed folder set aside, the next start could not tell a commit cut
-    // after its move from the installed asset.
     if (!record->location.empty() && !installed) return Refuse(why, MissingFolderText(target));
     const std::string keywordsBefore =
         installed ? SoupText(LoadFolderConfig(target), kKeywordTag) : "";
-    FolderUndo undo;
-    if (!ClearLeftoverLocked(aside, record->folder, error) ||
-        (installed && !undo.Move(target, aside, error))) {
-        return Refuse(why, "Cannot commit the asset: " + error + ".");
+    const std::string failure = "Cannot commit the asset: ";
+    if (!ClearLeftoverLocked(aside, aside.filename().string(), error) ||
+        (!installed && !ClearLeftoverLocked(target, target.filename().string(), error)))
+        return Refuse(why, failure + error + ".");
+    FolderSteps moves{0, "commit of " + std::string(kuid.ToTag().View()), {}};
+    if (installed) {
+        moves.steps.push_back({FolderStepAction::kMovedBefore, UserDataPathOf(target),
+                               UserDataPathOf(aside), "commit-set-aside"});
     }
-    KillPoint("commit-set-aside");
-    if (!undo.Move(copy, target, error)) {
-        undo.Undo();
-        return Refuse(why, "Cannot commit the asset: " + error + ".");
-    }
-    KillPoint("commit-moved");
+    moves.steps.push_back({FolderStepAction::kMovedBefore, UserDataPathOf(copy),
+                           UserDataPathOf(target), "commit-moved"});
+    if (!MakeMovesLocked(moves, failure, error)) return Refuse(why, error);
     const AssetRecord before = *record;
     ReadAssetConfig(config, *record);
     record->kuid = before.kuid;
@@ -119,95 +168,145 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why) {
     record->editing = false;
     record->flags[0] |= kFlagInstalled | kFlagLocallyModified;
     record->flags[1] &= static_cast<uint8_t>(~kFlagOpenForEdit);
-    FolderSteps steps{"commit of " + std::string(kuid.ToTag().View()), {}};
+    FolderSteps owed{moves.id, moves.change, {}};
     if (installed) {
-        steps.steps.push_back({FolderStepAction::kGiveUp,
-                               UserDataPath(kLocal, aside.filename().string()), "",
-                               "commit-removing"});
+        owed.steps.push_back(
+            {FolderStepAction::kGiveUp, UserDataPathOf(aside), "", "commit-removing"});
     }
-    if (!SaveRecordLocked(*record, error, &steps)) {
+    if (!SaveRecordLocked(*record, error, &owed)) {
         *record = before;
-        undo.Undo();
+        AbandonChangeLocked(moves);
         return Refuse(why, TableFailure(error));
     }
     KillPoint("commit-saved");
     TrackLocked(*record);
-    FinishStepsLocked(steps);
+    FinishStepsLocked(owed, warnings);
     return true;
 }
 
-// The edit copy is set aside by a rename, given up by a step saved with the record.
-bool AssetTable::Revert(const KUID& kuid, std::string* why) {
+// The edit copy is set aside by a rename recorded first, given up by a step saved with the
+// record.
+bool AssetTable::Revert(const KUID& kuid, std::string* why, std::vector<std::string>* warnings) {
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
     if (!record) return Refuse(why, kUnknownAssetText);
     if (!record->editing) return Refuse(why, kNotOpenForEditText);
     if (ArchivingLocked(kuid)) return Refuse(why, kBeingArchivedText);
     std::string error;
-    if (!ReadyToMoveLocked(error)) return Refuse(why, TableFailure(error));
+    if (!ReadyToMoveLocked(error, warnings)) return Refuse(why, TableFailure(error));
     const fs::path copy = UserData() / kEditing / record->folder;
     if (!PathExists(copy)) return Refuse(why, MissingFolderText(copy));
     const fs::path aside = WithEnding(copy, kRevertingEnding);
-    FolderUndo undo;
-    if (!ClearLeftoverLocked(aside, EditsTrashName(record->folder), error) ||
-        !undo.Move(copy, aside, error)) {
-        return Refuse(why, "Cannot discard the edits: " + error + ".");
-    }
-    KillPoint("revert-set-aside");
-    const FolderSteps steps{
-        "revert of " + std::string(kuid.ToTag().View()),
-        {{FolderStepAction::kGiveUp, UserDataPath(kEditing, aside.filename().string()), "",
-          "revert-removing"}}};
+    const std::string failure = "Cannot discard the edits: ";
+    if (!ClearLeftoverLocked(aside, aside.filename().string(), error))
+        return Refuse(why, failure + error + ".");
+    FolderSteps moves{0,
+                      "revert of " + std::string(kuid.ToTag().View()),
+                      {{FolderStepAction::kMovedBefore, UserDataPathOf(copy), UserDataPathOf(aside),
+                        "revert-set-aside"}}};
+    if (!MakeMovesLocked(moves, failure, error)) return Refuse(why, error);
+    FolderSteps owed{moves.id,
+                     moves.change,
+                     {{FolderStepAction::kGiveUp, UserDataPathOf(aside), "", "revert-removing"}}};
     bool saved = false;
     if (record->location.empty()) {
         Parked parked;
         ParkLocked(kuid, parked);
-        saved = SaveForgottenLocked(kuid, error, &steps);
+        saved = SaveForgottenLocked(kuid, error, &owed);
         if (!saved) PutBackLocked(parked);
     } else {
         const AssetRecord before = *record;
         record->editing = false;
         record->flags[1] &= static_cast<uint8_t>(~kFlagOpenForEdit);
-        saved = SaveRecordLocked(*record, error, &steps);
+        saved = SaveRecordLocked(*record, error, &owed);
         if (!saved) *record = before;
     }
     if (!saved) {
-        undo.Undo();
+        AbandonChangeLocked(moves);
         return Refuse(why, TableFailure(error));
     }
     KillPoint("revert-saved");
-    FinishStepsLocked(steps);
+    FinishStepsLocked(owed, warnings);
     return true;
+}
+
+// An edit-only record, its edit copy placed as OpenForEdit places one. The KUID state a null
+// KUID took is given back unless the record was saved.
+KUID AssetTable::Create(const KUID& kuid, const std::string& name, std::string* why,
+                        std::vector<std::string>* warnings) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const KUIDState before = KUIDStateLocked();
+    const KUID assigned = kuid.IsNull() ? NextKUIDLocked() : kuid;
+    std::string failure;
+    if (assigned.IsNull() || FindLocked(assigned)) failure = "The asset exists already.";
+    if (failure.empty() && !ReadyToMoveLocked(failure, warnings)) failure = TableFailure(failure);
+    if (!failure.empty()) {
+        RestoreLocked(before);
+        Refuse(why, failure);
+        return KUID::Null();
+    }
+    AssetRecord record;
+    record.kuid = assigned;
+    record.folder = AssetFolderName(assigned);
+    record.editing = true;
+    record.name = name;
+    record.author = assigned.userId;
+    record.flags[1] |= kFlagOpenForEdit;
+    bool saved = false;
+    const auto save = [&](FolderSteps* steps, std::string& cause) {
+        InsertLocked(record);
+        saved = SaveKUIDStateLocked(FindLocked(assigned), cause, steps);
+        Parked created;
+        if (!saved) ParkLocked(assigned, created);
+        return saved;
+    };
+    // Once saved, the KUID stays used up.
+    const auto unsave = [&](FolderSteps* steps, std::string& cause) {
+        if (!SaveForgottenLocked(assigned, cause, steps)) return false;
+        Parked created;
+        ParkLocked(assigned, created);
+        return true;
+    };
+    if (PlaceEditCopyLocked(record, {}, "creation", save, unsave, failure, warnings))
+        return assigned;
+    if (!saved) RestoreLocked(before);
+    Refuse(why, failure);
+    return KUID::Null();
 }
 
 // The asset's own folder is set aside in the trash before the record is forgotten; the
 // steps saved with that take it, and the edit copy beside a local folder, among the
 // asset's copies (asset_table_trash.cpp).
-bool AssetTable::Delete(const KUID& kuid, std::string* why, fs::path* keptEdits) {
+bool AssetTable::Delete(const KUID& kuid, std::string* why, fs::path* keptEdits,
+                        std::vector<std::string>* warnings) {
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
     if (!record) return Refuse(why, kUnknownAssetText);
     if (ArchivingLocked(kuid)) return Refuse(why, kBeingArchivedText);
-    FolderUndo undo;
     std::string error;
-    if (!ReadyToMoveLocked(error)) return Refuse(why, TableFailure(error));
-    if (!SetAsideLocked(*record, undo, error)) return Refuse(why, error);
-    KillPoint("delete-set-aside");
-    const FolderSteps steps = TrashStepsLocked(*record, "delete");
+    if (!ReadyToMoveLocked(error, warnings)) return Refuse(why, TableFailure(error));
+    const std::string linkNote = EditLinkNote(*record);
+    FolderSteps moves;
+    if (!SetAsideLocked(*record, "delete", moves, error)) return Refuse(why, error);
+    FolderSteps owed = TrashStepsLocked(*record, "delete");
+    owed.id = moves.id;
     Parked parked;
     ParkLocked(kuid, parked);
-    if (!SaveForgottenLocked(kuid, error, &steps)) {
+    if (!SaveForgottenLocked(kuid, error, &owed)) {
         PutBackLocked(parked);
-        undo.Undo();
+        AbandonChangeLocked(moves);
         return Refuse(why, TableFailure(error));
     }
     KillPoint("delete-saved");
-    const fs::path kept = KeptEditsOf(parked.record.front(), FinishStepsLocked(steps));
+    const fs::path kept = KeptEditsOf(parked.record.front(), FinishStepsLocked(owed, warnings));
     if (keptEdits) *keptEdits = kept;
+    if (warnings && !linkNote.empty()) warnings->push_back(linkNote);
     return true;
 }
 
 int AssetTable::TidyTrash() {
     std::lock_guard<std::mutex> hold(lock_);
-    return ::TidyTrash(UserData() / kTrash);
+    std::string error;
+    if (!ReadyToMoveLocked(error)) return 0;
+    return ::TidyTrash(UserData() / kTrash, OwedNamesLocked(kTrash));
 }

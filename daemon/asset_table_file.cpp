@@ -9,6 +9,8 @@
 // charge or the store, never neither. The log or rollback journal of a store that is not
 // there (one the user moved aside) is set aside first, so it is never applied to the new
 // store.
+#include <algorithm>
+
 #include "daemon/asset_category.h"
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
@@ -93,7 +95,9 @@ bool AssetTable::ReadStoreLocked(std::vector<std::string>& log, std::string& err
     settings_.insert(contents.settings.begin(), contents.settings.end());
     authors_.insert(contents.authors.begin(), contents.authors.end());
     urls_.insert(contents.urls.begin(), contents.urls.end());
-    savedSteps_ = std::move(contents.steps);
+    changes_ = std::move(contents.changes);
+    for (const FolderSteps& change : changes_)
+        nextChangeId_ = std::max(nextChangeId_, change.id + 1);
     if (categoryRule_ >= kAssetCategoryRule || records_.empty()) return true;
     // Filed anew once; when that cannot be saved, it is filed again at the next start.
     RefileCategoriesLocked();
@@ -121,25 +125,25 @@ bool AssetTable::SaveLocked(const TableChange& change, std::string& error) {
         error = "the asset table is not open";
         return false;
     }
+    // A change given its id by AttachChangeLocked keeps it when the write fails: ids are
+    // never reused within a run, which costs nothing.
     if (!store_->Write(change, error)) return false;
-    if (change.clearSteps) savedSteps_.clear();
-    if (change.steps && !change.steps->steps.empty()) savedSteps_.push_back(*change.steps);
+    KeepChangesLocked(change);
     return true;
 }
 
 bool AssetTable::SaveRecordLocked(const AssetRecord& record, std::string& error,
-                                  const FolderSteps* steps) {
+                                  FolderSteps* steps) {
     TableChange change;
     change.put.push_back(&record);
-    change.steps = steps;
+    AttachChangeLocked(steps, change);
     return SaveLocked(change, error);
 }
 
-bool AssetTable::SaveForgottenLocked(const KUID& kuid, std::string& error,
-                                     const FolderSteps* steps) {
+bool AssetTable::SaveForgottenLocked(const KUID& kuid, std::string& error, FolderSteps* steps) {
     TableChange change;
     change.forget.push_back(kuid);
-    change.steps = steps;
+    AttachChangeLocked(steps, change);
     return SaveLocked(change, error);
 }
 

@@ -7,19 +7,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The first free copy name of name in the trash; empty when every one is taken.
-fs::path FreeTrashFolder(const fs::path& trash, const std::string& name) {
-    for (int n = 1; n <= kMaxTrashCopies; ++n) {
-        const fs::path candidate = TrashCopyPath(trash, name, n);
-        if (!PathExists(candidate)) return candidate;
-    }
-    return {};
-}
-
-} // namespace
-
 const char* PlaceFolder(SetAsidePlace place) {
     switch (place) {
     case SetAsidePlace::kLocal:
@@ -42,23 +29,6 @@ bool IsPlainFolderName(const std::string& name) {
 std::string AssetFolderName(const KUID& kuid) {
     return "kuid_" + std::to_string(kuid.userId) + "_" + std::to_string(kuid.contentId) + "_" +
            std::to_string(kuid.version);
-}
-
-bool KeepInTrash(const fs::path& folder, const fs::path& trash, const std::string& name,
-                 fs::path& kept, std::string& error) {
-    kept = FreeTrashFolder(trash, name);
-    if (kept.empty()) {
-        error = "the trash holds too many folders named " + name;
-        return false;
-    }
-    return MoveFolder(folder, kept, error);
-}
-
-bool MoveToTrash(const fs::path& folder, const fs::path& trash, const std::string& name,
-                 fs::path& kept, std::string& error) {
-    if (!KeepInTrash(folder, trash, name, kept, error)) return false;
-    kept = KeepOnlyLatestInTrash(trash, name, kept);
-    return true;
 }
 
 fs::path WithEnding(fs::path path, const char* ending) {

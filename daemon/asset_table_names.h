@@ -1,18 +1,22 @@
 // The names the asset table gives its folders and files, and the small steps its changes
 // share: folder names made from a KUID (the endings of folders set aside are in
-// daemon/set_aside_endings.h), a free name in the trash, and the sentences that report a
-// table file that could not be saved and a folder that is missing.
+// daemon/set_aside_endings.h, the trash's names in daemon/trash_policy.h), and the sentences
+// that report a table file that could not be saved and a folder that is missing.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
 #include "daemon/set_aside_endings.h"
+#include "daemon/trash_policy.h"
 #include "foundation/kuid/kuid.h"
 
 inline constexpr const char* kLocal = "local";
 inline constexpr const char* kEditing = "editing";
 inline constexpr const char* kTrash = "trash";
+// The config tag of an asset's keywords, which the record keeps apart (the database may be
+// given keywords of its own: importkeywords).
+inline constexpr const char* kKeywordTag = "category-keyword";
 // The text table and its journal of earlier daemons, read once into the table store.
 inline constexpr const char* kTableFileName = "kavtable.txt";
 inline constexpr const char* kTableJournalName = "kavtable.changes";
@@ -28,16 +32,6 @@ bool IsPlainFolderName(const std::string& name);
 
 // The folder name of a new asset: its KUID's numbers ("kuid_12_1_0").
 std::string AssetFolderName(const KUID& kuid);
-
-// Moves folder into a free name of the trash made from name ("name", else "name.2" and on),
-// then deletes the older copies of name there (daemon/trash_policy.h); kept: where it went.
-// False with the cause in error, and nothing deleted.
-bool MoveToTrash(const std::filesystem::path& folder, const std::filesystem::path& trash,
-                 const std::string& name, std::filesystem::path& kept, std::string& error);
-// The same move, deleting nothing: the start-up repair's, and a leftover's that a change
-// finds in its way.
-bool KeepInTrash(const std::filesystem::path& folder, const std::filesystem::path& trash,
-                 const std::string& name, std::filesystem::path& kept, std::string& error);
 
 // The path with ending appended to its last name.
 std::filesystem::path WithEnding(std::filesystem::path path, const char* ending);

@@ -7,11 +7,13 @@
 // naming no installed asset is an asset that only exists in editing. What no config holds
 // cannot come back (keywords, ratings, the faulty flag, local data, settings: README.md).
 // A folder a killed change had set aside stands for its asset only while the folder's own
-// name is not taken (".replaced" in "local", ".reverting" in "editing"); the start-up repair
-// then puts it back under that name. Copies cut short and folders being given up (the
-// endings the repair removes, daemon/set_aside_endings.h) are never taken.
+// name is not taken (".replaced" in "local", ".reverting" in "editing"), and is put back
+// under that name here: without a table no change is recorded, so the names are all there
+// is to go by. Copies cut short and folders being given up (the endings the repair removes,
+// daemon/set_aside_endings.h) are never taken.
 // Folders are taken in name order, so two folders naming one KUID give the same result at
-// every start; what is not taken is left to the start-up repair, which keeps it in the trash.
+// every start; what is not taken is left to the start-up repair, which keeps it in the trash
+// (a folder set aside that is not taken is left where it is).
 #include <algorithm>
 #include <set>
 
@@ -19,6 +21,7 @@
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
 #include "daemon/file_system.h"
+#include "daemon/folder_move.h"
 #include "daemon/set_aside_endings.h"
 
 namespace fs = std::filesystem;
@@ -65,14 +68,28 @@ bool RebuiltRecord(const fs::path& folder, const std::string& name, const std::s
     return true;
 }
 
+// Puts an entry taken for the record back under the record's folder name when it was set
+// aside; false with why when it cannot be.
+bool PutBack(const fs::path& folder, const std::string& name, const AssetRecord& record,
+             std::string& why) {
+    if (name == record.folder) return true;
+    std::string error;
+    if (MoveFolder(folder / name, folder / record.folder, error)) return true;
+    why = "it cannot be put back as " + record.folder + ": " + error;
+    return false;
+}
+
 std::string Named(const AssetRecord& record) {
     return std::string(record.kuid.ToTag().View()) + " \"" + record.name + "\"";
 }
 
+// What becomes of an entry not taken, as the start-up repair decides (asset_table_recovery.cpp).
 std::string NotTaken(const fs::path& entry, const std::string& why) {
-    const char* fate =
-        IsRemovalName(entry.filename().string()) ? "removes it" : "keeps it in the trash";
-    return entry.string() + " not rebuilt: " + why + "; the start-up repair " + fate;
+    const std::string name = entry.filename().string();
+    const char* fate = IsRemovalName(name)      ? "the start-up repair removes it"
+                       : SetAsideEndingOf(name) ? "it is left where it is"
+                                                : "the start-up repair keeps it in the trash";
+    return entry.string() + " not rebuilt: " + why + "; " + fate;
 }
 
 } // namespace
@@ -93,8 +110,11 @@ void AssetTable::RebuildFromFoldersLocked(std::vector<std::string>& log) {
             log.push_back(NotTaken(local / name, why));
         } else if (const AssetRecord* known = FindLocked(record.kuid)) {
             log.push_back(NotTaken(local / name, "the asset is installed from " + known->folder));
+        } else if (!PutBack(local, name, record, why)) {
+            log.push_back(NotTaken(local / name, why));
         } else {
-            log.push_back(Named(record) + " rebuilt as installed from " + (local / name).string());
+            log.push_back(Named(record) + " rebuilt as installed from " +
+                          (local / record.folder).string());
             InsertLocked(std::move(record));
         }
     }
@@ -105,20 +125,24 @@ void AssetTable::RebuildFromFoldersLocked(std::vector<std::string>& log) {
         AssetRecord* record = nullptr;
         if (!RebuiltRecord(editing, name, std::string(), editNames, copy, why)) {
             log.push_back(NotTaken(editing / name, why));
-        } else if (!(record = FindLocked(copy.kuid))) {
+        } else if (!(record = FindLocked(copy.kuid)) && !PutBack(editing, name, copy, why)) {
+            log.push_back(NotTaken(editing / name, why));
+        } else if (!record) {
             log.push_back(Named(copy) + " rebuilt as open for editing only, from " +
-                          (editing / name).string());
+                          (editing / copy.folder).string());
             InsertLocked(std::move(copy));
         } else if (record->editing) {
             log.push_back(NotTaken(editing / name, "its asset is open for editing already"));
         } else if (record->folder != copy.folder) {
             log.push_back(NotTaken(editing / name, "its asset is installed from " + record->folder +
                                                        ", and an edit copy has its folder's name"));
+        } else if (!PutBack(editing, name, copy, why)) {
+            log.push_back(NotTaken(editing / name, why));
         } else {
             record->editing = true;
             record->flags[1] |= kFlagOpenForEdit;
             log.push_back(Named(*record) + " open for editing again, from " +
-                          (editing / name).string());
+                          (editing / copy.folder).string());
         }
     }
 }

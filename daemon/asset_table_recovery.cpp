@@ -1,48 +1,37 @@
-// Start-up repair after a kill, once the folder steps of every saved change are run
-// (asset_table_steps.cpp): what is left is the folders of changes that were not saved. No
-// folder a record names is moved to the trash, and nothing is deleted but what a change had
-// given up (daemon/set_aside_endings.h): a change cut short is undone by putting folders
-// back where the records expect them. A folder no record names whose config names an asset
-// the table does not know is that asset, adopted (a table that lost records costs only what
-// only the table held); any other folder no record names may still hold a user's work, so
-// it is kept in the trash without pushing any copy out (KeepInTrash).
+// Start-up repair after a kill, once every change recorded in the store is settled
+// (asset_table_steps.cpp): what is left is folders that no change recorded. No folder a
+// record or a step still owed names is moved, and nothing is deleted but what a change had
+// given up or a copy cut short, whose names of removal say so (daemon/set_aside_endings.h):
+// its removal is finished. A folder no record names whose config names an asset the table
+// does not know is that asset, adopted (a table that lost records costs only what only the
+// table held), and an edit copy under the folder name of an installed asset not open for
+// editing opens it again; any other folder of a plain name that no record names may still
+// hold a user's work, so it is kept in the trash without pushing any copy out (KeepInTrash),
+// and the log says why it was not adopted. A folder under a name of setting aside that no
+// change recorded (an earlier daemon's) is left where it is: its name alone decides nothing.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
 #include "daemon/file_system.h"
-#include "daemon/folder_config.h"
 #include "daemon/folder_move.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The name without the ending of a folder set aside to be put back or kept.
-std::string WithoutSetAsideEnding(const std::string& name) {
-    const SetAsideEnding* row = SetAsideEndingOf(name);
-    if (!row || row->repair != SetAsideRepair::kPutBackOrKeep) return name;
-    return WithoutEnding(name, row->ending);
+std::string Named(const AssetRecord& record) {
+    return std::string(record.kuid.ToTag().View()) + " \"" + record.name + "\"";
 }
 
-// Keeps every entry of folder whose name is not in named in the trash, under the name
-// trashName makes of it; one text per entry. Entries named for removal are left to
-// FinishRemovalsLocked.
-template <class TrashName>
-void KeepUnnamed(const fs::path& folder, const std::set<std::string>& named, const fs::path& trash,
-                 const char* what, TrashName trashName, std::vector<std::string>& changes) {
-    for (const fs::path& entry : FolderEntries(folder)) {
-        const std::string name = entry.filename().string();
-        if (named.count(name) || IsRemovalName(name)) continue;
-        fs::path kept;
-        std::string error;
-        if (KeepInTrash(entry, trash, trashName(name), kept, error)) {
-            changes.push_back(entry.string() + " " + what + ", moved to " + kept.string());
-        } else {
-            changes.push_back(entry.string() + " " + what + ", left: " + error);
-        }
-    }
+// The entries of folder in name order, so two folders naming one KUID give the same result
+// at every start: the first is the asset.
+std::vector<fs::path> SortedEntries(const fs::path& folder) {
+    std::vector<fs::path> entries = FolderEntries(folder);
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 } // namespace
@@ -56,43 +45,61 @@ void AssetTable::FinishRemovalsLocked(const fs::path& folder, std::vector<std::s
     }
 }
 
-bool AssetTable::RestoreAsideLocked(const fs::path& aside, const fs::path& folder,
-                                    std::vector<std::string>& changes) {
-    if (PathExists(folder) || !PathExists(aside)) return true;
-    std::string error;
-    if (!MoveFolder(aside, folder, error)) {
-        changes.push_back(aside.string() + " not restored as " + folder.string() + ": " + error);
+// An entry of "editing" (location empty) whose config names a known asset opens it for
+// editing again when the asset is installed, not open for editing, under the entry's name.
+bool AssetTable::AdoptEntryLocked(const fs::path& entry, const std::string& location,
+                                  std::string& why, std::vector<std::string>& changes) {
+    AssetRecord read;
+    if (!ReadFolderRecord(entry, location, read, why)) return false;
+    AssetRecord* known = FindLocked(read.kuid);
+    const bool reopen = known && location.empty() && !known->location.empty() && !known->editing &&
+                        known->folder == read.folder;
+    if (known && !reopen) {
+        why = "its config names " + Named(*known) + ", whose folder is " +
+              FolderOf(*known, location.empty()).string();
         return false;
     }
-    changes.push_back(aside.string() + " restored as " + folder.string());
+    if (reopen) {
+        const AssetRecord before = *known;
+        known->editing = true;
+        known->flags[1] |= kFlagOpenForEdit;
+        if (!SaveRecordLocked(*known, why)) {
+            *known = before;
+            why = TableFailure(why);
+            return false;
+        }
+        changes.push_back(entry.string() + " named by no asset: " + Named(*known) +
+                          " is open for editing again, with this edit copy");
+        return true;
+    }
+    const std::string asset = Named(read);
+    InsertLocked(std::move(read));
+    AssetRecord* adopted = &records_.back();
+    if (!SaveRecordLocked(*adopted, why)) {
+        Parked parked;
+        ParkLocked(adopted->kuid, parked);
+        why = "it names the unknown asset " + asset + ", which cannot be saved: " + why;
+        return false;
+    }
+    changes.push_back(
+        entry.string() + " named by no asset: the asset " + asset +
+        (location.empty() ? " is adopted, open for editing only" : " is adopted, installed"));
     return true;
 }
 
-// A commit moves the edit copy into "local" before its record is saved: a record still open
-// for editing whose folder in "local" is there beside the installed folder set aside (or,
-// for an asset that only exists in editing, at all) was cut after that move. The copy goes
-// back to "editing"; what is left there of a move that copied across file systems is kept
-// in the trash first.
-void AssetTable::UndoCutCommitLocked(const AssetRecord& record, std::vector<std::string>& changes) {
-    if (!record.editing) return;
-    const fs::path installed = UserData() / kLocal / record.folder;
-    const fs::path copy = UserData() / kEditing / record.folder;
-    const bool cut = PathExists(installed) && (record.location.empty() ||
-                                               PathExists(WithEnding(installed, kReplacedEnding)));
-    if (!cut) return;
-    std::string error;
-    fs::path kept;
-    if (PathExists(copy)) {
-        if (!KeepInTrash(copy, UserData() / kTrash, EditsTrashName(record.folder), kept, error)) {
-            changes.push_back(copy.string() + " of a cut commit, left: " + error);
-            return;
+void AssetTable::AdoptUnnamedLocked(const fs::path& folder, const std::string& location,
+                                    std::set<std::string>& named,
+                                    std::map<std::string, std::string>& notAdopted,
+                                    std::vector<std::string>& changes) {
+    for (const fs::path& entry : SortedEntries(folder)) {
+        const std::string name = entry.filename().string();
+        if (named.count(name) || SetAsideEndingOf(name)) continue;
+        std::string why;
+        if (AdoptEntryLocked(entry, location, why, changes)) {
+            named.insert(name);
+        } else {
+            notAdopted[name] = why;
         }
-        changes.push_back(copy.string() + " of a cut commit, moved to " + kept.string());
-    }
-    if (MoveFolder(installed, copy, error)) {
-        changes.push_back(installed.string() + " of a cut commit, restored as " + copy.string());
-    } else {
-        changes.push_back(installed.string() + " of a cut commit, left: " + error);
     }
 }
 
@@ -101,55 +108,27 @@ std::vector<std::string> AssetTable::RecoverLocalFolders() {
     std::vector<std::string> changes;
     const fs::path local = UserData() / kLocal;
     FinishRemovalsLocked(local, changes);
-    // The folders to leave in "local": those records name (an asset that only exists in
-    // editing among them, whose copy a cut commit could not move back) and those set aside
-    // that could not go back.
+    // An asset that only exists in editing names its folder in "local" too: a commit of it
+    // moves its edit copy there.
     std::set<std::string> named;
-    for (const AssetRecord& record : records_) {
+    for (const AssetRecord& record : records_)
         named.insert(record.folder);
-        UndoCutCommitLocked(record, changes);
-        if (record.location != kLocal) continue;
-        const fs::path own = local / record.folder;
-        const fs::path aside = WithEnding(own, kReplacedEnding);
-        if (!RestoreAsideLocked(aside, own, changes)) named.insert(aside.filename().string());
-        RestoreAsideLocked(RemovedInTrash(record), own, changes);
-    }
-    AdoptUnnamedLocked(local, kLocal, named, changes);
-    KeepUnnamed(local, named, UserData() / kTrash, "named by no asset", WithoutSetAsideEnding,
-                changes);
-    return changes;
-}
-
-// Folders are taken in name order, so two folders naming one KUID give the same result at
-// every start: the first is the asset, the second is kept in the trash.
-void AssetTable::AdoptUnnamedLocked(const fs::path& folder, const std::string& location,
-                                    std::set<std::string>& named,
-                                    std::vector<std::string>& changes) {
-    std::vector<fs::path> entries = FolderEntries(folder);
-    std::sort(entries.begin(), entries.end());
-    for (const fs::path& entry : entries) {
-        const std::string name = entry.filename().string();
-        AssetRecord record;
-        std::string why;
-        if (named.count(name) || SetAsideEndingOf(name) ||
-            !ReadFolderRecord(entry, location, record, why) || FindLocked(record.kuid))
-            continue;
-        const std::string asset =
-            std::string(record.kuid.ToTag().View()) + " \"" + record.name + "\"";
-        InsertLocked(std::move(record));
-        AssetRecord* adopted = &records_.back();
-        if (!SaveRecordLocked(*adopted, why)) {
-            Parked parked;
-            ParkLocked(adopted->kuid, parked);
-            changes.push_back(entry.string() + " names the unknown asset " + asset +
-                              ", which cannot be saved: " + why);
-            continue;
+    for (const std::string& owed : OwedNamesLocked(kLocal))
+        named.insert(owed);
+    std::map<std::string, std::string> notAdopted;
+    AdoptUnnamedLocked(local, kLocal, named, notAdopted, changes);
+    for (const auto& [name, why] : notAdopted) {
+        fs::path kept;
+        std::string error;
+        const fs::path entry = local / name;
+        const std::string what = entry.string() + " named by no asset (" + why + ")";
+        if (KeepInTrash(entry, UserData() / kTrash, name, kept, error)) {
+            changes.push_back(what + ", moved to " + kept.string());
+        } else {
+            changes.push_back(what + ", left: " + error);
         }
-        named.insert(name);
-        changes.push_back(
-            entry.string() + " named by no asset: the asset " + asset +
-            (location.empty() ? " is adopted, open for editing only" : " is adopted, installed"));
     }
+    return changes;
 }
 
 std::vector<std::string> AssetTable::RecoverEditingFolders() {
@@ -159,60 +138,29 @@ std::vector<std::string> AssetTable::RecoverEditingFolders() {
     FinishRemovalsLocked(editing, changes);
     std::set<std::string> named;
     for (const AssetRecord& record : records_) {
-        if (!record.editing) continue;
-        named.insert(record.folder);
-        const fs::path copy = editing / record.folder;
-        const fs::path aside = WithEnding(copy, kRevertingEnding);
-        if (!RestoreAsideLocked(aside, copy, changes)) named.insert(aside.filename().string());
-        if (record.location.empty()) RestoreAsideLocked(RemovedInTrash(record), copy, changes);
+        if (record.editing) named.insert(record.folder);
     }
-    AdoptUnnamedLocked(editing, std::string(), named, changes);
-    KeepUnnamed(
-        editing, named, UserData() / kTrash, "open for editing by no asset",
-        [](const std::string& name) { return EditsTrashName(WithoutSetAsideEnding(name)); },
-        changes);
-    return changes;
-}
-
-// A folder set aside in the trash by a change that was saved waits there to join the
-// copies of its asset; a kill before it did leaves it under the name of its setting aside,
-// which no trimming, no repair and no user takes for a copy. It joins them now, as the
-// newest copy. One that a record still needs (its folder is missing) is left to
-// repairdatabase.
-std::vector<std::string> AssetTable::RecoverTrashFolders() {
-    std::lock_guard<std::mutex> hold(lock_);
-    std::vector<std::string> changes;
-    const fs::path trash = UserData() / kTrash;
-    FinishRemovalsLocked(trash, changes);
-    for (const fs::path& entry : FolderEntries(trash)) {
-        const std::string name = entry.filename().string();
-        const SetAsideEnding* row = SetAsideEndingOf(name);
-        if (!row || row->place != SetAsidePlace::kTrash) continue;
-        const std::string folder = WithoutEnding(name, row->ending);
-        if (NeededInTrashLocked(folder)) continue;
-        const ACSChunkRef config = LoadFolderConfig(entry);
-        const KUID kuid = config.IsNull()
-                              ? KUID::Null()
-                              : config.GetNamedTagAsKUID(Kiv::PString("kuid"), KUID::Null());
+    for (const std::string& owed : OwedNamesLocked(kEditing))
+        named.insert(owed);
+    std::map<std::string, std::string> notAdopted;
+    AdoptUnnamedLocked(editing, std::string(), named, notAdopted, changes);
+    for (const auto& [name, why] : notAdopted) {
         fs::path kept;
         std::string error;
-        if (KeepInTrash(entry, trash, kuid.IsNull() ? folder : AssetFolderName(kuid), kept,
-                        error)) {
-            changes.push_back(entry.string() + " of a saved change, moved to " + kept.string());
+        const fs::path entry = editing / name;
+        const std::string what = entry.string() + " open for editing by no asset (" + why + ")";
+        if (KeepInTrash(entry, UserData() / kTrash, EditsTrashName(name), kept, error)) {
+            changes.push_back(what + ", moved to " + kept.string());
         } else {
-            changes.push_back(entry.string() + " of a saved change, left: " + error);
+            changes.push_back(what + ", left: " + error);
         }
     }
     return changes;
 }
 
-bool AssetTable::NeededInTrashLocked(const std::string& folder) {
-    auto named = folders_.find(folder);
-    if (named == folders_.end()) return false;
-    for (const KUID& kuid : named->second) {
-        const AssetRecord* record = FindLocked(kuid);
-        if (record && record->folder == folder && !PathExists(FolderOf(*record, false)))
-            return true;
-    }
-    return false;
+std::vector<std::string> AssetTable::RecoverTrashFolders() {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<std::string> changes;
+    FinishRemovalsLocked(UserData() / kTrash, changes);
+    return changes;
 }

@@ -31,20 +31,16 @@ ACSChunkRef ConfigNaming(const fs::path& folder, const KUID& kuid) {
     return config;
 }
 
-// The trash names a folder of the asset may lie under: the copy set aside by a change cut
-// short, then the copies of each family newest first (the highest number). Every number is
-// looked at: an older daemon's move deleted the copies below the one it made, so the only
-// copy left may lie beyond a gap ("kuid_12_1_0.2" alone).
+// The trash names a folder of the asset may lie under: the folder a deletion or an install
+// over the asset set aside, then the copies of each family newest first, by the trash's one
+// rule (daemon/trash_policy.h), every number included: an older daemon's move deleted the
+// copies below the one it made, so the only copy left may lie beyond a gap.
 std::vector<fs::path> TrashCandidates(const fs::path& trash, const std::string& folder,
                                       const std::vector<std::string>& families) {
     std::vector<fs::path> candidates = {trash / (folder + kRemovedEnding)};
     for (const std::string& family : families) {
-        std::vector<fs::path> copies;
-        for (int n = 1; n <= kMaxTrashCopies; ++n) {
-            const fs::path copy = TrashCopyPath(trash, family, n);
-            if (PathExists(copy)) copies.push_back(copy);
-        }
-        candidates.insert(candidates.end(), copies.rbegin(), copies.rend());
+        const std::vector<fs::path> copies = TrashCopiesNewestFirst(trash, family);
+        candidates.insert(candidates.end(), copies.begin(), copies.end());
     }
     return candidates;
 }
@@ -106,6 +102,12 @@ std::vector<AssetTable::Repair> AssetTable::RepairFolders() {
     for (const AssetRecord& record : records_)
         kuids.push_back(record.kuid);
     std::vector<Repair> repairs;
+    // The steps earlier changes still owe are tried first; each that still fails is told.
+    std::vector<std::string> owed;
+    std::string error;
+    if (!ReadyToMoveLocked(error, &owed)) owed.push_back(TableFailure(error));
+    for (std::string& text : owed)
+        repairs.push_back({KUID::Null(), false, std::move(text)});
     for (const KUID& kuid : kuids)
         RepairRecordLocked(kuid, repairs);
     return repairs;
@@ -175,7 +177,8 @@ void AssetTable::RestoreFromTrashLocked(AssetRecord& record, const fs::path& fou
     }
     const AssetRecord before = record;
     if (config) FollowCopyLocked(*config, earlier, record);
-    const FolderSteps steps{
+    FolderSteps steps{
+        0,
         "repair of " + std::string(kuid.ToTag().View()),
         {{FolderStepAction::kRename, UserDataPathOf(found), UserDataPathOf(missing), ""}}};
     if (!SaveRecordLocked(record, error, &steps)) {
@@ -184,11 +187,13 @@ void AssetTable::RestoreFromTrashLocked(AssetRecord& record, const fs::path& fou
         return;
     }
     KillPoint("repair-saved");
-    const FolderStepResult placed = FinishStepsLocked(steps).front();
+    const FolderStepResult placed = FinishStepsLocked(steps, nullptr).front();
     if (!placed.done) {
+        // The record goes back as it was, and the rename is owed no more.
         const AssetRecord followed = record;
         record = before;
-        if (!SaveRecordLocked(record, error)) record = followed;
+        FolderSteps dropped{steps.id, steps.change, {}};
+        if (!SaveRecordLocked(record, error, &dropped)) record = followed;
         repairs.push_back({kuid, true,
                            "The asset's folder " + missing.string() +
                                " is missing and cannot be restored from " + found.string() + ": " +
@@ -212,7 +217,7 @@ void AssetTable::ForgetMissingLocked(const KUID& kuid, const fs::path& folder,
     ParkLocked(kuid, parked);
     const AssetRecord& record = parked.record.front();
     const fs::path copy = UserData() / kEditing / record.folder;
-    FolderSteps steps{"repair of " + std::string(kuid.ToTag().View()), {}};
+    FolderSteps steps{0, "repair of " + std::string(kuid.ToTag().View()), {}};
     if (record.editing && !record.location.empty()) {
         steps.steps.push_back({FolderStepAction::kToTrash, UserDataPathOf(copy),
                                EditsTrashName(AssetFolderName(kuid)), ""});
@@ -225,7 +230,7 @@ void AssetTable::ForgetMissingLocked(const KUID& kuid, const fs::path& folder,
     std::string text = "The asset's folder " + folder.string() +
                        " is missing and the trash holds no whole copy of it: the asset " +
                        (record.name.empty() ? "" : "\"" + record.name + "\" ") + "is forgotten.";
-    for (const FolderStepResult& kept : FinishStepsLocked(steps)) {
+    for (const FolderStepResult& kept : FinishStepsLocked(steps, nullptr)) {
         if (!kept.where.empty()) text += " Its edits were kept in " + kept.where.string() + ".";
     }
     repairs.push_back({kuid, false, text});

@@ -45,7 +45,7 @@ std::string SettleTextBesideBinary(const fs::path& editCopy, const KUID& kuid,
 } // namespace
 
 ACSChunkRef ReadCommitConfig(const fs::path& editCopy, const KUID& kuid, const std::string& name,
-                             const fs::path& scratch, std::string& why) {
+                             std::string& why) {
     why = FolderItselfRefusal(editCopy, EditCopyShown(editCopy));
     if (why.empty()) why = ForeignEntryRefusal(editCopy, EditCopyShown(editCopy));
     if (!why.empty()) return ACSChunkRef();
@@ -61,7 +61,7 @@ ACSChunkRef ReadCommitConfig(const fs::path& editCopy, const KUID& kuid, const s
         return ACSChunkRef();
     }
     why = Refusal(config, file, kuid);
-    if (why.empty()) why = OwnEditCopyFiles(editCopy, EditCopyShown(editCopy), scratch);
+    if (why.empty()) why = OwnEditCopyFiles(editCopy, EditCopyShown(editCopy));
     if (why.empty() && file.filename() == kAssetConfigBinary)
         why = SettleTextBesideBinary(editCopy, kuid, name);
     if (!why.empty()) return ACSChunkRef();

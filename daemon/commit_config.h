@@ -24,8 +24,7 @@
 // The edit copy's config; a null handle, with the reason (a sentence's end, no full stop)
 // in why, when it cannot be committed as kuid's. name is the record's name, which the stub
 // config.txt of a created asset holds; that stub is removed from beside a config.chump
-// once the config is found committable.
-// scratch is the staging folder where a file is copied to be made the edit copy's own.
+// once the config is found committable, and its files are made its own
+// (edit_copy_files.h).
 ACSChunkRef ReadCommitConfig(const std::filesystem::path& editCopy, const KUID& kuid,
-                             const std::string& name, const std::filesystem::path& scratch,
-                             std::string& why);
+                             const std::string& name, std::string& why);

@@ -1,5 +1,5 @@
-// Making the files of an edit copy its own (edit_copy_files.h). A copy is made in the staging
-// folder, flushed, given the file's mode and renamed over the file.
+// Making the files of an edit copy its own (edit_copy_files.h). A copy is made beside the edit
+// copy, flushed, given the file's mode and renamed over the file.
 #include "daemon/edit_copy_files.h"
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include "daemon/asset_install_staging.h"
 #include "daemon/file_system.h"
 #include "daemon/folder_move.h"
+#include "daemon/set_aside_endings.h"
 
 namespace fs = std::filesystem;
 
@@ -25,15 +26,13 @@ std::string CannotRead(const std::string& shown, const fs::path& relative, int c
 // Replaces file by a copy of its own with the same bytes and mode, made in scratch; the
 // cause when it cannot.
 std::string MakeOwn(const fs::path& file, mode_t mode, const fs::path& scratch) {
-    const fs::path copy = scratch / (std::to_string(::getpid()) + "_own-copy");
-    std::error_code made;
-    fs::create_directories(scratch, made);
+    const fs::path copy = scratch / (std::to_string(::getpid()) + "_own-copy" + kMovingEnding);
     ::unlink(copy.c_str());
     std::string error;
     if (CopyFileDurably(file, copy, error) && ::chmod(copy.c_str(), mode & 07777) == 0 &&
         ::rename(copy.c_str(), file.c_str()) == 0) {
-        FlushFolder(file.parent_path());
-        return {};
+        if (FlushFolder(file.parent_path(), error)) return {};
+        return error;
     }
     if (error.empty()) error = "cannot replace " + file.string() + ": " + std::strerror(errno);
     ::unlink(copy.c_str());
@@ -77,7 +76,6 @@ std::string OwnBelow(const fs::path& folder, const fs::path& relative, const std
 
 } // namespace
 
-std::string OwnEditCopyFiles(const fs::path& editCopy, const std::string& shown,
-                             const fs::path& scratch) {
-    return OwnBelow(editCopy, fs::path(), shown, scratch, 0);
+std::string OwnEditCopyFiles(const fs::path& editCopy, const std::string& shown) {
+    return OwnBelow(editCopy, fs::path(), shown, editCopy.parent_path(), 0);
 }

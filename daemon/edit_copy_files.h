@@ -14,8 +14,8 @@
 // Walks the edit copy (which keeps the rule of daemon/asset_folder_rule.h: folders and plain
 // files only); the refusal, the end of a sentence after shown, when a file cannot be read or
 // made the copy's own; empty when every file is the copy's own and readable. Each copy is
-// made in scratch (the staging folder of UserData, on the file system of the edit copy, as
-// "<pid>_own-copy") and renamed over its file, so a kill while it is made leaves no part of
-// a file in the edit copy, only one the next start removes with the staging leftovers.
-std::string OwnEditCopyFiles(const std::filesystem::path& editCopy, const std::string& shown,
-                             const std::filesystem::path& scratch);
+// made beside the edit copy, in the folder that holds it (so on its file system, wherever the
+// rest of UserData lies), as "<pid>_own-copy.moving", and renamed over its file: a kill while
+// it is made leaves no part of a file in the edit copy, only a copy cut short, which the next
+// start removes by its ending (daemon/set_aside_endings.h).
+std::string OwnEditCopyFiles(const std::filesystem::path& editCopy, const std::string& shown);

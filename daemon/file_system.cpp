@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace fs = std::filesystem;
 
 bool PathExists(const fs::path& path) {
@@ -20,11 +23,19 @@ std::vector<fs::path> FolderEntries(const fs::path& folder) {
     return entries;
 }
 
-bool FlushFolder(const fs::path& folder) {
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool flushed = ::fsync(fd) == 0;
-    ::close(fd);
-    return flushed;
+bool FlushPath(const fs::path& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool flushed = fd >= 0 && ::fsync(fd) == 0;
+    int code = errno;
+    if (fd >= 0 && ::close(fd) != 0 && flushed) {
+        flushed = false;
+        code = errno;
+    }
+    if (flushed) return true;
+    error = "cannot flush " + path.string() + ": " + std::strerror(code);
+    return false;
+}
+
+bool FlushFolder(const fs::path& folder, std::string& error) {
+    return FlushPath(folder.empty() ? fs::path(".") : folder, error);
 }

@@ -26,21 +26,16 @@ std::atomic<FolderRenameFunction> gRename{&std::rename};
 
 // Folders nested deeper than this are not copied.
 constexpr int kMaxDepth = 512;
+// Names of removal tried for one folder ("<folder>.<n>.deleting").
+constexpr int kMaxRemovalNames = 1000;
 
 std::string Cause(const std::string& what, const fs::path& path, int code) {
     return what + " " + path.string() + ": " + std::strerror(code);
 }
 
-bool Flush(const fs::path& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int code = errno;
-        if (fd >= 0) ::close(fd);
-        error = Cause("cannot flush", path, code);
-        return false;
-    }
-    ::close(fd);
-    return true;
+fs::path WithRemovalEnding(fs::path path) {
+    path += kDeletingEnding;
+    return path;
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -137,38 +132,55 @@ bool CopyTree(const fs::path& from, const fs::path& to, int depth, std::string& 
         error = "cannot read the folder " + from.string() + ": " + failure.message();
         return false;
     }
-    return Flush(to, error);
+    return FlushFolder(to, error);
 }
 
 // A rename lasts through a power cut once the folders on both sides are flushed: before
-// the record that names the folder's new place is saved.
-void FlushRenamed(const fs::path& source, const fs::path& target) {
-    FlushFolder(source.parent_path());
-    if (source.parent_path() != target.parent_path()) FlushFolder(target.parent_path());
+// the record that names the folder's new place is saved. False with the cause.
+bool FlushRenamed(const fs::path& source, const fs::path& target, std::string& error) {
+    if (!FlushFolder(source.parent_path(), error)) return false;
+    return source.parent_path() == target.parent_path() || FlushFolder(target.parent_path(), error);
 }
 
 // Removes a folder already named for removal, entry by entry, passing the kill point once
-// the first entry is gone; true when nothing of it is left, else the cause is logged.
-bool RemoveNamedForRemoval(const fs::path& folder, std::string_view killStep) {
-    std::error_code failure;
-    if (!fs::is_directory(fs::symlink_status(folder, failure))) {
-        fs::remove(folder, failure);
+// the first entry is gone; true when nothing of it is left, else the cause is logged and
+// given in failure.
+bool RemoveNamedForRemoval(const fs::path& folder, std::string_view killStep,
+                           GiveUpFailure* failure) {
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(folder, error))) {
+        fs::remove(folder, error);
     } else {
         std::vector<fs::path> entries;
-        fs::directory_iterator listing(folder, failure);
-        for (; !failure && listing != fs::directory_iterator(); listing.increment(failure))
+        fs::directory_iterator listing(folder, error);
+        for (; !error && listing != fs::directory_iterator(); listing.increment(error))
             entries.push_back(listing->path());
         for (const fs::path& entry : entries) {
-            if (failure) break;
-            fs::remove_all(entry, failure);
+            if (error) break;
+            fs::remove_all(entry, error);
             KillPoint(killStep);
         }
-        if (!failure) fs::remove(folder, failure);
+        if (!error) fs::remove(folder, error);
     }
-    if (!failure) return true;
-    LogDaemonLine("cannot remove " + folder.string() + ", a folder given up: " + failure.message() +
+    if (!error) return true;
+    LogDaemonLine("cannot remove " + folder.string() + ", a folder given up: " + error.message() +
                   "; the next start removes what is left of it");
+    if (failure) *failure = {folder, error.message()};
     return false;
+}
+
+// The name of removal a folder given up takes: "<folder>.deleting" when free (what is left
+// there of an earlier removal is removed first), else the first free "<folder>.<n>.deleting".
+fs::path RemovalName(const fs::path& folder) {
+    fs::path leaving = WithRemovalEnding(folder);
+    if (!PathExists(leaving) || RemoveNamedForRemoval(leaving, {}, nullptr)) return leaving;
+    for (int n = 2; n <= kMaxRemovalNames; ++n) {
+        fs::path numbered = folder;
+        numbered += "." + std::to_string(n);
+        leaving = WithRemovalEnding(numbered);
+        if (!PathExists(leaving)) return leaving;
+    }
+    return {};
 }
 
 // The copy fallback of a move that cannot be a rename. A source that could not be removed
@@ -191,7 +203,11 @@ bool CopyThenRemove(const fs::path& source, const fs::path& target, std::string&
         GiveUpFolder(partial);
         return false;
     }
-    FlushFolder(target.parent_path());
+    // The source goes only once the copy's name is on disk.
+    if (!FlushFolder(target.parent_path(), error)) {
+        GiveUpFolder(target);
+        return false;
+    }
     GiveUpFolder(source);
     return true;
 }
@@ -207,10 +223,8 @@ bool MoveFolder(const fs::path& source, const fs::path& target, std::string& err
         error = Cause("cannot move to", target, EEXIST);
         return false;
     }
-    if (gRename.load()(source.c_str(), target.c_str()) == 0) {
-        FlushRenamed(source, target);
-        return true;
-    }
+    if (gRename.load()(source.c_str(), target.c_str()) == 0)
+        return FlushRenamed(source, target, error);
     const int code = errno;
     if (code == EXDEV) return CopyThenRemove(source, target, error);
     error =
@@ -224,17 +238,22 @@ bool CopyFolderDurably(const fs::path& source, const fs::path& target, std::stri
     return false;
 }
 
-bool GiveUpFolder(const fs::path& folder, std::string_view killStep) {
+bool GiveUpFolder(const fs::path& folder, std::string_view killStep, GiveUpFailure* failure) {
     if (!PathExists(folder)) return true;
-    if (IsRemovalName(folder.filename().string())) return RemoveNamedForRemoval(folder, killStep);
-    fs::path leaving = folder;
-    leaving += kDeletingEnding;
-    // A folder of that name was given up before and its removal cut short.
-    if (PathExists(leaving) && !RemoveNamedForRemoval(leaving, {})) return false;
-    if (::rename(folder.c_str(), leaving.c_str()) != 0) {
-        LogDaemonLine(Cause("cannot give up the folder", folder, errno) + "; it is left whole");
+    if (IsRemovalName(folder.filename().string()))
+        return RemoveNamedForRemoval(folder, killStep, failure);
+    const fs::path leaving = RemovalName(folder);
+    if (leaving.empty() || gRename.load()(folder.c_str(), leaving.c_str()) != 0) {
+        const std::string cause = leaving.empty() ? "every name for its removal is taken"
+                                                  : std::string(std::strerror(errno));
+        LogDaemonLine("cannot give up the folder " + folder.string() + ": " + cause +
+                      "; it is left whole");
+        if (failure) *failure = {folder, cause};
         return false;
     }
-    FlushFolder(folder.parent_path());
-    return RemoveNamedForRemoval(leaving, killStep);
+    // Logged, not refused: the folder is given up after the change that gave it up was saved.
+    std::string unflushed;
+    if (!FlushFolder(folder.parent_path(), unflushed))
+        LogDaemonLine(unflushed + ", after " + folder.string() + " was renamed for its removal");
+    return RemoveNamedForRemoval(leaving, killStep, failure);
 }

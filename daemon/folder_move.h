@@ -18,17 +18,31 @@
 #include <string_view>
 
 // Moves the folder source to target, which must not exist. False with the cause (a
-// file-system error text) in error; the source is then as it was.
+// file-system error text) in error; the source is then as it was, unless only the flush
+// after a rename failed: the folder is then at target, and the cause says so. A caller
+// that must know where the folder is looks (a change undoes its moves from where its
+// folders are).
 bool MoveFolder(const std::filesystem::path& source, const std::filesystem::path& target,
                 std::string& error);
 
-// Gives the folder up: renames it to "<folder>.deleting", then removes that; a folder
-// already named for removal (a copy cut short) is removed where it is. killStep names the
-// kill point passed once part of its entries are gone (daemon/kill_point.h). True when
-// nothing of it is left; false when it could not be renamed (it is then where it was,
-// whole) or not removed entirely (what is left bears the name of removal, which the
-// start-up repair removes). Either failure is logged with its cause (daemon_log.h).
-bool GiveUpFolder(const std::filesystem::path& folder, std::string_view killStep = {});
+// Why a folder given up is not gone: what is left of it (the folder itself, whole, when it
+// could not be renamed; its name of removal when part of it is left) and the system's cause.
+struct GiveUpFailure {
+    std::filesystem::path left;
+    std::string cause;
+};
+
+// Gives the folder up: renames it to a free name of removal ("<folder>.deleting", else
+// "<folder>.<n>.deleting", so a part left of an earlier removal that cannot be finished
+// never stops a later one), then removes that; a folder already named for removal (a copy
+// cut short, a part left) is removed where it is. killStep names the kill point passed once
+// part of its entries are gone (daemon/kill_point.h). True when nothing of it is left; false
+// when it could not be renamed (it is then where it was, whole) or not removed entirely
+// (what is left bears a name of removal, which the start-up repair removes), with what is
+// left and why in failure when given. Either failure is logged with its cause
+// (daemon_log.h).
+bool GiveUpFolder(const std::filesystem::path& folder, std::string_view killStep = {},
+                  GiveUpFailure* failure = nullptr);
 
 // Copies the plain file source to the new file target, flushed to disk; false with the
 // cause in error (what was made of target is then left to the caller).
@@ -40,6 +54,7 @@ bool CopyFileDurably(const std::filesystem::path& source, const std::filesystem:
 bool CopyFolderDurably(const std::filesystem::path& source, const std::filesystem::path& target,
                        std::string& error);
 
-// The rename the moves use: 0 or -1 with errno, as rename(2). Tests set one that fails.
+// The rename the moves and the giving up of folders use: 0 or -1 with errno, as rename(2).
+// Tests set one that fails.
 using FolderRenameFunction = int (*)(const char* from, const char* to);
 void SetFolderRenameForTesting(FolderRenameFunction rename);

@@ -38,10 +38,10 @@ fs::path Companion(const fs::path& store, const char* ending) {
     return fs::path(store.string() + ending);
 }
 
-// Every row of a store of the schema version; the folder steps have rows from version 2.
+// Every row of a store of the schema version; the folder changes have rows from version 2.
 bool ReadEveryRow(sqlite3* db, int64_t version, TableContents& contents, std::string& why) {
     return ReadRecordRows(db, contents.records, why) && ReadOtherRows(db, contents, why) &&
-           (version < 2 || ReadFolderStepRows(db, contents.steps, why));
+           ReadFolderChangeRows(db, version, contents.changes, why);
 }
 
 } // namespace

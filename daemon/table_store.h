@@ -43,18 +43,19 @@ struct TableValues {
     int32_t categoryRule = 0; // the category rule the records were filed by
 };
 
-// What one transaction writes: the folder steps of earlier changes cleared, records put
+// What one transaction writes: the rows of folder changes removed (by id), records put
 // (their new state, local data included) or forgotten, settings sections, authors and URLs
-// put, the values when given, and the folder steps the change still owes once saved.
+// put, the values when given, and folder changes put under their ids (what a change is about
+// to move, or the steps it still owes once saved).
 struct TableChange {
-    bool clearSteps = false;
+    std::vector<int64_t> dropChanges;
     std::vector<const AssetRecord*> put;
     std::vector<KUID> forget;
     std::vector<std::pair<std::string, ACSChunkRef>> settings;
     std::vector<std::pair<int32_t, AssetAuthor>> authors;
     std::vector<std::pair<std::string, UrlEntry>> urls;
     const TableValues* values = nullptr;
-    const FolderSteps* steps = nullptr;
+    std::vector<const FolderSteps*> putChanges;
 };
 
 // Everything a store holds; the records in the order they were first stored.
@@ -64,7 +65,7 @@ struct TableContents {
     std::vector<std::pair<int32_t, AssetAuthor>> authors;
     std::vector<std::pair<std::string, UrlEntry>> urls;
     TableValues values;
-    std::vector<FolderSteps> steps; // of changes saved whose folder steps a kill cut short
+    std::vector<FolderSteps> changes; // folder changes not finished, in the order made
 };
 
 // A damaged or edited table must not point the folder moves outside "UserData": a record is

@@ -31,12 +31,16 @@ bool PutValueRows(sqlite3* db, const TableValues& values, std::string& error);
 bool ReadRecordRows(sqlite3* db, std::vector<AssetRecord>& records, std::string& why);
 bool ReadOtherRows(sqlite3* db, TableContents& contents, std::string& why);
 
-// The folder steps of saved changes (table_store_steps.cpp): the statement that makes their
-// table (schema version 2), their rows put, all of them cleared, and read in order.
+// The folder changes (table_store_steps.cpp): the statements that make their tables (the
+// steps of saved changes of schema version 2, the changes of version 3), a change's rows put
+// under its id, a change's rows removed (id 0: every row of version 2's table), and every
+// change read in order, for a store of the version given.
 std::string FolderStepsSchema();
-bool PutFolderStepRows(sqlite3* db, const FolderSteps& steps, std::string& error);
-bool ClearFolderStepRows(sqlite3* db, std::string& error);
-bool ReadFolderStepRows(sqlite3* db, std::vector<FolderSteps>& changes, std::string& why);
+std::string FolderChangesSchema();
+bool PutFolderChangeRows(sqlite3* db, const FolderSteps& change, std::string& error);
+bool DropFolderChangeRows(sqlite3* db, int64_t id, std::string& error);
+bool ReadFolderChangeRows(sqlite3* db, int64_t version, std::vector<FolderSteps>& changes,
+                          std::string& why);
 
 // A soup's binary form; false when it cannot be written (too deep or too large).
 bool SoupBytes(const ACSChunkRef& soup, std::string& bytes);

@@ -11,6 +11,8 @@ const SchemaVersions& TableStoreVersions() {
         TableStoreSchema(),
         // 2: the folder steps a saved change still owes (folder_steps.h).
         {FolderStepsSchema()},
+        // 3: every folder change, recorded before its first move (folder_steps.h).
+        {FolderChangesSchema()},
     };
     return versions;
 }

@@ -33,7 +33,8 @@ std::string Cause(const char* step, const fs::path& path) {
 }
 
 bool WriteChange(sqlite3* db, const TableChange& change, std::string& error) {
-    if (change.clearSteps && !ClearFolderStepRows(db, error)) return false;
+    for (int64_t id : change.dropChanges)
+        if (!DropFolderChangeRows(db, id, error)) return false;
     for (const AssetRecord* record : change.put)
         if (!PutRecordRows(db, *record, error)) return false;
     for (const KUID& kuid : change.forget)
@@ -45,7 +46,9 @@ bool WriteChange(sqlite3* db, const TableChange& change, std::string& error) {
     for (const auto& [url, entry] : change.urls)
         if (!PutUrlRow(db, url, entry, error)) return false;
     if (change.values && !PutValueRows(db, *change.values, error)) return false;
-    return !change.steps || PutFolderStepRows(db, *change.steps, error);
+    for (const FolderSteps* steps : change.putChanges)
+        if (!PutFolderChangeRows(db, *steps, error)) return false;
+    return true;
 }
 
 // Runs the change in one transaction; false with the cause, nothing of it kept.
@@ -62,15 +65,6 @@ bool Transact(sqlite3* db, const TableChange& change, std::string& error) {
     // A rollback that fails leaves SQLite to roll the change back when the store next opens.
     if (!done && !sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
     return done;
-}
-
-// Flushes the file to disk; false with the cause.
-bool FlushFile(const fs::path& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 && ::fsync(fd) == 0 && ::close(fd) == 0) return true;
-    error = Cause("flush", path);
-    if (fd >= 0) ::close(fd);
-    return false;
 }
 
 // Makes the store in the new file at path; false with the cause. Nothing reaches the file
@@ -94,7 +88,7 @@ bool Fill(const fs::path& path, const TableChange& contents, const SchemaVersion
         error = "cannot close the asset table " + path.string();
         done = false;
     }
-    return done && FlushFile(path, error);
+    return done && FlushPath(path, error);
 }
 
 } // namespace
@@ -119,8 +113,11 @@ bool TableStore::Create(const fs::path& path, const TableChange& contents, std::
         RemoveStoreFiles(partial);
         return false;
     }
-    FlushFolder(path.parent_path());
-    return true;
+    // The store's name must last before anything is set aside for it (the earlier daemon's
+    // table, which is still in charge until then).
+    if (FlushFolder(path.parent_path(), error)) return true;
+    RemoveStoreFiles(path);
+    return false;
 }
 
 bool TableStore::Write(const TableChange& change, std::string& error) {

@@ -1,11 +1,11 @@
-// The trash's families of copies and their trimming.
+// The trash's families of copies, the moves into it and their trimming (trash_policy.h).
 #include "daemon/trash_policy.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <utility>
-#include <vector>
 
 #include "daemon/file_system.h"
 #include "daemon/folder_move.h"
@@ -38,37 +38,68 @@ std::string FamilyOf(const std::string& entry) {
     return CopyNumber(entry, family) > 0 ? family : entry;
 }
 
+// The rule for the newest copy: the plain name (copy 1) is newer than every number, and a
+// higher number newer than a lower one.
+bool IsNewerCopy(long number, long than) {
+    if (number == 1 || than == 1) return number == 1 && than != 1;
+    return number > than;
+}
+
 } // namespace
 
 fs::path TrashCopyPath(const fs::path& trash, const std::string& name, int n) {
     return n == 1 ? trash / name : trash / (name + "." + std::to_string(n));
 }
 
-fs::path KeepOnlyLatestInTrash(const fs::path& trash, const std::string& name,
-                               const fs::path& kept) {
+std::vector<fs::path> TrashCopiesNewestFirst(const fs::path& trash, const std::string& name) {
+    std::vector<fs::path> copies;
+    if (PathExists(trash / name)) copies.push_back(trash / name);
+    for (int n = kMaxTrashCopies; n >= 2; --n) {
+        const fs::path copy = TrashCopyPath(trash, name, n);
+        if (PathExists(copy)) copies.push_back(copy);
+    }
+    return copies;
+}
+
+bool MoveToTrash(const fs::path& folder, const fs::path& trash, const std::string& name,
+                 fs::path& kept, std::string& error) {
     for (int n = 1; n <= kMaxTrashCopies; ++n) {
         const fs::path copy = TrashCopyPath(trash, name, n);
-        if (copy == kept) continue;
         if (!PathExists(copy)) break;
         GiveUpFolder(copy, kTrimKillStep);
     }
-    const fs::path plain = TrashCopyPath(trash, name, 1);
-    std::error_code error;
-    if (kept == plain || PathExists(plain)) return kept;
-    fs::rename(kept, plain, error);
-    return error ? kept : plain;
+    kept = TrashCopyPath(trash, name, 1);
+    if (PathExists(kept)) {
+        error = "the copy " + kept.string() + " it would replace cannot be given up";
+        return false;
+    }
+    return MoveFolder(folder, kept, error);
 }
 
-int TidyTrash(const fs::path& trash) {
+bool KeepInTrash(const fs::path& folder, const fs::path& trash, const std::string& name,
+                 fs::path& kept, std::string& error) {
+    for (int n = 1; n <= kMaxTrashCopies; ++n) {
+        kept = TrashCopyPath(trash, name, n);
+        if (!PathExists(kept)) return MoveFolder(folder, kept, error);
+    }
+    error = "the trash holds too many folders named " + name;
+    return false;
+}
+
+int TidyTrash(const fs::path& trash, const std::vector<std::string>& keep) {
+    std::set<std::string> kept;
+    for (const std::string& name : keep)
+        kept.insert(FamilyOf(name));
     std::map<std::string, std::pair<long, fs::path>> newest;
     std::vector<fs::path> older;
     for (const fs::path& entry : FolderEntries(trash)) {
         const std::string name = entry.filename().string();
         const std::string family = FamilyOf(name);
+        if (kept.count(family)) continue;
         const long number = CopyNumber(name, family);
         auto [found, added] = newest.try_emplace(family, number, entry);
         if (added) continue;
-        if (number > found->second.first) {
+        if (IsNewerCopy(number, found->second.first)) {
             older.push_back(found->second.second);
             found->second = {number, entry};
         } else {
@@ -77,13 +108,11 @@ int TidyTrash(const fs::path& trash) {
     }
     for (const fs::path& entry : older)
         GiveUpFolder(entry, kTrimKillStep);
-    // The copy kept takes the plain name, so the family has no gap below it: the next copy
-    // takes the number after it, and the highest number stays the newest copy.
-    for (const auto& [family, kept] : newest) {
+    for (const auto& [family, copy] : newest) {
         const fs::path plain = trash / family;
         std::error_code error;
-        if (kept.second == plain || PathExists(plain)) continue;
-        fs::rename(kept.second, plain, error);
+        if (copy.second == plain || PathExists(plain)) continue;
+        fs::rename(copy.second, plain, error);
     }
     return static_cast<int>(older.size());
 }

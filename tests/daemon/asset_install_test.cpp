@@ -408,7 +408,8 @@ TEST_F(AssetInstallTest, TheTrashHoldsOneEarlierCopyPerAssetAfterReinstalls) {
     EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/kuid_12_1_0/notes.txt"), "second");
     EXPECT_EQ(folder_.ReadFile("inst/UserData/local/kuid_12_1_0/notes.txt"), "third");
 
-    // Copies of another asset as an older daemon numbered them, the newest last.
+    // Copies of another asset beyond a gap, older than the plain name, where every move
+    // leaves the copy it kept.
     for (const char* older : {"kuid_12_7_0", "kuid_12_7_0.2", "kuid_12_7_0.5"}) {
         folder_.MakeFolder(std::string("inst/UserData/trash/") + older);
         folder_.WriteFile(std::string("inst/UserData/trash/") + older + "/notes.txt", older);
@@ -418,7 +419,7 @@ TEST_F(AssetInstallTest, TheTrashHoldsOneEarlierCopyPerAssetAfterReinstalls) {
         install_test::Listing(UserData("trash")),
         (std::vector<std::string>{"kuid_12_1_0", "kuid_12_1_0/config.txt", "kuid_12_1_0/notes.txt",
                                   "kuid_12_7_0", "kuid_12_7_0/notes.txt"}));
-    EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/kuid_12_7_0/notes.txt"), "kuid_12_7_0.5");
+    EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/kuid_12_7_0/notes.txt"), "kuid_12_7_0");
 }
 
 TEST_F(AssetInstallTest, WithAHandlerTheDaemonAsksAndObeysTheAnswer) {

@@ -79,12 +79,14 @@ TEST(AssetTableRebuild, EveryFolderThatNamesAnAssetIsKeptWithItsRecord) {
     for (const char* kept :
          {"local/a", "local/b", "local/c", "editing/a", "editing/b", "editing/h"})
         EXPECT_TRUE(folder.Exists(std::string("inst/UserData/") + kept + "/config.txt")) << kept;
-    for (const char* trashed : {"c", "e", "f", "g", "readme.txt", "x-edited"})
+    for (const char* trashed : {"e", "f", "g", "readme.txt", "x-edited"})
         EXPECT_TRUE(folder.Exists(std::string("inst/UserData/trash/") + trashed)) << trashed;
-    // A copy cut short is removed, never kept as a copy of its asset.
+    // A copy cut short is removed, never kept as a copy of its asset; a folder set aside that
+    // stands for no asset is left where it is, never among the copies of its asset.
     EXPECT_FALSE(folder.Exists("inst/UserData/local/d.moving"));
     EXPECT_FALSE(folder.Exists("inst/UserData/trash/d.moving"));
-    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/c/config.txt"),
+    EXPECT_FALSE(folder.Exists("inst/UserData/trash/c"));
+    EXPECT_EQ(folder.ReadFile("inst/UserData/local/c.replaced/config.txt"),
               Config("<kuid:1:3>", "Older hut"));
 
     const std::string log = folder.ReadFile("inst/UserData/kavdaemon.log");
@@ -101,7 +103,7 @@ TEST(AssetTableRebuild, EveryFolderThatNamesAnAssetIsKeptWithItsRecord) {
               " not rebuilt: its asset is installed from c, and an edit copy has its folder's "
               "name; the start-up repair keeps it in the trash",
           folder.Path("inst/UserData/local/c.replaced") +
-              " not rebuilt: it is a copy set aside; the start-up repair keeps it in the trash",
+              " not rebuilt: it is a copy set aside; it is left where it is",
           folder.Path("inst/UserData/local/d.moving") +
               " not rebuilt: it is a copy cut short or a folder being removed; the start-up "
               "repair removes it",

@@ -1,7 +1,6 @@
-// What the asset table does about folders a kill or an older daemon left out of place: the
-// start-up repair, which deletes nothing and undoes a commit cut after its move, and the
-// repair `repairdatabase` runs for records whose folders are missing, which takes back only
-// a whole copy of the asset from the trash.
+// The repair `repairdatabase` runs for records whose folders are missing, which takes back
+// only a whole copy of the asset from the trash (what a start does with the changes a kill
+// cut short is in asset_table_steps_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,78 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using daemon_test::kWagon;
 using daemon_test::WagonTable;
-
-// A commit cut after it moved the edit copy into "local", an install over the wagon cut
-// after it placed its folder, and a deletion cut after it set the asset's folder aside, all
-// before their records were saved: the next start puts the edit copy and the installed
-// folder back, and keeps the orphan in the trash beside the copy of its name already there,
-// deleting nothing.
-TEST(AssetTableStartUpRepair, CutChangesAreUndoneAndNothingIsDeleted) {
-    WagonTable wagon;
-    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
-    wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "edited");
-    wagon.Rename("local/wagon", "local/wagon.replaced");
-    wagon.Rename("editing/wagon", "local/wagon");
-    wagon.MakeCopy("local/kuid_12_1_0_2", "half", "<kuid:12:1>");
-    wagon.MakeCopy("trash/kuid_12_1_0_2", "earlier", "<kuid:12:1>");
-
-    EXPECT_EQ(wagon.table.RecoverLocalFolders().size(), 3u);
-    EXPECT_TRUE(wagon.table.RecoverEditingFolders().empty());
-    EXPECT_EQ(wagon.Notes("local/wagon"), "one");
-    EXPECT_EQ(wagon.Notes("editing/wagon"), "edited");
-    EXPECT_FALSE(wagon.Exists("local/wagon.replaced"));
-    ASSERT_TRUE(wagon.table.Find(kWagon));
-    EXPECT_TRUE(wagon.table.Find(kWagon)->editing);
-    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0_2"), "earlier");
-    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0_2.2"), "half");
-
-    ASSERT_TRUE(wagon.table.Revert(kWagon));
-    wagon.Rename("local/wagon", "trash/wagon.removed");
-    EXPECT_EQ(wagon.table.RecoverLocalFolders().size(), 1u);
-    EXPECT_EQ(wagon.Notes("local/wagon"), "one");
-    EXPECT_TRUE(wagon.table.RecoverLocalFolders().empty());
-}
-
-// What a kill inside a removal left, and folders an earlier daemon, which recorded no folder
-// steps, left set aside after a change it had saved: folders named for removal are removed
-// (a copy cut short, a folder given up), everywhere but under a name a record uses; the old
-// folder an install over the wagon had set aside in the trash joins the wagon's copies there
-// as the newest, and one whose config names no asset keeps its folder's name. Nothing else
-// is touched.
-TEST(AssetTableStartUpRepair, RemovalsCutShortAreFinishedAndSavedChangesJoinTheCopies) {
-    WagonTable wagon;
-    for (const char* part :
-         {"local/wagon.replaced.deleting", "local/kuid_12_9_0.moving", "editing/wagon.moving",
-          "trash/kuid_12_1_0.2.deleting", "trash/kuid_12_1_0.moved"}) {
-        wagon.MakeCopy(part, "part", "<kuid:12:1>");
-    }
-    wagon.MakeCopy("trash/kuid_12_1_0", "older", "<kuid:12:1>");
-    wagon.MakeCopy("trash/wagon.removed", "replaced", "<kuid:12:1>");
-    wagon.MakeCopy("trash/stray.removed", "stray", "-");
-
-    EXPECT_EQ(wagon.table.RecoverLocalFolders().size(), 2u);
-    EXPECT_EQ(wagon.table.RecoverEditingFolders().size(), 1u);
-    EXPECT_EQ(wagon.table.RecoverTrashFolders().size(), 4u);
-    const std::vector<std::string> left = {"local/wagon", "trash/kuid_12_1_0",
-                                           "trash/kuid_12_1_0.2", "trash/stray"};
-    for (const char* place : {"local", "editing", "trash"}) {
-        for (const auto& entry :
-             fs::directory_iterator(wagon.folder.Path(WagonTable::UserData(place)))) {
-            const std::string name = std::string(place) + "/" + entry.path().filename().string();
-            EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
-        }
-    }
-    EXPECT_EQ(wagon.Notes("local/wagon"), "one");
-    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "older");
-    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0.2"), "replaced");
-    EXPECT_EQ(wagon.Notes("trash/stray"), "stray");
-    EXPECT_TRUE(wagon.table.RecoverTrashFolders().empty());
-
-    // The trimming keeps the newest copy, the one the change had set aside.
-    wagon.table.TidyTrash();
-    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "replaced");
-    EXPECT_FALSE(wagon.Exists("trash/kuid_12_1_0.2"));
-}
 
 // Each case leaves the installed wagon (open for editing when asked) with a folder missing
 // and copies in the trash, then runs the repair twice: the second finds nothing to mend.
@@ -231,41 +158,6 @@ TEST(AssetTableRepair, TheRecordFollowsTheCopyTakenBack) {
         EXPECT_EQ((record->flags[0] & kFlagLocallyModified) != 0, c.flagsKept);
         EXPECT_EQ((record->flags[1] & kFlagFaulty) != 0, c.flagsKept);
     }
-}
-
-// Kills of an earlier daemon, which recorded no folder steps, after three commits were saved
-// left three replaced folders, each kept in the trash by the next start; repairs tidy the
-// trash in between. Whatever the tidies did, the copy
-// the last start kept is the newest: a tidy keeps it, and a repair that needs the folder
-// takes it back, never an older one and never none.
-TEST(AssetTableRepair, TheNewestCopyOutlivesTidiesAndIsTheOneTakenBack) {
-    WagonTable wagon;
-    const auto cutCommit = [&wagon](const std::string& notes) {
-        wagon.MakeCopy("local/wagon.replaced", notes, "<kuid:12:1>");
-        EXPECT_EQ(wagon.table.RecoverLocalFolders().size(), 1u);
-    };
-    const auto takenBack = [&wagon]() {
-        wagon.Remove("local/wagon");
-        const std::vector<AssetTable::Repair> repairs = wagon.table.RepairFolders();
-        EXPECT_EQ(repairs.size(), 1u);
-        EXPECT_TRUE(wagon.table.Find(kWagon).has_value());
-        return wagon.Exists("local/wagon") ? wagon.Notes("local/wagon") : std::string();
-    };
-    cutCommit("v1");
-    cutCommit("v2");
-    cutCommit("v3");
-    wagon.table.TidyTrash();
-    EXPECT_EQ(takenBack(), "v3");
-
-    cutCommit("v4");
-    cutCommit("v5");
-    wagon.table.TidyTrash();
-    cutCommit("v6");
-    EXPECT_EQ(takenBack(), "v6");
-    wagon.table.TidyTrash();
-    cutCommit("v7");
-    wagon.table.TidyTrash();
-    EXPECT_EQ(takenBack(), "v7");
 }
 
 // A commit of an asset whose installed folder is missing is refused with the way out, as

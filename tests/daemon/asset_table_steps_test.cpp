@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon/folder_move.h"
 #include "daemon/table_store.h"
 #include "wagon_table.h"
 
@@ -71,10 +72,12 @@ void WriteToStore(const WagonTable& wagon, const TableChange& change) {
     ASSERT_TRUE(store.Write(change, error)) << error;
 }
 
-// Writes the steps into the store, as a change saved just before a kill left them.
-void LeaveSteps(const WagonTable& wagon, const FolderSteps& steps) {
+// Writes the change's steps into the store under id 1, as a change just before a kill left
+// them: the moves it was about to make, or the steps it owed once saved.
+void LeaveSteps(const WagonTable& wagon, FolderSteps steps) {
+    steps.id = 1;
     TableChange change;
-    change.steps = &steps;
+    change.putChanges.push_back(&steps);
     WriteToStore(wagon, change);
 }
 
@@ -103,7 +106,9 @@ void RestartAndRepair(const WagonTable& wagon) {
     table.RecoverLocalFolders();
     table.RecoverEditingFolders();
     table.RecoverTrashFolders();
-    EXPECT_TRUE(table.RepairFolders().empty());
+    // No asset needs mending; the entries of steps that still fail name no asset.
+    for (const AssetTable::Repair& repair : table.RepairFolders())
+        EXPECT_TRUE(repair.kuid.IsNull()) << repair.text;
     table.TidyTrash();
 }
 
@@ -138,7 +143,7 @@ TEST(AssetTableSteps, AChangeSavedBeforeAKillIsFinishedAtTheNextStart) {
         wagon.MakeCopy("trash/kuid_12_1_0", "older", "<kuid:12:1>");
         wagon.MakeCopy("trash/kuid_12_1_0-edited", "older edits", "<kuid:12:1>");
         wagon.MakeCopy(c.step.source, "gone", "<kuid:12:1>");
-        LeaveSteps(wagon, {std::string(c.what) + " of <kuid:12:1>", {c.step}});
+        LeaveSteps(wagon, {0, std::string(c.what) + " of <kuid:12:1>", {c.step}});
 
         RestartAndRepair(wagon);
         EXPECT_EQ(Names(wagon, "trash"),
@@ -150,7 +155,7 @@ TEST(AssetTableSteps, AChangeSavedBeforeAKillIsFinishedAtTheNextStart) {
             EXPECT_EQ(wagon.Notes(c.placed), "gone");
         }
         EXPECT_EQ(wagon.Notes("local/wagon"), "one");
-        EXPECT_TRUE(Stored(wagon).steps.empty());
+        EXPECT_TRUE(Stored(wagon).changes.empty());
     }
 }
 
@@ -162,7 +167,7 @@ TEST(AssetTableSteps, StepsAreClearedOnceRunAndADamagedOneStopsTheStart) {
         WagonTable wagon;
         ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
         ASSERT_TRUE(wagon.table.Commit(kWagon));
-        EXPECT_TRUE(Stored(wagon).steps.empty());
+        EXPECT_TRUE(Stored(wagon).changes.empty());
         EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{"wagon"});
     }
     const FolderStep damaged[] = {
@@ -174,11 +179,7 @@ TEST(AssetTableSteps, StepsAreClearedOnceRunAndADamagedOneStopsTheStart) {
     for (const FolderStep& step : damaged) {
         SCOPED_TRACE(step.source + " " + step.target);
         WagonTable wagon;
-        TableChange change;
-        change.clearSteps = true;
-        const FolderSteps steps{"damage", {step}};
-        change.steps = &steps;
-        WriteToStore(wagon, change);
+        LeaveSteps(wagon, {0, "damage", {step}});
 
         AssetTable restarted(wagon.folder.Path("inst"));
         std::string error;
@@ -194,7 +195,8 @@ TEST(AssetTableSteps, StepsAreClearedOnceRunAndADamagedOneStopsTheStart) {
 // same name. Once the store is free, the change goes through.
 TEST(AssetTableSteps, NoFolderMovesWhileStepsCannotBeCleared) {
     WagonTable wagon;
-    LeaveSteps(wagon, {"commit of <kuid:12:1>",
+    LeaveSteps(wagon, {0,
+                       "commit of <kuid:12:1>",
                        {{FolderStepAction::kGiveUp, "local/wagon.replaced", "", ""}}});
     AssetTable table(wagon.folder.Path("inst"));
     std::string error;
@@ -205,12 +207,12 @@ TEST(AssetTableSteps, NoFolderMovesWhileStepsCannotBeCleared) {
         ASSERT_TRUE(lock.Locked());
         std::string why;
         EXPECT_FALSE(table.OpenForEdit(kWagon, &why));
-        EXPECT_NE(why.find("folder steps"), std::string::npos) << why;
+        EXPECT_NE(why.find("Cannot save the asset table"), std::string::npos) << why;
         EXPECT_EQ(Names(wagon, "editing"), std::vector<std::string>{});
     }
     EXPECT_TRUE(table.OpenForEdit(kWagon, &error)) << error;
     EXPECT_EQ(wagon.Notes("editing/wagon"), "one");
-    EXPECT_TRUE(Stored(wagon).steps.empty());
+    EXPECT_TRUE(Stored(wagon).changes.empty());
 }
 
 // Keywords the database was given (importkeywords) are the record's own: a commit keeps them
@@ -239,6 +241,63 @@ TEST(AssetTableKeywords, ACommitKeepsImportedKeywordsUnlessTheEditChangedTheConf
         ASSERT_TRUE(wagon.table.Commit(kWagon));
         EXPECT_EQ(wagon.table.Find(kWagon)->keywords, c.keywords);
     }
+}
+
+// An install over the asset keeps the keywords the database was given, as a commit does,
+// unless the new config's category-keyword differs from the installed copy's.
+TEST(AssetTableKeywords, AnInstallOverKeepsImportedKeywordsUnlessTheNewConfigChangesThem) {
+    const struct {
+        const char* what;
+        const char* tag; // the new copy's category-keyword
+        const char* keywords;
+    } cases[] = {
+        {"untouched", "coal", "brick;box"},
+        {"changed", "wood", "wood"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WagonTable wagon;
+        wagon.folder.WriteFile(WagonTable::UserData("local/wagon/config.txt"),
+                               "kuid <kuid:12:1>\ncategory-keyword \"coal\"\n");
+        ASSERT_TRUE(wagon.table.SetKeywords(kWagon, "brick;box"));
+        wagon.folder.MakeFolder(WagonTable::UserData("local/kuid_12_1_0"));
+        wagon.folder.WriteFile(WagonTable::UserData("local/kuid_12_1_0/config.txt"),
+                               std::string("kuid <kuid:12:1>\ncategory-keyword \"") + c.tag +
+                                   "\"\n");
+        std::string error;
+        ASSERT_TRUE(wagon.table.Install(
+            wagon.folder.Path(WagonTable::UserData("local/kuid_12_1_0")), nullptr, error))
+            << error;
+        EXPECT_EQ(wagon.table.Find(kWagon)->keywords, c.keywords);
+        EXPECT_EQ(Stored(wagon).records.front().keywords, c.keywords);
+    }
+}
+
+// An edit copy that is a link holds no edits of the asset's own: a deletion removes the
+// link, leaves what it names as it was, and says so, instead of keeping the link among the
+// edits in the trash.
+TEST(AssetTableTrash, ADeletionRemovesALinkedEditCopyAndSaysSo) {
+    WagonTable wagon;
+    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+    wagon.Remove("editing/wagon");
+    wagon.folder.MakeFolder("elsewhere");
+    wagon.folder.WriteFile("elsewhere/notes.txt", "the user's");
+    fs::create_directory_symlink(wagon.folder.Path("elsewhere"),
+                                 wagon.folder.Path(WagonTable::UserData("editing/wagon")));
+    std::string why;
+    fs::path kept;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(wagon.table.Delete(kWagon, &why, &kept, &warnings)) << why;
+    EXPECT_TRUE(kept.empty()) << kept;
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "The asset's edit copy " +
+                            wagon.folder.Path(WagonTable::UserData("editing/wagon")) +
+                            " was a link to " + wagon.folder.Path("elsewhere") +
+                            ", not a folder of its own: the link was removed, and what it names "
+                            "is left as it was."});
+    EXPECT_FALSE(wagon.Exists("editing/wagon"));
+    EXPECT_EQ(Names(wagon, "trash"), std::vector<std::string>{"kuid_12_1_0"});
+    EXPECT_EQ(wagon.folder.ReadFile("elsewhere/notes.txt"), "the user's");
 }
 
 // A folder in "local" or "editing" whose config names an asset no record knows (its record
@@ -275,6 +334,287 @@ TEST(AssetTableAdoption, AFolderNamingAnUnknownAssetIsAdopted) {
     EXPECT_FALSE(table.Find(KUID(12, 7, 0)));
     EXPECT_TRUE(fs::is_symlink(wagon.folder.Path(WagonTable::UserData("trash/linked"))));
     EXPECT_EQ(wagon.folder.ReadFile("elsewhere/config.txt"), "kuid <kuid:12:7>\n");
+}
+
+// Each case leaves what a kill leaves after a change recorded its moves and made some of
+// them, before its save: the next start undoes the moves from the record, the last first,
+// whatever the folders are called, and deletes nothing the change did not make. The trash's
+// copies stay, after a repair's trimming too, and the store holds no change afterwards.
+TEST(AssetTableChanges, AChangeNotSavedIsUndoneFromItsRecord) {
+    using Move = std::pair<const char*, const char*>;
+    const FolderStepAction moved = FolderStepAction::kMovedBefore;
+    const struct {
+        const char* what;
+        bool editing;
+        std::vector<Move> made;         // the moves made before the kill
+        std::vector<FolderStep> record; // the moves recorded
+    } cases[] = {
+        {"a commit cut after both moves",
+         true,
+         {{"local/wagon", "local/wagon.replaced"}, {"editing/wagon", "local/wagon"}},
+         {{moved, "local/wagon", "local/wagon.replaced", ""},
+          {moved, "editing/wagon", "local/wagon", ""}}},
+        {"a commit cut after setting aside",
+         true,
+         {{"local/wagon", "local/wagon.replaced"}},
+         {{moved, "local/wagon", "local/wagon.replaced", ""},
+          {moved, "editing/wagon", "local/wagon", ""}}},
+        {"a commit cut before its first move",
+         true,
+         {},
+         {{moved, "local/wagon", "local/wagon.replaced", ""},
+          {moved, "editing/wagon", "local/wagon", ""}}},
+        {"a revert",
+         true,
+         {{"editing/wagon", "editing/wagon.reverting"}},
+         {{moved, "editing/wagon", "editing/wagon.reverting", ""}}},
+        {"a deletion",
+         false,
+         {{"local/wagon", "trash/wagon.removed"}},
+         {{moved, "local/wagon", "trash/wagon.removed", ""}}},
+        {"an edit cut while copying",
+         false,
+         {},
+         {{FolderStepAction::kMadeBefore, "editing/wagon.moving", "", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WagonTable wagon;
+        if (c.editing) {
+            ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+            wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "edited");
+        }
+        wagon.MakeCopy("trash/kuid_12_1_0", "older", "<kuid:12:1>");
+        wagon.MakeCopy("trash/kuid_12_1_0-edited", "older edits", "<kuid:12:1>");
+        if (c.record.front().action == FolderStepAction::kMadeBefore)
+            wagon.MakeCopy("editing/wagon.moving", "half", "-");
+        for (const Move& move : c.made)
+            wagon.Rename(move.first, move.second);
+        LeaveSteps(wagon, {0, c.what, c.record});
+
+        RestartAndRepair(wagon);
+        EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{"wagon"});
+        EXPECT_EQ(wagon.Notes("local/wagon"), "one");
+        EXPECT_EQ(Names(wagon, "editing"),
+                  c.editing ? std::vector<std::string>{"wagon"} : std::vector<std::string>{});
+        if (c.editing) {
+            EXPECT_EQ(wagon.Notes("editing/wagon"), "edited");
+        }
+        EXPECT_EQ(Names(wagon, "trash"),
+                  (std::vector<std::string>{"kuid_12_1_0", "kuid_12_1_0-edited"}));
+        EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "older");
+        EXPECT_TRUE(Stored(wagon).changes.empty());
+        ASSERT_EQ(Stored(wagon).records.size(), 1u);
+        EXPECT_EQ(Stored(wagon).records.front().editing, c.editing);
+    }
+}
+
+// A move across file systems copies its folder beside the target and gives the source up
+// only once the copy is in place: a change cut between the two holds both, and its undo
+// gives the copy up, keeping the source.
+TEST(AssetTableChanges, AnUndoGivesUpTheCopyOfAMoveAcrossFileSystems) {
+    WagonTable wagon;
+    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+    wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "edited");
+    wagon.Rename("local/wagon", "local/wagon.replaced");
+    fs::copy(wagon.folder.Path(WagonTable::UserData("editing/wagon")),
+             wagon.folder.Path(WagonTable::UserData("local/wagon")), fs::copy_options::recursive);
+    LeaveSteps(wagon, {0,
+                       "commit of <kuid:12:1>",
+                       {{FolderStepAction::kMovedBefore, "local/wagon", "local/wagon.replaced", ""},
+                        {FolderStepAction::kMovedBefore, "editing/wagon", "local/wagon", ""}}});
+
+    RestartAndRepair(wagon);
+    EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{"wagon"});
+    EXPECT_EQ(wagon.Notes("local/wagon"), "one");
+    EXPECT_EQ(wagon.Notes("editing/wagon"), "edited");
+    EXPECT_TRUE(Stored(wagon).changes.empty());
+}
+
+// Without a recorded change, no folder's name decides anything: folders under the names a
+// change sets aside (an earlier daemon's) are left where they are, never put in place of an
+// asset's folder nor among its copies in the trash. Only what a name of removal says was
+// given up or cut short is removed.
+TEST(AssetTableChanges, WithoutARecordNoFolderNameDecides) {
+    WagonTable wagon;
+    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+    for (const char* part :
+         {"local/wagon.replaced.deleting", "local/kuid_12_9_0.moving", "editing/wagon.moving",
+          "trash/kuid_12_1_0.2.deleting", "trash/kuid_12_1_0.moved"}) {
+        wagon.MakeCopy(part, "part", "<kuid:12:1>");
+    }
+    const std::vector<std::string> setAside = {"local/wagon.replaced", "editing/wagon.reverting",
+                                               "trash/wagon.removed"};
+    for (const std::string& name : setAside)
+        wagon.MakeCopy(name, "aside", "<kuid:12:1>");
+    wagon.MakeCopy("trash/kuid_12_1_0", "older", "<kuid:12:1>");
+
+    RestartAndRepair(wagon);
+    EXPECT_EQ(Names(wagon, "local"), (std::vector<std::string>{"wagon", "wagon.replaced"}));
+    EXPECT_EQ(Names(wagon, "editing"), (std::vector<std::string>{"wagon", "wagon.reverting"}));
+    EXPECT_EQ(Names(wagon, "trash"), (std::vector<std::string>{"kuid_12_1_0", "wagon.removed"}));
+    for (const std::string& name : setAside)
+        EXPECT_EQ(wagon.Notes(name), "aside") << name;
+    EXPECT_EQ(wagon.Notes("local/wagon"), "one");
+    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "older");
+}
+
+// Renames of folders whose name ends so fail, as when the system refuses them (a folder of
+// another user, an immutable one); while set.
+class FailingRenames {
+  public:
+    explicit FailingRenames(const char* ending) {
+        ending_ = ending;
+        SetFolderRenameForTesting(&Rename);
+    }
+    ~FailingRenames() { SetFolderRenameForTesting(nullptr); }
+    FailingRenames(const FailingRenames&) = delete;
+    FailingRenames& operator=(const FailingRenames&) = delete;
+
+  private:
+    static int Rename(const char* from, const char* to) {
+        const std::string source(from);
+        if (source.size() >= ending_.size() &&
+            source.compare(source.size() - ending_.size(), ending_.size(), ending_) == 0) {
+            errno = EACCES;
+            return -1;
+        }
+        return std::rename(from, to);
+    }
+    static inline std::string ending_;
+};
+
+// A commit whose installed copy cannot be given up is done, with a warning naming the
+// folder, the cause and the way out; the step stays in the store, is tried again by each
+// later change (which warns while it still fails) and start, and is finished once it can be.
+// The folder it owes never joins the asset's copies in the trash, so the copy an earlier
+// deletion kept there outlives every repair.
+TEST(AssetTableChanges, AStepThatFailsStaysOwedUntilItIsDone) {
+    WagonTable wagon;
+    wagon.MakeCopy("trash/kuid_12_1_0", "deleted earlier", "<kuid:12:1>");
+    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+    wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "edited");
+    const std::string aside = wagon.folder.Path(WagonTable::UserData("local/wagon.replaced"));
+    {
+        const FailingRenames failing(".replaced");
+        std::vector<std::string> warnings;
+        std::string why;
+        ASSERT_TRUE(wagon.table.Commit(kWagon, &why, &warnings)) << why;
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], "commit of <kuid:12:1>: " + aside +
+                                   " could not be removed: Permission denied. The database keeps "
+                                   "this step and tries it again at every change and start; "
+                                   "mend the cause (for a folder it may not change: chmod -R "
+                                   "u+w " +
+                                   aside + ") and the step finishes.");
+        ASSERT_EQ(Stored(wagon).changes.size(), 1u);
+        EXPECT_EQ(
+            Stored(wagon).changes[0].steps,
+            (std::vector<FolderStep>{{FolderStepAction::kGiveUp, "local/wagon.replaced", "", ""}}));
+
+        warnings.clear();
+        ASSERT_TRUE(wagon.table.OpenForEdit(kWagon, &why, &warnings)) << why;
+        EXPECT_EQ(warnings.size(), 1u);
+        EXPECT_FALSE(wagon.table.Commit(kWagon, &why));
+        EXPECT_NE(why.find(aside + " is in the way"), std::string::npos) << why;
+        EXPECT_EQ(wagon.Notes("editing/wagon"), "edited");
+
+        RestartAndRepair(wagon);
+        EXPECT_EQ(Stored(wagon).changes.size(), 1u);
+        EXPECT_EQ(wagon.Notes("local/wagon.replaced"), "one");
+        EXPECT_EQ(Names(wagon, "trash"), std::vector<std::string>{"kuid_12_1_0"});
+        EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "deleted earlier");
+    }
+    RestartAndRepair(wagon);
+    EXPECT_TRUE(Stored(wagon).changes.empty());
+    EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{"wagon"});
+    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "deleted earlier");
+    AssetTable table(wagon.folder.Path("inst"));
+    std::string error;
+    ASSERT_TRUE(table.Open(error)) << error;
+    EXPECT_TRUE(table.Commit(kWagon, &error)) << error;
+    EXPECT_EQ(wagon.Notes("local/wagon"), "edited");
+}
+
+// The copy a deletion or an install over the asset has just kept in the trash is its newest,
+// for every later trim and repair, whatever numbers the trash holds: an older copy beyond a
+// gap in the numbers, or a numbered folder a user put there later, changes nothing.
+TEST(AssetTableTrashOrder, TheCopyAChangeJustKeptIsTheNewest) {
+    for (const bool delete_ : {true, false}) {
+        SCOPED_TRACE(delete_ ? "a deletion" : "an install over the asset");
+        WagonTable wagon;
+        wagon.MakeCopy("trash/kuid_12_1_0.3", "older", "<kuid:12:1>");
+        std::string error;
+        if (delete_) {
+            ASSERT_TRUE(wagon.table.Delete(kWagon, &error)) << error;
+        } else {
+            wagon.MakeCopy("local/kuid_12_1_0", "two", "<kuid:12:1>");
+            ASSERT_TRUE(wagon.table.Install(
+                wagon.folder.Path(WagonTable::UserData("local/kuid_12_1_0")), nullptr, error))
+                << error;
+        }
+        wagon.MakeCopy("trash/kuid_12_1_0.7", "a user's", "-");
+        EXPECT_EQ(wagon.table.TidyTrash(), 2);
+        EXPECT_EQ(Names(wagon, "trash"), std::vector<std::string>{"kuid_12_1_0"});
+        EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "one");
+        if (delete_) continue;
+        // A repair that needs the asset's folder takes back that copy.
+        wagon.Remove("local/kuid_12_1_0");
+        const std::vector<AssetTable::Repair> repairs = wagon.table.RepairFolders();
+        ASSERT_EQ(repairs.size(), 1u);
+        EXPECT_FALSE(repairs[0].failed) << repairs[0].text;
+        EXPECT_EQ(wagon.Notes("local/kuid_12_1_0"), "one");
+    }
+}
+
+// A store restored from before the wagon was installed, while it is open for editing: the
+// start adopts the installed folder and its edit copy as its open edit, and keeps in the
+// trash what it cannot adopt, each with the reason in the start's log.
+TEST(AssetTableAdoption, ARestoredStoreKeepsTheOpenEdit) {
+    WagonTable wagon;
+    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+    wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "edited");
+    wagon.MakeCopy("local/zz_second", "second", "<kuid:12:1>");
+    wagon.MakeCopy("editing/no_config", "notes", "-");
+    TableChange forget;
+    forget.forget.push_back(kWagon);
+    WriteToStore(wagon, forget);
+
+    AssetTable table(wagon.folder.Path("inst"));
+    std::string error;
+    ASSERT_TRUE(table.Open(error)) << error;
+    table.FinishSavedChanges();
+    const std::vector<std::string> local = table.RecoverLocalFolders();
+    const std::vector<std::string> editing = table.RecoverEditingFolders();
+    const std::optional<AssetRecord> record = table.Find(kWagon);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->location, "local");
+    EXPECT_EQ(record->folder, "wagon");
+    EXPECT_TRUE(record->editing);
+    EXPECT_EQ(wagon.Notes("editing/wagon"), "edited");
+    EXPECT_EQ(wagon.Notes("local/wagon"), "one");
+    EXPECT_EQ(wagon.Notes("trash/zz_second"), "second");
+    EXPECT_EQ(wagon.Notes("trash/no_config-edited"), "notes");
+    const std::string path = wagon.folder.Path(WagonTable::UserData(""));
+    EXPECT_NE(std::find(local.begin(), local.end(),
+                        path +
+                            "local/zz_second named by no asset (its config names <kuid:12:1> "
+                            "\"\", whose folder is " +
+                            path + "local/wagon), moved to " + path + "trash/zz_second"),
+              local.end())
+        << ::testing::PrintToString(local);
+    EXPECT_NE(std::find(editing.begin(), editing.end(),
+                        path + "editing/wagon named by no asset: <kuid:12:1> \"\" is open for "
+                               "editing again, with this edit copy"),
+              editing.end())
+        << ::testing::PrintToString(editing);
+    EXPECT_NE(std::find(editing.begin(), editing.end(),
+                        path + "editing/no_config open for editing by no asset (" + path +
+                            "editing/no_config holds neither config.chump nor config.txt), "
+                            "moved to " +
+                            path + "trash/no_config-edited"),
+              editing.end())
+        << ::testing::PrintToString(editing);
 }
 
 // A repair whose save fails moves nothing: the asset's folder is still missing, the copy is

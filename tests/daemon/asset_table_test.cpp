@@ -616,8 +616,9 @@ TEST(AssetTableTrash, TheTrashKeepsOnlyTheLastCopyOfAnAsset) {
     EXPECT_FALSE(folder.Exists("inst/UserData/local/wagon"));
 }
 
-// A trash that older runs filled keeps the newest copy of each folder (the highest number)
-// after a tidy, under the plain name; names that only look alike ("wagon-edited",
+// A trash that older runs filled keeps the newest copy of each folder after a tidy, under
+// the plain name: the plain name when a copy has it (every move into the trash leaves the
+// copy it kept there), else the highest number; names that only look alike ("wagon-edited",
 // "wagon.old") are families of their own.
 TEST(AssetTableTrash, ATidyKeepsTheNewestCopyOfEachFolder) {
     TempFolder folder;
@@ -633,8 +634,8 @@ TEST(AssetTableTrash, ATidyKeepsTheNewestCopyOfEachFolder) {
     EXPECT_EQ(TrashEntries(folder), (std::vector<std::string>{"kuid_12_5_0", "shed", "wagon",
                                                               "wagon-edited", "wagon.old"}));
     EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_5_0/notes.txt"), "kuid_12_5_0.7");
-    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/wagon/notes.txt"), "wagon.10");
-    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/wagon-edited/notes.txt"), "wagon-edited.3");
+    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/wagon/notes.txt"), "wagon");
+    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/wagon-edited/notes.txt"), "wagon-edited");
     EXPECT_EQ(table.TidyTrash(), 0);
 }
 
@@ -676,23 +677,24 @@ TEST(AssetTableTrash, ADeletionKeepsTheEditCopyInTheTrash) {
     EXPECT_FALSE(folder.Exists("inst/UserData/editing/wagon"));
 }
 
-// A daemon killed in a commit left the installed folder set aside, and one killed in an
-// install left a folder no record names: the next start puts the first back and moves the
-// second to the trash.
-TEST(AssetTableRecovery, KilledCommitsAndInstallsAreRepairedAtStart) {
+// A folder in "local" that no record names and that holds no config (an earlier daemon's
+// install cut short) is moved to the trash at start, with why it was not adopted.
+TEST(AssetTableRecovery, AFolderNoRecordNamesIsKeptInTheTrash) {
     TempFolder folder;
     AssetTable table(folder.Path("inst"));
     std::string error;
     ASSERT_TRUE(table.Open(error)) << error;
     ASSERT_TRUE(SeedFrom(folder, table, WagonScript("one")));
-    std::filesystem::rename(folder.Path("inst/UserData/local/wagon"),
-                            folder.Path("inst/UserData/local/wagon.replaced"));
     folder.MakeFolder("inst/UserData/local/kuid_12_9_0");
     folder.WriteFile("inst/UserData/local/kuid_12_9_0/half.txt", "half");
 
-    EXPECT_EQ(table.RecoverLocalFolders().size(), 2u);
+    const std::vector<std::string> changes = table.RecoverLocalFolders();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], folder.Path("inst/UserData/local/kuid_12_9_0") + " named by no asset (" +
+                              folder.Path("inst/UserData/local/kuid_12_9_0") +
+                              " holds neither config.chump nor config.txt), moved to " +
+                              folder.Path("inst/UserData/trash/kuid_12_9_0"));
     EXPECT_EQ(folder.ReadFile("inst/UserData/local/wagon/notes.txt"), "one");
-    EXPECT_FALSE(folder.Exists("inst/UserData/local/wagon.replaced"));
     EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_9_0/half.txt"), "half");
     EXPECT_FALSE(folder.Exists("inst/UserData/local/kuid_12_9_0"));
     EXPECT_TRUE(table.RecoverLocalFolders().empty());
@@ -821,10 +823,10 @@ TEST(AssetTableCommit, ACreatedAssetIsCommittedFromItsBinaryConfigAlone) {
     EXPECT_EQ(table.Config(coach).GetNamedTag(Kiv::PString("username")).Std(), "Coach_mark_2");
 }
 
-// A daemon killed in a revert left the edit copy set aside, and a killed run left an edit
-// copy no record names: the next start puts the first back and keeps the second among the
-// edits in the trash, beside (not in place of) the asset's last installed copy there.
-TEST(AssetTableRecovery, KilledRevertsAndOrphanEditsAreRepairedAtStart) {
+// A killed run left an edit copy no record names, holding no config: the next start keeps it
+// among the edits in the trash, beside (not in place of) the asset's last installed copy
+// there.
+TEST(AssetTableRecovery, OrphanEditsAreKeptAmongTheEdits) {
     TempFolder folder;
     AssetTable table(folder.Path("inst"));
     std::string error;
@@ -832,16 +834,13 @@ TEST(AssetTableRecovery, KilledRevertsAndOrphanEditsAreRepairedAtStart) {
     ASSERT_TRUE(SeedFrom(folder, table, WagonScript("one")));
     ASSERT_TRUE(table.OpenForEdit(KUID(12, 1, 0)));
     folder.WriteFile("inst/UserData/editing/wagon/notes.txt", "edited");
-    std::filesystem::rename(folder.Path("inst/UserData/editing/wagon"),
-                            folder.Path("inst/UserData/editing/wagon.reverting"));
     folder.MakeFolder("inst/UserData/editing/kuid_12_9_0");
     folder.WriteFile("inst/UserData/editing/kuid_12_9_0/work.txt", "work");
     folder.MakeFolder("inst/UserData/trash/kuid_12_9_0");
     folder.WriteFile("inst/UserData/trash/kuid_12_9_0/old.txt", "old");
 
-    EXPECT_EQ(table.RecoverEditingFolders().size(), 2u);
+    EXPECT_EQ(table.RecoverEditingFolders().size(), 1u);
     EXPECT_EQ(folder.ReadFile("inst/UserData/editing/wagon/notes.txt"), "edited");
-    EXPECT_FALSE(folder.Exists("inst/UserData/editing/wagon.reverting"));
     EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_9_0-edited/work.txt"), "work");
     EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_9_0/old.txt"), "old");
     EXPECT_FALSE(folder.Exists("inst/UserData/editing/kuid_12_9_0"));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -18,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int CrossingRename(const char*, const char*) {
+// A rename between two folders crosses file systems; one inside a folder does not.
+int CrossingRename(const char* from, const char* to) {
+    if (fs::path(from).parent_path() == fs::path(to).parent_path()) return std::rename(from, to);
     errno = EXDEV;
     return -1;
 }

@@ -6,6 +6,7 @@
 // and a file the daemon cannot read is refused by both, by name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -182,6 +183,37 @@ TEST_F(AssetFolderRuleE2E, AFileWithAnotherNameOutsideIsCopiedByCommitAsByInstal
 
     e2e::WriteFile(outside, "changed outside\n");
     EXPECT_EQ(e2e::ReadText(installed / "shared.txt"), "shared\n");
+}
+
+// The copy that makes such a file the edit copy's own is made beside the edit copy, so a
+// commit makes it where the staging folder of installs lies on another file system too.
+TEST_F(AssetFolderRuleE2E, AFileWithAnotherNameIsCopiedWhereTheStagingFolderIsElsewhere) {
+    struct stat here {};
+    struct stat shm {};
+    if (::stat(install_.Root().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+        here.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "no second file system at /dev/shm beside " << install_.Root();
+    }
+    const fs::path staging = fs::path("/dev/shm") / ("kodrin-staging-" + std::to_string(getpid()));
+    fs::create_directories(staging);
+    const fs::path link = install_.Root() / "UserData" / "installing";
+    fs::remove_all(link);
+    fs::create_directory_symlink(staging, link);
+    const fs::path outside = install_.FilesFolder() / "outside.txt";
+    e2e::WriteFile(outside, "shared\n");
+
+    const fs::path copy = Edit(install_);
+    fs::create_hard_link(outside, copy / "shared.txt");
+    const ToolResult commit = install_.Run({"commit", kShed});
+    EXPECT_EQ(commit.exitCode, 0) << commit.out;
+    EXPECT_NE(commit.out.find(kNoErrors), std::string::npos) << commit.out;
+    const fs::path installed = install_.Root() / "UserData" / "local" / copy.filename();
+    struct stat own {};
+    ASSERT_EQ(::stat((installed / "shared.txt").c_str(), &own), 0);
+    EXPECT_EQ(own.st_nlink, 1u);
+    e2e::WriteFile(outside, "changed outside\n");
+    EXPECT_EQ(e2e::ReadText(installed / "shared.txt"), "shared\n");
+    fs::remove_all(staging);
 }
 
 // A file the daemon's user cannot read is refused by a commit by name, as an install refuses

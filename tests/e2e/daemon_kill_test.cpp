@@ -332,11 +332,12 @@ TEST_F(DaemonKillE2E, AKillInsideARemovalLeavesOnlyWholeCopies) {
          false,
          {"trim-removing", &kNew, false, {&kOld, &kNew, &kEdited}},
          &kOld},
-        // Of kuid_12_1_0 and kuid_12_1_0.2 the trimming keeps the higher number, the newer.
+        // Of kuid_12_1_0 and kuid_12_1_0.2 the trimming keeps the plain name, the newest by
+        // the trash's one rule (every move leaves the copy it kept there).
         {{"repairdatabase"},
          true,
-         {"trim-removing", &kOld, true, {&kOld, &kEdited, &kLater, &kOlderEdits}},
-         &kLater},
+         {"trim-removing", &kOld, true, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
+         &kOlder},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command[0]);

@@ -90,7 +90,9 @@ TEST(DatabaseTableE2E, ADamagedTableHasAWayForwardThatLosesNoAsset) {
                        (userData / "editing").string()),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find((userData / "local" / "stray").string() + " named by no asset, moved to " +
+    EXPECT_NE(log.find((userData / "local" / "stray").string() + " named by no asset (" +
+                       (userData / "local" / "stray").string() +
+                       " holds neither config.chump nor config.txt), moved to " +
                        (userData / "trash" / "stray").string()),
               std::string::npos)
         << log;

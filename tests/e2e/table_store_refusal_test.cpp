@@ -176,20 +176,31 @@ TEST_F(TableStoreRefusalE2E, EachRefusalKeepsTheStoreAndItsLogAndAdvisesAfterIts
         ASSERT_TRUE(other.Exec("ROLLBACK"));
     }
 
-    // A newer daemon's store: moving it aside would lose what only the table holds.
+    // A newer daemon's store: moving it aside would lose what only the table holds. The
+    // store is the daemon's own version now, the last it knows.
+    int64_t own = 0;
     {
         TestConnection newer(Store());
-        ASSERT_TRUE(newer.opened && newer.Exec("PRAGMA user_version = 3"));
+        ASSERT_TRUE(newer.opened);
+        sqlite3_stmt* version = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(newer.db, "PRAGMA user_version", -1, &version, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+        own = sqlite3_column_int64(version, 0);
+        sqlite3_finalize(version);
+        ASSERT_TRUE(newer.Exec(("PRAGMA user_version = " + std::to_string(own + 1)).c_str()));
     }
     ASSERT_NO_FATAL_FAILURE(ExpectRefused(
-        cannotUse + "it was written by a newer daemon (its schema is version 3, and this daemon "
-                    "knows versions up to 2); nothing was changed. Run the newer KodrinUtil "
-                    "that wrote it: it reads the table, and moving the table aside would lose "
-                    "what only the table holds",
+        cannotUse + "it was written by a newer daemon (its schema is version " +
+            std::to_string(own + 1) + ", and this daemon knows versions up to " +
+            std::to_string(own) +
+            "); nothing was changed. Run the newer KodrinUtil that wrote it: it reads the "
+            "table, and moving the table aside would lose what only the table holds",
         ""));
     {
         TestConnection back(Store());
-        ASSERT_TRUE(back.opened && back.Exec("PRAGMA user_version = 2"));
+        ASSERT_TRUE(back.opened &&
+                    back.Exec(("PRAGMA user_version = " + std::to_string(own)).c_str()));
     }
     const ToolResult status = install_.Run({"status", kExampleKuids[0]});
     EXPECT_EQ(status.exitCode, 0) << status.out << status.err;

@@ -1,13 +1,14 @@
 // The kill sweep: the installed daemon is killed at each of its file-changing system calls
 // in turn (every unlink, rename, creating open, write and flush) while it serves a commit, a
-// revert, a deletion over a copy in the trash, an install over the installed asset, an edit
-// or a first install, from outside, by strace's fault injection attached to the running
-// daemon. After each kill the next start and a repair must leave nothing partial under a
-// copy's name and lose nothing: the asset installed whole, as it was or as the change made
-// it, or deleted as the change said, repairdatabase finds nothing to mend, and the copies
-// the trash kept that the change does not replace are still there after the repair. The
-// asset lies under the folder name the daemon gives it, the name of its copies in the
-// trash, so a folder left by a change would meet those copies.
+// revert, a deletion over a copy in the trash, an install over the installed asset, an edit,
+// a first install or an archive's install, which creates the asset, from outside, by
+// strace's fault injection attached to the running daemon. After each kill the next start
+// and a repair must leave nothing partial under a copy's name and lose nothing: the asset
+// installed whole, as it was or as the change made it, or deleted as the change said,
+// repairdatabase finds nothing to mend, and the copies the trash kept that the change does
+// not replace are still there after the repair. The asset lies under the folder name the
+// daemon gives it, the name of its copies in the trash, so a folder left by a change would
+// meet those copies.
 //
 // A first run of the change under strace lists its calls; each one is then the Nth call of
 // its kind by the thread serving the change (strace counts per thread, and that thread is
@@ -85,9 +86,11 @@ const AssetContent kNew = Content("new", "New shed", 24);
 const AssetContent kEdited = Content("edited", "Edited shed", 24);
 const AssetContent kOlder = Content("older", "Older shed", 6);
 const AssetContent kOlderEdits = Content("older edits", "Older edits", 6);
+// The edit copy of an asset just created from an archive: the stub config the daemon wrote.
+const AssetContent kCreated = {"created", "Old shed", {}};
 
 std::string LabelOf(const fs::path& folder) {
-    return e2e::LabelOf(folder, {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits});
+    return e2e::LabelOf(folder, {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits, &kCreated});
 }
 
 // A state the asset may be left in: its installed content (none: deleted), its edit copy
@@ -99,18 +102,23 @@ struct EndState {
 };
 
 // The database a change starts from: the old content installed and open for editing with
-// the edited content, installed only, or deleted; the trash holds the copies an earlier
-// deletion kept (kOlder, kOlderEdits) under the asset's names in every case.
+// the edited content, installed only, or deleted (after an archive of the old content was
+// made); the trash holds the copies an earlier deletion kept (kOlder, kOlderEdits) under the
+// asset's names in every case.
 enum class Start { kOpenForEdit, kInstalled, kDeleted };
 
 // A change, the command that makes it, the database it starts from, and the states a kill
-// may leave: as before the change, or as after it.
+// may leave: as before the change, as after it, or one the command passes between two of
+// its requests (an archive's install creates the asset, the tool writes its files into the
+// edit copy, then commits it).
 struct Change {
     const char* name;
-    std::vector<std::string> command; // "<source>" stands for the new content's folder
+    std::vector<std::string> command; // "<source>", "<archive>": the new content's folder,
+                                      // the old content's archive
     Start start;
     EndState before;
     EndState after;
+    std::vector<EndState> between;
 };
 
 const Change kChanges[] = {
@@ -118,32 +126,44 @@ const Change kChanges[] = {
      {"commit", kKuid},
      Start::kOpenForEdit,
      {&kOld, &kEdited, {&kOlder, &kOlderEdits}},
-     {&kEdited, nullptr, {&kOlder, &kOlderEdits}}},
+     {&kEdited, nullptr, {&kOlder, &kOlderEdits}},
+     {}},
     {"revert",
      {"revert", kKuid},
      Start::kOpenForEdit,
      {&kOld, &kEdited, {&kOlder, &kOlderEdits}},
-     {&kOld, nullptr, {&kOlder, &kOlderEdits}}},
+     {&kOld, nullptr, {&kOlder, &kOlderEdits}},
+     {}},
     {"delete",
      {"delete", kKuid},
      Start::kOpenForEdit,
      {&kOld, &kEdited, {&kOlder, &kOlderEdits}},
-     {nullptr, nullptr, {&kOld, &kEdited}}},
+     {nullptr, nullptr, {&kOld, &kEdited}},
+     {}},
     {"install_over",
      {"installfrompath", "<source>"},
      Start::kOpenForEdit,
      {&kOld, &kEdited, {&kOlder, &kOlderEdits}},
-     {&kNew, nullptr, {&kOld, &kEdited}}},
+     {&kNew, nullptr, {&kOld, &kEdited}},
+     {}},
     {"edit",
      {"edit", kKuid},
      Start::kInstalled,
      {&kOld, nullptr, {&kOlder, &kOlderEdits}},
-     {&kOld, &kOld, {&kOlder, &kOlderEdits}}},
+     {&kOld, &kOld, {&kOlder, &kOlderEdits}},
+     {}},
     {"first_install",
      {"installfrompath", "<source>"},
      Start::kDeleted,
      {nullptr, nullptr, {&kOlder, &kOlderEdits}},
-     {&kNew, nullptr, {&kOlder, &kOlderEdits}}},
+     {&kNew, nullptr, {&kOlder, &kOlderEdits}},
+     {}},
+    {"creation",
+     {"installcdp", "<archive>"},
+     Start::kDeleted,
+     {nullptr, nullptr, {&kOlder, &kOlderEdits}},
+     {&kOld, nullptr, {&kOlder, &kOlderEdits}},
+     {{nullptr, &kCreated, {&kOlder, &kOlderEdits}}, {nullptr, &kOld, {&kOlder, &kOlderEdits}}}},
 };
 
 // The system calls that change files, as strace names them; an open changes files when it
@@ -266,7 +286,8 @@ class Tracer {
 // test's thread to report.
 class Worker {
   public:
-    Worker(const fs::path& start, const fs::path& source) : start_(start), source_(source) {
+    Worker(const fs::path& start, const fs::path& source, const fs::path& archive)
+        : start_(start), source_(source), archive_(archive) {
         install_.SetEnv("KAVDAEMON_IDLE_MS", "600000");
     }
     ~Worker() { StopDaemon(); }
@@ -280,6 +301,7 @@ class Worker {
         std::vector<std::string> command = change.command;
         for (std::string& arg : command) {
             if (arg == "<source>") arg = source_.string();
+            if (arg == "<archive>") arg = archive_.string();
         }
         return command;
     }
@@ -365,7 +387,10 @@ class Worker {
         std::vector<std::string> trash;
         for (const fs::path& entry : Entries(UserData("trash")))
             trash.push_back(LabelOf(entry));
-        for (const EndState* end : {&change.before, &change.after}) {
+        std::vector<const EndState*> ends = {&change.before, &change.after};
+        for (const EndState& between : change.between)
+            ends.push_back(&between);
+        for (const EndState* end : ends) {
             if (installed != (end->installed ? end->installed->label : "") ||
                 edits != (end->edits ? end->edits->label : ""))
                 continue;
@@ -389,6 +414,7 @@ class Worker {
     e2e::Installation install_;
     fs::path start_;
     fs::path source_;
+    fs::path archive_;
     std::unique_ptr<e2e::HandStartedDaemon> daemon_;
 };
 
@@ -397,19 +423,22 @@ class KillSweep : public testing::TestWithParam<int> {
     const Change& TheChange() const { return kChanges[GetParam()]; }
 
     // The database every kill starts from, kept aside (Start), with the copies an earlier
-    // deletion left in the trash.
+    // deletion left in the trash; before a deletion, an archive of the old content.
     void MakeStart(e2e::Installation& install) {
         const Start start = TheChange().start;
         install.SetDaemonScript(kSeed);
-        const char* command = start == Start::kOpenForEdit ? "edit"
-                              : start == Start::kDeleted   ? "delete"
-                                                           : "status";
-        ASSERT_EQ(install.Run({command, kKuid}).exitCode, 0);
+        ASSERT_EQ(install.Run({start == Start::kOpenForEdit ? "edit" : "status", kKuid}).exitCode,
+                  0);
         ASSERT_TRUE(install.StopDaemon());
         install.SetEnv("KAVDAEMON_SCRIPT", "");
         const fs::path userData = install.Root() / "UserData";
-        if (start != Start::kDeleted)
-            e2e::WriteContent(userData / "local/kuid_12_1_0", kKuid, kOld);
+        e2e::WriteContent(userData / "local/kuid_12_1_0", kKuid, kOld);
+        if (start == Start::kDeleted) {
+            const ToolResult archived = install.Run({"createcdp", archive_.string(), kKuid});
+            ASSERT_EQ(archived.exitCode, 0) << archived.out;
+            ASSERT_EQ(install.Run({"delete", kKuid}).exitCode, 0);
+            ASSERT_TRUE(install.StopDaemon());
+        }
         if (start == Start::kOpenForEdit)
             e2e::WriteContent(userData / "editing/kuid_12_1_0", kKuid, kEdited);
         e2e::WriteContent(userData / "trash/kuid_12_1_0", kKuid, kOlder);
@@ -444,6 +473,7 @@ class KillSweep : public testing::TestWithParam<int> {
     test_support::TempFolder files_{"kodrin-kill-sweep"};
     const fs::path start_ = fs::path(files_.Path()) / "start";
     const fs::path source_ = fs::path(files_.Path()) / "NewShed";
+    const fs::path archive_ = fs::path(files_.Path()) / "OldShed.cdp";
 };
 
 TEST_P(KillSweep, AKillAtEveryFileCallLeavesTheAssetWholeAndLosesNothing) {
@@ -454,7 +484,8 @@ TEST_P(KillSweep, AKillAtEveryFileCallLeavesTheAssetWholeAndLosesNothing) {
     {
         std::vector<std::thread> copies;
         for (std::unique_ptr<Worker>& worker : workers) {
-            copies.emplace_back([&] { worker = std::make_unique<Worker>(start_, source_); });
+            copies.emplace_back(
+                [&] { worker = std::make_unique<Worker>(start_, source_, archive_); });
         }
         for (std::thread& copy : copies)
             copy.join();

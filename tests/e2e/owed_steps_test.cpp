@@ -1,0 +1,215 @@
+// Folder steps that fail and the trash's order, through the real tool and daemon: a commit or
+// a revert whose set-aside folder cannot be removed (a folder of the edit the daemon's user
+// may not change) is done with a warning, the step stays owed and is tried again by every
+// change and start, and the copy an earlier deletion kept in the trash outlives every
+// repair; the copy a deletion or an install over an asset has just kept is the trash's
+// newest, whatever numbers the trash holds; and a store restored from before an edit keeps
+// the edit open. Root passes every permission check, so the tests that need one run the tool
+// and its daemon as another user.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "asset_copies.h"
+#include "support/other_user.h"
+#include "tool_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Installation;
+using e2e::ToolResult;
+
+const char kWagon[] = "<kuid:414100:1002>";
+const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
+
+// An asset folder of the wagon under files/<label>, its notes telling the copy apart.
+fs::path WagonFolder(const Installation& install, const std::string& label) {
+    const fs::path folder = install.FilesFolder() / label / "asset";
+    e2e::WriteFile(folder / "config.txt",
+                   std::string("kuid ") + kWagon + "\nkind \"scenery\"\nusername \"Wagon\"\n");
+    e2e::WriteFile(folder / "notes.txt", label);
+    return folder;
+}
+
+std::string Notes(const fs::path& folder) {
+    return e2e::ReadText(folder / "notes.txt");
+}
+
+fs::path UserData(const Installation& install, const std::string& relative) {
+    return install.Root() / "UserData" / relative;
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The records of what the work answered, split at the separator it put between them.
+std::vector<std::string> Records(const std::string& answers) {
+    std::istringstream records(answers);
+    std::vector<std::string> said;
+    for (std::string record; std::getline(records, record, '\x1e');)
+        said.push_back(record);
+    return said;
+}
+
+// The issue a user met: the trash keeps the copy a deletion kept; the asset is installed
+// again, and an edit of it gets a folder the daemon's user may not change (mode 555 with a
+// file in it). The commit after the next edit cannot remove the installed copy it replaced:
+// it says so and why, the step stays owed (every later change and start tries it, and says
+// so while it fails), and a repair keeps the trash's copy. Once the folder is writable, the
+// next start finishes the step. A revert whose edit copy holds a folder of mode 000 does the
+// same, and a later revert of the asset still gives its edit copy up.
+TEST(OwedStepsE2E, AStepThatFailsIsToldAndOwedAndTheTrashKeepsItsCopy) {
+    const std::optional<test_support::OtherUser> user = test_support::FindOtherUser();
+    if (!user) GTEST_SKIP() << "the test runs as root and the machine has no user \"nobody\"";
+    Installation install;
+    const fs::path first = WagonFolder(install, "first");
+    const fs::path second = WagonFolder(install, "second");
+    test_support::GiveToOtherUser(*user, install.Root().parent_path());
+    const fs::path copy = UserData(install, "editing/kuid_414100_1002_0");
+    std::string why;
+    const std::optional<std::string> answers = test_support::RunAsOtherUser(
+        *user,
+        [&] {
+            std::string all;
+            const auto run = [&](const std::vector<std::string>& args) {
+                all += install.Run(args).out + '\x1e';
+            };
+            run({"installfrompath", first.parent_path().string()});
+            run({"delete", kWagon});
+            run({"installfrompath", second.parent_path().string()});
+            run({"edit", kWagon});
+            fs::create_directory(copy / "ro");
+            e2e::WriteFile(copy / "ro" / "f.txt", "f\n");
+            fs::permissions(copy / "ro", fs::perms(0555));
+            run({"commit", kWagon});
+            run({"edit", kWagon});
+            run({"commit", kWagon}); // 7: the installed copy with ro cannot be removed
+            run({"edit", kWagon});
+            run({"commit", kWagon}); // 9: the step is tried again, and still fails
+            run({"closekavdaemon"});
+            run({"status", kWagon});
+            run({"repairdatabase"}); // 12
+            run({"edit", kWagon});
+            fs::create_directory(copy / "locked");
+            fs::permissions(copy / "locked", fs::perms::none);
+            run({"revert", kWagon}); // 14: the edit copy with locked cannot be removed
+            run({"edit", kWagon});
+            run({"revert", kWagon}); // 16: gives its copy up, and tells of the owed steps
+            for (const auto& entry : fs::recursive_directory_iterator(
+                     UserData(install, ""), fs::directory_options::skip_permission_denied)) {
+                std::error_code ignored;
+                if (entry.is_directory(ignored))
+                    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add,
+                                    ignored);
+            }
+            run({"closekavdaemon"});
+            run({"status", kWagon});
+            run({"closekavdaemon"});
+            return all;
+        },
+        why);
+    if (!answers) GTEST_SKIP() << why;
+    const std::vector<std::string> said = Records(*answers);
+    ASSERT_EQ(said.size(), 19u) << *answers;
+    for (size_t i : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 12u, 14u})
+        EXPECT_NE(said[i].find("OK (0 Errors"), std::string::npos) << i << ": " << said[i];
+    const std::string owed =
+        "! <kuid:414100:1002> : commit of <kuid:414100:1002>: " +
+        UserData(install, "local/kuid_414100_1002_0.replaced.deleting").string() +
+        " could not be removed: Permission denied. The database keeps this step and tries it "
+        "again at every change and start";
+    EXPECT_NE(said[6].find(owed), std::string::npos) << said[6];
+    EXPECT_NE(said[6].find("OK (0 Errors, 1 Warnings)"), std::string::npos) << said[6];
+    EXPECT_NE(said[8].find(owed), std::string::npos) << said[8];
+    EXPECT_NE(said[11].find("could not be removed: Permission denied"), std::string::npos)
+        << said[11];
+    EXPECT_NE(
+        said[13].find("revert of <kuid:414100:1002>: " +
+                      UserData(install, "editing/kuid_414100_1002_0.reverting.deleting").string() +
+                      " could not be removed"),
+        std::string::npos)
+        << said[13];
+    EXPECT_NE(said[15].find("OK (0 Errors, 2 Warnings)"), std::string::npos) << said[15];
+
+    // The copy the deletion kept outlived the repair; once writable, every part left of the
+    // owed removals went at the next start.
+    EXPECT_EQ(Names(UserData(install, "trash")), std::vector<std::string>{"kuid_414100_1002_0"});
+    EXPECT_EQ(Notes(UserData(install, "trash/kuid_414100_1002_0")), "first");
+    EXPECT_EQ(Names(UserData(install, "local")), std::vector<std::string>{"kuid_414100_1002_0"});
+    EXPECT_EQ(Names(UserData(install, "editing")), std::vector<std::string>{});
+    EXPECT_EQ(said[17].rfind("+ <kuid:414100:1002> : ", 0), 0u) << said[17];
+}
+
+// An older copy beyond a gap in the numbers (as an earlier daemon or a user's own `mv` left
+// it) never outranks the copy a deletion or an install over the asset has just kept: the
+// repair keeps the copy just kept, under the plain name, and gives the older one up.
+TEST(TrashOrderE2E, TheCopyJustKeptOutlivesAnOlderOneBeyondAGap) {
+    for (const bool delete_ : {true, false}) {
+        SCOPED_TRACE(delete_ ? "a deletion" : "an install over the asset");
+        Installation install;
+        ASSERT_EQ(install.Run({"authors"}).exitCode, 0);
+        const fs::path older = UserData(install, "trash/kuid_414100_1002_0.3");
+        e2e::WriteFile(older / "config.txt", std::string("kuid ") + kWagon + "\n");
+        e2e::WriteFile(older / "notes.txt", "older");
+        const fs::path b = WagonFolder(install, "b");
+        ASSERT_EQ(install.Run({"installfrompath", b.parent_path().string()}).out,
+                  "+ <kuid:414100:1002> : Installed.\n" + kNoErrors);
+        if (delete_) {
+            EXPECT_EQ(install.Run({"delete", kWagon}).exitCode, 0);
+        } else {
+            const fs::path c = WagonFolder(install, "c");
+            EXPECT_EQ(install.Run({"installfrompath", c.parent_path().string()}).exitCode, 0);
+        }
+        const ToolResult repaired = install.Run({"repairdatabase"});
+        EXPECT_EQ(repaired.exitCode, 0) << repaired.out;
+        EXPECT_EQ(Names(UserData(install, "trash")),
+                  std::vector<std::string>{"kuid_414100_1002_0"});
+        EXPECT_EQ(Notes(UserData(install, "trash/kuid_414100_1002_0")), "b");
+        EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+    }
+}
+
+// A store restored from before an install and edit: the start adopts the installed folder,
+// and the edit copy as its open edit, with what the edit held.
+TEST(RestoredStoreE2E, AnOpenEditStaysOpen) {
+    Installation install;
+    ASSERT_EQ(install.Run({"authors"}).exitCode, 0);
+    ASSERT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+    const fs::path table = UserData(install, "kavtable.db");
+    const fs::path backup = install.FilesFolder() / "kavtable.db";
+    fs::copy_file(table, backup);
+    const fs::path wagon = WagonFolder(install, "wagon");
+    ASSERT_EQ(install.Run({"installfrompath", wagon.parent_path().string()}).exitCode, 0);
+    ASSERT_EQ(install.Run({"edit", kWagon}).exitCode, 0);
+    e2e::WriteFile(UserData(install, "editing/kuid_414100_1002_0/notes.txt"), "edited");
+    ASSERT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+    for (const char* ending : {"", "-wal", "-shm"})
+        fs::remove(table.string() + ending);
+    fs::copy_file(backup, table);
+
+    const ToolResult status = install.Run({"status", kWagon});
+    EXPECT_EQ(status.out.rfind(std::string("+ ") + kWagon + " : E", 0), 0u) << status.out;
+    EXPECT_EQ(Notes(UserData(install, "editing/kuid_414100_1002_0")), "edited");
+    EXPECT_EQ(Notes(UserData(install, "local/kuid_414100_1002_0")), "wagon");
+    EXPECT_EQ(Names(UserData(install, "trash")), std::vector<std::string>{});
+    const std::string log = e2e::ReadText(UserData(install, "kavdaemon.log"));
+    EXPECT_NE(log.find(UserData(install, "editing/kuid_414100_1002_0").string() +
+                       " named by no asset: <kuid:414100:1002> \"Wagon\" is open for editing "
+                       "again, with this edit copy"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
+}
+
+} // namespace
