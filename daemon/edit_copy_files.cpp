@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "daemon/asset_install_staging.h"
 #include "daemon/file_system.h"
 #include "daemon/folder_move.h"
+#include "foundation/cdp/cdp_archive.h"
 
 namespace fs = std::filesystem;
 
