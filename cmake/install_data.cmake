@@ -3,8 +3,9 @@
 # The files of data/ go to the installation's data/, the validation templates of
 # data/VAVIrov/ to its own VAVIrov/, and any other folder below data/ stays below data/.
 # An installed file is written only when it is missing or its bytes differ from its
-# source's. A file that an earlier run installed and whose source is gone is removed;
-# files the installation got otherwise (the user's own) are never touched. MANIFEST lists
+# source's. A file that an earlier run installed and whose source is gone is removed, and
+# so is each of its folders that this leaves empty; files the installation got otherwise
+# (the user's own) are never touched. MANIFEST lists
 # the installed files, one path relative to the installation a line, and is written only
 # when that list changes.
 # Every name a file may have installs: a CMake list splits at ";", groups what stands
@@ -103,6 +104,26 @@ foreach(coded IN LISTS sources)
   string(APPEND listing "${target}\n")
 endforeach()
 
+# The folders of a removed file (a path relative to DIST), deepest first, as long as each is
+# left empty: a folder removed from data/ (a linked one among them) leaves none behind. The
+# system's rmdir removes only an empty folder, so a folder that holds anything (another
+# installed file, a file of the user's own) ends the walk and stays.
+function(remove_emptied_folders dropped)
+  string(REGEX REPLACE "/[^/]*$" "" folder "${dropped}")
+  while(NOT folder STREQUAL "")
+    execute_process(COMMAND rmdir -- "${DIST}/${folder}" RESULT_VARIABLE kept
+      OUTPUT_QUIET ERROR_QUIET)
+    if(kept)
+      break()
+    endif()
+    if(folder MATCHES "/")
+      string(REGEX REPLACE "/[^/]*$" "" folder "${folder}")
+    else()
+      set(folder "")
+    endif()
+  endwhile()
+endfunction()
+
 set(earlier_listing "")
 if(EXISTS ${MANIFEST})
   file(READ ${MANIFEST} earlier_listing)
@@ -113,6 +134,7 @@ if(EXISTS ${MANIFEST})
   foreach(coded IN LISTS earlier)
     decoded("${coded}" dropped)
     file(REMOVE "${DIST}/${dropped}")
+    remove_emptied_folders("${dropped}")
   endforeach()
 endif()
 if(NOT EXISTS ${MANIFEST} OR NOT earlier_listing STREQUAL listing)

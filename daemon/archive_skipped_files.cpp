@@ -7,11 +7,9 @@
 
 namespace {
 
-constexpr int kMaxFolderDepth = 512;
-
 void Walk(const ACSChunkRef& folder, const std::string& prefix, int depth,
           std::vector<std::string>& skipped) {
-    if (depth > kMaxFolderDepth) return;
+    if (depth > kMaxAssetFolderDepth) return;
     const int32_t count = folder.CountTags();
     for (int32_t i = 0; i < count; ++i) {
         Kiv::PString name;

@@ -17,12 +17,15 @@
 #include <string_view>
 #include <vector>
 
+#include "daemon/archive_skipped_files.h"
 #include "daemon/asset_install_run.h"
 #include "engine/ascii.h"
+#include "foundation/cdp/cdp_archive.h"
 #include "foundation/cdp/cdp_asset.h"
 #include "foundation/cdp/cdp_file_blob.h"
 #include "foundation/soup/asset_config_file.h"
 #include "foundation/soup/binary_file.h"
+#include "foundation/soup/binary_format.h"
 #include "foundation/soup/chunk.h"
 
 namespace fs = std::filesystem;
@@ -172,7 +175,7 @@ bool ListFolder(const fs::path& folder, EntryWalk& walk, std::vector<fs::directo
 }
 
 bool AddFolder(ACSChunkRef& tree, const fs::path& folder, int depth, EntryWalk& walk) {
-    if (depth > kMaxArchivedFolderDepth) {
+    if (depth > kMaxAssetFolderDepth) {
         walk.run.Error(walk.kuid, "The folders below " + folder.parent_path().string() +
                                       " are nested too deeply for an archive.");
         return false;
@@ -229,6 +232,12 @@ ACSChunkRef ArchivedEntry(AssetTable& table, const KUID& kuid, InstallRun& run) 
     ACSChunkRef files;
     files.EnsureContainer();
     if (!AddFolder(files, folder, 0, walk)) return ACSChunkRef();
+    for (const std::string& skipped : SkippedArchiveFiles(files)) {
+        run.Add(ResultsLogKind::Warning, record->kuid,
+                "The file " + skipped +
+                    " is archived, but an install of the archive leaves it out: archives may "
+                    "not install it.");
+    }
     config.SetNamedSoup(Kiv::PString("files"), files);
     config.SetNamedTagString(Kiv::PString("compression"), kCDPFileCompression);
     CDPAsset(config).SetChecksum();

@@ -3,11 +3,13 @@
 // file stored as the archive's file blob (its length, then its LZSS stream; see
 // foundation/cdp/cdp_file_blob.h), "compression" "LZSS" and the files' checksum in "dsid".
 // Links, fifos and other special entries are skipped with a warning; a file that cannot be
-// read fails the entry. The folder's own config file is left out, since the config soup
-// stands for it and an install writes it anew. The asset is held against changes while its
-// folder is read (AssetTable::HoldForArchive), so an install, commit or deletion racing the
-// archive is refused rather than leave it half read. An asset that cannot be handed over
-// gets a null soup and an error entry in the request's log note.
+// read fails the entry. A file or folder that an install of the archive leaves out (its
+// name or type, archive_skipped_files.h) is archived with a warning naming it. The folder's
+// own config file is left out, since the config soup stands for it and an install writes it
+// anew. The asset is held against changes while its folder is read
+// (AssetTable::HoldForArchive), so an install, commit or deletion racing the archive is
+// refused rather than leave it half read. An asset that cannot be handed over gets a null
+// soup and an error entry in the request's log note.
 #pragma once
 
 #include <cstddef>
@@ -16,13 +18,9 @@
 
 #include "daemon/asset_requests.h"
 #include "daemon/daemon_request.h"
-#include "foundation/soup/binary_format.h"
 
 constexpr int32_t kRequestArchivedAsset = 48; // KUID, int32 mode -> soup
 
-// Inside an archive the entry's folders sit below "assets", the entry and "files", so they
-// nest three levels less than the soup form allows.
-constexpr int kMaxArchivedFolderDepth = BinarySoupFormat::kMaxDepth - 3;
 // Bounds of one entry, so the reply stays within what a client link takes at once: the
 // stored bytes of all files together, and the number of files and folders.
 constexpr size_t kMaxArchivedBytes = 96u * 1024 * 1024;

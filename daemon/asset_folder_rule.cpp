@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "daemon/asset_install_staging.h"
+#include "foundation/cdp/cdp_archive.h"
 #include "foundation/soup/asset_config_file.h"
 
 namespace fs = std::filesystem;

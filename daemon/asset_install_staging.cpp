@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "foundation/cdp/cdp_archive.h"
+
 namespace fs = std::filesystem;
 
 namespace {

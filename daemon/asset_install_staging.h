@@ -45,9 +45,6 @@ class InstallStaging {
     std::mutex rootLock_; // a new folder is never made in a root being removed
 };
 
-// Folders nested deeper than this below an asset folder are refused.
-constexpr int kMaxAssetFolderDepth = 512;
-
 // Copies the asset folder from into the new folder to: folders and regular files only.
 // Links and other entries are skipped with a warning, so nothing outside the folder is
 // read and a link loop cannot make the copy endless. Top-level entries named in skipped

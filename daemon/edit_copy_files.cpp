@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "daemon/asset_install_staging.h"
 #include "daemon/file_system.h"
 #include "daemon/folder_move.h"
 #include "daemon/set_aside_endings.h"
+#include "foundation/cdp/cdp_archive.h"
 
 namespace fs = std::filesystem;
 

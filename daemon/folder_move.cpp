@@ -17,6 +17,7 @@
 #include "daemon/file_system.h"
 #include "daemon/kill_point.h"
 #include "daemon/set_aside_endings.h"
+#include "foundation/cdp/cdp_archive.h"
 
 namespace fs = std::filesystem;
 
@@ -24,8 +25,6 @@ namespace {
 
 std::atomic<FolderRenameFunction> gRename{&std::rename};
 
-// Folders nested deeper than this are not copied.
-constexpr int kMaxDepth = 512;
 // Names of removal tried for one folder ("<folder>.<n>.deleting").
 constexpr int kMaxRemovalNames = 1000;
 
@@ -115,7 +114,7 @@ bool CopyEntry(const fs::directory_entry& entry, const fs::path& to, int depth,
 }
 
 bool CopyTree(const fs::path& from, const fs::path& to, int depth, std::string& error) {
-    if (depth > kMaxDepth) {
+    if (depth > kMaxAssetFolderDepth) {
         error = "the folders below " + from.string() + " are nested too deeply";
         return false;
     }

@@ -1,6 +1,8 @@
 // What the daemon's fuzz targets share: a dispatcher over the asset table of a seeded
 // installation in the scratch folder, made afresh now and then, as requests delete and add
-// assets.
+// assets. Every input starts with no handle open, so the handles its requests are given
+// are numbered from 1 whatever ran before it: an input can open an asset and then name it
+// by handle 1.
 #pragma once
 
 #include <memory>
@@ -52,14 +54,17 @@ inline std::shared_ptr<AssetTable> FreshTable() {
     return table;
 }
 
-// The dispatcher the next input's requests go to; called once per input.
+// The dispatcher the next input's requests go to; called once per input. Its request
+// books (open handles, URL fetches) are new for each input; the table stays.
 inline RequestDispatcher& DispatcherForNextInput() {
     static RequestDispatcher* dispatcher = new RequestDispatcher(*new DaemonRecord);
+    static auto* table = new std::shared_ptr<AssetTable>;
     static int inputs = 0;
     if (inputs++ % kDaemonFreshEvery == 0) {
         dispatcher->SetAssetTable(nullptr);
-        dispatcher->SetAssetTable(FreshTable());
+        *table = FreshTable();
     }
+    dispatcher->SetAssetTable(*table);
     return *dispatcher;
 }
 

@@ -47,11 +47,11 @@ bool BuildImage(Utils::AlignedByteBuffer& image, GSCompileContext& context, GSCo
 
 // The whole image into the file the path names, as every file a user names is written
 // (user_file.h): through a link, replaced atomically so a failed write keeps the library
-// that was there, and a FIFO no process reads refused at once rather than waited on.
-bool WriteImage(const Utils::AlignedByteBuffer& image, const char* path) {
+// that was there, and a FIFO no process reads refused at once rather than waited on. False
+// with the cause (the path and the system's reason) in error.
+bool WriteImage(const Utils::AlignedByteBuffer& image, const char* path, std::string& error) {
     const std::string_view bytes(reinterpret_cast<const char*>(image.Data()), image.Length());
-    std::string ignored;
-    return WriteUserFile(path, bytes, ignored);
+    return WriteUserFile(path, bytes, error);
 }
 
 // "<folder of value>/<unit without extension>.gsl".
@@ -170,8 +170,10 @@ int GSCompiler::CompileToFolder(const char* source, const char* output,
         return 1;
     }
     const std::string path = OutputPath(output ? output : source, unit);
-    if (WriteImage(image, path.c_str())) return 0;
-    AppendMessage(log, "Unable to open output file.\n");
+    std::string error;
+    if (WriteImage(image, path.c_str(), error)) return 0;
+    // The message as it always read, then the path and the cause on a line of their own.
+    AppendMessage(log, "Unable to open output file.\n%s\n", error.c_str());
     return 1;
 }
 
@@ -186,7 +188,8 @@ int GSCompiler::CompileToPath(GSCompileLog* log, const char* source, const char*
         return 1;
     }
     if (!output) return 0;
-    if (WriteImage(image, output)) return 0;
+    std::string ignored;
+    if (WriteImage(image, output, ignored)) return 0;
     AppendMessage(log, "Unable to open output file: '%s'.\n", output);
     return 1;
 }

@@ -70,11 +70,21 @@ bool ScriptFile::Load(const char* archive, const Kiv::File::Path& path) {
 }
 
 bool ScriptFile::Save(const char* archive, const Kiv::File::Path& path) {
+    std::string ignored;
+    return Save(archive, path, ignored);
+}
+
+bool ScriptFile::Save(const char* archive, const Kiv::File::Path& path, std::string& error) {
     targetPath_ = path;
     archive_ = archive;
-    if (InArchive()) return false; // archives are read-only
-    if (path.IsExt("gse")) return SaveEncrypted();
-    if (path.IsExt("gs")) return SavePlain();
+    const std::string cause = "cannot write " + std::string(path.View()) + ": ";
+    if (InArchive()) {
+        error = cause + "it is inside an archive, which is only read";
+        return false;
+    }
+    if (path.IsExt("gse")) return SaveEncrypted(error);
+    if (path.IsExt("gs")) return SavePlain(error);
+    error = cause + "a script is saved only as a .gs or .gse file";
     return false;
 }
 
@@ -184,23 +194,25 @@ void ScriptFile::Scramble() {
 
 // The target is a file the user named: a link to it stays a link, a FIFO is written to,
 // and an old file is replaced only by a whole new one (foundation/files/user_file.h).
-bool ScriptFile::WriteTarget(std::string_view bytes) const {
-    if (targetPath_.IsEmpty()) return false;
-    std::string ignored;
-    return WriteUserFile(Kiv::PathPolicy::Resolve(targetPath_.View()), bytes, ignored);
+bool ScriptFile::WriteTarget(std::string_view bytes, std::string& error) const {
+    return WriteUserFile(Kiv::PathPolicy::Resolve(targetPath_.View()), bytes, error);
 }
 
-bool ScriptFile::SaveEncrypted() {
+bool ScriptFile::SaveEncrypted(std::string& error) {
     if (!scrambled_) Encrypt();
     uint8_t header[kHeaderBytes] = {};
     StoreLittleEndian(formatWord_, header, 4);
     StoreLittleEndian(data_.size(), header + 8, 4);
     std::string bytes(reinterpret_cast<const char*>(header), kHeaderBytes);
     bytes.append(reinterpret_cast<const char*>(data_.data()), data_.size());
-    return WriteTarget(bytes);
+    return WriteTarget(bytes, error);
 }
 
-bool ScriptFile::SavePlain() {
-    if (scrambled_ && !Decrypt()) return false;
-    return WriteTarget(std::string_view(reinterpret_cast<const char*>(data_.data()), data_.size()));
+bool ScriptFile::SavePlain(std::string& error) {
+    if (scrambled_ && !Decrypt()) {
+        error = "cannot write " + std::string(targetPath_.View()) + ": the script does not decrypt";
+        return false;
+    }
+    return WriteTarget(std::string_view(reinterpret_cast<const char*>(data_.data()), data_.size()),
+                       error);
 }

@@ -5,10 +5,11 @@
 // is put before the next text that is loaded plain or decrypted. A non-empty archive name
 // reads the file inside that archive or location through the engine's resource layer
 // (Kiv::ResourceDatabase); archives are never written. Failures are false (or null, or 0)
-// results; nothing here writes a message.
+// results, a save's with its cause; nothing here writes a message.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,8 @@ class ScriptFile {
     // Saves in the form the path's extension names ("gse" or "gs"); false for another, and
     // for a path inside an archive.
     bool Save(const char* archive, const Kiv::File::Path& path);
+    // The same, with the cause of a failure (the path and the reason) in error.
+    bool Save(const char* archive, const Kiv::File::Path& path, std::string& error);
 
     // The plain length; decrypts scrambled data first (0 when that fails).
     uint32_t GetLength();
@@ -72,11 +75,11 @@ class ScriptFile {
     // The source's first limit bytes (inside the archive when one is named); whole tells
     // whether that was all of it. False when the file cannot be read.
     bool ReadSource(size_t limit, std::vector<uint8_t>& bytes, bool& whole) const;
-    bool SavePlain();
-    bool SaveEncrypted();
+    bool SavePlain(std::string& error);
+    bool SaveEncrypted(std::string& error);
     // The text as data, the preamble first; consumes the process-wide preamble.
     void TakeText(const uint8_t* text, size_t length);
-    bool WriteTarget(std::string_view bytes) const;
+    bool WriteTarget(std::string_view bytes, std::string& error) const;
     bool InArchive() const { return archive_ && *archive_; }
 
     Kiv::File::Path sourcePath_;

@@ -1,7 +1,8 @@
-// The encrypt word. A save that fails makes encrypt fail with its own error,
-// so the user is never told a ".gse" exists that was not written.
+// The encrypt word. A save that fails makes encrypt fail with its own error, followed by
+// the path and the cause, so the user is never told a ".gse" exists that was not written.
 #include "client/commands/script_commands.h"
 #include "client/commands/startup_folder_scope.h"
+#include "foundation/results/results_log.h"
 #include "script_compiler/script_file.h"
 
 namespace KodrinUtil {
@@ -11,7 +12,9 @@ namespace {
 class ScriptFileOnDisk final : public EncryptScriptFile {
   public:
     bool Load(const Kiv::File::Path& source) override { return file_.Load(nullptr, source); }
-    bool Save(const Kiv::File::Path& target) override { return file_.Save(nullptr, target); }
+    bool Save(const Kiv::File::Path& target, std::string& error) override {
+        return file_.Save(nullptr, target, error);
+    }
     void Close() override { file_.Close(); }
 
   private:
@@ -35,10 +38,13 @@ int EncryptScript(CommandContext& context, EncryptScriptFile& script) {
     }
     Kiv::File::Path target = source;
     target.SetExt("gse");
-    const bool saved = script.Save(target);
+    std::string error;
+    const bool saved = script.Save(target, error);
     script.Close();
     if (saved) return 0;
     AddError(context.log, "Failed to write output file.");
+    // The path and the cause on the line after, as information: one failure, one error.
+    context.log.AddEntry(ResultsLogKind::Information, nullptr, Kiv::String(error));
     return -1;
 }
 

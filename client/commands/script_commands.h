@@ -4,6 +4,8 @@
 // file forms.
 #pragma once
 
+#include <string>
+
 #include "client/command_context.h"
 #include "engine/file_path.h"
 
@@ -18,13 +20,14 @@ class EncryptScriptFile {
   public:
     virtual ~EncryptScriptFile() = default;
     virtual bool Load(const Kiv::File::Path& source) = 0;
-    virtual bool Save(const Kiv::File::Path& target) = 0;
+    // False with the cause (the path and the reason) in error.
+    virtual bool Save(const Kiv::File::Path& target, std::string& error) = 0;
     virtual void Close() = 0;
 };
 
 // Encrypt with the given script file: the source (element 2 as typed) must end in ".gs"
 // and load, else "Invalid file path."; the ".gse" beside it must be written, else "Failed
-// to write output file.". 0 or -1.
+// to write output file." and an information line with the save's cause. 0 or -1.
 int EncryptScript(CommandContext& context, EncryptScriptFile& script);
 
 } // namespace KodrinUtil

@@ -15,6 +15,14 @@
 #include "foundation/cdp/cdp_asset.h"
 #include "foundation/soup/chunk_ref.h"
 #include "foundation/soup/raw_data.h"
+#include "foundation/soup/soup_depth.h"
+
+// How deep folders nest below an asset's folder, at most: in an archive the asset's files
+// lie below the root's "assets", the asset's entry and its "files", so a file in a folder
+// this deep is a tag at the last level a soup holds (soup_depth.h). The one bound of asset
+// folders, installed or archived, so that whatever installs can be archived and whatever an
+// archive holds can be installed.
+constexpr int kMaxAssetFolderDepth = kMaxSoupDepth - 3;
 
 class CDPArchive {
   public:

@@ -1,9 +1,10 @@
 // Extraction of an asset's "files" tree onto disk. Only names that pass the name rules are
-// used, so every path stays below the target folder. A tree nested deeper than 512 folders
-// (or holding itself) is refused before anything is written. A file that fails after it
-// was opened (a damaged stream, an unknown compression, a short write) is removed again, so
-// no half-written file looks installed. LZSS files are decoded straight into the file, so
-// memory stays within the codec's window whatever a stream decodes to.
+// used, so every path stays below the target folder. A tree nested deeper than an asset
+// folder may be (kMaxAssetFolderDepth), or holding itself, is refused before anything is
+// written. A file that fails after it was opened (a damaged stream, an unknown compression,
+// a short write) is removed again, so no half-written file looks installed. LZSS files are
+// decoded straight into the file, so memory stays within the codec's window whatever a
+// stream decodes to.
 #include <string>
 #include <sys/stat.h>
 
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int kMaxFolderDepth = 512;
 // Create or replace, for writing.
 constexpr uint32_t kOpenCreateWrite = 289;
 
@@ -110,7 +110,7 @@ Kiv::PString ExtractTree(const ACSChunkRef& files, const Kiv::PString& baseFolde
 Kiv::PString CDPArchive::ExtractFiles(const ACSChunkRef& files, const Kiv::PString& baseFolder,
                                       const Kiv::File::Path& relativePath,
                                       const Kiv::PString& compression) {
-    if (IsDeeperThan(files, kMaxFolderDepth)) return SetError(CDPMessages::kDamaged);
+    if (IsDeeperThan(files, kMaxAssetFolderDepth)) return SetError(CDPMessages::kDamaged);
     return ExtractTree(files, baseFolder, relativePath, compression);
 }
 

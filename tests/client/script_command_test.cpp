@@ -1,6 +1,6 @@
 // `encrypt` through a script file the test controls: the source must end in ".gs" and
-// load, the ".gse" beside it must be written, and the work happens in the working folder
-// the process started in.
+// load, the ".gse" beside it must be written (else the save's cause follows the error), and
+// the work happens in the working folder the process started in.
 #include <unistd.h>
 
 #include "client/commands/script_commands.h"
@@ -19,8 +19,9 @@ class RecordingScriptFile final : public KodrinUtil::EncryptScriptFile {
         calls.push_back("load " + std::string(source.View()) + " in " + CurrentFolder());
         return loads;
     }
-    bool Save(const Kiv::File::Path& target) override {
+    bool Save(const Kiv::File::Path& target, std::string& error) override {
         calls.push_back("save " + std::string(target.View()));
+        if (!saves) error = "cannot write " + std::string(target.View()) + ": it is a folder";
         return saves;
     }
     void Close() override { calls.push_back("close"); }
@@ -67,7 +68,8 @@ TEST_F(EncryptTest, LoadsTheSourceAndWritesTheEncryptedFormBesideIt) {
          true,
          false,
          -1,
-         {"- <NULL> : Failed to write output file."},
+         {"- <NULL> : Failed to write output file.",
+          "; <NULL> : cannot write loco.gse: it is a folder"},
          {"load loco.gs in <start>", "save loco.gse", "close"}},
         {"load fails",
          "loco.gs",
@@ -100,8 +102,10 @@ TEST_F(EncryptTest, LoadsTheSourceAndWritesTheEncryptedFormBesideIt) {
         }
         EXPECT_EQ(script.calls, calls) << c.name;
         std::vector<std::string> lines;
-        for (const ResultsLogEntry& entry : log.Entries())
-            lines.push_back("- <NULL> : " + entry.text.Std());
+        for (const ResultsLogEntry& entry : log.Entries()) {
+            const char* mark = entry.kind == ResultsLogKind::Error ? "- " : "; ";
+            lines.push_back(mark + std::string("<NULL> : ") + entry.text.Std());
+        }
         EXPECT_EQ(lines, c.log) << c.name;
         EXPECT_EQ(CurrentFolder(), before_) << c.name;
     }

@@ -4,7 +4,7 @@
 # links' names. A link that leads back to a folder holding it, a FIFO (reading it would wait
 # for a writer for ever) and a link to nothing each stop the rule at once with the path named
 # and why, before it writes anything. Once the links are gone, so are the files they
-# installed.
+# installed and the folders those leave empty; a file of the user's own keeps its folder.
 #   cmake -DKODRIN_SOURCE=<source tree> -DWORK=<scratch folder> -P data_links_test.cmake
 set(data ${WORK}/data)
 set(dist ${WORK}/dist)
@@ -84,6 +84,8 @@ foreach(case IN LISTS refused)
   run(rm -- ${data}/${name})
 endforeach()
 
+# A file of the user's own in a folder that the linked folder installed keeps that folder.
+file(WRITE ${dist}/data/textures/deeper/mine.txt "mine\n")
 run(rm -- ${data}/textures ${data}/notes.txt)
 install_data(failed output)
 if(failed)
@@ -95,4 +97,24 @@ foreach(gone data/notes.txt data/textures/brick.texture.txt data/textures/deeper
     message(FATAL_ERROR "${gone} is still installed after its link was removed")
   endif()
 endforeach()
+if(NOT EXISTS ${dist}/data/textures/deeper/mine.txt)
+  message(FATAL_ERROR "the user's own file went with the linked folder")
+endif()
+
+# Linked and removed again with nothing of the user's in it, the folder leaves no empty
+# folder behind.
+file(REMOVE ${dist}/data/textures/deeper/mine.txt)
+file(CREATE_LINK ${WORK}/linked ${data}/textures SYMBOLIC)
+install_data(failed output)
+if(failed OR NOT EXISTS ${dist}/data/textures/deeper/notes.txt)
+  message(FATAL_ERROR "the linked folder did not install again: ${output}")
+endif()
+run(rm -- ${data}/textures)
+install_data(failed output)
+if(failed)
+  message(FATAL_ERROR "the data did not install once the link was gone: ${output}")
+endif()
+if(EXISTS ${dist}/data/textures)
+  message(FATAL_ERROR "the removed linked folder left its folders in the installation")
+endif()
 run(rm -rf -- ${WORK})

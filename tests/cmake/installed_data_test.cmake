@@ -160,8 +160,10 @@ foreach(spelled IN LISTS odd_names)
 endforeach()
 execute_process(COMMAND rmdir "${source}/data/a;[folder\\" COMMAND_ERROR_IS_FATAL ANY)
 build_installation()
-# The build leaves the emptied folder, as any other: it must be empty.
-execute_process(COMMAND rmdir "${dist}/data/a;[folder\\" COMMAND_ERROR_IS_FATAL ANY)
+# The folder its removed file leaves empty goes with it, whatever its name.
+if(EXISTS "${dist}/data/a;[folder\\")
+  message(FATAL_ERROR "the build left the emptied folder \"data/a;[folder\\\" in the installation")
+endif()
 expect_installation_is_data()
 
 # A name holding a line break: the build stops and names the file.

@@ -309,7 +309,7 @@ TEST_F(ArchivedAssetTest, AssetsThatCannotBeHandedOverGetANullSoupAndAnError) {
 
 TEST_F(ArchivedAssetTest, FoldersNestedBeyondWhatAnArchiveHoldsAreRefused) {
     std::string chain;
-    for (int depth = 0; depth < kMaxArchivedFolderDepth; ++depth)
+    for (int depth = 0; depth < kMaxAssetFolderDepth; ++depth)
         chain += "d/";
     WriteWagonFile(chain + "bottom.txt", "b");
 
@@ -325,7 +325,7 @@ TEST_F(ArchivedAssetTest, FoldersNestedBeyondWhatAnArchiveHoldsAreRefused) {
     CDPArchive reopened;
     ASSERT_TRUE(reopened.Open("", path.c_str()).IsEmpty());
     ACSChunkRef folder = reopened.GetAsset(0).GetFiles();
-    for (int depth = 0; depth < kMaxArchivedFolderDepth; ++depth)
+    for (int depth = 0; depth < kMaxAssetFolderDepth; ++depth)
         folder = folder.GetNamedSoup("d");
     EXPECT_EQ(Blob(folder, "bottom.txt"), Bytes({1, 0, 0, 0, 0x00, 'b'}));
 

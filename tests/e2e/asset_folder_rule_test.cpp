@@ -3,7 +3,8 @@
 // config.chump, in the same words, and neither changes the installed asset. An edit copy
 // that is itself a link is refused and nothing moves; a file with another name outside the
 // folder is copied by both, so the installed asset shares no file with a folder outside it,
-// and a file the daemon cannot read is refused by both, by name.
+// a file the daemon cannot read is refused by both, by name, and so is a folder nested
+// deeper than an archive holds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,6 +149,47 @@ TEST_F(AssetFolderRuleE2E, AnEditCopyThatIsALinkIsRefusedAndNothingMoves) {
         EXPECT_EQ(e2e::ReadText(moved / "edits.txt"), "my edits\n");
         ExpectInstalledUnchanged(copy);
     }
+}
+
+// Folders nest in an asset folder as deep as an archive holds files: 509 levels, since a soup
+// nests 512 and an archive's "assets", the asset's entry and its "files" lie above them. An
+// edit that deep commits, archives and installs again from its archive; one level more is
+// refused by a commit and by an install in the same words, so no installed asset is one
+// that createcdp cannot archive.
+TEST_F(AssetFolderRuleE2E, FoldersNestAsDeepAsAnArchiveHoldsFiles) {
+    constexpr int kDeepest = 509;
+    const auto nested = [](fs::path folder, int levels) {
+        for (int i = 0; i < levels; ++i)
+            folder /= "d";
+        return folder;
+    };
+    const std::string tooDeep = " holds folders nested more than 509 levels deep.\n";
+    const fs::path copy = Edit(install_);
+    e2e::WriteFile(nested(copy, kDeepest) / "bottom.txt", "deep\n");
+    e2e::WriteFile(nested(copy, kDeepest + 1) / "below.txt", "deeper\n");
+    ExpectRefusal(install_.Run({"commit", kShed}), "Cannot commit the asset: its edit copy ", copy,
+                  tooDeep);
+    ExpectInstalledUnchanged(copy);
+
+    fs::remove_all(nested(copy, kDeepest + 1));
+    const ToolResult commit = install_.Run({"commit", kShed});
+    ASSERT_EQ(commit.exitCode, 0) << commit.out;
+    const fs::path archive = install_.FilesFolder() / "deep.cdp";
+    const ToolResult created = install_.Run({"createcdp", archive.string(), kShed});
+    EXPECT_EQ(created.out, kNoErrors);
+    ASSERT_EQ(created.exitCode, 0);
+    ASSERT_EQ(install_.Run({"delete", kShed}).exitCode, 0);
+    const ToolResult reinstalled = install_.Run({"installcdp", archive.string()});
+    EXPECT_EQ(reinstalled.out, "+ " + std::string(kShed) + " : Installed.\n" + kNoErrors);
+    const fs::path installed = install_.Root() / "UserData" / "local" / copy.filename();
+    EXPECT_EQ(e2e::ReadText(nested(installed, kDeepest) / "bottom.txt"), "deep\n");
+
+    const fs::path lamp = install_.FilesFolder() / "lamp" / "asset";
+    e2e::WriteFile(lamp / "config.txt",
+                   "kuid <kuid:414100:3502>\nkind \"scenery\"\nusername \"Lamp\"\n");
+    e2e::WriteFile(nested(lamp, kDeepest + 1) / "below.txt", "deeper\n");
+    ExpectRefusal(InstallFolder(install_, lamp), "The folder ", lamp, tooDeep);
+    EXPECT_EQ(install_.Run({"status", "<kuid:414100:3502>"}).exitCode, 255);
 }
 
 // A file with a second name outside the folder (a hard link) is copied by an install and by

@@ -1,7 +1,8 @@
 // compile end to end: the installed tool compiles a script, with relative paths taken from
 // the folder it was started in, and writes the library beside it; a failing compile prints
 // the compiler's log, an error line with the compiler's error count, and ends with 255; a
-// missing script is named as it was given. The "-b" log is a file the user names: appended
+// missing script is named as it was given, and a library that cannot be written with its
+// path and the reason. The "-b" log is a file the user names: appended
 // to when plain, written to a FIFO's reader, and refused at once, before anything is
 // compiled, when it is a FIFO no process reads or a file the user may not write.
 #include <fcntl.h>
@@ -110,6 +111,23 @@ TEST(CompileE2E, TheLogIsAppendedToOrWrittenToAFifoAndNeverWaitedOn) {
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_FALSE(fs::exists(folder / "good.gsl"));
     EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+}
+
+// A library that cannot be written (here its "-p" folder is a file) is said with the file
+// the compiler meant and the system's reason, on the console and in the "-b" log alike.
+TEST(CompileE2E, ALibraryThatCannotBeWrittenIsNamedWithItsCause) {
+    e2e::Installation install;
+    const fs::path folder = install.FilesFolder();
+    std::ofstream(folder / "good.gs", std::ios::binary) << "class Good { };\n";
+    std::ofstream(folder / "taken", std::ios::binary) << "a file\n";
+    const e2e::ToolResult result =
+        install.Run({"compile", "good.gs", "-ptaken/out/", "-bbuild.log"}, folder);
+    const std::string said = "Unable to open output file.\ncannot write taken/out/good.gsl: " +
+                             std::string(std::strerror(ENOTDIR)) + "\n";
+    EXPECT_EQ(result.out, said + "\n" + kDidNotCompile);
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(FileText(folder / "build.log"), said + "\n");
+    EXPECT_EQ(FileText(folder / "taken"), "a file\n");
 }
 
 // A log the user made read-only is refused and keeps its bytes. Root may write it, so when

@@ -140,14 +140,23 @@ TEST_F(DaemonSafetyE2E, LeftoversOfAKilledDaemonAreClearedAtStart) {
     EXPECT_FALSE(fs::exists(UserData("installing/" + std::to_string(getpid()) + "_1")));
 }
 
+// The files an archive install leaves out (a type archives do not carry, a name outside
+// their safe alphabet) are named when the archive is written, and again when it installs.
 TEST_F(DaemonSafetyE2E, AnArchivesSkippedFilesAreNamed) {
     const fs::path source = install_.FilesFolder() / "Box";
     Write(source / "config.txt", "kuid <kuid:12:7>\nkind \"scenery\"\nusername \"Box\"\n");
     Write(source / "notes.doc", "not an archive type\n");
+    Write(source / "art/~draft.txt", "a name archives refuse\n");
     Write(source / "ok.txt", "kept\n");
     ASSERT_EQ(Run({"installfrompath", source.string()}).exitCode, 0);
     const fs::path archive = install_.FilesFolder() / "Box.cdp";
-    ASSERT_EQ(Run({"createcdp", archive.string(), "<kuid:12:7>"}).exitCode, 0);
+    const ToolResult created = Run({"createcdp", archive.string(), "<kuid:12:7>"});
+    const std::string leftOut = " is archived, but an install of the archive leaves it out: "
+                                "archives may not install it.\n";
+    EXPECT_EQ(created.out, "! <kuid:12:7> : The file art/~draft.txt" + leftOut +
+                               "! <kuid:12:7> : The file notes.doc" + leftOut +
+                               "OK (0 Errors, 2 Warnings)\n");
+    ASSERT_EQ(created.exitCode, 0);
 
     const ToolResult result = Run({"installcdp", archive.string()});
     EXPECT_NE(result.out.find("! <kuid:12:7> : Skipped the file notes.doc: archives may not "

@@ -1,6 +1,6 @@
 // encrypt end to end: the installed tool writes the protected form of a script beside it,
 // relative paths taken from the folder the tool was started in, and the file reads back
-// to the same text.
+// to the same text; a file that cannot be written is named with the reason.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -44,6 +44,20 @@ TEST(EncryptE2E, WritesTheProtectedFormBesideTheScript) {
     ASSERT_TRUE(back.Load(nullptr, (folder / "Large.gse").c_str()));
     ASSERT_TRUE(back.Decrypt());
     EXPECT_EQ(std::string(back.Bytes().begin(), back.Bytes().end()), large);
+}
+
+// A ".gse" that cannot be written fails with one error, the file and the reason after it.
+TEST(EncryptE2E, AnOutputThatCannotBeWrittenIsNamedWithItsCause) {
+    e2e::Installation install;
+    const std::filesystem::path folder = install.FilesFolder();
+    std::ofstream(folder / "lamp.gs", std::ios::binary) << "int a;";
+    std::filesystem::create_directories(folder / "lamp.gse");
+    const e2e::ToolResult result = install.Run({"encrypt", "lamp.gs"}, folder);
+    EXPECT_EQ(result.out, "- <NULL> : Failed to write output file.\n"
+                          "; <NULL> : cannot write lamp.gse: it is a folder\n"
+                          "OK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "lamp.gse"));
 }
 
 } // namespace

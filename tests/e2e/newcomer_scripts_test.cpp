@@ -183,6 +183,14 @@ TEST_F(NewcomerScriptsE2E, RunBuildsAgainOnlyWhenTheSourceTreeChanged) {
              std::ofstream(install_.FilesFolder() / "textures" / "brick.texture.txt", std::ios::app)
                  << "Tile=st\n";
          }},
+        // The build stops on a link loop below data/ with its path: the run must build (and
+        // so say so) rather than run the installation the loop's files never reach.
+        {"a link loop in the linked folder",
+         [&] {
+             fs::create_directory_symlink(install_.FilesFolder() / "textures",
+                                          install_.FilesFolder() / "textures" / "up");
+         }},
+        {"the linked folder removed", [&] { fs::remove(Project() / "data" / "textures"); }},
     };
     int builds = 1;
     for (const auto& [what, change] : changes) {

@@ -92,11 +92,6 @@ const Writer kWriters[] = {
      }},
 };
 
-// encrypt's failure says only "Failed to write output file.": no path to look for.
-bool NamesItsFile(const Writer& writer) {
-    return std::string(writer.name) != "encrypt";
-}
-
 class UserFileWritesE2E : public testing::Test {
   protected:
     void SetUp() override { install_.SetDaemonScript(kSeed); }
@@ -157,12 +152,10 @@ TEST_F(UserFileWritesE2E, LinksAndFifosKeepWhatTheyAre) {
         const ToolResult refused = Run(writer, fifo);
         EXPECT_EQ(refused.exitCode, 255) << writer.name;
         EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo) << writer.name;
-        if (NamesItsFile(writer)) {
-            EXPECT_NE(refused.out.find("cannot write " + fifo.string() +
-                                       ": it is a FIFO that no process has open for reading"),
-                      std::string::npos)
-                << writer.name << ": " << refused.out;
-        }
+        EXPECT_NE(refused.out.find("cannot write " + fifo.string() +
+                                   ": it is a FIFO that no process has open for reading"),
+                  std::string::npos)
+            << writer.name << ": " << refused.out;
     }
 }
 
@@ -219,12 +212,10 @@ TEST_F(UserFileWritesE2E, AReadOnlyFileIsRefusedAndKeepsItsBytes) {
         std::string record;
         std::getline(records, record, '\x1e');
         EXPECT_EQ(record.rfind("255 ", 0), 0u) << attempt.writer.name << ": " << record;
-        if (NamesItsFile(attempt.writer)) {
-            EXPECT_NE(record.find("cannot write " + attempt.refused.string() + ": " +
-                                  std::strerror(EACCES)),
-                      std::string::npos)
-                << attempt.writer.name << ": " << record;
-        }
+        EXPECT_NE(
+            record.find("cannot write " + attempt.refused.string() + ": " + std::strerror(EACCES)),
+            std::string::npos)
+            << attempt.writer.name << ": " << record;
     }
     for (const Writer& writer : kWriters) {
         const fs::path folder = install_.FilesFolder() / writer.name;

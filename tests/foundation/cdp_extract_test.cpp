@@ -235,6 +235,10 @@ TEST_F(CDPExtract, TreesNestedTooDeeplyAreRefusedBeforeWriting) {
     };
     EXPECT_EQ(Extract(chain(513), ""), damaged);
     EXPECT_EQ(Listing(), Names());
+    // One folder deeper than an archive can hold a file in (512 soup levels, less "assets",
+    // the entry and "files"), so deeper than an asset folder may be.
+    EXPECT_EQ(Extract(chain(510), ""), damaged);
+    EXPECT_EQ(Listing(), Names());
 
     ACSChunkRef loop;
     loop.EnsureContainer();

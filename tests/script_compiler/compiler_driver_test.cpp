@@ -378,7 +378,9 @@ TEST_F(CompiledLibraryTest, TheOutputGoesToTheFolderOfTheDashPValue) {
 
     const MainRun unwritable = RunMain({"gsc", source, "-p" + folder_.Path("none/")});
     EXPECT_EQ(unwritable.result, 1);
-    EXPECT_EQ(unwritable.out, "Unable to open output file.\n\n");
+    EXPECT_EQ(unwritable.out, "Unable to open output file.\ncannot write " +
+                                  folder_.Path("none/Unit.gsl") + ": " + std::strerror(ENOENT) +
+                                  "\n\n");
 }
 
 TEST_F(CompiledLibraryTest, CompileToPathChecksOrWritesWhereItIsTold) {

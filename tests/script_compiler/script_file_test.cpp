@@ -2,6 +2,9 @@
 // conversions, the one-shot preamble, and every damaged or missing file refused.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "script_compiler/script_file.h"
@@ -199,6 +202,29 @@ TEST_F(ScriptFileTest, ASaveReplacesTheTargetAndFailsWhenItCannotWrite) {
     ASSERT_TRUE(file.Save(nullptr, folder_.Path("old.gse").c_str()));
     EXPECT_EQ(folder_.Read("old.gse"), kIntAGse);
     EXPECT_FALSE(file.Save(nullptr, folder_.Path("no/such/folder/a.gse").c_str()));
+
+    // A failed save says which file and why.
+    std::filesystem::create_directories(folder_.Path("taken.gse"));
+    folder_.Write("plain", "x");
+    struct Case {
+        std::string target;
+        std::string error;
+    };
+    const Case cases[] = {
+        {folder_.Path("taken.gse"),
+         "cannot write " + folder_.Path("taken.gse") + ": it is a folder"},
+        {folder_.Path("plain/a.gse"),
+         "cannot write " + folder_.Path("plain/a.gse") + ": " + std::strerror(ENOTDIR)},
+        {folder_.Path("a.txt"), "cannot write " + folder_.Path("a.txt") +
+                                    ": a script is saved only as a .gs or .gse file"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(file.Save(nullptr, c.target.c_str(), error)) << c.target;
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder_.Path("taken.gse")));
+    EXPECT_EQ(folder_.Read("plain"), Bytes({'x'}));
 }
 
 } // namespace
