@@ -241,12 +241,15 @@ void AnswerSetFavorite(AssetRequests& assets, AssetCall& call) {
     }
 }
 
+// An asset the table does not know is passed over in silence: a keyword file may name
+// assets that were never installed here. Keywords the table could not store are an error.
 void AnswerSetKeywords(AssetRequests& assets, AssetCall& call) {
     const KUID kuid = KUID::ReadBinary(call.In());
     Kiv::String keywords;
     call.In().ReadString(keywords);
+    if (call.Short() || !assets.Table().Find(kuid)) return;
     std::string why;
-    if (!call.Short() && !assets.Table().SetKeywords(kuid, std::string(keywords.View()), &why)) {
+    if (!assets.Table().SetKeywords(kuid, std::string(keywords.View()), &why)) {
         call.Log().Error(kuid, why);
     }
 }

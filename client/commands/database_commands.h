@@ -14,8 +14,9 @@ namespace KodrinUtil {
 // replacing an old file only when the new one is complete; false with the cause in error.
 bool BackupKeywords(const char* folder, const char* name, const char* extension,
                     std::string& error);
-// Sets each asset's keywords from the text soup folder/name; false when it does not load.
-bool ImportKeywords(const char* folder, const char* name, const char* extension);
+// Sets each asset's keywords from the text soup folder/name; false when it does not load or
+// the daemon did not take an asset's keywords, each failure an error entry in log.
+bool ImportKeywords(const char* folder, const char* name, const char* extension, ResultsLog& log);
 
 int CommandRepairDatabase(CommandContext& context);
 int CommandBackupKeywords(CommandContext& context);

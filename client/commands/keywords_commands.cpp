@@ -5,7 +5,9 @@
 // user names (foundation/files/user_file.h): an old file is replaced only once the new one
 // is complete, so a full disk keeps the old backup, a link stays a link and a FIFO or device
 // is written to as it stands; a failure of either command is an error entry saying why (the
-// system's error text, or the file looked for).
+// system's error text, or the file looked for). Each asset whose keywords the daemon did not
+// take is named by an error of its own, after the daemon's note saying why; an asset the
+// daemon does not know is passed over in silence.
 #include "client/commands/database_commands.h"
 
 #include <string>
@@ -50,15 +52,25 @@ bool BackupKeywords(const char* folder, const char* name, const char* extension,
     return SaveUserSoupFile(soup, path.c_str(), extension, error);
 }
 
-bool ImportKeywords(const char* folder, const char* name, const char* extension) {
+bool ImportKeywords(const char* folder, const char* name, const char* extension, ResultsLog& log) {
     ACSChunkRef soup;
-    if (!soup.LoadFromFile(folder, name, extension, false)) return false;
+    if (!soup.LoadFromFile(folder, name, extension, false)) {
+        Kiv::File::Path path(folder);
+        path.AddPath(name);
+        const ResultsLogParameters parameters = {{"FILE_NAME", WithForwardSlashes(path.View())}};
+        log.AddEntry(ResultsLogKind::Error, nullptr,
+                     "Unable to read the keyword file '$(FILE_NAME)'", &parameters);
+        return false;
+    }
+    bool allSet = true;
     for (int32_t i = 0; i < soup.CountTags(); ++i) {
         const Kiv::PString tagName = soup.GetIndexedTagName(i);
         const KUID kuid = KUID::Parse(tagName.c_str(), false);
-        KAVClient::SetAssetKeywords(kuid, soup.GetNamedTag(tagName));
+        if (KAVClient::SetAssetKeywords(kuid, soup.GetNamedTag(tagName), &log)) continue;
+        AddAssetError(log, kuid, "Unable to set the asset's keywords.");
+        allSet = false;
     }
-    return true;
+    return allSet;
 }
 
 int CommandBackupKeywords(CommandContext& context) {
@@ -77,13 +89,7 @@ int CommandBackupKeywords(CommandContext& context) {
 
 int CommandImportKeywords(CommandContext& context) {
     const Kiv::File::Path folder = KAVUserData::GetInstallFolder();
-    if (ImportKeywords(folder.c_str(), kImportName, kKeywordFileExtension)) return 0;
-    Kiv::File::Path path = folder;
-    path.AddPath(kImportName);
-    const ResultsLogParameters parameters = {{"FILE_NAME", WithForwardSlashes(path.View())}};
-    context.log.AddEntry(ResultsLogKind::Error, nullptr,
-                         "Unable to read the keyword file '$(FILE_NAME)'", &parameters);
-    return -1;
+    return ImportKeywords(folder.c_str(), kImportName, kKeywordFileExtension, context.log) ? 0 : -1;
 }
 
 } // namespace KodrinUtil

@@ -1,5 +1,6 @@
 // `registeraccount`: the online user name and password, as typed, into the daemon's
-// "internet" settings soup (read, changed, written back whole, so its other tags stay).
+// "internet" settings soup (read, changed, written back whole, so its other tags stay). A
+// section the daemon did not store fails the command, after the daemon's note saying why.
 #include <memory>
 
 #include "client/commands/asset_commands.h"
@@ -15,7 +16,7 @@ int CommandRegisterAccount(CommandContext& context) {
     }
     settings->SetNamedTagString("username", context.Element(2));
     settings->SetNamedTagString("password", context.Element(3));
-    if (!KAVClient::WriteSettingsSoup("internet", std::move(settings))) {
+    if (!KAVClient::WriteSettingsSoup("internet", std::move(settings), &context.log)) {
         AddError(context.log, "Unable to write internet settings.");
         return -1;
     }

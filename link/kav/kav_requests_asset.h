@@ -105,9 +105,13 @@ class KAVAssetRequests {
     static void RecordLatestVersion(const KUID& requested, const KUID& latest);
     // 48: the archived asset; on failure only its "compression" setting.
     static CDPAsset GetArchivedAsset(const KUID& kuid, ResultsLog* log, int32_t mode);
-    // 50, 54.
+    // 50.
     static void SetAssetFavorite(const KUID& kuid, bool favorite);
-    static void SetAssetKeywords(const KUID& kuid, const Kiv::String& keywords);
+    // 54: whether the daemon took the keywords: false when the request failed or the
+    // daemon's note, which reaches log when one is given, held an error. The daemon passes
+    // over an asset it does not know in silence.
+    static bool SetAssetKeywords(const KUID& kuid, const Kiv::String& keywords,
+                                 ResultsLog* log = nullptr);
     // 58: a new KUID; null on failure.
     static KUID GenerateKUID();
 

@@ -164,9 +164,10 @@ void KAVAssetRequests::SetAssetFavorite(const KUID& kuid, bool favorite) {
     request.Send(kReqSetFavorite);
 }
 
-void KAVAssetRequests::SetAssetKeywords(const KUID& kuid, const Kiv::String& keywords) {
+bool KAVAssetRequests::SetAssetKeywords(const KUID& kuid, const Kiv::String& keywords,
+                                        ResultsLog* log) {
     KAVRequest request;
     kuid.WriteBinary(request.Payload());
     request.Payload().WriteString(keywords);
-    request.Send(kReqSetKeywords);
+    return request.SendChange(kReqSetKeywords, log);
 }

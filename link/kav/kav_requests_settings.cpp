@@ -1,16 +1,17 @@
 // Named settings sections kept by the daemon (requests 100 to 103): whole sections as
-// binary soups, and single values. Section and key texts go out unchanged.
+// binary soups, and single values. Section and key texts go out unchanged. The writes are
+// judged by the daemon's note, as their replies carry nothing.
 #include "link/kav/kav_requests_settings.h"
 #include "foundation/soup/binary_file.h"
 #include "link/kav/kav_requests_wire.h"
 
 namespace {
 
-bool SendSection(const Kiv::PString& section, const ACSChunkRef& soup) {
+bool SendSection(const Kiv::PString& section, const ACSChunkRef& soup, ResultsLog* log) {
     KAVRequest request;
     request.Payload().WritePString(section);
     TDBBinaryFile::WriteSoup(request.Payload(), soup);
-    return request.Send(kReqWriteSettings);
+    return request.SendChange(kReqWriteSettings, log);
 }
 
 } // namespace
@@ -25,13 +26,13 @@ bool KAVSettingsRequests::ReadSettings(ACSChunkRef& soup, const Kiv::PString& se
 }
 
 bool KAVSettingsRequests::WriteSettingsSoup(const Kiv::PString& section,
-                                            std::unique_ptr<ACSChunkRef> held) {
-    if (held && held->CountTags() > 0) return SendSection(section, *held);
-    return WriteSettings(section);
+                                            std::unique_ptr<ACSChunkRef> held, ResultsLog* log) {
+    if (held && held->CountTags() > 0) return SendSection(section, *held, log);
+    return WriteSettings(section, log);
 }
 
-bool KAVSettingsRequests::WriteSettings(const Kiv::PString& section) {
-    return SendSection(section, ACSChunkRef());
+bool KAVSettingsRequests::WriteSettings(const Kiv::PString& section, ResultsLog* log) {
+    return SendSection(section, ACSChunkRef(), log);
 }
 
 Kiv::PString KAVSettingsRequests::ReadSetting(const Kiv::PString& section,
@@ -45,11 +46,10 @@ Kiv::PString KAVSettingsRequests::ReadSetting(const Kiv::PString& section,
 }
 
 bool KAVSettingsRequests::WriteSetting(const Kiv::PString& section, const Kiv::PString& key,
-                                       const Kiv::PString& value) {
+                                       const Kiv::PString& value, ResultsLog* log) {
     KAVRequest request;
     request.Payload().WritePString(section);
     request.Payload().WritePString(key);
     request.Payload().WritePString(value);
-    request.Send(kReqWriteSetting);
-    return true;
+    return request.SendChange(kReqWriteSetting, log);
 }

@@ -13,6 +13,8 @@
 #include "foundation/soup/chunk_ref.h"
 #include "link/kav/kav_url_fetch.h"
 
+class ResultsLog;
+
 class KAVSettingsRequests {
   public:
     // 90, after the fixed names and the cache; always true. A failed request answers the
@@ -30,14 +32,17 @@ class KAVSettingsRequests {
     // 100: the section's soup, left empty on failure; whether the request succeeded.
     static bool ReadSettings(ACSChunkRef& soup, const Kiv::PString& section);
     // 101 with the held soup when it has a child, else without; the held soup is freed.
-    static bool WriteSettingsSoup(const Kiv::PString& section, std::unique_ptr<ACSChunkRef> held);
+    // The writes (101, 103) answer whether the daemon stored the change: false when the
+    // request failed or the daemon's note, which reaches log when one is given, held an error.
+    static bool WriteSettingsSoup(const Kiv::PString& section, std::unique_ptr<ACSChunkRef> held,
+                                  ResultsLog* log = nullptr);
     // 101 without a soup.
-    static bool WriteSettings(const Kiv::PString& section);
+    static bool WriteSettings(const Kiv::PString& section, ResultsLog* log = nullptr);
     // 102: the value; empty on failure.
     static Kiv::PString ReadSetting(const Kiv::PString& section, const Kiv::PString& key);
-    // 103: always true.
+    // 103.
     static bool WriteSetting(const Kiv::PString& section, const Kiv::PString& key,
-                             const Kiv::PString& value);
+                             const Kiv::PString& value, ResultsLog* log = nullptr);
 
     // 230: a new download; its handle is all ones when the request failed.
     static KAVUrlFetch* StartUrlFetch(const UrlRecord& url, int32_t mode);

@@ -1,6 +1,7 @@
 // Request plumbing shared by the wrappers: see kav_requests_wire.h.
 #include "link/kav/kav_requests_wire.h"
 
+#include "foundation/results/results_log.h"
 #include "link/kav/kav_client.h"
 
 bool KAVRequest::Send(int32_t requestId, KAVQuestionHandler* handler, ResultsLog* log,
@@ -9,6 +10,13 @@ bool KAVRequest::Send(int32_t requestId, KAVQuestionHandler* handler, ResultsLog
     if (!KAVClient::Transact(requestId, Payload(), Reply(), handler, log, keepLog)) return false;
     Reply().Rewind();
     return true;
+}
+
+bool KAVRequest::SendChange(int32_t requestId, ResultsLog* log) {
+    ResultsLog own;
+    ResultsLog& told = log != nullptr ? *log : own;
+    const int32_t errors = told.ErrorCount();
+    return Send(requestId, nullptr, &told) && told.ErrorCount() == errors;
 }
 
 void WriteKUIDList(TStream& stream, const KUIDList& list) {

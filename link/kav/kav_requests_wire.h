@@ -78,6 +78,10 @@ class KAVRequest {
     // Rewinds the payload, transacts and rewinds the reply; true on success.
     bool Send(int32_t requestId, KAVQuestionHandler* handler = nullptr, ResultsLog* log = nullptr,
               bool keepLog = false);
+    // Sends a change whose reply says nothing: the daemon tells a refusal as an error in its
+    // note, which reaches log (a private log when null). True when the daemon answered and
+    // told no error, so a change the daemon did not store is never taken as done.
+    bool SendChange(int32_t requestId, ResultsLog* log);
 
   private:
     BufferStream payload_;

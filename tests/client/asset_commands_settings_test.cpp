@@ -1,5 +1,6 @@
 // `setlanguage` and `registeraccount` against the in-process stand-in daemon: the
-// settings requests and their payloads, and the failures of reading and writing.
+// settings requests and their payloads, and the failures of reading and writing, those the
+// daemon's note tells among them.
 #include "command_test_support.h"
 
 #include "foundation/soup/binary_file.h"
@@ -21,8 +22,35 @@ TEST_F(CommandTest, SetLanguageStoresTheLowerCasedCode) {
     TakeLinkDown();
     EXPECT_EQ(Run({"setlanguage", "DE"}), -1);
     EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "- <NULL> : Unable to store the language 'de'.",
                               "- <NULL> : The connection to the asset database was lost during "
                               "setlanguage, before the daemon answered."}));
+}
+
+// The daemon answers a change it did not store with a note of an error saying why: the
+// command fails, the note first, then what was not stored.
+TEST_F(CommandTest, SettingsTheDaemonDidNotStoreFailTheCommand) {
+    Answer(100, SoupBytes(ACSChunkRef()));
+    for (const int32_t id : {101, 103}) {
+        AnswerEach(id, [](const DaemonRequest& request, DaemonResponse& response) {
+            const Bytes entries = Concat({Le32(0), Le32(1), Le32(3), Str("Store held."), Le32(0)});
+            response.notes.push_back({3, Concat({Le32(request.transactionId), entries}), {}});
+        });
+    }
+    const struct {
+        std::vector<const char*> words;
+        const char* error;
+    } cases[] = {
+        {{"setlanguage", "DE"}, "- <NULL> : Unable to store the language 'de'."},
+        {{"registeraccount", "cli user", "clipw"}, "- <NULL> : Unable to write internet settings."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.words), -1) << c.words[0];
+        EXPECT_EQ(LogLines(), (std::vector<std::string>{"- <NULL> : Store held.", c.error}))
+            << c.words[0];
+    }
+    EXPECT_EQ(Payloads(101).size(), 1u);
+    EXPECT_EQ(Payloads(103).size(), 1u);
 }
 
 // The other tags of the section survive; name and password keep their case.

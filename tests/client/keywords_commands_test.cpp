@@ -2,7 +2,8 @@
 // for every asset (an empty filter group, its bytes written by hand), the keyword file
 // written in the working folder (bytes by hand from the text soup form), and the request 54
 // sent for each tag of "KeywordsDump.dat" in the installation folder. A backup that cannot
-// be written keeps the old file and says why; an import without its file names the file.
+// be written keeps the old file and says why; an import without its file names the file,
+// and one whose keywords the daemon did not store names each asset concerned.
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -163,6 +164,31 @@ TEST_F(KeywordsTest, ImportSendsEachTagsKeywordsToItsAsset) {
     EXPECT_TRUE(Payloads(54).empty());
     EXPECT_EQ(LogLines(), std::vector<std::string>{"- <NULL> : Unable to read the keyword file '" +
                                                    folder_.Path("KeywordsDump.dat") + "'"});
+}
+
+// The daemon answers keywords it did not store with a note of an error naming the asset: the
+// import goes on with the other assets, names each asset whose keywords were not set after
+// the daemon's note, and fails.
+TEST_F(KeywordsTest, ImportNamesEachAssetWhoseKeywordsTheDaemonDidNotStore) {
+    ASSERT_TRUE(KAVUserData::SetInstallPath(Kiv::File::Path(folder_.Path().c_str())));
+    std::ofstream(folder_.Path("KeywordsDump.dat"), std::ios::binary)
+        << "<kuid:5:7> \"coal\"\r\n<kuid:5:8> \"tank\"\r\n<kuid:5:9> \"van\"\r\n";
+    AnswerEach(54, [](const DaemonRequest& request, DaemonResponse& response) {
+        const KUID kuid = PayloadKUID(request.payload);
+        if (kuid.contentId == 7) return;
+        // One error about the asset: "AssetID" with its tag.
+        const Bytes entries = Concat({Le32(0), Le32(1), Le32(3), Str("Store held."), Le32(8),
+                                      PStr("AssetID"), PStr(std::string(kuid.ToTag().View()))});
+        response.notes.push_back({3, Concat({Le32(request.transactionId), entries}), {}});
+    });
+    EXPECT_EQ(Run({"importkeywords"}), -1);
+    EXPECT_EQ(Payloads(54).size(), 3u);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "- <kuid:5:8> : Store held.",
+                              "- <kuid:5:8> : Unable to set the asset's keywords.",
+                              "- <kuid:5:9> : Store held.",
+                              "- <kuid:5:9> : Unable to set the asset's keywords.",
+                          }));
 }
 
 } // namespace

@@ -7,10 +7,8 @@
 // own, a folder that names an asset the table does not know is adopted at start, and a repair
 // whose save fails moves nothing.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,34 +16,16 @@
 
 #include "daemon/folder_move.h"
 #include "daemon/table_store.h"
+#include "store_lock.h"
 #include "wagon_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using daemon_test::kWagon;
+using daemon_test::NoBusyWait;
+using daemon_test::StoreLock;
 using daemon_test::WagonTable;
-
-// A second connection to the store that holds its write lock while it lives, as another
-// program would.
-class StoreLock {
-  public:
-    explicit StoreLock(const std::string& store) {
-        sqlite3_open_v2(store.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        locked_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~StoreLock() {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-    }
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-    bool Locked() const { return locked_; }
-
-  private:
-    sqlite3* db_ = nullptr;
-    bool locked_ = false;
-};
 
 std::string StorePath(const WagonTable& wagon) {
     return wagon.folder.Path(WagonTable::UserData(kTableStoreName));
@@ -80,12 +60,6 @@ void LeaveSteps(const WagonTable& wagon, FolderSteps steps) {
     change.putChanges.push_back(&steps);
     WriteToStore(wagon, change);
 }
-
-// While it lives, a change meets another program's lock at once, without the busy wait.
-struct NoBusyWait {
-    NoBusyWait() { TableStore::SetBusyWait(std::chrono::milliseconds(0)); }
-    ~NoBusyWait() { TableStore::SetBusyWait(TableStore::kBusyWait); }
-};
 
 // The names in the folder of UserData, sorted.
 std::vector<std::string> Names(const WagonTable& wagon, const std::string& place) {

@@ -1,6 +1,7 @@
 // The daemon's answers about settings, user names, URL fetches, the build list, lookups,
 // dependencies, favourites, keywords, local data and config soups, with payloads written
-// by hand; the table file keeping the changes for a daemon started again; seeding scripts
+// by hand; changes the store did not take told in their note; the table file keeping the
+// changes for a daemon started again; seeding scripts
 // that are refused; deletions that keep earlier deletions and edits in the trash; commits
 // refused when the edit copy's config is not the asset's; the repair of "local" and
 // "editing" after a kill.
@@ -9,6 +10,7 @@
 #include "asset_test_fixture.h"
 #include "foundation/soup/binary_file.h"
 #include "foundation/streams/buffer_stream.h"
+#include "store_lock.h"
 
 namespace {
 
@@ -145,6 +147,52 @@ TEST_F(AssetTableTest, SettingsAreReadAndWrittenAndMaskedInTheRecord) {
     for (const std::string& line : ReadLines(folder_.Path("record.txt"))) {
         EXPECT_EQ(line.find("626f62"), std::string::npos) << line;
     }
+}
+
+// Changes the store did not take, because another program holds it, are told in the
+// request's note (one error, the keywords' naming the asset) and leave the table as it was;
+// an asset the table does not know is passed over in silence. Once the store is free the
+// same changes are taken without a note.
+TEST_F(AssetTableTest, ChangesTheStoreDidNotTakeAreToldInTheirNote) {
+    ACSChunkRef account;
+    account.SetNamedTagString(Kiv::PString("username"), "cli user");
+    const struct {
+        int32_t id;
+        std::string payload;
+        std::string subject; // the asset the error names, when it names one
+    } changes[] = {
+        {54, kWagon + StringField("coal;open"), "<kuid2:12:1:2>"},
+        {101, PString("internet") + SoupBytes(account), ""},
+        {103, PString("internet") + PString("language") + PString("de"), ""},
+    };
+    // After the transaction id: version 0, one entry, an error.
+    const std::string oneError = Le32(0) + Le32(1) + Le32(3);
+    {
+        const NoBusyWait noWait;
+        StoreLock lock(folder_.Path("inst/UserData/kavtable.db"));
+        ASSERT_TRUE(lock.Locked());
+        for (const auto& c : changes) {
+            EXPECT_EQ(Ask(c.id, c.payload), "") << c.id;
+            ASSERT_EQ(notes_.size(), 1u) << c.id;
+            EXPECT_EQ(notes_[0].substr(4, 12), oneError) << c.id;
+            EXPECT_EQ(NoteHolds("AssetID"), !c.subject.empty()) << c.id;
+            EXPECT_TRUE(c.subject.empty() || NoteHolds(c.subject)) << c.id;
+        }
+        EXPECT_EQ(Ask(54, kUnknown + StringField("coal")), "");
+        EXPECT_TRUE(notes_.empty());
+    }
+    EXPECT_EQ(table_->Find(KUID(12, 1, 2))->keywords, "coal");
+    EXPECT_EQ(Tag(table_->Settings("internet"), "language"), "en");
+    EXPECT_EQ(Tag(table_->Settings("internet"), "username"), "");
+
+    for (const auto& c : changes) {
+        EXPECT_EQ(Ask(c.id, c.payload), "") << c.id;
+        EXPECT_TRUE(notes_.empty()) << c.id;
+    }
+    EXPECT_EQ(Ask(54, kUnknown + StringField("coal")), "");
+    EXPECT_TRUE(notes_.empty());
+    EXPECT_EQ(table_->Find(KUID(12, 1, 2))->keywords, "coal;open");
+    EXPECT_EQ(Tag(table_->Settings("internet"), "language"), "de");
 }
 
 TEST_F(AssetTableTest, UserNamesUrlFetchesAndTheBuildList) {

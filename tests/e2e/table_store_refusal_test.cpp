@@ -12,7 +12,6 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include <iterator>
 #include <string>
 
+#include "store_connection.h"
 #include "support/test_paths.h"
 #include "tool_process.h"
 
@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Installation;
+using e2e::TestConnection;
 using e2e::ToolResult;
 
 const char* const kExamples[] = {"coal_wagon", "signal_box", "station_lamp"};
@@ -43,19 +44,6 @@ std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
-
-// A connection of the test's own to the store, which never folds its log into it.
-struct TestConnection {
-    explicit TestConnection(const fs::path& store) {
-        opened = sqlite3_open(store.c_str(), &db) == SQLITE_OK &&
-                 sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK;
-    }
-    ~TestConnection() { sqlite3_close(db); }
-    bool Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == 0; }
-
-    sqlite3* db = nullptr;
-    bool opened = false;
-};
 
 class TableStoreRefusalE2E : public testing::Test {
   protected:

@@ -98,7 +98,7 @@ std::vector<WrapperCase> Cases() {
          54,
          {},
          Concat({kAssetBytes, Str("coal")}),
-         [](bool) { KAVClient::SetAssetKeywords(kAsset, "coal"); }},
+         [](bool up) { EXPECT_EQ(KAVClient::SetAssetKeywords(kAsset, "coal"), up); }},
         {"repair", 3, {}, Le32(150), [](bool) { KAVClient::StartRepair(150, nullptr); }},
         {"poll repair",
          4,

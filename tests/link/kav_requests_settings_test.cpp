@@ -1,12 +1,15 @@
 // Settings, downloads and the online profile against the in-process stand-in daemon: the
-// payload bytes written by hand, replies read back, and answers with the link down.
+// payload bytes written by hand, replies read back, answers with the link down, and the
+// changes the daemon's note says were not stored.
 #include "kav_requests_test_support.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "engine/log.h"
+#include "foundation/results/results_log.h"
 #include "foundation/soup/binary_file.h"
 #include "support/temp_folder.h"
 
@@ -23,7 +26,7 @@ TEST_F(KAVRequestsTest, SingleSettingsTravelAsPStrings) {
     EXPECT_TRUE(KAVClient::ReadSetting("internet", "missing").IsEmpty());
     TakeLinkDown();
     EXPECT_TRUE(KAVClient::ReadSetting("internet", "language").IsEmpty());
-    EXPECT_TRUE(KAVClient::WriteSetting("internet", "language", "fr"));
+    EXPECT_FALSE(KAVClient::WriteSetting("internet", "language", "fr"));
 }
 
 TEST_F(KAVRequestsTest, SettingsSectionsTravelAsBinarySoups) {
@@ -57,6 +60,50 @@ TEST_F(KAVRequestsTest, SettingsSectionsFailWithTheLinkDown) {
     auto held = std::make_unique<ACSChunkRef>();
     held->SetNamedTagString("password", "x");
     EXPECT_FALSE(KAVClient::WriteSettingsSoup("internet", std::move(held)));
+}
+
+// The changes whose replies carry nothing are judged by the daemon's note: one that holds an
+// error (a change the daemon did not store) answers false, also when the caller gives no log,
+// and reaches the caller's log; a note of a warning alone, or none, answers true.
+TEST_F(KAVRequestsTest, ChangesTheDaemonDidNotStoreAnswerFalse) {
+    const struct {
+        int32_t id;
+        std::function<bool(ResultsLog*)> write;
+    } writes[] = {
+        {101,
+         [](ResultsLog* log) {
+             auto held = std::make_unique<ACSChunkRef>();
+             held->SetNamedTagString("username", "ann");
+             return KAVClient::WriteSettingsSoup("internet", std::move(held), log);
+         }},
+        {101, [](ResultsLog* log) { return KAVClient::WriteSettings("internet", log); }},
+        {103,
+         [](ResultsLog* log) {
+             return KAVClient::WriteSetting("internet", "language", "de", log);
+         }},
+        {54,
+         [](ResultsLog* log) { return KAVClient::SetAssetKeywords(KUID(5, 7, 0), "coal", log); }},
+    };
+    const struct {
+        int32_t kind; // of the note's one entry; 0: no note
+        bool stored;
+    } notes[] = {{0, true}, {ResultsLogKind::Warning, true}, {ResultsLogKind::Error, false}};
+    for (const auto& write : writes) {
+        for (const auto& note : notes) {
+            const auto kind = static_cast<uint32_t>(note.kind);
+            server_->SetHook(write.id, [kind](const DaemonRequest& request,
+                                              DaemonResponse& response) {
+                if (kind == 0) return;
+                // A results log: version 0, one entry: kind, text, no subject.
+                const Bytes entries = Concat({Le32(0), Le32(1), Le32(kind), Str("held"), Le32(0)});
+                response.notes.push_back({3, Concat({Le32(request.transactionId), entries}), {}});
+            });
+            ResultsLog log;
+            EXPECT_EQ(write.write(&log), note.stored) << write.id << " " << note.kind;
+            EXPECT_EQ(log.EntryCount(), note.kind == 0 ? 0 : 1) << write.id << " " << note.kind;
+            EXPECT_EQ(write.write(nullptr), note.stored) << write.id << " " << note.kind;
+        }
+    }
 }
 
 const Bytes kFetchHandle = Le64(0x0000000200000001ull);
