@@ -196,7 +196,8 @@ bool ReadDaemonScript(const ACSChunkRef& soup, DaemonScript& out, std::string& e
     out = DaemonScript();
     if (!CheckTagNames(soup,
                        {"handshake", "requests", "jobs", "assets", "settings", "localuser",
-                        "authors", "urls", "builds", "repair", "archive-race", "kill-after"},
+                        "authors", "urls", "builds", "repair", "archive-race", "kill-after",
+                        "start-gate"},
                        "script", error)) {
         return false;
     }
@@ -209,6 +210,7 @@ bool ReadDaemonScript(const ACSChunkRef& soup, DaemonScript& out, std::string& e
     if (!ReadJobs(soup.GetNamedSoup(Kiv::PString("jobs")), out, error)) return false;
     out.archiveRace = std::string(soup.GetNamedTag(Kiv::PString("archive-race")).View());
     out.killAfter = std::string(soup.GetNamedTag(Kiv::PString("kill-after")).View());
+    out.startGate = std::string(soup.GetNamedTag(Kiv::PString("start-gate")).View());
     if (soup.HasTag(Kiv::PString("kill-after")) && !IsKillStep(out.killAfter)) {
         return Fail(error, "kill-after", "unknown step \"" + out.killAfter + "\"");
     }

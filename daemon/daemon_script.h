@@ -47,6 +47,10 @@
 //                                     a deletion, a commit, a revert, an edit or a repair
 //                                     is done (kill_point.h names the steps)
 //
+//   start-gate "/path/of/a/file"      the start waits, just before the start-up repair,
+//                                     until that file exists (start_gate.h): a long
+//                                     repair whose end the test chooses
+//
 // Entries of one request id answer in file order, each for its times; when every counted
 // entry is used up the daemon answers as it would without a script. Unknown tags and bad
 // values are errors, so a mistyped script fails loudly.
@@ -90,6 +94,7 @@ struct DaemonScript {
     std::vector<WireBytes> jobs; // command-host job payloads
     std::string archiveRace;     // the folder installed during each archive; empty: none
     std::string killAfter;       // the step the daemon is killed after; empty: none
+    std::string startGate;       // the file the start waits for; empty: none
     // The script itself, for the seeding sections (asset_table_seed.h).
     ACSChunkRef seed;
 };

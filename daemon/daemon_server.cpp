@@ -69,6 +69,12 @@ DaemonStart DaemonServer::Start() {
         pipe2(wakePipe_, O_CLOEXEC) != 0) {
         return DaemonStart::kFailed;
     }
+    // The port is published only once the start-up repair is done, so no client takes a
+    // repairing daemon for one that does not answer: until then the holder file says that
+    // the daemon is starting, and clients wait.
+    if (options_.beforeRepair) options_.beforeRepair();
+    dispatcher_.Recover();
+    if (options_.publishing) options_.publishing();
     const DaemonStart published = Publish();
     if (published != DaemonStart::kStarted) {
         CloseListener();
@@ -76,7 +82,6 @@ DaemonStart DaemonServer::Start() {
     }
     if (options_.published && !options_.databasePath.empty()) options_.published(port_);
     record_.Line("listen port=" + std::to_string(port_));
-    dispatcher_.Recover();
     {
         std::lock_guard<std::mutex> hold(lock_);
         idleSince_ = std::chrono::steady_clock::now();

@@ -1,9 +1,9 @@
 // DaemonServer: the stand-in asset-database daemon as an object, used by bin/kavdaemon and
 // in-process by unit tests of the client's link (library mode). It listens on 127.0.0.1
-// at a port the system picks, publishes the port in the discovery block of its database,
-// serves any number of clients (up to a bound) each on its own reader and writer thread,
-// and ends after request 270, after an idle time without clients, or on Stop. Ending
-// clears the block's port and owner and closes every link.
+// at a port the system picks, runs the start-up repair, then publishes the port in the
+// discovery block of its database, serves any number of clients (up to a bound) each on
+// its own reader and writer thread, and ends after request 270, after an idle time without
+// clients, or on Stop. Ending clears the block's port and owner and closes every link.
 //
 //     DaemonServer server(options);
 //     server.SetHook(21, [](const DaemonRequest& request, DaemonResponse& response) {...});
@@ -39,6 +39,12 @@ struct DaemonOptions {
     // Told the port once it is published in the discovery block of databasePath, and 0
     // just before the daemon withdraws it; none: nobody is told.
     std::function<void(int32_t port)> published;
+    // Called by Start once the listener is made, just before the start-up repair; none:
+    // nothing. Scripted mode's start gate waits there.
+    std::function<void()> beforeRepair;
+    // Called by Start once the start-up repair is done, just before the port is published;
+    // none: nothing.
+    std::function<void()> publishing;
 };
 
 enum class DaemonStart { kStarted, kFailed, kOtherDaemon };

@@ -20,33 +20,38 @@
 //
 // One daemon serves a database: before it reads anything there, the daemon takes the lock
 // of its UserData (foundation/ipc/database_lock.h) and keeps it for its life, so a daemon
-// started through another IPC folder stands down. The holder file says when the port is
-// published and, before the daemon withdraws it, that it no longer is.
+// started through another IPC folder stands down. The port is published only once the
+// start (reading the table, the start-up repair) is done: until then the holder file says
+// that the daemon is starting, and clients wait for it. The holder file says when the port
+// is published and, before the daemon withdraws it, that it no longer is.
 //
 // A daemon that does not serve says why on standard error, seen when it is run by hand, and
 // in UserData/kavdaemon.failed (foundation/ipc/start_failure.h), which the client that
-// launched it with its handles on /dev/null reads and prints.
+// launched it with its handles on /dev/null reads and prints. SIGTERM, SIGINT or SIGHUP end
+// a starting daemon at once, saying so there (daemon_signals.h); the next start takes up
+// what it left.
 //
 // Exit status 0 after request 270, after the idle time, on SIGTERM, SIGINT or SIGHUP, and
 // when another daemon already serves the database; 1 when the settings or the script are
 // wrong or the daemon cannot start.
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "daemon/asset_table_seed.h"
 #include "daemon/daemon_command_line.h"
 #include "daemon/daemon_log.h"
 #include "daemon/daemon_script_hooks.h"
 #include "daemon/daemon_server.h"
+#include "daemon/daemon_signals.h"
 #include "daemon/installation_paths.h"
+#include "daemon/start_gate.h"
 #include "daemon/table_store.h"
 #include "engine/file.h"
 #include "foundation/files/process.h"
@@ -72,13 +77,22 @@ int Fail(const std::string& message, const std::filesystem::path& userData = {})
     return 1;
 }
 
-// Signals that end the daemon, and the one the exit waiter uses to wake the main thread.
-sigset_t HandledSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1})
-        sigaddset(&signals, signal);
-    return signals;
+const char* SignalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "SIGTERM";
+    }
+}
+
+// Why a signal ended the daemon before it served.
+std::string EndedWhileStarting(int signal) {
+    return std::string("ended by ") + SignalName(signal) +
+           " during its start, before it served; nothing is lost, the next start takes up its "
+           "repair";
 }
 
 // Starts "KodrinUtil kavcommandhost" from the installation folder, in that folder, when a
@@ -128,24 +142,19 @@ DatabaseLock::Result ClaimDatabase(const std::filesystem::path& userData, Databa
     return result;
 }
 
-// Waits for the server to end by itself or for a signal that ends it.
-void Serve(DaemonServer& server, const sigset_t& signals) {
-    const pthread_t mainThread = pthread_self();
-    std::thread waiter([&server, mainThread] {
-        server.WaitForExit();
-        pthread_kill(mainThread, SIGUSR1);
-    });
-    int signal = 0;
-    sigwait(&signals, &signal);
-    if (signal != SIGUSR1) server.Stop();
-    waiter.join();
+// Scripted mode's gate before the start-up repair (start_gate.h).
+std::function<void()> StartGate(const std::string& path) {
+    if (path.empty()) return {};
+    return [path] {
+        std::string error;
+        if (!WaitForStartGate(path, error)) std::fprintf(stderr, "kavdaemon: %s\n", error.c_str());
+    };
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const sigset_t signals = HandledSignals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    DaemonSignals::Block();
     signal(SIGPIPE, SIG_IGN);
 
     // Declared first, so the lock is dropped only after the table and the server are gone.
@@ -160,6 +169,7 @@ int main(int argc, char** argv) {
     auto table = std::make_shared<AssetTable>(installation);
     const std::filesystem::path userData = table->UserData();
     SetDaemonLogFolder(userData);
+    DaemonSignals signals([&userData](int signal) { Tell(EndedWhileStarting(signal), userData); });
 
     DaemonCommandLine settings;
     std::string error;
@@ -187,6 +197,8 @@ int main(int argc, char** argv) {
     }
 
     options.published = [&databaseLock](int32_t port) { databaseLock.SetPublishedPort(port); };
+    options.beforeRepair = StartGate(script.startGate);
+    options.publishing = [&signals] { signals.EndStart(); };
     DaemonServer server(options);
     InstallDaemonScript(script, server);
     server.SetCommandHostLauncher(CommandHostLauncher(installation));
@@ -205,6 +217,6 @@ int main(int argc, char** argv) {
     case DaemonStart::kStarted:
         break;
     }
-    Serve(server, signals);
+    signals.Serve(server);
     return 0;
 }

@@ -1,9 +1,10 @@
 // The holder file is written whole under a temporary name and renamed into place, so a
 // reader sees the last holder's file or the new one, never half of one. Its text: the
-// process id on the first line, the IPC folder on the second, the published port on a third
-// once there is one. The lock file holds the process id and a newline; it is written over
-// in place (never emptied first), so a reader finds the new id, or the old one in the
-// instant before, whole up to its newline.
+// process id on the first line, the IPC folder on the second, and on a third "starting"
+// from the lock's taking until the port is published, then the published port; no third
+// line once the port is withdrawn. The lock file holds the process id and a newline; it is written
+// over in place (never emptied first), so a reader finds the new id, or the old one in the instant
+// before, whole up to its newline.
 #include "foundation/ipc/database_lock.h"
 
 #include <cerrno>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr const char* kTemporaryEnding = ".new";
+constexpr const char* kStartingLine = "starting";
 // A holder file is two or three short lines; anything longer is not one.
 constexpr size_t kMaxHolderFileSize = 64 * 1024;
 
@@ -103,12 +105,13 @@ DatabaseHolder ReadHolderFile(const std::string& path) {
     std::vector<std::string> lines;
     const bool counted = SplitLines(text, lines) && (lines.size() == 2 || lines.size() == 3);
     const int32_t id = counted ? ParsePositive(lines[0]) : 0;
-    const int32_t port = counted && lines.size() == 3 ? ParsePositive(lines[2]) : 0;
-    if (id == 0 || lines[1].empty() || (lines.size() == 3 && port == 0)) {
+    const bool starting = counted && lines.size() == 3 && lines[2] == kStartingLine;
+    const int32_t port = counted && lines.size() == 3 && !starting ? ParsePositive(lines[2]) : 0;
+    if (id == 0 || lines[1].empty() || (lines.size() == 3 && !starting && port == 0)) {
         holder.holderFault = "it does not name a process and an IPC folder";
         return holder;
     }
-    return {id, lines[1], port, {}};
+    return {id, lines[1], port, {}, starting};
 }
 
 // The process id the lock file names; 0 when it names none.
@@ -175,7 +178,7 @@ DatabaseLock::Result DatabaseLock::Acquire(const std::string& databaseFolder,
     WriteLockFileProcessId(handle);
     const std::string holderPath = PathIn(databaseFolder, kDatabaseHolderName);
     const std::string text = std::to_string(getpid()) + "\n" + ipcFolder + "\n";
-    if (!WriteHolderFile(holderPath, text)) {
+    if (!WriteHolderFile(holderPath, text + kStartingLine + "\n")) {
         failure = "cannot write the holder file " + holderPath + ": " + Reason(errno);
         close(handle);
         return Result::kFailed;

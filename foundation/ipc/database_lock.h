@@ -1,7 +1,8 @@
 // One daemon per database, whatever IPC folder found it. The daemon holds a lock on
 // "kavdaemon.lock" in the database folder (UserData) for its whole life and writes beside it
-// "kavdaemon.holder": its process id, the IPC folder it publishes its port in and, once
-// published, that port. A client that finds no daemon through its own IPC folder asks
+// "kavdaemon.holder": its process id, the IPC folder it publishes its port in and that it
+// is starting (reading and repairing the database), then, once published, the port. A
+// client that finds no daemon through its own IPC folder asks
 // FindDatabaseHolder who serves the database instead. The lock is an open-file-description
 // lock (fcntl), so asking never takes it (a daemon starting at that moment is never turned
 // away by a look) and the kernel drops it when the daemon ends, killed or not. Such a lock
@@ -26,6 +27,8 @@ struct DatabaseHolder {
     // Why the holder file does not read (the system's reason, or that its text is not a
     // holder's); empty when it reads. processId then comes from the lock file.
     std::string holderFault;
+    // The holder says it is still starting: it has published no port yet.
+    bool starting = false;
 };
 
 class DatabaseLock {
@@ -42,15 +45,16 @@ class DatabaseLock {
     DatabaseLock& operator=(const DatabaseLock&) = delete;
 
     // Takes the lock of the database folder without waiting and writes the holder file
-    // (this process, ipcFolder). kHeld: another daemon holds it; kFailed: the lock file or
-    // the holder file cannot be made, with the file and the system's reason in failure
-    // (nothing held then). A lock file of this user that its mode shuts out (0444, 0000)
-    // gets its owner's read and write bits back and is opened again; it is never replaced,
-    // since a daemon may still hold the lock on it.
+    // (this process, ipcFolder, starting). kHeld: another daemon holds it; kFailed: the lock
+    // file or the holder file cannot be made, with the file and the system's reason in
+    // failure (nothing held then). A lock file of this user that its mode shuts out (0444,
+    // 0000) gets its owner's read and write bits back and is opened again; it is never
+    // replaced, since a daemon may still hold the lock on it.
     Result Acquire(const std::string& databaseFolder, const std::string& ipcFolder,
                    std::string& failure);
-    // Rewrites the holder file with the port now published through the IPC folder, or
-    // without one (0) before the daemon withdraws it; false when it cannot be written.
+    // Rewrites the holder file with the port now published through the IPC folder, which
+    // ends its start, or without a port (0) before the daemon withdraws it; false when it
+    // cannot be written.
     bool SetPublishedPort(int32_t port);
     // Removes the holder file and drops the lock; nothing when not held.
     void Release();

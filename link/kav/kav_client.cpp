@@ -37,6 +37,22 @@ void ResetOptions(KAVClientState& state) {
     state.options = KAVClientStartOptions();
 }
 
+// Whether the database's holder is still starting, asked by the start schedule; once the
+// start has waited for it past the notice time, says so, once.
+KAVStartSchedule::Starting WatchStartingDaemon(const KAVClientEnvironment& environment) {
+    return [&environment, told = false](int64_t waitedMs) mutable {
+        const Kiv::File::Path databasePath = environment.databasePath();
+        const int32_t processId =
+            environment.startingDaemon ? environment.startingDaemon(databasePath) : 0;
+        if (processId <= 0) return false;
+        if (!told && waitedMs >= KAVStartSchedule::StartingNoticeMs() && environment.notice) {
+            environment.notice(KAVWaitingForDaemon(databasePath, processId));
+            told = true;
+        }
+        return true;
+    };
+}
+
 } // namespace
 
 bool KAVClient::Start(const KAVClientStartOptions& options) {
@@ -65,7 +81,8 @@ bool KAVClient::Start(const KAVClientStartOptions& options) {
     };
     const bool connected =
         KAVStartSchedule::Run([] { return Connect(); }, launchDaemon, environment.sleep,
-                              [&state] { return state.answerWaitedOut.load(); }, unreachable);
+                              [&state] { return state.answerWaitedOut.load(); }, unreachable,
+                              WatchStartingDaemon(environment));
     if (!connected && refusal.empty()) {
         launch.attemptsSpent = true;
         unreachable();

@@ -43,7 +43,8 @@ using KAVCommandHostCallback = bool (*)(TBuffer& job, TBuffer& reply);
 class KAVClient : public KAVAssetRequests, public KAVSettingsRequests {
   public:
     // True when already started or when one of the 11 connection attempts succeeds (the
-    // daemon launched once before the second); false afterwards, options back to defaults.
+    // daemon launched once before the second; attempts that meet a daemon still starting
+    // are not counted, KAVStartSchedule); false afterwards, options back to defaults.
     static bool Start(const KAVClientStartOptions& options);
     // Why the last Start failed (KAVUnreachableDatabase: a daemon out of this client's reach
     // holds the database, or the daemon launched did not start); empty when it succeeded or

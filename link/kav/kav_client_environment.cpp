@@ -1,5 +1,8 @@
-// The process's environment of the daemon link: discovery, launch and the engine clock.
+// The process's environment of the daemon link: discovery, launch, standard error and the
+// engine clock.
 #include "link/kav/kav_client_environment.h"
+
+#include <cstdio>
 
 #include "engine/timing.h"
 #include "link/kav/kav_daemon_launch.h"
@@ -14,6 +17,11 @@ KAVClientEnvironment KAVClientEnvironment::Defaults() {
     };
     environment.launchDaemon = [] { return KAVDaemonLauncher::Launch(); };
     environment.unreachable = KAVUnreachableDatabase;
+    environment.startingDaemon = KAVStartingDaemon;
+    environment.notice = [](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    };
     environment.sleep = [](int64_t ms) { Kiv::Time::Delay(ms); };
     return environment;
 }

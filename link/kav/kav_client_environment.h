@@ -1,7 +1,8 @@
 // KAVClientEnvironment: what the daemon link reaches outside itself: the database path it
 // names in the handshake, the port lookup of one connection attempt, the launch of the
-// daemon, the look at why no daemon can serve the database, and the sleeps between
-// connection attempts and between the polls of KAVClient::CloseDaemon. The process runs
+// daemon, the look at why no daemon can serve the database or whether one is starting, the
+// line said while a start waits for it, and the sleeps between connection attempts and
+// between the polls of KAVClient::CloseDaemon. The process runs
 // with the defaults; tests put a peer of their own and a fast clock behind them. The wait
 // between attempts is KAVStartSchedule::WaitMs.
 #pragma once
@@ -26,6 +27,11 @@ struct KAVClientEnvironment {
     // while one may.
     std::function<std::string(const Kiv::File::Path& databasePath, const KAVLaunch& launch)>
         unreachable;
+    // KAVStartingDaemon: the daemon that holds the database and is still starting, 0 when
+    // none; none: no daemon is taken to be starting.
+    std::function<int32_t(const Kiv::File::Path& databasePath)> startingDaemon;
+    // Says a line while the start waits (standard error); none: nothing is said.
+    std::function<void(const std::string& line)> notice;
     // Kiv::Time::Delay.
     std::function<void(int64_t ms)> sleep;
     int64_t closePollMs = kDefaultClosePollMs;

@@ -6,8 +6,11 @@
 // the wait of 1 s, a daemon that cannot start is told within about a second. An attempt
 // that met a daemon which took the link and stayed silent has waited already (the answer
 // wait, also 1 s), so the next attempt follows without a wait of its own: a silent daemon
-// costs the start no more than the ten waits. Both waits are read at each use, so tests
-// set them short.
+// costs the start no more than the ten waits. An attempt that met a daemon still starting
+// (it holds the database and reads and repairs it before it publishes its port) is not
+// counted: the start looks again after a short poll, for as long as the daemon starts, up
+// to a limit of minutes, and a daemon that outlasts it ends the start. Every wait is read
+// at each use, so tests set them short.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,9 @@ class KAVStartSchedule {
     static constexpr int kAttempts = 11;
     static constexpr int64_t kDefaultWaitMs = 1000;
     static constexpr int64_t kDefaultAnswerWaitMs = 1000;
+    static constexpr int64_t kDefaultStartingPollMs = 100;
+    static constexpr int64_t kDefaultStartingNoticeMs = 3000;
+    static constexpr int64_t kDefaultStartingLimitMs = 10 * 60 * 1000;
 
     using Attempt = std::function<bool()>;
     using LaunchDaemon = std::function<void()>;
@@ -42,7 +48,16 @@ class KAVStartSchedule {
     // it at once from the connection's own thread, whatever its requests are doing.
     static int64_t AnswerWaitMs();
     static void SetAnswerWaitMs(int64_t ms);
-    // Both waits back to their defaults.
+    // The wait before the next look after an attempt that met a daemon still starting.
+    static int64_t StartingPollMs();
+    static void SetStartingPollMs(int64_t ms);
+    // How long a start waits for a starting daemon before it says that it does.
+    static int64_t StartingNoticeMs();
+    static void SetStartingNoticeMs(int64_t ms);
+    // How long a start waits for a starting daemon in all before it gives up.
+    static int64_t StartingLimitMs();
+    static void SetStartingLimitMs(int64_t ms);
+    // Every wait back to its default.
     static void Reset();
 
     // Whether the attempt that just failed spent the answer wait on a daemon that accepted
@@ -53,11 +68,18 @@ class KAVStartSchedule {
     // cannot reach, or the daemon launched did not start), asked after each failed attempt.
     using Hopeless = std::function<bool()>;
 
+    // Whether the attempt that just failed met a daemon that holds the database and is
+    // still starting, asked after Hopeless with how long the start has waited for starting
+    // daemons so far.
+    using Starting = std::function<bool(int64_t waitedMs)>;
+
     // Runs the attempts until one succeeds; false after the last one failed. The attempts
     // wait for a daemon that is not listening yet; after one that waited out a silent
     // daemon the next attempt is not delayed further; a hopeless start ends at once, before
-    // any further launch or wait. sleep is the engine's delay unless given.
+    // any further launch or wait; an attempt that met a starting daemon does not count
+    // (nor launch), and the start ends once it has waited StartingLimitMs for such
+    // daemons. sleep is the engine's delay unless given.
     static bool Run(const Attempt& connect, const LaunchDaemon& launch,
                     const Sleep& sleep = Sleep(), const WaitedOut& waitedOut = WaitedOut(),
-                    const Hopeless& hopeless = Hopeless());
+                    const Hopeless& hopeless = Hopeless(), const Starting& starting = Starting());
 };

@@ -6,7 +6,8 @@
 // the holder frees the database for the daemon the next command launches. A holder that
 // does not answer is to be ended with SIGKILL: a stopped process keeps a SIGTERM pending
 // until it is continued, and a stuck one may never reach its orderly end; the daemon
-// loses nothing to a kill at any instant.
+// loses nothing to a kill at any instant. A daemon that is starting is working: it is never
+// named as one to end.
 #include "link/kav/kav_unreachable_database.h"
 
 #include <unistd.h>
@@ -104,6 +105,13 @@ bool PublishesThrough(const std::string& folder, const KAVDiscoveryNames& names,
            block.Get(KAVIpcBlock::kDaemonPort) == holder.port;
 }
 
+std::string StillStarting(const std::string& databaseFolder, int32_t processId) {
+    return "The asset-database daemon process " + std::to_string(processId) +
+           " is still starting (reading and repairing the database in " + databaseFolder +
+           ") after as long as a command waits for it; it goes on by itself, so run the "
+           "command again once it has finished.";
+}
+
 std::string HolderFileFault(const std::string& databaseFolder, const DatabaseHolder& holder) {
     const std::string holderPath =
         (std::filesystem::path(databaseFolder) / kDatabaseHolderName).string();
@@ -147,6 +155,10 @@ std::string HolderOutOfReach(std::string_view databasePath, const std::string& d
     if (!holder.holderFault.empty()) {
         return launch.made ? HolderFileFault(databaseFolder, holder) : std::string();
     }
+    if (holder.starting) {
+        return launch.attemptsSpent ? StillStarting(databaseFolder, holder.processId)
+                                    : std::string();
+    }
     if (holder.port == 0) return {};
     return PublishedHolderOutOfReach(databasePath, databaseFolder, names, holder, launch);
 }
@@ -189,6 +201,24 @@ std::string KAVUnreachableDatabase(const Kiv::File::Path& databasePath, const KA
         if (!reason.empty() || !launch.attemptsSpent) return reason;
     }
     return LaunchOutcome(databaseFolder, launch);
+}
+
+int32_t KAVStartingDaemon(const Kiv::File::Path& databasePath) {
+    KAVDiscoveryNames names;
+    if (!BuildDiscoveryNames(databasePath.View(), names)) return 0;
+    const std::optional<DatabaseHolder> holder =
+        FindDatabaseHolder(Kiv::PathPolicy::Resolve(names.databaseFolder));
+    if (!holder || !holder->starting || !IsAlive(holder->processId)) return 0;
+    return IsStopped(holder->processId) ? 0 : holder->processId;
+}
+
+std::string KAVWaitingForDaemon(const Kiv::File::Path& databasePath, int32_t processId) {
+    KAVDiscoveryNames names;
+    const std::string databaseFolder = BuildDiscoveryNames(databasePath.View(), names)
+                                           ? Kiv::PathPolicy::Resolve(names.databaseFolder)
+                                           : std::string(databasePath.View());
+    return "Waiting for the asset-database daemon process " + std::to_string(processId) +
+           ": it is starting, reading and repairing the database in " + databaseFolder + ".";
 }
 
 std::string KAVStartFailureStamp(const Kiv::File::Path& databasePath) {

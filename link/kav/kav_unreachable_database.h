@@ -6,6 +6,7 @@
 //  - the database's lock is held by a daemon whose holder file does not read (asked only
 //    once the start has launched a daemon, a wait after the first look, since a daemon
 //    writes its holder file the moment it takes the lock);
+//  - the holder says it is still starting once the start has given up waiting for it;
 //  - the holder publishes its port through an IPC folder whose discovery files are gone;
 //  - the holder publishes its port through this client's IPC folder and every attempt of
 //    the start left the handshake on that port unanswered (asked once the attempts are spent);
@@ -14,8 +15,10 @@
 //    it answers, else the holder is named as not answering;
 //  - the daemon this start launched did not start: the program could not be started, it
 //    wrote why (foundation/ipc/start_failure.h), or it ended without a word.
-// A holder still starting (its port not published yet) is waited for; once the attempts
-// are spent, what the launched daemon wrote is the last word.
+// A holder whose port is not published yet is waited for: one that says it is starting
+// (it reads and repairs the database first) for as long as KAVStartingDaemon tells so, up
+// to the start's limit; any other until the attempts are spent, when what the launched
+// daemon wrote is the last word.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +30,7 @@
 struct KAVLaunch {
     bool made = false;          // the start has launched the daemon (or tried to)
     uint32_t processId = 0;     // its process, 0 when the program did not start
-    bool attemptsSpent = false; // the last attempt has failed
+    bool attemptsSpent = false; // the start has given up: its last attempt has failed
     int launchError = 0;        // why the program did not start (errno), 0 when not known
     // The stamp of the start failure file before the launch (StartFailureStamp).
     std::string failureBefore{};
@@ -39,5 +42,10 @@ struct KAVLaunch {
 // Empty while a daemon may yet serve the database; otherwise the sentence that says why
 // none can and what to do.
 std::string KAVUnreachableDatabase(const Kiv::File::Path& databasePath, const KAVLaunch& launch);
+// The process id of the daemon that holds the database and says it is still starting,
+// when it is alive and not stopped; 0 otherwise.
+int32_t KAVStartingDaemon(const Kiv::File::Path& databasePath);
+// The line a start prints once it has waited a while for that daemon.
+std::string KAVWaitingForDaemon(const Kiv::File::Path& databasePath, int32_t processId);
 // The stamp of the database's start failure file (StartFailureStamp), taken before a launch.
 std::string KAVStartFailureStamp(const Kiv::File::Path& databasePath);

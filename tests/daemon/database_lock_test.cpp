@@ -50,7 +50,7 @@ TEST(DatabaseLock, OneHolderAtATimeNamedBesideTheLock) {
     EXPECT_EQ(holder->ipcFolder, "/run/ipc-one");
     EXPECT_EQ(holder->port, 0);
     EXPECT_EQ(holder->holderFault, "");
-    EXPECT_EQ(folder.ReadFile("UserData/kavdaemon.holder"), kPid + "\n/run/ipc-one\n");
+    EXPECT_EQ(folder.ReadFile("UserData/kavdaemon.holder"), kPid + "\n/run/ipc-one\nstarting\n");
     EXPECT_EQ(folder.ReadFile("UserData/kavdaemon.lock"), kPid + "\n");
 
     DatabaseLock second;
@@ -66,7 +66,8 @@ TEST(DatabaseLock, OneHolderAtATimeNamedBesideTheLock) {
     EXPECT_EQ(FindDatabaseHolder(userData)->ipcFolder, "/run/ipc-two");
 }
 
-// The port is in the holder file while it is published, and out of it once withdrawn.
+// The holder file says the holder is starting until its port is published, the port while
+// it is published, and neither once the port is withdrawn.
 TEST(DatabaseLock, TheHolderFileSaysWhileThePortIsPublished) {
     TempFolder folder;
     const std::string userData = folder.Path("UserData");
@@ -75,12 +76,18 @@ TEST(DatabaseLock, TheHolderFileSaysWhileThePortIsPublished) {
     DatabaseLock lock;
     ASSERT_EQ(lock.Acquire(userData, "/run/ipc", failure), DatabaseLock::Result::kTaken);
 
+    EXPECT_EQ(folder.ReadFile("UserData/kavdaemon.holder"), kPid + "\n/run/ipc\nstarting\n");
+    EXPECT_TRUE(FindDatabaseHolder(userData)->starting);
+    EXPECT_EQ(FindDatabaseHolder(userData)->port, 0);
+
     ASSERT_TRUE(lock.SetPublishedPort(40123));
     EXPECT_EQ(folder.ReadFile("UserData/kavdaemon.holder"), kPid + "\n/run/ipc\n40123\n");
     EXPECT_EQ(FindDatabaseHolder(userData)->port, 40123);
+    EXPECT_FALSE(FindDatabaseHolder(userData)->starting);
     ASSERT_TRUE(lock.SetPublishedPort(0));
     EXPECT_EQ(folder.ReadFile("UserData/kavdaemon.holder"), kPid + "\n/run/ipc\n");
     EXPECT_EQ(FindDatabaseHolder(userData)->port, 0);
+    EXPECT_FALSE(FindDatabaseHolder(userData)->starting);
 }
 
 // A holder file left by a killed daemon names nobody once the lock is free. One that is

@@ -393,4 +393,44 @@ TEST_F(KavdaemonProcessTest, ARestartChangesNoNameKeywordLocalDataOrSetting) {
     EXPECT_EQ(answers(client), before);
 }
 
+// SIGTERM ends a daemon that is still starting (held here at its scripted start gate, just
+// before the start-up repair, as a long repair would hold it) at once, saying why, with no
+// port ever published. The next start repairs and serves every asset: nothing was lost.
+TEST_F(KavdaemonProcessTest, SigtermEndsAStartingDaemonAndTheNextStartLosesNothing) {
+    constexpr int kAssets = 4;
+    for (int i = 1; i <= kAssets; ++i) {
+        const std::string folder = "inst/UserData/local/asset_" + std::to_string(i);
+        folder_.MakeFolder(folder);
+        folder_.WriteFile(folder + "/config.txt", "kuid <kuid:12:" + std::to_string(i) +
+                                                      ">\nkind \"scenery\"\nusername \"Asset " +
+                                                      std::to_string(i) + "\"\n");
+    }
+    folder_.WriteFile("script.txt", "start-gate \"" + folder_.Path("gate") + "\"\n");
+    const pid_t starting = Launch("0", {}, folder_.Path("script.txt"));
+    ASSERT_GT(starting, 0);
+    const std::string pid = std::to_string(starting);
+    ASSERT_TRUE(
+        WaitForUserDataFile("kavdaemon.holder", pid + "\n" + folder_.Path("ipc") + "\nstarting\n"))
+        << UserDataFile("kavdaemon.holder");
+    ASSERT_EQ(kill(starting, SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(starting), 0);
+    EXPECT_EQ(Block().port, 0);
+    EXPECT_EQ(UserDataFile("kavdaemon.failed"),
+              pid + "\nended by SIGTERM during its start, before it served; nothing is lost, the "
+                    "next start takes up its repair\n");
+
+    folder_.WriteFile("gate", "");
+    const pid_t next = Launch("0", {}, folder_.Path("script.txt"));
+    ASSERT_GT(next, 0);
+    const int32_t port = WaitForPort();
+    ASSERT_NE(port, 0);
+    RawClient client(port);
+    ASSERT_EQ(client.Handshake(databasePath_), kHandshakeReply);
+    for (int i = 1; i <= kAssets; ++i) {
+        const std::string info = Ask(client, 21, static_cast<uint32_t>(i),
+                                     Le32(static_cast<uint32_t>(i)) + Le32(12) + Le32(0xFFFFFFFF));
+        EXPECT_NE(info.find("Asset " + std::to_string(i)), std::string::npos) << i;
+    }
+}
+
 } // namespace

@@ -51,12 +51,13 @@ pid_t SpawnQuietly(const std::vector<std::string>& args,
 namespace {
 
 // Whether the holder file names the daemon on its first line and its port on the third,
-// which it writes once the port is published.
+// which it writes once the port is published (until then the third line says "starting").
 bool Published(const fs::path& holder, pid_t pid) {
     std::istringstream lines(ReadText(holder));
     std::string named, folder, port;
     return std::getline(lines, named) && named == std::to_string(pid) &&
-           std::getline(lines, folder) && std::getline(lines, port) && !port.empty();
+           std::getline(lines, folder) && std::getline(lines, port) && !port.empty() &&
+           port.find_first_not_of("0123456789") == std::string::npos;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Start-up and shut-down of the installed tool as a process: the daemon it needs (one that
-// cannot start, told at once with its reason; reached with and without the handshake
-// flag), the render kernel's fall-back to the null renderer, the interface language stored
-// with the daemon, and one start-up for a whole batch file.
+// cannot start, told at once with its reason; one that repairs the database first, waited
+// for; reached with and without the handshake flag), the render kernel's fall-back to the
+// null renderer, the interface language stored with the daemon, and one start-up for a
+// whole batch file.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -131,6 +132,44 @@ TEST(StartupE2E, ADaemonThatCannotStartIsToldAtOnce) {
         EXPECT_EQ(result.exitCode, 255) << cases[i].name;
         EXPECT_TRUE(install.DaemonProcesses().empty()) << cases[i].name;
     }
+}
+
+// A daemon whose start-up repair is long (new asset folders to adopt, as a restored backup
+// leaves them; its start held here at the scripted start gate until the test has seen the
+// tool wait) is waited for: the tool says so on standard error once the wait passes a few
+// seconds, and runs the command when the daemon serves, with the adopted asset.
+TEST(StartupE2E, ARepairingDaemonIsWaitedFor) {
+    Installation install;
+    for (const char* id : {"1", "2", "3"}) {
+        install.WriteFile(std::string("UserData/local/asset_") + id + "/config.txt",
+                          std::string("kuid <kuid:12:") + id +
+                              ">\nkind \"scenery\"\nusername \"Asset " + id + "\"\n");
+    }
+    const fs::path gate = install.FilesFolder() / "gate";
+    install.SetDaemonScript("start-gate \"" + gate.string() + "\"\n");
+    // The tool's standard error goes to a file the test can read while the tool runs.
+    const fs::path errors = install.FilesFolder() / "errors.txt";
+    auto run = std::async(std::launch::async, [&] {
+        return install.RunProgram("/bin/sh",
+                                  {"-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", errors.string(),
+                                   install.Tool().string(), "status", "<kuid:12:2>"});
+    });
+    const auto errorText = [&errors] {
+        std::ifstream in(errors);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const bool waiting = e2e::WaitFor([&] { return errorText().find("Waiting") == 0; });
+    std::ofstream(gate) << "";
+    const ToolResult result = run.get();
+    ASSERT_TRUE(waiting) << errorText();
+    const std::vector<pid_t> daemons = install.DaemonProcesses();
+    ASSERT_EQ(daemons.size(), 1u);
+    EXPECT_EQ(errorText(), "Waiting for the asset-database daemon process " +
+                               std::to_string(daemons[0]) +
+                               ": it is starting, reading and repairing the database in " +
+                               (install.Root() / "UserData").string() + ".\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.rfind("+ <kuid:12:2> : ", 0), 0u) << result.out;
 }
 
 // A lock file of the user's own whose mode shuts the user out is mended by the daemon, which

@@ -185,6 +185,51 @@ TEST(KAVStartSchedule, AHopelessStartEndsAtOnce) {
     }
 }
 
+// Each round's outcome by a letter: 'n' no daemon, 'p' a daemon still starting, 'c'
+// connected. A round that met a starting daemon counts as no attempt and launches nothing:
+// the next look follows a poll, and the start waits past its eleven attempts, until the
+// limit of its waits for starting daemons. The starting check is told how long those
+// waits have been.
+TEST(KAVStartSchedule, AStartingDaemonIsWaitedForWithoutCountingAttempts) {
+    KAVStartSchedule::SetStartingPollMs(100);
+    KAVStartSchedule::SetStartingLimitMs(400);
+    const struct {
+        std::string rounds; // the outcome of each round, in order
+        bool result;
+        int launches;
+        std::vector<int64_t> waits;
+    } cases[] = {
+        {"ppc", true, 0, {100, 100}},
+        {"nppc", true, 1, {1000, 100, 100}},
+        {"npppnnnnnnnnnc",
+         true,
+         1,
+         {1000, 100, 100, 100, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000}},
+        {"npnpppp", false, 1, {1000, 100, 1000, 100, 100, 100}},
+    };
+    for (const auto& c : cases) {
+        size_t rounds = 0;
+        int launches = 0;
+        std::vector<int64_t> waits;
+        std::vector<int64_t> told;
+        int64_t expectedTold = 0;
+        const bool result =
+            KAVStartSchedule::Run([&] { return c.rounds[rounds++] == 'c'; }, [&] { ++launches; },
+                                  [&](int64_t ms) { waits.push_back(ms); }, {}, {},
+                                  [&](int64_t waitedMs) {
+                                      EXPECT_EQ(waitedMs, expectedTold) << c.rounds;
+                                      const bool starting = c.rounds[rounds - 1] == 'p';
+                                      if (starting) expectedTold += 100;
+                                      return starting;
+                                  });
+        EXPECT_EQ(result, c.result) << c.rounds;
+        EXPECT_EQ(rounds, c.rounds.size()) << c.rounds;
+        EXPECT_EQ(launches, c.launches) << c.rounds;
+        EXPECT_EQ(waits, c.waits) << c.rounds;
+    }
+    KAVStartSchedule::Reset();
+}
+
 TEST_F(KAVLaunchTest, DaemonPathIsTheInstallationsBinProgram) {
     EXPECT_EQ(KAVDaemonLauncher::Launch(Kiv::File::Path()), 0u);
     KAVUserData::Clear();

@@ -3,9 +3,9 @@
 // process standing in as the holder: a holder that publishes through this client's IPC
 // folder is waited for, one that publishes elsewhere is named with the folder to use, one
 // whose discovery files are gone or whose holder file does not read is named as the process
-// to end, one that is stopped or does not answer as the process to kill, and the daemon
-// this start launched is judged by what it left. The start asks once after each failed
-// attempt and once more when the attempts are spent.
+// to end, one that is stopped or does not answer as the process to kill, one still starting
+// is waited for, and the daemon this start launched is judged by what it left. The start
+// asks once after each failed attempt and once more when the attempts are spent.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -228,7 +228,8 @@ TEST_F(KAVUnreachableDatabaseTest, AStartMeetingASilentHolderNamesIt) {
 }
 
 // A holder stopped by a signal cannot answer whatever the attempts: it is named at once, as
-// the process to kill (a stopped process would keep a plain kill pending).
+// the process to kill (a stopped process would keep a plain kill pending), whether it
+// serves or was stopped while starting, and is never waited for as starting.
 TEST_F(KAVUnreachableDatabaseTest, AStoppedHolderIsNamedAtOnce) {
     struct StoppedChild {
         pid_t pid = 0;
@@ -250,17 +251,87 @@ TEST_F(KAVUnreachableDatabaseTest, AStoppedHolderIsNamedAtOnce) {
     Hold(install_.Ipc());
     // The lock is this process's; the holder file names the stopped one.
     const std::string pid = std::to_string(stopped);
-    std::ofstream(userData_ + "/kavdaemon.holder")
-        << pid + "\n" + install_.Ipc() + "\n" + std::to_string(port_) + "\n";
     std::string said = "The asset database in " + userData_ + " is held by the daemon process ";
     said += pid + ", which is stopped and does not answer; end that process (kill -KILL ";
     said += pid + ") and run the command again.";
-    EXPECT_EQ(Ask(), said);
+    for (const std::string& third : {std::to_string(port_), std::string("starting")}) {
+        std::ofstream(userData_ + "/kavdaemon.holder")
+            << pid + "\n" + install_.Ipc() + "\n" + third + "\n";
+        EXPECT_EQ(Ask(), said) << third;
+        EXPECT_EQ(KAVStartingDaemon(KAVUserData::GetDatabasePath()), 0) << third;
+    }
 }
 
-// A holder still starting (no port published yet) is waited for, to the end of the
-// attempts. A holder file that does not read is judged only once the start has launched a
-// daemon, a wait after the first look.
+// A holder that says it is starting (it reads and repairs the database before it publishes
+// its port) is working: while it lives it is waited for, and a start that gives up on it
+// says that it is still starting and will finish, never that it is to be ended. Once it
+// publishes its port, or withdraws it, or has ended, it is not starting.
+TEST_F(KAVUnreachableDatabaseTest, AStartingHolderIsWaitedForAndNeverNamedToBeEnded) {
+    const Kiv::File::Path database = KAVUserData::GetDatabasePath();
+    std::string failure;
+    ASSERT_EQ(lock_.Acquire(userData_, install_.Ipc(), failure), DatabaseLock::Result::kTaken);
+    EXPECT_EQ(KAVStartingDaemon(database), getpid());
+    EXPECT_EQ(Ask(), "");
+    EXPECT_EQ(Ask({true, static_cast<uint32_t>(getpid()), false}), "");
+    EXPECT_EQ(Ask({true, static_cast<uint32_t>(getpid()), true}),
+              Substituted("The asset-database daemon process % is still starting (reading and "
+                          "repairing the database in $U) after as long as a command waits for "
+                          "it; it goes on by itself, so run the command again once it has "
+                          "finished."));
+
+    const pid_t ended = EndedProcess();
+    ASSERT_GT(ended, 0);
+    std::ofstream(userData_ + "/kavdaemon.holder")
+        << std::to_string(ended) + "\n" + install_.Ipc() + "\nstarting\n";
+    EXPECT_EQ(KAVStartingDaemon(database), 0);
+    ASSERT_TRUE(lock_.SetPublishedPort(port_));
+    EXPECT_EQ(KAVStartingDaemon(database), 0);
+    ASSERT_TRUE(lock_.SetPublishedPort(0));
+    EXPECT_EQ(KAVStartingDaemon(database), 0);
+}
+
+// The start waits for a starting holder past its eleven attempts, launching nothing (the
+// holder is the daemon), says so once after the notice time, and when the holder outlasts
+// the limit, ends with the reason.
+TEST_F(KAVUnreachableDatabaseTest, AStartWaitsForAStartingHolderAndSaysSo) {
+    KAVStartSchedule::SetStartingPollMs(10);
+    KAVStartSchedule::SetStartingNoticeMs(50);
+    KAVStartSchedule::SetStartingLimitMs(300);
+    std::string failure;
+    ASSERT_EQ(lock_.Acquire(userData_, install_.Ipc(), failure), DatabaseLock::Result::kTaken);
+    int launches = 0;
+    std::vector<int64_t> sleeps;
+    std::vector<std::string> said;
+    KAVClientEnvironment environment;
+    environment.databasePath = [] { return KAVUserData::GetDatabasePath(); };
+    environment.lookUpPort = [](const Kiv::File::Path&) { return 0; };
+    environment.launchDaemon = [&launches] {
+        ++launches;
+        return static_cast<uint32_t>(getpid());
+    };
+    environment.sleep = [&sleeps](int64_t ms) { sleeps.push_back(ms); };
+    environment.unreachable = KAVUnreachableDatabase;
+    environment.startingDaemon = KAVStartingDaemon;
+    environment.notice = [&said](const std::string& line) { said.push_back(line); };
+    KAVClient::SetEnvironment(environment);
+    KAVClientStartOptions options;
+    options.relaunch = false;
+    EXPECT_FALSE(KAVClient::Start(options));
+    EXPECT_EQ(said, std::vector<std::string>{Substituted(
+                        "Waiting for the asset-database daemon process %: it is starting, "
+                        "reading and repairing the database in $U.")});
+    EXPECT_EQ(KAVClient::StartRefusal(),
+              Substituted("The asset-database daemon process % is still starting (reading and "
+                          "repairing the database in $U) after as long as a command waits for "
+                          "it; it goes on by itself, so run the command again once it has "
+                          "finished."));
+    EXPECT_EQ(launches, 0);
+    EXPECT_EQ(sleeps, std::vector<int64_t>(30, 10));
+    KAVClient::ResetEnvironment();
+}
+
+// A holder still starting (no port published yet) is waited for. A holder file that does
+// not read is judged only once the start has launched a daemon, a wait after the first look.
 TEST_F(KAVUnreachableDatabaseTest, AHolderIsGivenTimeToSayWhoItIs) {
     std::string failure;
     ASSERT_EQ(lock_.Acquire(userData_, install_.Ipc(), failure), DatabaseLock::Result::kTaken);
