@@ -42,8 +42,12 @@ void AssetTable::KeepChangesLocked(const TableChange& write) {
                                       [id](const FolderSteps& kept) { return kept.id == id; }),
                        changes_.end());
     }
-    for (const FolderSteps* change : write.putChanges)
+    // What is kept is what the store holds: no kill point of the change that made it.
+    for (const FolderSteps* change : write.putChanges) {
         changes_.push_back(*change);
+        for (FolderStep& step : changes_.back().steps)
+            step.killStep.clear();
+    }
     std::sort(changes_.begin(), changes_.end(),
               [](const FolderSteps& a, const FolderSteps& b) { return a.id < b.id; });
 }
@@ -143,18 +147,19 @@ bool AssetTable::SettleChangesLocked(std::vector<std::string>& texts,
     // The steps an earlier daemon stored (id 0) are removed together, in the transaction
     // that stores what is left of them as changes of their own.
     std::vector<FolderSteps> earlier;
-    TableChange convert;
     for (const FolderSteps& change : changes) {
-        if (change.id != 0) continue;
-        earlier.push_back(SettleChangeLocked(change, texts, owed));
-        earlier.back().id = 0;
+        if (change.id == 0) earlier.push_back(SettleChangeLocked(change, texts, owed));
+    }
+    if (!earlier.empty()) {
+        TableChange convert;
         convert.dropChanges = {0};
+        for (FolderSteps& left : earlier) {
+            if (left.steps.empty()) continue;
+            left.id = nextChangeId_++;
+            convert.putChanges.push_back(&left);
+        }
+        if (!SaveLocked(convert, error)) return false;
     }
-    for (FolderSteps& left : earlier) {
-        if (!left.steps.empty()) left.id = nextChangeId_++;
-        if (!left.steps.empty()) convert.putChanges.push_back(&left);
-    }
-    if (!convert.dropChanges.empty() && !SaveLocked(convert, error)) return false;
     for (const FolderSteps& change : changes) {
         if (change.id == 0) continue;
         FolderSteps left = SettleChangeLocked(change, texts, owed);

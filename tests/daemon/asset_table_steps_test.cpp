@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "daemon/folder_move.h"
+#include "daemon/sqlite_statement.h"
 #include "daemon/table_store.h"
 #include "store_lock.h"
 #include "wagon_table.h"
@@ -508,6 +509,49 @@ TEST(AssetTableChanges, AStepThatFailsStaysOwedUntilItIsDone) {
     ASSERT_TRUE(table.Open(error)) << error;
     EXPECT_TRUE(table.Commit(kWagon, &error)) << error;
     EXPECT_EQ(wagon.Notes("local/wagon"), "edited");
+}
+
+// The steps of saved changes an earlier daemon stored in its own table (schema version 2) are
+// run at the next start, and what still fails is stored as a change of today's form in the
+// transaction that removes them, so it stays owed.
+TEST(AssetTableChanges, StepsAnEarlierDaemonStoredAreFinishedAndWhatFailsStaysOwed) {
+    WagonTable wagon;
+    wagon.MakeCopy("local/wagon.replaced", "gone", "<kuid:12:1>");
+    wagon.MakeCopy("editing/other.reverting", "stuck", "-");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(StorePath(wagon).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        for (const auto& [change, source] :
+             {std::pair{"commit of <kuid:12:1>", "local/wagon.replaced"},
+              std::pair{"revert of <kuid:12:9>", "editing/other.reverting"}}) {
+            SqliteStatement row(db, "INSERT INTO folder_steps(change, action, source, target, "
+                                    "sum) VALUES(?1, ?2, ?3, ?4, ?5)");
+            row.BindBlob(1, change);
+            row.BindInt(2, static_cast<int32_t>(FolderStepAction::kGiveUp));
+            row.BindBlob(3, source);
+            row.BindBlob(4, "");
+            row.BindSum(5);
+            EXPECT_TRUE(row.Run());
+        }
+        sqlite3_close(db);
+    }
+    {
+        const FailingRenames failing(".reverting");
+        RestartAndRepair(wagon);
+    }
+    EXPECT_FALSE(wagon.Exists("local/wagon.replaced"));
+    EXPECT_EQ(wagon.Notes("editing/other.reverting"), "stuck");
+    const TableContents stored = Stored(wagon);
+    ASSERT_EQ(stored.changes.size(), 1u);
+    EXPECT_GT(stored.changes[0].id, 0);
+    EXPECT_EQ(stored.changes[0].change, "revert of <kuid:12:9>");
+    EXPECT_EQ(
+        stored.changes[0].steps,
+        (std::vector<FolderStep>{{FolderStepAction::kGiveUp, "editing/other.reverting", "", ""}}));
+    RestartAndRepair(wagon);
+    EXPECT_TRUE(Stored(wagon).changes.empty());
+    EXPECT_FALSE(wagon.Exists("editing/other.reverting"));
 }
 
 // The copy a deletion or an install over the asset has just kept in the trash is its newest,
