@@ -6,11 +6,6 @@
 
 namespace {
 
-bool Failed(sqlite3* db, const char* step, std::string& error) {
-    error = std::string("cannot ") + step + ": " + SqliteError(db);
-    return false;
-}
-
 bool ReadStepRow(const SqliteStatement& row, std::vector<FolderSteps>& changes) {
     if (!row.SumMatches(4) || !row.ColumnIsBlob(0) || !row.ColumnIsInt(1) || !row.ColumnIsBlob(2) ||
         !row.ColumnIsBlob(3))
