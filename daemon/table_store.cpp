@@ -59,9 +59,9 @@ std::string TornTailLine(const fs::path& log, const WalCheck& check) {
             : std::to_string(check.tornFrames) + (check.tornFrames == 1 ? " frame" : " frames");
     return "the log " + log.string() + " of the asset table ended in " + frames + " (" +
            std::to_string(check.tornBytes) +
-           " bytes) after its last committed change, dropped as a kill leaves them; the last "
-           "change the daemon answered may be among them (a damaged commit frame is dropped as "
-           "a torn one is)";
+           " bytes) after its last committed change: a torn tail, dropped as SQLite drops what a "
+           "kill leaves; the last change the daemon answered may be in it (a damaged commit "
+           "frame is dropped as a torn one is)";
 }
 
 // Every row of a store of the schema version; the folder steps have rows from version 2.

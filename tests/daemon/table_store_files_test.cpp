@@ -323,9 +323,10 @@ TEST(TableStoreFiles, ATornTailDroppedIsNotedInTheStartLog) {
     const std::string line = "the log " + folder.Path(kStore) +
                              "-wal of the asset table ended in " + std::to_string(frames) +
                              (frames == 1 ? " frame (" : " frames (") + std::to_string(bytes) +
-                             " bytes) after its last committed change, dropped as a kill leaves "
-                             "them; the last change the daemon answered may be among them (a "
-                             "damaged commit frame is dropped as a torn one is)\n";
+                             " bytes) after its last committed change: a torn tail, dropped as "
+                             "SQLite drops what a kill leaves; the last change the daemon "
+                             "answered may be in it (a damaged commit frame is dropped as a torn "
+                             "one is)\n";
     const std::string written = folder.ReadFile("inst/UserData/kavdaemon.log");
     ASSERT_GE(written.size(), line.size());
     EXPECT_EQ(written.substr(written.size() - line.size()), line) << written;
