@@ -1,15 +1,16 @@
 // Opening and checking the table store, and taking it once it is found whole. The checks
-// write nothing: every file of the store must be a plain file, refused by name before any is
-// opened (a named pipe would hang the start, and the daemon changes no file through a
-// link); the log's frames are read before SQLite opens the store (wal_frames.h); the
-// checks and the reading of every row run on a read-only connection that leaves the log's
-// index as it is and does not fold the log into the store when it closes; and whatever that
-// reading made beside the store (an empty log, its index "kavtable.db-shm") is removed when
-// the store is refused. Only a store found whole is opened for writing, switched to its log
-// (a store left in SQLite's rollback journal mode) and upgraded. A store another program
-// holds locked is in use, not damaged, and is refused as such, as are files of another user
-// and a newer daemon's store: moving those aside would lose what only the table holds
-// (table_store_refusal.h).
+// write nothing to the store, its log or its journal: every file of the store must be a
+// plain file, refused by name before any is opened (a named pipe would hang the start, and
+// the daemon changes no file through a link); the log's frames are read before SQLite
+// opens the store (wal_frames.h); the checks and the reading of every row run on a
+// read-only connection that does not fold the log into the store when it closes (it writes
+// only the log's index "kavtable.db-shm", made anew from the log by the first connection
+// after a kill); and whatever that reading made beside the store (an empty log, the index)
+// is removed when the store is refused. Only a store found whole has its files made
+// private, is opened for writing, switched to its log (a store left in SQLite's rollback
+// journal mode) and upgraded. A store another program holds locked is in use, not damaged,
+// and is refused as such, as are files of another user and a newer daemon's store: moving
+// those aside would lose what only the table holds (table_store_refusal.h).
 #include "daemon/table_store.h"
 
 #include <fcntl.h>
@@ -178,7 +179,7 @@ bool TableStore::Open(const fs::path& path, std::string& error) {
     for (const char* ending : kReadingMakes)
         if (!PathExists(Companion(path, ending))) made_.push_back(Companion(path, ending));
     if (!CheckFiles(error)) return false;
-    if (!OpenReadingConnection(path, db_)) {
+    if (!OpenConnection(path, SQLITE_OPEN_READONLY, db_)) {
         return RefuseUnread("it cannot be read: " + SqliteError(db_), error);
     }
     return CheckMarks(error);

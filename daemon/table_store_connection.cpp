@@ -38,32 +38,6 @@ int WaitWhileBusy(void*, int tries) {
     return 1;
 }
 
-bool Open(const std::string& name, int flags, sqlite3*& db) {
-    const int opened = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
-    return opened == SQLITE_OK &&
-           sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK &&
-           sqlite3_busy_handler(db, WaitWhileBusy, nullptr) == SQLITE_OK;
-}
-
-// The "file:" URI of an absolute path: every byte but ASCII letters, digits and "/._-~"
-// percent-encoded, so "?", "#" and "%" in a folder's name stay part of the path.
-std::string FileUri(const std::filesystem::path& path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (const char c : path.string()) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' || c == '-' ||
-                           c == '~';
-        if (plain) {
-            uri += c;
-        } else {
-            uri += {'%', kHex[byte >> 4], kHex[byte & 0xF]};
-        }
-    }
-    return uri;
-}
-
 } // namespace
 
 void TableStore::SetBusyWait(Milliseconds limit, std::function<void(Milliseconds)> pause) {
@@ -73,17 +47,10 @@ void TableStore::SetBusyWait(Milliseconds limit, std::function<void(Milliseconds
 }
 
 bool OpenConnection(const std::filesystem::path& path, int flags, sqlite3*& db) {
-    return Open(path.string(), flags, db);
-}
-
-bool OpenReadingConnection(const std::filesystem::path& path, sqlite3*& db) {
-    namespace fs = std::filesystem;
-    std::error_code failure;
-    const fs::path absolute = fs::absolute(path, failure);
-    if (failure || !fs::exists(fs::symlink_status(path.string() + "-shm", failure)))
-        return Open(path.string(), SQLITE_OPEN_READONLY, db);
-    const std::string uri = FileUri(absolute) + "?readonly_shm=1";
-    return Open(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, db);
+    const int opened = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    return opened == SQLITE_OK &&
+           sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK &&
+           sqlite3_busy_handler(db, WaitWhileBusy, nullptr) == SQLITE_OK;
 }
 
 bool FoldLogOnClose(sqlite3* db) {

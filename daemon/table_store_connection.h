@@ -15,11 +15,6 @@
 // SQLITE_OPEN_READWRITE); false when it cannot be opened (db may then hold the error). A
 // store that is a link is not opened.
 bool OpenConnection(const std::filesystem::path& path, int flags, sqlite3*& db);
-// Opens a connection that only reads the store and, when the store's index ("-shm") is
-// there, leaves the index as it is too (SQLite's readonly_shm: the reading then builds an
-// index of the log of its own, in memory). Without that, the first connection after a kill
-// writes the index anew. False as OpenConnection.
-bool OpenReadingConnection(const std::filesystem::path& path, sqlite3*& db);
 // From now on the connection folds the log into the store when it closes, as the last
 // connection of a store in use should; false when SQLite refuses the setting.
 bool FoldLogOnClose(sqlite3* db);

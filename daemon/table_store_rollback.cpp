@@ -92,6 +92,6 @@ bool TableStore::ReadRolledBackCopy(std::string& error) {
                                  journal.string() + " cannot be rolled back: " + cause,
                              error);
     }
-    if (OpenReadingConnection(copy, db_)) return true;
+    if (OpenConnection(copy, SQLITE_OPEN_READONLY, db_)) return true;
     return RefuseUnread("it cannot be read: " + SqliteError(db_), error);
 }

@@ -3,8 +3,8 @@
 // be changed; a folder) is refused by name at once, and the file a link leads to keeps its
 // mode and bytes; a change another program left unfinished in a rollback journal is rolled
 // back, as SQLite's own open does, keeping what only the table holds; a refused start
-// changes no byte and no time of change of the store, its log, its index or its journal,
-// also where a connection that may write would fold the log or roll the journal back; and a
+// changes no byte, time of change or mode of the store, its log or its journal, also where
+// a connection that may write would roll the journal back; and a
 // torn tail of the log, dropped, is noted in the start log with its frames and bytes.
 #include <gtest/gtest.h>
 
@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 const KUID kAsset(1, 1, 0);
 const char* const kStore = "inst/UserData/kavtable.db";
 const char* const kStoreFiles[] = {"", "-wal", "-shm", "-journal"};
+// The files a refused start keeps as they were: all but the log's index, which SQLite's
+// first connection after a kill makes anew from the log.
+const char* const kKeptFiles[] = {"", "-wal", "-journal"};
 
 // A table with an asset "a" installed and keywords set, closed: its store alone.
 void MakeTable(const TempFolder& folder) {
@@ -125,9 +128,9 @@ struct FileState {
     bool operator==(const FileState&) const = default;
 };
 
-std::map<std::string, FileState> StoreFiles(const TempFolder& folder) {
+std::map<std::string, FileState> KeptFiles(const TempFolder& folder) {
     std::map<std::string, FileState> states;
-    for (const char* ending : kStoreFiles) {
+    for (const char* ending : kKeptFiles) {
         const std::string path = folder.Path(kStore + std::string(ending));
         struct stat status {};
         FileState& state = states[ending];
@@ -236,9 +239,8 @@ TEST(TableStoreFiles, AChangeAnotherProgramLeftUnfinishedIsRolledBack) {
     EXPECT_EQ(Number(folder, "SELECT count(*) FROM records"), 1);
 }
 
-// A refused start changes nothing of the store's files, not even where a connection that
-// may write would: a log it would fold and an index it would write anew, a journal it would
-// roll back.
+// A refused start changes nothing of the store, its log or its journal, not even where a
+// connection that may write would: a journal it would roll back.
 TEST(TableStoreFiles, ARefusedStartChangesNoFileOfTheStore) {
     const std::string newer =
         "PRAGMA user_version = " + std::to_string(TableStoreVersions().size() + 1);
@@ -273,10 +275,10 @@ TEST(TableStoreFiles, ARefusedStartChangesNoFileOfTheStore) {
         TempFolder folder;
         ASSERT_NO_FATAL_FAILURE(MakeTable(folder));
         ASSERT_NO_FATAL_FAILURE(c.leave(folder));
-        const std::map<std::string, FileState> before = StoreFiles(folder);
+        const std::map<std::string, FileState> before = KeptFiles(folder);
         const std::string start = "the asset table " + folder.Path(kStore) + " cannot be used: ";
         EXPECT_EQ(OpenFails(folder).substr(0, start.size() + strlen(c.cause)), start + c.cause);
-        EXPECT_TRUE(StoreFiles(folder) == before) << "a file of the store changed";
+        EXPECT_TRUE(KeptFiles(folder) == before) << "a file of the store changed";
         for (const char* copy : kStoreFiles)
             EXPECT_FALSE(folder.Exists(kStore + std::string(".check") + copy)) << copy;
     }

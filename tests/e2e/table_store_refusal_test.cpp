@@ -8,7 +8,7 @@
 // daemon run as another user than root. A change another program left unfinished in a
 // rollback journal is rolled back. Every refusal (damage, another program holding the store,
 // a newer daemon's store, files of another user) keeps the bytes and times of change of the
-// store, its log, its index and its journal and the folders where they are, and gives the
+// store, its log and its journal and the folders where they are, and gives the
 // advice that fits its cause. A repair whose save fails for another program's lock moves
 // nothing, and says so as the start does.
 #include <gtest/gtest.h>
@@ -147,24 +147,20 @@ class TableStoreRefusalE2E : public testing::Test {
         ASSERT_NO_FATAL_FAILURE(Kill());
     }
 
-    // The states of the store's files; the index only when readIndex (a process's locks on a
-    // file end when it closes any descriptor of that file, so a test whose own connection
-    // holds the store's locks, which SQLite keeps on the index in the log's mode, must not
-    // read it).
-    std::map<std::string, FileState> StoreFiles(bool readIndex) const {
+    // The states of the store's files a refused start keeps as they were: all but the log's
+    // index, which SQLite's first connection after a kill makes anew from the log.
+    std::map<std::string, FileState> KeptFiles() const {
         std::map<std::string, FileState> states;
-        for (const char* ending : {"", "-wal", "-shm", "-journal"})
-            if (readIndex || std::string(ending) != "-shm")
-                states[ending] = StateOf(Companion(ending));
+        for (const char* ending : {"", "-wal", "-journal"})
+            states[ending] = StateOf(Companion(ending));
         return states;
     }
 
     // Runs status and expects the start to be refused with the text that starts with
-    // start and ends with end, and nothing changed: the store, its log, its index (unless
-    // the test holds the store's locks) and its journal keep their bytes and times of
-    // change, and the installed folders stay.
-    void ExpectRefused(const std::string& start, const std::string& end, bool readIndex = true) {
-        const std::map<std::string, FileState> before = StoreFiles(readIndex);
+    // start and ends with end, and nothing changed: the store, its log and its journal keep
+    // their bytes and times of change, and the installed folders stay.
+    void ExpectRefused(const std::string& start, const std::string& end) {
+        const std::map<std::string, FileState> before = KeptFiles();
         const ToolResult refused = install_.Run({"status", kExampleKuids[0]});
         EXPECT_EQ(refused.exitCode, 255);
         const std::string prefix = "- The asset-database daemon could not start: " + start;
@@ -172,9 +168,9 @@ class TableStoreRefusalE2E : public testing::Test {
         EXPECT_EQ(refused.err.substr(0, prefix.size()), prefix) << refused.err;
         ASSERT_GE(refused.err.size(), suffix.size()) << refused.err;
         EXPECT_EQ(refused.err.substr(refused.err.size() - suffix.size()), suffix) << refused.err;
-        std::map<std::string, FileState> after = StoreFiles(readIndex);
+        const std::map<std::string, FileState> after = KeptFiles();
         for (const auto& [ending, state] : before)
-            EXPECT_TRUE(after[ending] == state) << "kavtable.db" << ending << " changed";
+            EXPECT_TRUE(after.at(ending) == state) << "kavtable.db" << ending << " changed";
         EXPECT_TRUE(fs::exists(UserData() / "local" / kExampleFolders[0] / "config.txt"));
         EXPECT_FALSE(fs::exists(UserData() / "trash" / kExampleFolders[0]));
     }
@@ -311,7 +307,7 @@ TEST_F(TableStoreRefusalE2E, EachRefusalKeepsTheStoreAndItsLogAndAdvisesAfterIts
             "the asset table " + Store().string() +
                 " is in use by another program (database is locked (code 5)); nothing was "
                 "changed. End that program, or let it finish, and try again",
-            "", false));
+            ""));
         ASSERT_TRUE(other.Exec("ROLLBACK"));
     }
 
