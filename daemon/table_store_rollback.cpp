@@ -2,8 +2,9 @@
 // program killed in the middle of a write leaves one): SQLite rolls such a "hot" journal back
 // on the first connection that may write, and a reading connection cannot read the store
 // without it. The daemon writes nothing to a store before it is found whole, so the store and
-// its journal are copied beside it ("kavtable.db.check" and "kavtable.db.check-journal"), the
-// change is rolled back on the copy, and the copy is checked and read in the store's place.
+// its journal (and its log, when there is one) are copied beside it ("kavtable.db.check" and
+// "kavtable.db.check-journal"), the change is rolled back on the copy, and the copy is checked
+// and read in the store's place.
 // The store found whole, the daemon's own connection rolls it back the same way when it takes
 // it (table_store.cpp); a store refused keeps its bytes and its journal, and the copy goes.
 #include <fcntl.h>
@@ -23,7 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCopyEnding = ".check";
-// The copy and what SQLite may make beside it.
+// The store's files copied: the store, its journal and, when there is one, its log.
+constexpr const char* kCopied[] = {"", "-journal", "-wal"};
+// The copy's files, with what SQLite may make beside it.
 constexpr const char* kCopyFiles[] = {"", "-journal", "-wal", "-shm"};
 constexpr size_t kCopyPiece = size_t{1} << 20;
 
@@ -31,29 +34,31 @@ fs::path CopyOf(const fs::path& store) {
     return fs::path(store.string() + kCopyEnding);
 }
 
-// Copies the plain file source to target, a new file of its owner's mode; neither is
-// reached through a link. False with the cause.
+// Copies the plain file source, when it is there, to target, a new file of its owner's
+// mode; neither is reached through a link. False with the cause.
 bool CopyPlainFile(const fs::path& source, const fs::path& target, std::string& why) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (in < 0 && errno == ENOENT) return true;
     const int out =
         in < 0 ? -1
                : ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool copied = out >= 0;
+    int failure = out < 0 ? errno : 0;
     std::vector<char> piece(kCopyPiece);
-    for (ssize_t got = 1; copied && got > 0;) {
-        got = ::read(in, piece.data(), piece.size());
+    while (failure == 0) {
+        const ssize_t got = ::read(in, piece.data(), piece.size());
+        if (got == 0) break;
         if (got < 0 && errno == EINTR) continue;
-        copied =
-            got >= 0 && WriteAllToDescriptor(
-                            out, std::string_view(piece.data(),
-                                                  static_cast<size_t>(std::max<ssize_t>(got, 0))));
+        const bool written =
+            got > 0 &&
+            WriteAllToDescriptor(out, std::string_view(piece.data(), static_cast<size_t>(got)));
+        if (!written) failure = errno;
     }
-    if (out >= 0 && ::close(out) != 0) copied = false;
-    if (!copied)
-        why = "cannot copy " + source.string() + " to " + target.string() + ": " +
-              std::strerror(errno);
+    if (out >= 0 && ::close(out) != 0 && failure == 0) failure = errno;
     if (in >= 0) ::close(in);
-    return copied;
+    if (failure == 0) return true;
+    why =
+        "cannot copy " + source.string() + " to " + target.string() + ": " + std::strerror(failure);
+    return false;
 }
 
 } // namespace
@@ -72,8 +77,10 @@ bool TableStore::ReadRolledBackCopy(std::string& error) {
     const fs::path copy = CopyOf(path_);
     copy_ = copy;
     std::string why;
-    if (!CopyPlainFile(path_, copy, why) ||
-        !CopyPlainFile(journal, copy.string() + "-journal", why)) {
+    bool copied = true;
+    for (const char* ending : kCopied)
+        copied = copied && CopyPlainFile(path_.string() + ending, copy.string() + ending, why);
+    if (!copied) {
         return Refuse(CannotUse() + "its rollback journal " + journal.string() +
                           " holds a change another program left unfinished, which is rolled "
                           "back on a copy to be checked first, and " +

@@ -164,8 +164,8 @@ class FrameCheck {
         }
         return damage;
     }
-    // Takes count frames of zeros from index: the first as it reads, the others alike
-    // (none a commit, none stores a checksum).
+    // Takes count frames of zeros from index: the first as it reads, the others as the same
+    // (none is a commit, and each stores a checksum of zeros, as the first does).
     void TakeZeros(uint64_t index, uint64_t count) {
         Take(index, zeroFrame_.data());
         CountTorn(HasLogSalts(zeroFrame_.data()), count - 1);
