@@ -105,3 +105,8 @@ std::string SqliteError(sqlite3* db) {
     return std::string(sqlite3_errmsg(db)) + " (code " +
            std::to_string(sqlite3_extended_errcode(db)) + ")";
 }
+
+bool Failed(sqlite3* db, const char* step, std::string& error) {
+    error = std::string("cannot ") + step + ": " + SqliteError(db);
+    return false;
+}

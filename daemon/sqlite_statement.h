@@ -54,3 +54,6 @@ class SqliteStatement {
 
 // The connection's last error as a sentence fragment: "<SQLite's text> (code <n>)".
 std::string SqliteError(sqlite3* db);
+// A step of a change that failed: error takes "cannot <step>: <the connection's last
+// error>". Always false.
+bool Failed(sqlite3* db, const char* step, std::string& error);

@@ -1,14 +1,19 @@
 // Opening and checking the table store, and taking it once it is found whole. The checks
-// write nothing: the log's frames are read before SQLite opens the store (wal_frames.h), the
-// checks and the reading of every row run on a read-only connection that does not fold the
-// log into the store when it closes, and whatever that reading made beside the store (an
-// empty log, its index "kavtable.db-shm") is removed when the store is refused. Only a store
-// found whole is opened for writing, switched to its log (a store left in SQLite's rollback
+// write nothing to the store, its log or its journal: every file of the store must be a
+// plain file, refused by name before any is opened (a named pipe would hang the start, and
+// the daemon changes no file through a link); the log's frames are read before SQLite
+// opens the store (wal_frames.h); the checks and the reading of every row run on a
+// read-only connection that does not fold the log into the store when it closes (it writes
+// only the log's index "kavtable.db-shm", made anew from the log by the first connection
+// after a kill); and whatever that reading made beside the store (an empty log, the index)
+// is removed when the store is refused. Only a store found whole has its files made
+// private, is opened for writing, switched to its log (a store left in SQLite's rollback
 // journal mode) and upgraded. A store another program holds locked is in use, not damaged,
 // and is refused as such, as are files of another user and a newer daemon's store: moving
 // those aside would lose what only the table holds (table_store_refusal.h).
 #include "daemon/table_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +23,7 @@
 
 #include "daemon/file_system.h"
 #include "daemon/sqlite_statement.h"
+#include "daemon/start_log.h"
 #include "daemon/table_store_connection.h"
 #include "daemon/table_store_refusal.h"
 #include "daemon/table_store_rows.h"
@@ -36,6 +42,27 @@ constexpr const char* kReadingMakes[] = {"-wal", "-shm"};
 
 fs::path Companion(const fs::path& store, const char* ending) {
     return fs::path(store.string() + ending);
+}
+
+// Gives the plain file its owner's mode, never through a link; false with errno set.
+bool MakePrivate(const fs::path& file) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) return false;
+    if ((status.st_mode & 07777) == kStoreMode) return true;
+    return ::fchmodat(AT_FDCWD, file.c_str(), kStoreMode, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The start log's line for the torn tail of the log that SQLite drops.
+std::string TornTailLine(const fs::path& log, const WalCheck& check) {
+    const std::string frames =
+        check.tornFrames == 0
+            ? std::string("a frame cut short")
+            : std::to_string(check.tornFrames) + (check.tornFrames == 1 ? " frame" : " frames");
+    return "the log " + log.string() + " of the asset table ended in " + frames + " (" +
+           std::to_string(check.tornBytes) +
+           " bytes) after its last committed change: a torn tail, dropped as SQLite drops what a "
+           "kill leaves; the last change the daemon answered may be in it (a damaged commit "
+           "frame is dropped as a torn one is)";
 }
 
 // Every row of a store of the schema version; the folder changes have rows from version 2.
@@ -59,6 +86,7 @@ bool TableStore::Refuse(const std::string& refusal, std::string& error) {
     // Every statement is finalized by now, so the close cannot be refused.
     sqlite3_close(db_);
     db_ = nullptr;
+    RemoveCopy();
     // The reading makes an empty log: one with frames in it is another program's, which
     // opened the store meanwhile, and is left to it with its index.
     const fs::path log = Companion(path_, "-wal");
@@ -77,31 +105,53 @@ bool TableStore::RefuseDamaged(const std::string& why, std::string& error) {
 
 bool TableStore::RefuseUnread(const std::string& why, std::string& error) {
     if (!IsBusy(db_)) return RefuseDamaged(why, error);
-    return Refuse("the asset table " + path_.string() + " is in use by another program (" +
-                      SqliteError(db_) + ")" + InUseAdvice(),
-                  error);
+    return Refuse(InUseRefusal(path_, SqliteError(db_)), error);
 }
 
 bool TableStore::CheckFiles(std::string& error) {
+    for (const fs::path& file : files_) {
+        struct stat status {};
+        if (::lstat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            return Refuse(CannotUse() + NotPlainFileRefusal(file, status.st_mode), error);
+    }
     const std::vector<ForeignFile> foreign = ForeignFiles(files_, ::geteuid());
     if (!foreign.empty())
         return Refuse(CannotUse() + ForeignOwnerRefusal(foreign, ::geteuid()), error);
-    for (const fs::path& file : files_) {
-        if (::chmod(file.c_str(), kStoreMode) == 0) continue;
+    return CheckLog(error);
+}
+
+bool TableStore::MakeFilesPrivate(std::string& error) {
+    std::vector<fs::path> files = {path_};
+    for (const char* ending : kCompanions)
+        files.push_back(Companion(path_, ending));
+    for (const fs::path& file : files) {
+        if (!PathExists(file) || MakePrivate(file)) continue;
         return Refuse(CannotUse() + "cannot make " + file.string() +
                           " private: " + std::strerror(errno) + "; nothing was changed",
                       error);
     }
+    return true;
+}
+
+bool TableStore::CheckLog(std::string& error) {
     const fs::path log = Companion(path_, "-wal");
     WalCheck check;
     std::string cause;
     if (!CheckWalFile(log, check, cause)) return RefuseDamaged(cause, error);
-    if (!check.damaged) return true;
-    return RefuseDamaged("its log " + log.string() + " is damaged: " + check.why, error);
+    if (check.damaged) {
+        return RefuseDamaged("its log " + log.string() + " is damaged: " + check.why, error);
+    }
+    if (check.tornBytes > 0) tornTail_ = TornTailLine(log, check);
+    return true;
 }
 
 bool TableStore::CheckMarks(std::string& error) {
-    const FirstValue check = First(db_, "PRAGMA quick_check");
+    FirstValue check = First(db_, "PRAGMA quick_check");
+    if (check.code != SQLITE_ROW && copy_.empty() &&
+        sqlite3_extended_errcode(db_) == SQLITE_READONLY_ROLLBACK) {
+        if (!ReadRolledBackCopy(error)) return false;
+        check = First(db_, "PRAGMA quick_check");
+    }
     if (check.code != SQLITE_ROW)
         return RefuseUnread("it cannot be read: " + SqliteError(db_), error);
     if (check.text != "ok") return RefuseDamaged("it is damaged: " + check.text, error);
@@ -122,6 +172,8 @@ bool TableStore::Open(const fs::path& path, std::string& error) {
     path_ = path;
     files_ = {path};
     made_.clear();
+    tornTail_.clear();
+    RemoveCopy();
     for (const char* ending : kCompanions)
         if (PathExists(Companion(path, ending))) files_.push_back(Companion(path, ending));
     for (const char* ending : kReadingMakes)
@@ -138,6 +190,8 @@ bool TableStore::Take(std::string& error) {
         return Refuse(CannotUse() + "its reading cannot be ended: " + SqliteError(db_), error);
     }
     db_ = nullptr;
+    RemoveCopy();
+    if (!MakeFilesPrivate(error)) return false;
     // A store found whole that cannot be written is not damaged: it is not to be moved aside.
     const auto failed = [this, &error](const char* step) {
         const std::string why = std::string("it cannot be ") + step + ": " + SqliteError(db_);
@@ -146,7 +200,8 @@ bool TableStore::Take(std::string& error) {
     };
     if (!OpenConnection(path_, SQLITE_OPEN_READWRITE, db_)) return failed("opened for writing");
     if (!Exec(db_, "PRAGMA synchronous = FULL")) return failed("set to flush every change");
-    // Another program's lock is waited for here, before anything is changed.
+    // Another program's lock is waited for here, before anything is changed; a change it
+    // left unfinished in a rollback journal is rolled back here, as it was on the copy read.
     if (!Exec(db_, "BEGIN IMMEDIATE") || !Exec(db_, "COMMIT")) return failed("written");
     const FirstValue mode = First(db_, "PRAGMA journal_mode = WAL");
     if (mode.code != SQLITE_ROW || mode.text != "wal") return failed("switched to its log");
@@ -154,6 +209,7 @@ bool TableStore::Take(std::string& error) {
     if (!UpgradeSchema(db_, version_, *versions_, why)) return Refuse(CannotUse() + why, error);
     if (!FoldLogOnClose(db_)) return failed("left to fold its log into it");
     made_.clear();
+    if (!tornTail_.empty()) ReportStart(path_.parent_path(), {tornTail_});
     return true;
 }
 

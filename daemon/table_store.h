@@ -90,19 +90,25 @@ class TableStore {
     // only. False with the cause; what was made of the file is then removed.
     static bool Create(const std::filesystem::path& path, const TableChange& contents,
                        std::string& error, const SchemaVersions& versions = TableStoreVersions());
-    // Opens an existing store and checks it without writing to it: its files belong to the
-    // user the daemon runs as (and are made 0600), its log holds no damaged frame that a
-    // committed change follows (wal_frames.h), it passes SQLite's quick check, and it bears
-    // the store's marks (its application id and a schema version this daemon knows). False
-    // with the refusal, a line for the user: the cause, that nothing was changed, and what to
-    // do (table_store_refusal.h); what the reading made beside the store is then removed.
+    // Opens an existing store and checks it without writing to it: its files are plain files
+    // (never a link, a named pipe or anything else, refused by name before any is opened) of
+    // the user the daemon runs as, its log holds no damaged frame that a committed change
+    // follows (wal_frames.h), it passes SQLite's quick check, and it bears the store's marks
+    // (its application id and a schema version this daemon knows). A change another program
+    // left unfinished in a rollback journal is rolled back on a copy, which is what is
+    // checked and read (table_store_rollback.cpp). False with the refusal, a line for the
+    // user: the cause, that nothing was changed, and what to do (table_store_refusal.h);
+    // what the reading made beside the store is then removed.
     bool Open(const std::filesystem::path& path, std::string& error);
     // Reads the whole store. Once every row decodes the store is whole, and the daemon's:
-    // only then is it switched to its log when it was not, upgraded when its schema is older
-    // (and read again), and left to fold its log into the store when it closes. False with
-    // the refusal, as Open.
+    // only then are its files made 0600, another program's unfinished change rolled back in
+    // it, the store switched to its log when it was not, upgraded when its schema is older
+    // (and read again), and left to fold its log into the store when it closes; a torn tail
+    // of the log, dropped, is noted in the start log (start_log.h). False with the refusal,
+    // as Open.
     bool Read(TableContents& contents, std::string& error);
-    // One transaction; false with the cause, the store then as it was.
+    // One transaction; false with the cause, the store then as it was (another program's
+    // lock held past the busy wait refused as at the start, InUseRefusal).
     bool Write(const TableChange& change, std::string& error);
     // A setting of the store's connection as SQLite answers "PRAGMA <name>" ("journal_mode"
     // is "wal"; "synchronous" is "2", FULL).
@@ -124,7 +130,17 @@ class TableStore {
     // A step of the reading failed: the store is in use, or cannot be read.
     bool RefuseUnread(const std::string& why, std::string& error);
     bool CheckFiles(std::string& error);
+    // Gives the store's files their owner's mode (0600), once it is found whole.
+    bool MakeFilesPrivate(std::string& error);
+    bool CheckLog(std::string& error);
     bool CheckMarks(std::string& error);
+    // The store's rollback journal holds a change another program left unfinished, which a
+    // reading connection cannot roll back: the store and its journal are copied, the change
+    // rolled back on the copy, and the copy opened for reading in the store's place
+    // (table_store_rollback.cpp).
+    bool ReadRolledBackCopy(std::string& error);
+    // Removes the copy and what SQLite made beside it.
+    void RemoveCopy();
     // Makes the store, found whole, the daemon's: a connection that writes, the log, the
     // schema's upgrades.
     bool Take(std::string& error);
@@ -138,4 +154,8 @@ class TableStore {
     // it its reading may make (what a refusal removes).
     std::vector<std::filesystem::path> files_;
     std::vector<std::filesystem::path> made_;
+    // The rolled-back copy being read, when there is one.
+    std::filesystem::path copy_;
+    // The start log's line for a torn tail of the log, written once the store is taken.
+    std::string tornTail_;
 };

@@ -47,7 +47,7 @@ void TableStore::SetBusyWait(Milliseconds limit, std::function<void(Milliseconds
 }
 
 bool OpenConnection(const std::filesystem::path& path, int flags, sqlite3*& db) {
-    const int opened = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    const int opened = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     return opened == SQLITE_OK &&
            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK &&
            sqlite3_busy_handler(db, WaitWhileBusy, nullptr) == SQLITE_OK;

@@ -12,7 +12,8 @@
 #include <string>
 
 // Opens a connection to the store with flags (SQLITE_OPEN_READONLY or
-// SQLITE_OPEN_READWRITE); false when it cannot be opened (db may then hold the error).
+// SQLITE_OPEN_READWRITE); false when it cannot be opened (db may then hold the error). A
+// store that is a link is not opened.
 bool OpenConnection(const std::filesystem::path& path, int flags, sqlite3*& db);
 // From now on the connection folds the log into the store when it closes, as the last
 // connection of a store in use should; false when SQLite refuses the setting.

@@ -196,11 +196,6 @@ std::string UpsertSql() {
            std::to_string(kRecordValues + 1) + ") ON CONFLICT(kuid) DO UPDATE SET " + updates;
 }
 
-bool Failed(sqlite3* db, const char* step, std::string& error) {
-    error = std::string("cannot ") + step + ": " + SqliteError(db);
-    return false;
-}
-
 // The record's local data rows, replaced whole.
 bool PutLocalDataRows(sqlite3* db, const AssetRecord& record, std::string& error) {
     SqliteStatement clear(db, "DELETE FROM local_data WHERE kuid = ?1");

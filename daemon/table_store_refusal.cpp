@@ -45,6 +45,15 @@ std::string ShellWord(const std::string& text) {
     return quoted + "'";
 }
 
+// What a file that is not a plain file is, by its type.
+const char* FileType(mode_t type) {
+    if (S_ISFIFO(type)) return "a named pipe";
+    if (S_ISDIR(type)) return "a folder";
+    if (S_ISSOCK(type)) return "a socket";
+    if (S_ISCHR(type) || S_ISBLK(type)) return "a device";
+    return "a special file";
+}
+
 } // namespace
 
 std::string MoveAsideAdvice(const std::vector<fs::path>& files) {
@@ -79,8 +88,21 @@ std::string ForeignOwnerRefusal(const std::vector<ForeignFile>& foreign, uid_t u
            "; then start again";
 }
 
-std::string InUseAdvice() {
-    return "; nothing was changed. End that program, or let it finish, and start again";
+std::string InUseRefusal(const fs::path& store, const std::string& cause) {
+    return "the asset table " + store.string() + " is in use by another program (" + cause +
+           "); nothing was changed. End that program, or let it finish, and try again";
+}
+
+std::string NotPlainFileRefusal(const fs::path& file, mode_t type) {
+    if (S_ISLNK(type)) {
+        std::error_code failure;
+        const fs::path target = fs::read_symlink(file, failure);
+        return file.string() + " is a link" + (failure ? "" : " to " + target.string()) +
+               ", and the daemon changes no file through a link; nothing was changed. Move the "
+               "file it leads to in its place and start again";
+    }
+    return file.string() + " is " + FileType(type) +
+           ", not a plain file; nothing was changed. Move it aside and start again";
 }
 
 std::string NewerVersionRefusal(int64_t version, int64_t known) {

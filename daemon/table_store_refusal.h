@@ -1,9 +1,11 @@
 // The refusals of a table store the daemon may not use (table_store.h), each naming its
 // cause and the advice that fits it, after "the asset table <path> cannot be used: " or
 // "... is in use": damage (move the store's files aside, so the next start rebuilds the
-// table from the asset folders), files of another user (give them back: moving them aside
-// would lose what only the table holds), another program holding the store (end it), and a
-// store a newer daemon wrote (run that daemon). Each says that nothing was changed.
+// table from the asset folders), a file of the store that is not a plain file (a link is
+// replaced by the file it leads to, anything else moved aside), files of another user (give
+// them back: moving them aside would lose what only the table holds), another program
+// holding the store (end it; the same text refuses a change), and a store a newer daemon
+// wrote (run that daemon). Each says that nothing was changed.
 #pragma once
 
 #include <sys/types.h>
@@ -30,7 +32,15 @@ std::vector<ForeignFile> ForeignFiles(const std::vector<std::filesystem::path>& 
 // root: chown kim <files>; then start again".
 std::string ForeignOwnerRefusal(const std::vector<ForeignFile>& foreign, uid_t user);
 
-// The end of the refusal of a store another program holds locked.
-std::string InUseAdvice();
+// The refusal of the start, or of a change, when another program holds the store locked
+// past the busy wait: "the asset table <store> is in use by another program (<cause>);
+// nothing was changed. End that program, or let it finish, and try again".
+std::string InUseRefusal(const std::filesystem::path& store, const std::string& cause);
+// The cause and advice for a file of the store that is not a plain file, of the type given
+// (the st_mode of its lstat): "<file> is a named pipe, not a plain file; nothing was
+// changed. Move it aside and start again", or for a link "<file> is a link to <target>, and
+// the daemon changes no file through a link; nothing was changed. Move the file it leads to
+// in its place and start again".
+std::string NotPlainFileRefusal(const std::filesystem::path& file, mode_t type);
 // The cause and advice for a store of a schema version this daemon does not know.
 std::string NewerVersionRefusal(int64_t version, int64_t known);

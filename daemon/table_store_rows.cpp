@@ -15,11 +15,6 @@ constexpr const char* kNextContent = "nextcontent";
 constexpr const char* kBuilds = "builds";
 constexpr const char* kCategories = "categories";
 
-bool Failed(sqlite3* db, const char* step, std::string& error) {
-    error = std::string("cannot ") + step + ": " + SqliteError(db);
-    return false;
-}
-
 bool Int32Column(const SqliteStatement& row, int column, int32_t& value) {
     if (!row.ColumnIsInt(column)) return false;
     const int64_t number = row.ColumnInt(column);

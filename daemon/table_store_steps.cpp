@@ -9,11 +9,6 @@
 
 namespace {
 
-bool Failed(sqlite3* db, const char* step, std::string& error) {
-    error = std::string("cannot ") + step + ": " + SqliteError(db);
-    return false;
-}
-
 // The step of a row's action, source and target columns (from the first given); false when
 // they do not decode into a usable step.
 bool ReadStep(const SqliteStatement& row, int first, FolderStep& step) {

@@ -15,6 +15,7 @@
 #include "daemon/sqlite_statement.h"
 #include "daemon/table_store.h"
 #include "daemon/table_store_connection.h"
+#include "daemon/table_store_refusal.h"
 #include "daemon/table_store_rows.h"
 
 namespace fs = std::filesystem;
@@ -51,17 +52,19 @@ bool WriteChange(sqlite3* db, const TableChange& change, std::string& error) {
     return true;
 }
 
-// Runs the change in one transaction; false with the cause, nothing of it kept.
-bool Transact(sqlite3* db, const TableChange& change, std::string& error) {
-    if (!Exec(db, "BEGIN IMMEDIATE")) {
-        error = "cannot begin a change: " + SqliteError(db);
-        return false;
-    }
+// A step of the change on the store failed: another program's lock held past the busy
+// wait is refused as the start refuses it; anything else names the step. Always false.
+bool ChangeFailed(sqlite3* db, const fs::path& store, const char* step, std::string& error) {
+    if (!IsBusy(db)) return Failed(db, step, error);
+    error = InUseRefusal(store, SqliteError(db));
+    return false;
+}
+
+// Runs the change in one transaction on the store; false with the cause, nothing of it kept.
+bool Transact(sqlite3* db, const fs::path& store, const TableChange& change, std::string& error) {
+    if (!Exec(db, "BEGIN IMMEDIATE")) return ChangeFailed(db, store, "begin a change", error);
     bool done = WriteChange(db, change, error);
-    if (done && !Exec(db, "COMMIT")) {
-        error = "cannot commit the change: " + SqliteError(db);
-        done = false;
-    }
+    if (done && !Exec(db, "COMMIT")) done = ChangeFailed(db, store, "commit the change", error);
     // A rollback that fails leaves SQLite to roll the change back when the store next opens.
     if (!done && !sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
     return done;
@@ -82,7 +85,7 @@ bool Fill(const fs::path& path, const TableChange& contents, const SchemaVersion
         error = "cannot make the asset table " + path.string() + ": " +
                 (why.empty() ? SqliteError(db) : why);
     }
-    done = done && Transact(db, contents, error);
+    done = done && Transact(db, path, contents, error);
     // Closing folds the log into the file and removes the log.
     if (sqlite3_close(db) != SQLITE_OK && done) {
         error = "cannot close the asset table " + path.string();
@@ -121,7 +124,7 @@ bool TableStore::Create(const fs::path& path, const TableChange& contents, std::
 }
 
 bool TableStore::Write(const TableChange& change, std::string& error) {
-    return Transact(db_, change, error);
+    return Transact(db_, path_, change, error);
 }
 
 bool SetFileAside(const fs::path& file, fs::path& aside, std::string& error) {

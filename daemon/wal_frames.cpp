@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,8 @@ constexpr uint32_t kFormatVersion = 3007000;
 constexpr size_t kHeaderBytes = 32;
 constexpr size_t kFrameHeaderBytes = 24;
 constexpr size_t kSaltBytes = 8;
+// One read takes whole frames up to this many bytes, one frame at least.
+constexpr size_t kChunkBytes = size_t{1} << 20;
 
 uint32_t BigEndian(const uint8_t* bytes) {
     return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
@@ -75,85 +78,171 @@ bool IsCommit(const uint8_t* frame) {
     return BigEndian(frame + 4) != 0;
 }
 
-// The frames after the header, one at a time into one buffer.
-class FrameReader {
+// The frames after the header in order, read a chunk of whole frames at a time; whole
+// frames inside a hole of the file come as one run of zero frames, unread.
+class FrameStream {
   public:
-    FrameReader(const WalRead& read, const LogHeader& header, uint64_t size)
-        : read_(read), header_(header), frame_(kFrameHeaderBytes + header.pageSize),
-          count_((size - kHeaderBytes) / frame_.size()) {}
+    FrameStream(const WalRead& read, const WalNextData& nextData, size_t frameBytes, uint64_t count)
+        : read_(read), nextData_(nextData), frameBytes_(frameBytes), count_(count),
+          chunkFrames_(std::max<size_t>(1, kChunkBytes / frameBytes)) {}
 
-    uint64_t Count() const { return count_; }
-    const uint8_t* Frame() const { return frame_.data(); }
-    // Reads the frame at index (from 0); false when its bytes cannot be read.
-    bool Read(uint64_t index) {
-        return read_(kHeaderBytes + index * frame_.size(), frame_.size(), frame_.data());
-    }
-    // Why the frame read last is not one SQLite keeps after a frame whose checksum is
-    // before; empty when it is.
-    std::string Fault(Checksum before) const {
-        const uint8_t* frame = frame_.data();
-        if (std::memcmp(frame + 8, header_.salts, kSaltBytes) != 0) {
-            return "does not carry the log's salts";
-        }
-        if (BigEndian(frame) == 0) return "names no page";
-        Checksum sum = RunOn(before, frame, 8, header_.bigEndian);
-        sum = RunOn(sum, frame + kFrameHeaderBytes, header_.pageSize, header_.bigEndian);
-        if (sum != Stored()) return "does not match its checksum";
-        return {};
-    }
-    Checksum Stored() const { return StoredChecksum(frame_.data() + 16); }
-
-  private:
-    const WalRead& read_;
-    const LogHeader& header_;
-    std::vector<uint8_t> frame_;
-    uint64_t count_;
-};
-
-// After the bad frame at index bad (the frame read last): the number (from 1) of the first
-// whole commit frame of the log's salts that checks against the frame before it, 0 when
-// there is none. False when the frames cannot be read.
-bool CommittedAfter(FrameReader& frames, uint64_t bad, uint64_t& found) {
-    found = 0;
-    Checksum before = frames.Stored();
-    for (uint64_t index = bad + 1; index < frames.Count(); ++index) {
-        if (!frames.Read(index)) return false;
-        if (IsCommit(frames.Frame()) && frames.Fault(before).empty()) {
-            found = index + 1;
-            return true;
-        }
-        before = frames.Stored();
-    }
-    return true;
-}
-
-// Reads the frames in order while they are valid; at the first bad one, looks for a
-// committed change after it.
-bool CheckFrames(FrameReader& frames, Checksum running, WalCheck& check) {
-    for (uint64_t index = 0; index < frames.Count(); ++index) {
-        if (!frames.Read(index)) return false;
-        const std::string fault = frames.Fault(running);
-        if (fault.empty()) {
-            running = frames.Stored();
-            if (IsCommit(frames.Frame())) check.kept = index + 1;
-            continue;
-        }
-        uint64_t committed = 0;
-        if (!CommittedAfter(frames, index, committed)) return false;
-        check.damaged = committed != 0;
-        if (check.damaged) {
-            check.why = "frame " + std::to_string(index + 1) + " " + fault +
-                        ", and a change committed after it follows in frame " +
-                        std::to_string(committed);
-        }
+    // Moves to the next frame, or run of zero frames; false at the end or when the bytes
+    // cannot be read (Failed then tells).
+    bool Next() {
+        index_ += run_;
+        run_ = 0;
+        if (index_ >= count_) return false;
+        if (++inChunk_ >= chunkCount_ && !Fill()) return false;
+        if (run_ == 0) run_ = 1;
         return true;
     }
-    return true;
-}
+    uint64_t Index() const { return index_; }
+    // The frame, when the run is not of zeros.
+    const uint8_t* Frame() const { return chunk_.data() + inChunk_ * frameBytes_; }
+    uint64_t Run() const { return run_; }
+    bool Zeros() const { return zeros_; }
+    bool Failed() const { return failed_; }
+
+  private:
+    uint64_t Offset(uint64_t index) const { return kHeaderBytes + index * frameBytes_; }
+
+    // Reads the chunk that starts at the frame at index_, or finds a run of zero frames
+    // there (run_); false when the bytes cannot be read.
+    bool Fill() {
+        inChunk_ = 0;
+        chunkCount_ = 0;
+        const uint64_t at = Offset(index_);
+        const uint64_t data = nextData_ ? std::max(nextData_(at), at) : at;
+        run_ = std::min((data - at) / frameBytes_, count_ - index_);
+        zeros_ = run_ > 0;
+        if (zeros_) return true;
+        chunkCount_ = static_cast<size_t>(std::min<uint64_t>(chunkFrames_, count_ - index_));
+        chunk_.resize(chunkCount_ * frameBytes_);
+        failed_ = !read_(at, chunk_.size(), chunk_.data());
+        return !failed_;
+    }
+
+    const WalRead& read_;
+    const WalNextData& nextData_;
+    const size_t frameBytes_;
+    const uint64_t count_;
+    const size_t chunkFrames_;
+    std::vector<uint8_t> chunk_;
+    size_t chunkCount_ = 0;
+    size_t inChunk_ = 0;
+    uint64_t index_ = 0;
+    uint64_t run_ = 0;
+    bool zeros_ = false;
+    bool failed_ = false;
+};
+
+// The frames taken in order: the valid frames up to the first bad one, then whether a
+// whole commit frame that runs on from the frame before it follows, and the torn tail.
+class FrameCheck {
+  public:
+    FrameCheck(const LogHeader& header, WalCheck& check)
+        : header_(header), check_(check), running_(header.sum),
+          zeroFrame_(kFrameHeaderBytes + header.pageSize) {}
+
+    // Takes the frame at index; true once it shows damage (the check is then done).
+    bool Take(uint64_t index, const uint8_t* frame) {
+        CountTorn(HasLogSalts(frame), 1);
+        if (!bad_) {
+            TakeInOrder(index, frame);
+            return false;
+        }
+        const bool damage =
+            IsCommit(frame) &&
+            (index == badIndex_ + 1 ? RunsOn(frame, afterBad_[0]) || RunsOn(frame, afterBad_[1])
+                                    : RunsOn(frame, previous_));
+        previous_ = StoredChecksum(frame + 16);
+        if (damage) {
+            check_.damaged = true;
+            check_.why = "frame " + std::to_string(badIndex_ + 1) + " " + badFault_ +
+                         ", and a change committed after it follows in frame " +
+                         std::to_string(index + 1);
+        }
+        return damage;
+    }
+    // Takes count frames of zeros from index: the first as it reads, the others as the same
+    // (none is a commit, and each stores a checksum of zeros, as the first does).
+    void TakeZeros(uint64_t index, uint64_t count) {
+        Take(index, zeroFrame_.data());
+        CountTorn(HasLogSalts(zeroFrame_.data()), count - 1);
+    }
+    // After the last whole frame: the bytes of a frame cut short.
+    void End(uint64_t partialBytes) {
+        check_.tornBytes = check_.tornFrames * zeroFrame_.size() + (tornEnded_ ? 0 : partialBytes);
+    }
+
+  private:
+    bool HasLogSalts(const uint8_t* frame) const {
+        return std::memcmp(frame + 8, header_.salts, kSaltBytes) == 0;
+    }
+    // The checksum the frame's own bytes give, run on from before.
+    Checksum Computed(const uint8_t* frame, Checksum before) const {
+        const Checksum sum = RunOn(before, frame, 8, header_.bigEndian);
+        return RunOn(sum, frame + kFrameHeaderBytes, header_.pageSize, header_.bigEndian);
+    }
+    // Why the frame is not one SQLite keeps after a frame whose checksum is before; null
+    // when it is.
+    const char* Fault(const uint8_t* frame, Checksum before) const {
+        if (!HasLogSalts(frame)) return "does not carry the log's salts";
+        if (BigEndian(frame) == 0) return "names no page";
+        if (Computed(frame, before) != StoredChecksum(frame + 16)) {
+            return "does not match its checksum";
+        }
+        return nullptr;
+    }
+    bool RunsOn(const uint8_t* frame, Checksum before) const {
+        return Fault(frame, before) == nullptr;
+    }
+
+    void TakeInOrder(uint64_t index, const uint8_t* frame) {
+        const char* fault = Fault(frame, running_);
+        if (fault == nullptr) {
+            running_ = StoredChecksum(frame + 16);
+            if (IsCommit(frame)) {
+                check_.kept = index + 1;
+                check_.tornFrames = 0;
+            }
+            return;
+        }
+        bad_ = true;
+        badIndex_ = index;
+        badFault_ = fault;
+        afterBad_[0] = StoredChecksum(frame + 16);
+        afterBad_[1] = Computed(frame, running_);
+        previous_ = afterBad_[0];
+    }
+
+    void CountTorn(bool logSalts, uint64_t frames) {
+        if (tornEnded_ || frames == 0) return;
+        if (logSalts) {
+            check_.tornFrames += frames;
+        } else {
+            tornEnded_ = true;
+        }
+    }
+
+    const LogHeader& header_;
+    WalCheck& check_;
+    Checksum running_;
+    bool bad_ = false;
+    uint64_t badIndex_ = 0;
+    std::string badFault_;
+    // The checksums the frame right after the bad one may run on from: the one the bad
+    // frame stores and the one its bytes give.
+    Checksum afterBad_[2];
+    Checksum previous_; // the checksum stored in the frame before
+    bool tornEnded_ = false;
+    const std::vector<uint8_t> zeroFrame_;
+};
 
 } // namespace
 
-bool CheckWalFrames(uint64_t size, const WalRead& read, WalCheck& check) {
+bool CheckWalFrames(uint64_t size, const WalRead& read, WalCheck& check,
+                    const WalNextData& nextData) {
     check = WalCheck();
     // Shorter than a header, the log holds no frame, and SQLite reads none.
     if (size < kHeaderBytes) return true;
@@ -167,35 +256,67 @@ bool CheckWalFrames(uint64_t size, const WalRead& read, WalCheck& check) {
         if (check.damaged) check.why = "its header " + headerFault;
         return true;
     }
-    FrameReader frames(read, header, size);
-    check.frames = frames.Count();
-    return CheckFrames(frames, header.sum, check);
+    const size_t frameBytes = kFrameHeaderBytes + header.pageSize;
+    check.frames = (size - kHeaderBytes) / frameBytes;
+    FrameStream frames(read, nextData, frameBytes, check.frames);
+    FrameCheck taken(header, check);
+    while (frames.Next()) {
+        if (frames.Zeros()) {
+            taken.TakeZeros(frames.Index(), frames.Run());
+        } else if (taken.Take(frames.Index(), frames.Frame())) {
+            return true;
+        }
+    }
+    if (frames.Failed()) return false;
+    taken.End((size - kHeaderBytes) % frameBytes);
+    return true;
 }
+
+namespace {
+
+// The offset of the first data at or after offset in the file (SEEK_DATA); the end when
+// only a hole follows, offset itself when the system cannot tell.
+uint64_t NextData(int fd, uint64_t offset, uint64_t size) {
+    const off_t data = ::lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+    if (data >= 0) return static_cast<uint64_t>(data);
+    return errno == ENXIO ? size : offset;
+}
+
+} // namespace
 
 bool CheckWalFile(const std::filesystem::path& path, WalCheck& check, std::string& error) {
     check = WalCheck();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a named pipe, never follows a link.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT) return true;
+    const std::string cannot = "its log " + path.string() + " cannot be read: ";
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0) {
-        error = "its log " + path.string() + " cannot be read: " + std::strerror(errno);
+        error = cannot + (errno == ELOOP ? "it is a link" : std::strerror(errno));
         if (fd >= 0) ::close(fd);
         return false;
     }
+    if (!S_ISREG(status.st_mode)) {
+        error = cannot + "it is not a plain file";
+        ::close(fd);
+        return false;
+    }
+    const uint64_t size = static_cast<uint64_t>(status.st_size);
     std::string failure = "it ended early";
-    const auto read = [fd, &failure](uint64_t offset, size_t size, uint8_t* into) {
-        while (size > 0) {
-            const ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
+    const auto read = [fd, &failure](uint64_t offset, size_t count, uint8_t* into) {
+        while (count > 0) {
+            const ssize_t got = ::pread(fd, into, count, static_cast<off_t>(offset));
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) failure = std::strerror(errno);
             if (got <= 0) return false;
             into += got;
-            size -= static_cast<size_t>(got);
+            count -= static_cast<size_t>(got);
             offset += static_cast<uint64_t>(got);
         }
         return true;
     };
-    const bool checked = CheckWalFrames(static_cast<uint64_t>(status.st_size), read, check);
+    const auto nextData = [fd, size](uint64_t offset) { return NextData(fd, offset, size); };
+    const bool checked = CheckWalFrames(size, read, check, nextData);
     ::close(fd);
     if (!checked) error = "its log " + path.string() + " cannot be read: " + failure;
     return checked;

@@ -6,7 +6,9 @@
 // frame yet, are a torn tail, dropped as SQLite drops them; frames of other salts after the
 // end are the leftovers of an earlier generation of the log. A bad frame followed by a
 // whole commit frame of the log's own salts, which checks against the frame before it, is
-// damage: a change committed after it would be lost.
+// damage: a change committed after it would be lost. The frame right after the bad one may
+// run on from either checksum of the bad frame, the one it stores or the one its bytes give,
+// since either may be the damaged part.
 //
 // The format is SQLite's documented one: a 32-byte header (magic 0x377f0682 or 0x377f0683,
 // which gives the checksums' byte order, the format version, the page size, the checkpoint
@@ -14,6 +16,10 @@
 // number, the database's size in pages after a commit or 0, the salts, the checksum) and a
 // page. Every other field is big-endian. The checksums run on from the header's over each
 // frame header's first 8 bytes and its page.
+//
+// The log is read once, in order, a megabyte of whole frames at a time; whole frames inside
+// a hole of the file (a log lengthened by truncate reads as zeros there) are passed over
+// unread: a frame of zeros names no page, so it is never one SQLite keeps nor a commit.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +29,9 @@
 
 // Reads size bytes at offset into into; false when they cannot be read.
 using WalRead = std::function<bool(uint64_t offset, size_t size, uint8_t* into)>;
+// The first offset at or after offset that may hold a byte other than zero (the end of the
+// hole offset is in); offset itself when that is not known.
+using WalNextData = std::function<uint64_t(uint64_t offset)>;
 
 struct WalCheck {
     bool damaged = false;
@@ -33,10 +42,17 @@ struct WalCheck {
     // commit frame among them.
     uint64_t frames = 0;
     uint64_t kept = 0;
+    // The torn tail SQLite drops: the frames of the log's own salts after the last kept one,
+    // up to the first frame of other salts, and their bytes with those of a frame cut short
+    // at the end when no such frame came before it.
+    uint64_t tornFrames = 0;
+    uint64_t tornBytes = 0;
 };
 
 // Checks a log of size bytes read through read; false when its bytes cannot be read.
-bool CheckWalFrames(uint64_t size, const WalRead& read, WalCheck& check);
-// The same for the log file at path; a missing file is an empty log. False with the cause
+bool CheckWalFrames(uint64_t size, const WalRead& read, WalCheck& check,
+                    const WalNextData& nextData = WalNextData());
+// The same for the log file at path, which must be a plain file (a link, a named pipe or
+// anything else is refused unread); a missing file is an empty log. False with the cause
 // when it cannot be read.
 bool CheckWalFile(const std::filesystem::path& path, WalCheck& check, std::string& error);

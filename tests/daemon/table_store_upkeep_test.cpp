@@ -2,9 +2,9 @@
 // before it answers (journal mode WAL, synchronous FULL), also for a store left in
 // rollback-journal mode; a lock another program holds is waited for up to the busy wait,
 // so one released within it lets the change through, and one held past it is refused (as
-// in use, at the start); the schema's versions: a store of an older version is upgraded one
-// version a transaction, a failed upgrade leaves it at the last version reached whole, and
-// a newer daemon's store is refused without the advice to move it aside.
+// in use, at the start, and a change with the same words); the schema's versions: a store of an
+// older version is upgraded one version a transaction, a failed upgrade leaves it at the last
+// version reached whole, and a newer daemon's store is refused without the advice to move it aside.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -66,6 +66,13 @@ void MakeStore(const std::string& path, const SchemaVersions& versions = TableSt
     ASSERT_TRUE(TableStore::Create(path, contents, error, versions)) << error;
 }
 
+// What the start and a change say of a store another program holds locked.
+std::string InUse(const std::string& path) {
+    return "the asset table " + path +
+           " is in use by another program (database is locked (code 5)); nothing was changed. "
+           "End that program, or let it finish, and try again";
+}
+
 // Counts the pauses of the busy wait, which never sleeps; the daemon's wait comes back at
 // the end.
 class BusyWaitTest : public testing::Test {
@@ -123,7 +130,7 @@ TEST_F(BusyWaitTest, ALockReleasedWithinTheWaitLetsTheChangeThrough) {
     pauses_ = 0;
     ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));
     EXPECT_FALSE(store.Write(change, error));
-    EXPECT_EQ(error, "cannot begin a change: database is locked (code 5)");
+    EXPECT_EQ(error, InUse(path));
     EXPECT_EQ(pauses_, 5);
     ASSERT_TRUE(other.Exec("ROLLBACK"));
 }
@@ -140,9 +147,7 @@ TEST_F(BusyWaitTest, AStoreLockedPastTheWaitIsRefusedAsInUse) {
     TableContents contents;
     std::string error;
     EXPECT_FALSE(store.Open(path, error) && store.Read(contents, error));
-    EXPECT_EQ(error, "the asset table " + path +
-                         " is in use by another program (database is locked (code 5)); nothing "
-                         "was changed. End that program, or let it finish, and start again");
+    EXPECT_EQ(error, InUse(path));
     EXPECT_TRUE(folder_.ReadFile("kavtable.db") == before) << "the store's bytes changed";
     EXPECT_FALSE(folder_.Exists("kavtable.db-wal"));
 }

@@ -5,7 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace e2e {
 
@@ -18,7 +20,19 @@ struct TestConnection {
     ~TestConnection() { sqlite3_close(db); }
     TestConnection(const TestConnection&) = delete;
     TestConnection& operator=(const TestConnection&) = delete;
-    bool Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == 0; }
+    bool Exec(const std::string& sql) {
+        return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == 0;
+    }
+    // The first column of the first row; -1 when there is none.
+    int64_t Number(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        int64_t number = -1;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            number = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        return number;
+    }
 
     sqlite3* db = nullptr;
     bool opened = false;

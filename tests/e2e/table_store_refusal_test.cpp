@@ -1,24 +1,33 @@
 // The asset table's store through the installed tool and its daemon when the daemon may not
-// use it. One changed bit in the first frame of the log a killed daemon left, with changes
-// committed after it, stops the start (SQLite would drop those changes unseen, and the
-// start-up repair would then move their folders to the trash), while a torn last frame is
-// dropped as a kill leaves it. Every refusal (damage, another program holding the store, a
-// newer daemon's store, files of another user) keeps the store's and its log's bytes and
-// the folders where they are, and gives the advice that fits its cause. A repair whose save
-// fails for another program's lock moves nothing.
+// use it. One changed bit in a frame of the log a killed daemon left, with changes committed
+// after it, stops the start (SQLite would drop those changes unseen, and the start-up repair
+// would then move their folders to the trash): in a frame's page, and in the checksum stored
+// in the frame before the last commit frame. A torn last frame is dropped as a kill leaves
+// it, with a line in the start log. A store file that is not a plain file (a named pipe, a
+// link) is refused by name at once, and the file a link leads to is not changed, also for a
+// daemon run as another user than root. A change another program left unfinished in a
+// rollback journal is rolled back. Every refusal (damage, another program holding the store,
+// a newer daemon's store, files of another user) keeps the bytes and times of change of the
+// store, its log and its journal and the folders where they are, and gives the
+// advice that fits its cause. A repair whose save fails for another program's lock moves
+// nothing, and says so as the start does.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "store_connection.h"
@@ -43,6 +52,50 @@ const std::string kMoveAsideEnd = " aside: the next start rebuilds the database 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+uint32_t BigEndianWord(const std::string& bytes, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
+           static_cast<uint8_t>(bytes[at + 3]);
+}
+
+// The frames of a log as SQLite's documented format lays them out: a 32-byte header that
+// gives the page size at byte 8, then frames of a 24-byte header (the database's size
+// after a commit at byte 4, else 0) and a page.
+struct LogFrames {
+    explicit LogFrames(const std::string& log)
+        : frameBytes(24 + BigEndianWord(log, 8)), whole((log.size() - 32) / frameBytes) {
+        for (size_t frame = 0; frame < whole; ++frame)
+            if (BigEndianWord(log, At(frame + 1) + 4) != 0) lastCommit = frame + 1;
+    }
+    // Where frame n (from 1) starts.
+    size_t At(size_t n) const { return 32 + (n - 1) * frameBytes; }
+
+    size_t frameBytes;
+    size_t whole;
+    size_t lastCommit = 0; // the number (from 1) of the last whole commit frame; 0: none
+};
+
+// What a file of the store is: its type and, for a plain file, its bytes and the time of
+// its last change (nanoseconds).
+struct FileState {
+    mode_t type = 0; // 0: not there
+    std::string bytes;
+    int64_t changed = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState StateOf(const fs::path& path) {
+    FileState state;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return state;
+    state.type = status.st_mode & S_IFMT;
+    if (!S_ISREG(status.st_mode)) return state;
+    state.bytes = ReadBytes(path);
+    state.changed = status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
+    return state;
 }
 
 class TableStoreRefusalE2E : public testing::Test {
@@ -71,12 +124,20 @@ class TableStoreRefusalE2E : public testing::Test {
         ASSERT_NO_FATAL_FAILURE(Kill());
     }
 
+    // The states of the store's files a refused start keeps as they were: all but the log's
+    // index, which SQLite's first connection after a kill makes anew from the log.
+    std::map<std::string, FileState> KeptFiles() const {
+        std::map<std::string, FileState> states;
+        for (const char* ending : {"", "-wal", "-journal"})
+            states[ending] = StateOf(Companion(ending));
+        return states;
+    }
+
     // Runs status and expects the start to be refused with the text that starts with
-    // start and ends with end, and nothing changed: the store and its log keep their
-    // bytes and the installed folders stay.
+    // start and ends with end, and nothing changed: the store, its log and its journal keep
+    // their bytes and times of change, and the installed folders stay.
     void ExpectRefused(const std::string& start, const std::string& end) {
-        const std::string store = ReadBytes(Store());
-        const std::string log = ReadBytes(Companion("-wal"));
+        const std::map<std::string, FileState> before = KeptFiles();
         const ToolResult refused = install_.Run({"status", kExampleKuids[0]});
         EXPECT_EQ(refused.exitCode, 255);
         const std::string prefix = "- The asset-database daemon could not start: " + start;
@@ -84,10 +145,37 @@ class TableStoreRefusalE2E : public testing::Test {
         EXPECT_EQ(refused.err.substr(0, prefix.size()), prefix) << refused.err;
         ASSERT_GE(refused.err.size(), suffix.size()) << refused.err;
         EXPECT_EQ(refused.err.substr(refused.err.size() - suffix.size()), suffix) << refused.err;
-        EXPECT_TRUE(ReadBytes(Store()) == store) << "the store's bytes changed";
-        EXPECT_TRUE(ReadBytes(Companion("-wal")) == log) << "the log's bytes changed";
+        const std::map<std::string, FileState> after = KeptFiles();
+        for (const auto& [ending, state] : before)
+            EXPECT_TRUE(after.at(ending) == state) << "kavtable.db" << ending << " changed";
         EXPECT_TRUE(fs::exists(UserData() / "local" / kExampleFolders[0] / "config.txt"));
         EXPECT_FALSE(fs::exists(UserData() / "trash" / kExampleFolders[0]));
+    }
+
+    // The schema version of the store the daemon made, its own.
+    int64_t OwnVersion() const { return TestConnection(Store()).Number("PRAGMA user_version"); }
+
+    // Leaves beside the store, switched to rollback-journal mode, the hot journal of a change
+    // another program was making when it was killed: a table of a megabyte added in a
+    // transaction, spilled into the store before its commit; the store and the journal as
+    // they were then are put back in place.
+    void LeaveHotJournal() {
+        std::string killed;
+        std::string journal;
+        {
+            TestConnection other(Store());
+            ASSERT_TRUE(other.opened);
+            for (const char* sql :
+                 {"PRAGMA journal_mode = DELETE", "PRAGMA cache_size = 10", "BEGIN",
+                  "CREATE TABLE filler(x)", "INSERT INTO filler VALUES(zeroblob(1000000))"})
+                ASSERT_TRUE(other.Exec(sql)) << sql;
+            killed = ReadBytes(Store());
+            journal = ReadBytes(Companion("-journal"));
+            ASSERT_TRUE(other.Exec("ROLLBACK"));
+        }
+        ASSERT_FALSE(journal.empty());
+        e2e::WriteFile(Store(), killed);
+        e2e::WriteFile(Companion("-journal"), journal);
     }
 
     std::string MoveAsideAll() const {
@@ -124,16 +212,52 @@ TEST_F(TableStoreRefusalE2E, ADamagedFrameOfTheLogWithCommittedChangesAfterItSto
     EXPECT_TRUE(fs::is_empty(UserData() / "trash"));
 }
 
+// One bit of the checksum stored in the frame before the last commit frame: the commit frame
+// runs on from the checksum that frame's own bytes give, so the change it commits is not
+// dropped unseen.
+TEST_F(TableStoreRefusalE2E, ADamagedStoredChecksumBeforeTheLastCommitFrameStopsTheStart) {
+    ASSERT_NO_FATAL_FAILURE(InstallExamplesAndKill());
+    std::string log = ReadBytes(Companion("-wal"));
+    const LogFrames frames(log);
+    ASSERT_GE(frames.lastCommit, 2u);
+    const size_t damaged = frames.lastCommit - 1;
+    log[frames.At(damaged) + 16 + 5] ^= 0x20;
+    e2e::WriteFile(Companion("-wal"), log);
+    ASSERT_NO_FATAL_FAILURE(ExpectRefused(
+        "the asset table " + Store().string() + " cannot be used: its log " +
+            Companion("-wal").string() + " is damaged: frame " + std::to_string(damaged) +
+            " does not match its checksum, and a change committed after it follows in frame " +
+            std::to_string(frames.lastCommit),
+        MoveAsideAll()));
+    for (const char* folder : kExampleFolders)
+        EXPECT_TRUE(fs::exists(UserData() / "local" / folder / "config.txt")) << folder;
+}
+
 // A kill in the middle of an append leaves the last frame short: it is dropped, and the
-// changes committed before it are kept.
+// changes committed before it are kept; the start log says how much was dropped.
 TEST_F(TableStoreRefusalE2E, ATornLastFrameIsDropped) {
     ASSERT_NO_FATAL_FAILURE(InstallExamplesAndKill());
-    const std::string log = ReadBytes(Companion("-wal"));
-    e2e::WriteFile(Companion("-wal"), log.substr(0, log.size() - 100));
+    std::string log = ReadBytes(Companion("-wal"));
+    log.resize(log.size() - 100);
+    e2e::WriteFile(Companion("-wal"), log);
     for (const char* kuid : {kExampleKuids[0], kExampleKuids[1]}) {
         const ToolResult status = install_.Run({"status", kuid});
         EXPECT_EQ(status.exitCode, 0) << kuid << status.out << status.err;
     }
+    const LogFrames frames(log);
+    const size_t torn = frames.whole - frames.lastCommit;
+    const std::string count = torn == 0   ? std::string("a frame cut short")
+                              : torn == 1 ? std::string("1 frame")
+                                          : std::to_string(torn) + " frames";
+    const std::string bytes = std::to_string(log.size() - frames.At(frames.lastCommit + 1));
+    const std::string line = "the log " + Companion("-wal").string() +
+                             " of the asset table ended in " + count + " (" + bytes +
+                             " bytes) after its last committed change: a torn tail, dropped as "
+                             "SQLite drops what a kill leaves; the last change the daemon "
+                             "answered may be in it (a damaged commit frame is dropped as a torn "
+                             "one is)\n";
+    EXPECT_NE(ReadBytes(UserData() / "kavdaemon.log").find(line), std::string::npos)
+        << ReadBytes(UserData() / "kavdaemon.log");
 }
 
 // A store a killed daemon left, with its log, refused for each cause in turn.
@@ -159,24 +283,17 @@ TEST_F(TableStoreRefusalE2E, EachRefusalKeepsTheStoreAndItsLogAndAdvisesAfterIts
         ASSERT_NO_FATAL_FAILURE(ExpectRefused(
             "the asset table " + Store().string() +
                 " is in use by another program (database is locked (code 5)); nothing was "
-                "changed. End that program, or let it finish, and start again",
+                "changed. End that program, or let it finish, and try again",
             ""));
         ASSERT_TRUE(other.Exec("ROLLBACK"));
     }
 
-    // A newer daemon's store: moving it aside would lose what only the table holds. The
-    // store is the daemon's own version now, the last it knows.
-    int64_t own = 0;
+    // A newer daemon's store: moving it aside would lose what only the table holds.
+    const int64_t own = OwnVersion();
+    ASSERT_GE(own, 1);
     {
         TestConnection newer(Store());
-        ASSERT_TRUE(newer.opened);
-        sqlite3_stmt* version = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(newer.db, "PRAGMA user_version", -1, &version, nullptr),
-                  SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-        own = sqlite3_column_int64(version, 0);
-        sqlite3_finalize(version);
-        ASSERT_TRUE(newer.Exec(("PRAGMA user_version = " + std::to_string(own + 1)).c_str()));
+        ASSERT_TRUE(newer.opened && newer.Exec("PRAGMA user_version = " + std::to_string(own + 1)));
     }
     ASSERT_NO_FATAL_FAILURE(ExpectRefused(
         cannotUse + "it was written by a newer daemon (its schema is version " +
@@ -187,8 +304,7 @@ TEST_F(TableStoreRefusalE2E, EachRefusalKeepsTheStoreAndItsLogAndAdvisesAfterIts
         ""));
     {
         TestConnection back(Store());
-        ASSERT_TRUE(back.opened &&
-                    back.Exec(("PRAGMA user_version = " + std::to_string(own)).c_str()));
+        ASSERT_TRUE(back.opened && back.Exec("PRAGMA user_version = " + std::to_string(own)));
     }
     const ToolResult status = install_.Run({"status", kExampleKuids[0]});
     EXPECT_EQ(status.exitCode, 0) << status.out << status.err;
@@ -267,6 +383,118 @@ TEST_F(TableStoreRefusalE2E, AStoreOfAnotherUserIsRefusedWithTheCommandThatGives
         << ReadBytes(errors);
 }
 
+// A named pipe in the place of the log, or of the store itself, would hang the start for
+// good: it is refused by name at once.
+TEST_F(TableStoreRefusalE2E, ANamedPipeInAStoreFilesPlaceIsRefusedAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(Install(kExamples[0]));
+    ASSERT_TRUE(install_.StopDaemon());
+    const fs::path store = install_.FilesFolder() / "store.db";
+    for (const char* ending : {"-wal", ""}) {
+        SCOPED_TRACE(std::string("kavtable.db") + ending);
+        if (*ending == '\0') fs::rename(Store(), store);
+        ASSERT_EQ(mkfifo(Companion(ending).c_str(), 0600), 0);
+        ASSERT_NO_FATAL_FAILURE(ExpectRefused(
+            "the asset table " + Store().string() +
+                " cannot be used: " + Companion(ending).string() +
+                " is a named pipe, not a plain file; nothing was changed. Move it aside and "
+                "start again",
+            ""));
+        fs::remove(Companion(ending));
+    }
+    fs::rename(store, Store());
+    const ToolResult status = install_.Run({"status", kExampleKuids[0]});
+    EXPECT_EQ(status.exitCode, 0) << status.out << status.err;
+}
+
+// A link in the place of the store leads outside UserData: the daemon changes nothing
+// through it (not even the mode of the file it leads to), also when it runs as a user other
+// than root, who owns both; the advice, followed, lets it start.
+TEST_F(TableStoreRefusalE2E, ALinkInTheStoresPlaceIsRefusedAndChangesNothingItLeadsTo) {
+    ASSERT_NO_FATAL_FAILURE(Install(kExamples[0]));
+    ASSERT_TRUE(install_.StopDaemon());
+    const fs::path outside = install_.FilesFolder() / "outside.db";
+    fs::rename(Store(), outside);
+    fs::permissions(outside, fs::perms(0644), fs::perm_options::replace);
+    fs::create_symlink(outside, Store());
+    const FileState kept = StateOf(outside);
+    const std::string refusal = "the asset table " + Store().string() +
+                                " cannot be used: " + Store().string() + " is a link to " +
+                                outside.string() +
+                                ", and the daemon changes no file through a link; nothing was "
+                                "changed. Move the file it leads to in its place and start again";
+    const auto expectUnchanged = [&] {
+        EXPECT_TRUE(StateOf(outside) == kept) << "the file the link leads to changed";
+        EXPECT_EQ(fs::status(outside).permissions(), fs::perms(0644));
+        for (const char* ending : {"-wal", "-shm"}) {
+            EXPECT_FALSE(fs::exists(Companion(ending))) << ending;
+            EXPECT_FALSE(fs::exists(outside.string() + ending)) << ending;
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(ExpectRefused(refusal, ""));
+    expectUnchanged();
+
+    const struct passwd* nobody = getpwnam("nobody");
+    if (geteuid() == 0 && nobody != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(ChownTree(UserData(), nobody->pw_uid, nobody->pw_gid));
+        ASSERT_EQ(lchown(outside.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        const fs::path ipc = install_.FilesFolder() / "ipc-nobody";
+        fs::create_directory(ipc);
+        fs::permissions(ipc, fs::perms::owner_all, fs::perm_options::replace);
+        ASSERT_EQ(lchown(ipc.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        fs::permissions(install_.Root().parent_path(), fs::perms::others_exec,
+                        fs::perm_options::add);
+        const fs::path errors = install_.FilesFolder() / "errors.txt";
+        const int status = RunDaemonAs(install_, nobody->pw_uid, nobody->pw_gid, ipc, errors);
+        if (status != 99) {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(ReadBytes(errors), "kavdaemon: " + refusal + "\n");
+            expectUnchanged();
+        }
+        ASSERT_NO_FATAL_FAILURE(ChownTree(UserData(), 0, 0));
+        ASSERT_EQ(lchown(outside.c_str(), 0, 0), 0);
+    }
+
+    fs::remove(Store());
+    fs::rename(outside, Store());
+    const ToolResult status = install_.Run({"status", kExampleKuids[0]});
+    EXPECT_EQ(status.exitCode, 0) << status.out << status.err;
+}
+
+// Another program killed in the middle of a change left a hot journal beside the store: a
+// store refused under it keeps the journal and its own bytes (a connection that may write
+// would roll the journal back); a store found whole is rolled back, as SQLite's own open
+// rolls it back, and the start goes on.
+TEST_F(TableStoreRefusalE2E, AChangeAnotherProgramLeftUnfinishedIsRolledBack) {
+    ASSERT_NO_FATAL_FAILURE(Install(kExamples[0]));
+    ASSERT_TRUE(install_.StopDaemon());
+    const int64_t own = OwnVersion();
+    ASSERT_GE(own, 1);
+    {
+        TestConnection newer(Store());
+        ASSERT_TRUE(newer.opened && newer.Exec("PRAGMA journal_mode = DELETE") &&
+                    newer.Exec("PRAGMA user_version = " + std::to_string(own + 1)));
+    }
+    ASSERT_NO_FATAL_FAILURE(LeaveHotJournal());
+    ASSERT_NO_FATAL_FAILURE(ExpectRefused("the asset table " + Store().string() +
+                                              " cannot be used: it was written by a newer daemon",
+                                          ""));
+    {
+        TestConnection back(Store());
+        ASSERT_TRUE(back.opened && back.Exec("PRAGMA user_version = " + std::to_string(own)));
+    }
+    ASSERT_FALSE(fs::exists(Companion("-journal")));
+    ASSERT_NO_FATAL_FAILURE(LeaveHotJournal());
+
+    const ToolResult status = install_.Run({"status", kExampleKuids[0]});
+    EXPECT_EQ(status.exitCode, 0) << status.out << status.err;
+    ASSERT_TRUE(install_.StopDaemon());
+    EXPECT_FALSE(fs::exists(Companion("-journal")));
+    EXPECT_FALSE(fs::exists(Store().string() + ".check"));
+    TestConnection after(Store());
+    EXPECT_EQ(after.Number("SELECT count(*) FROM sqlite_schema WHERE name = 'filler'"), 0);
+    EXPECT_EQ(after.Number("SELECT count(*) FROM records"), 1);
+}
+
 // A repair whose save fails, because another program holds the store, moves nothing: the
 // asset's folder is still missing, the copy it would bring back still in the trash and the
 // record as it was, so a repair once the store is free mends the asset, and status then
@@ -293,7 +521,12 @@ TEST_F(TableStoreRefusalE2E, ARepairWhoseSaveFailsMovesNothingAndTheNextOneMends
         const ToolResult failed = install_.Run({"repairdatabase"});
         EXPECT_NE(failed.out.find("Cannot save the asset table: "), std::string::npos)
             << failed.out;
-        EXPECT_NE(failed.out.find("database is locked"), std::string::npos) << failed.out;
+        EXPECT_NE(failed.out.find("the asset table " + Store().string() +
+                                  " is in use by another program (database is locked (code "
+                                  "5)); nothing was changed. End that program, or let it "
+                                  "finish, and try again"),
+                  std::string::npos)
+            << failed.out;
         EXPECT_FALSE(fs::exists(folder));
         EXPECT_NE(ReadBytes(copy / "config.txt").find("Small one"), std::string::npos);
         EXPECT_NE(install_.Run({"status", "<kuid:414100:7701>"}).out.find(" : Small two\n"),
