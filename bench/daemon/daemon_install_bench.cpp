@@ -1,10 +1,11 @@
 // The stand-in daemon's installs as the database grows: each run starts from an empty
 // installation and installs N small assets, either as N folders (request 39, one request
 // each) or as one archive of N assets (request 40), through the daemon's installer
-// in-process. The peer of each figure is the same install of 1,000 assets in the same run:
-// the summary gives the time per asset at 10,000 as a multiple of the time at 1,000, which
-// must stay within 2x (a table saved whole per asset, or a search of every record per
-// asset, makes it grow with N).
+// in-process; and N folders installed again over themselves, each a change that moves the
+// installed folder aside (recorded in the table first) and keeps it in the trash. The peer of each
+// figure is the same install of 1,000 assets in the same run: the summary gives the time per asset
+// at 10,000 as a multiple of the time at 1,000, which must stay within 2x (a table saved whole per
+// asset, or a search of every record per asset, makes it grow with N).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -167,6 +168,31 @@ void InstallFolders(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+void ReinstallFolders(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    ScratchFolder sources;
+    MakeFolders(sources.Path(), count);
+    const auto installAll = [&](Daemon& daemon) {
+        for (int i = 1; i <= count; ++i) {
+            if (!daemon.Install(kInstallFolder, sources.Path() / ("a" + std::to_string(i))))
+                return false;
+        }
+        return true;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scratch = std::make_unique<ScratchFolder>();
+        Daemon daemon(scratch->Path() / "inst");
+        if (!installAll(daemon)) state.SkipWithError("an install failed");
+        state.ResumeTiming();
+        if (!installAll(daemon)) state.SkipWithError("an install over an asset failed");
+        state.PauseTiming();
+        scratch.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 void InstallArchive(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     ScratchFolder sources;
@@ -197,7 +223,7 @@ std::string Name(const char* kind, int count) {
 void PrintSummary(const RunSummary& reporter) {
     std::printf("\nTime per asset at %d assets as a multiple of the time at %d (same run)\n",
                 kLarge, kSmall);
-    for (const char* kind : {"folders", "archive"}) {
+    for (const char* kind : {"folders", "archive", "reinstall"}) {
         const double small = reporter.RealSeconds(Name(kind, kSmall));
         const double large = reporter.RealSeconds(Name(kind, kLarge));
         const double smallCpu = reporter.CpuSeconds(Name(kind, kSmall));
@@ -223,6 +249,11 @@ void RegisterAll() {
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("archive", InstallArchive)
+            ->Arg(count)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("reinstall", ReinstallFolders)
             ->Arg(count)
             ->Iterations(1)
             ->UseRealTime()
