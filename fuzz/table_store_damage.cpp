@@ -94,7 +94,7 @@ struct SeedFiles {
 
 // Makes a seed in the scratch folder: a store holding record 1, made with versions, and the
 // changes putting the records given through the store's connection, record 3 with a folder
-// step when versions has the folder-step rows; restarted, the log is folded into the store
+// change when versions has the folder-change rows; restarted, the log is folded into the store
 // after them and one more change is written over its start. The files are read while the
 // store is open, as a kill leaves them.
 SeedFiles MakeSeed(const char* name, const SchemaVersions& versions, bool restarted) {
@@ -118,7 +118,8 @@ SeedFiles MakeSeed(const char* name, const SchemaVersions& versions, bool restar
         steps.steps.push_back({FolderStepAction::kGiveUp, "trash/kuid_12_3_0", "", ""});
         TableChange one;
         one.put = {&record};
-        if (content == 3 && versions.size() >= 2) one.steps = &steps;
+        steps.id = 1;
+        if (content == 3 && versions.size() >= 3) one.putChanges = {&steps};
         fuzz::Require(store.Write(one, error), "the seed store is changed");
         seed.logged.push_back({content, LastCommitEnd(ReadBytes(path.string() + "-wal"))});
     };
