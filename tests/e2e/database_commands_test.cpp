@@ -12,41 +12,13 @@
 #include <vector>
 
 #include "tool_process.h"
+#include "two_wagons_seed.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::Installation;
 using e2e::ToolResult;
-
-const char kSeed[] = R"(localuser
-{
-  user 12
-  next 100
-}
-assets
-{
-  0
-  {
-    config
-    {
-      kuid <kuid:12:1>
-      kind "traincar"
-      username "Hopper"
-      category-keyword "old"
-    }
-  }
-  1
-  {
-    config
-    {
-      kuid <kuid:12:2>
-      kind "traincar"
-      username "Tender"
-    }
-  }
-}
-)";
 
 const char kRepairPlan[] = R"(repair
 {
@@ -154,7 +126,7 @@ TEST(DatabaseCommandsE2E, RepairWithWarningsOnlySucceeds) {
 // without a change of the config's own keywords ("old") keeps the imported ones.
 TEST(DatabaseCommandsE2E, KeywordsImportedThenBackedUpRoundTrip) {
     Installation install;
-    install.SetDaemonScript(kSeed);
+    install.SetDaemonScript(e2e::kTwoWagonsSeed);
     install.WriteFile("KeywordsDump.dat", "<kuid:12:1> \"coal dust\"\r\n12:2 \"bins,rubbish\"\r\n");
     ToolResult result = install.Run({"importkeywords"});
     EXPECT_EQ(result.out, "OK (0 Errors, 0 Warnings)\n");
@@ -176,7 +148,7 @@ TEST(DatabaseCommandsE2E, KeywordsImportedThenBackedUpRoundTrip) {
 // for, a backup that cannot be written names the system's reason and keeps the old file.
 TEST(DatabaseCommandsE2E, KeywordFailuresSayWhy) {
     Installation install;
-    install.SetDaemonScript(kSeed);
+    install.SetDaemonScript(e2e::kTwoWagonsSeed);
     ToolResult result = install.Run({"importkeywords"});
     EXPECT_EQ(result.out, "- <NULL> : Unable to read the keyword file '" +
                               (install.Root() / "KeywordsDump.dat").string() +
@@ -198,7 +170,7 @@ TEST(DatabaseCommandsE2E, KeywordFailuresSayWhy) {
 // creates nothing; a list that does not load is refused.
 TEST(DatabaseCommandsE2E, ConsistListImportsOnceFromTheStartFolder) {
     Installation install;
-    install.SetDaemonScript(kSeed);
+    install.SetDaemonScript(e2e::kTwoWagonsSeed);
     install.RecordDaemon();
     std::string list;
     for (int t : {0, 1, 3}) {

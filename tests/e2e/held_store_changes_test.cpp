@@ -13,6 +13,7 @@
 
 #include "store_connection.h"
 #include "tool_process.h"
+#include "two_wagons_seed.h"
 
 namespace {
 
@@ -20,35 +21,6 @@ namespace fs = std::filesystem;
 using e2e::Installation;
 using e2e::TestConnection;
 using e2e::ToolResult;
-
-const char kSeed[] = R"(localuser
-{
-  user 12
-  next 100
-}
-assets
-{
-  0
-  {
-    config
-    {
-      kuid <kuid:12:1>
-      kind "traincar"
-      username "Hopper"
-      category-keyword "old"
-    }
-  }
-  1
-  {
-    config
-    {
-      kuid <kuid:12:2>
-      kind "traincar"
-      username "Tender"
-    }
-  }
-}
-)";
 
 const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 
@@ -65,7 +37,7 @@ std::string FileText(const fs::path& path) {
 class HeldStoreE2E : public testing::Test {
   protected:
     void SetUp() override {
-        install_.SetDaemonScript(kSeed);
+        install_.SetDaemonScript(e2e::kTwoWagonsSeed);
         install_.SetEnv("KAVDAEMON_BUSY_MS", "20");
         // The daemon starts before the store is held: a start would refuse a held store.
         const ToolResult status = install_.Run({"status", "<kuid:12:1>"});
