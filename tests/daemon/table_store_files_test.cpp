@@ -20,6 +20,7 @@
 #include "daemon/table_store.h"
 #include "daemon/table_store_schema.h"
 #include "engine/temp_folder.h"
+#include "keyworded_table.h"
 
 namespace {
 
@@ -31,17 +32,6 @@ const char* const kStoreFiles[] = {"", "-wal", "-shm", "-journal"};
 // The files a refused start keeps as they were: all but the log's index, which SQLite's
 // first connection after a kill makes anew from the log.
 const char* const kKeptFiles[] = {"", "-wal", "-journal"};
-
-// A table with an asset "a" installed and keywords set, closed: its store alone.
-void MakeTable(const TempFolder& folder) {
-    folder.MakeFolder("inst/UserData/local/a");
-    folder.WriteFile("inst/UserData/local/a/config.txt",
-                     "kuid <kuid:1:1>\nkind \"scenery\"\nusername \"A\"\n");
-    AssetTable table(folder.Path("inst"));
-    std::string error;
-    ASSERT_TRUE(table.Open(error)) << error;
-    ASSERT_TRUE(table.SetKeywords(kAsset, "coal;open", &error)) << error;
-}
 
 std::string OpenFails(const TempFolder& folder) {
     AssetTable table(folder.Path("inst"));
@@ -176,7 +166,7 @@ TEST(TableStoreFiles, AFileOfTheStoreThatIsNotAPlainFileIsRefusedByNameAtOnce) {
             SCOPED_TRACE(std::string("kavtable.db") + ending + ", kind " +
                          std::to_string(static_cast<int>(kind)));
             TempFolder folder;
-            ASSERT_NO_FATAL_FAILURE(MakeTable(folder));
+            ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
             ASSERT_NO_FATAL_FAILURE(PutInPlace(folder, ending, kind));
             const std::string target = folder.Path("elsewhere/kavtable.db" + std::string(ending));
             const std::string outside =
@@ -207,7 +197,7 @@ TEST(TableStoreFiles, AFileOfTheStoreThatIsNotAPlainFileIsRefusedByNameAtOnce) {
 // The advice for a linked store, followed: the file it led to, moved in its place, is read.
 TEST(TableStoreFiles, ALinkedStoreReplacedByItsFileIsRead) {
     TempFolder folder;
-    ASSERT_NO_FATAL_FAILURE(MakeTable(folder));
+    ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
     ASSERT_NO_FATAL_FAILURE(PutInPlace(folder, "", Kind::kLink));
     OpenFails(folder);
     fs::remove(folder.Path(kStore));
@@ -223,7 +213,7 @@ TEST(TableStoreFiles, ALinkedStoreReplacedByItsFileIsRead) {
 // back as SQLite's own open rolls it back, and what only the table holds is kept.
 TEST(TableStoreFiles, AChangeAnotherProgramLeftUnfinishedIsRolledBack) {
     TempFolder folder;
-    ASSERT_NO_FATAL_FAILURE(MakeTable(folder));
+    ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
     ASSERT_NO_FATAL_FAILURE(LeaveHotJournal(folder));
     {
         AssetTable table(folder.Path("inst"));
@@ -273,7 +263,7 @@ TEST(TableStoreFiles, ARefusedStartChangesNoFileOfTheStore) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
-        ASSERT_NO_FATAL_FAILURE(MakeTable(folder));
+        ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
         ASSERT_NO_FATAL_FAILURE(c.leave(folder));
         const std::map<std::string, FileState> before = KeptFiles(folder);
         const std::string start = "the asset table " + folder.Path(kStore) + " cannot be used: ";
@@ -306,7 +296,7 @@ void CountTornTail(const std::string& log, uint64_t& frames, uint64_t& bytes) {
 // SQLite does, and says so in the start log.
 TEST(TableStoreFiles, ATornTailDroppedIsNotedInTheStartLog) {
     TempFolder folder;
-    ASSERT_NO_FATAL_FAILURE(MakeTable(folder));
+    ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
     ASSERT_NO_FATAL_FAILURE(LeaveKilledDaemonsFiles(folder, {}));
     std::string log = folder.ReadFile(std::string(kStore) + "-wal");
     log.resize(log.size() - 100);

@@ -20,6 +20,7 @@
 #include "daemon/table_store_refusal.h"
 #include "daemon/table_store_rows.h"
 #include "engine/temp_folder.h"
+#include "keyworded_table.h"
 
 namespace {
 
@@ -188,17 +189,6 @@ TEST(TableStore, EveryByteAndEveryNumberComesBackAsStored) {
     ExpectSame(read.records[2], second);
 }
 
-// A table with an asset "a" installed and keywords set, closed.
-void MakeTable(const TempFolder& folder) {
-    folder.MakeFolder("inst/UserData/local/a");
-    folder.WriteFile("inst/UserData/local/a/config.txt",
-                     "kuid <kuid:1:1>\nkind \"scenery\"\nusername \"A\"\n");
-    AssetTable table(folder.Path("inst"));
-    std::string error;
-    ASSERT_TRUE(table.Open(error)) << error;
-    ASSERT_TRUE(table.SetKeywords(KUID(1, 1, 0), "coal;open", &error)) << error;
-}
-
 void Damage(const TempFolder& folder, const std::string& what) {
     const std::string path = folder.Path("inst/UserData/kavtable.db");
     std::string bytes = folder.ReadFile("inst/UserData/kavtable.db");
@@ -256,7 +246,7 @@ TEST(TableStore, ADamagedStoreIsRefusedWithTheWayForward) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
-        ASSERT_NO_FATAL_FAILURE(MakeTable(folder));
+        ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
         ASSERT_NO_FATAL_FAILURE(Damage(folder, c.what));
         const std::string damaged = folder.ReadFile("inst/UserData/kavtable.db");
         const std::string path = folder.Path("inst/UserData/kavtable.db");
@@ -332,7 +322,7 @@ mode_t ModeOf(const std::string& path) {
 // are its owner's alone, also when an older file had a wider mode.
 TEST(TableStore, TheStoreAndItsLogArePrivate) {
     TempFolder folder;
-    ASSERT_NO_FATAL_FAILURE(MakeTable(folder));
+    ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
     const std::string path = folder.Path("inst/UserData/kavtable.db");
     EXPECT_EQ(ModeOf(path), 0600u);
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
@@ -348,7 +338,7 @@ TEST(TableStore, TheStoreAndItsLogArePrivate) {
 // store: it is set aside, never applied to the new store.
 TEST(TableStore, TheLogOfAStoreMovedAsideIsSetAside) {
     TempFolder folder;
-    ASSERT_NO_FATAL_FAILURE(MakeTable(folder));
+    ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
     fs::rename(folder.Path("inst/UserData/kavtable.db"), folder.Path("moved.db"));
     folder.WriteFile("inst/UserData/kavtable.db-wal", "the moved store's log");
     AssetTable table(folder.Path("inst"));

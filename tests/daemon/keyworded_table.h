@@ -1,0 +1,24 @@
+// A closed asset table whose store holds one installed asset, "a" <kuid:1:1>, with keywords
+// set: the store the tests of its files and of its refusals start from.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "daemon/asset_table.h"
+#include "engine/temp_folder.h"
+
+namespace daemon_test {
+
+inline void MakeKeywordedTable(const TempFolder& folder) {
+    folder.MakeFolder("inst/UserData/local/a");
+    folder.WriteFile("inst/UserData/local/a/config.txt",
+                     "kuid <kuid:1:1>\nkind \"scenery\"\nusername \"A\"\n");
+    AssetTable table(folder.Path("inst"));
+    std::string error;
+    ASSERT_TRUE(table.Open(error)) << error;
+    ASSERT_TRUE(table.SetKeywords(KUID(1, 1, 0), "coal;open", &error)) << error;
+}
+
+} // namespace daemon_test
