@@ -263,6 +263,8 @@ class AssetTable {
     bool ClearLeftoverLocked(const std::filesystem::path& leftover, const std::string& trashName,
                              std::string& error);
     // Start-up repair steps (asset_table_recovery.cpp), each adding a text per folder.
+    // Finishes the removals cut short in folder and notes each folder set aside there that
+    // no stored change names (left where it is); a folder a step still owes is the step's.
     void FinishRemovalsLocked(const std::filesystem::path& folder,
                               std::vector<std::string>& changes);
     // Adopts each entry of folder (in location: "local", or empty for "editing") that is not

@@ -37,9 +37,16 @@ std::vector<fs::path> SortedEntries(const fs::path& folder) {
 } // namespace
 
 void AssetTable::FinishRemovalsLocked(const fs::path& folder, std::vector<std::string>& changes) {
+    const std::vector<std::string> owed = OwedNamesLocked(folder.filename().string());
     for (const fs::path& entry : FolderEntries(folder)) {
         const std::string name = entry.filename().string();
-        if (!IsRemovalName(name) || folders_.count(name)) continue;
+        if (!SetAsideEndingOf(name) || folders_.count(name)) continue;
+        if (std::find(owed.begin(), owed.end(), name) != owed.end()) continue;
+        if (!IsRemovalName(name)) {
+            changes.push_back(entry.string() +
+                              " set aside by a change no record names: left where it is");
+            continue;
+        }
         changes.push_back(entry.string() + (GiveUpFolder(entry) ? " cut short, removed"
                                                                 : " cut short, not removed"));
     }

@@ -132,8 +132,10 @@ FolderSteps AssetTable::SettleChangeLocked(const FolderSteps& change,
         const FolderStep& step = change.steps[i];
         const FolderStepResult result =
             saved ? RunFolderStep(UserData(), step) : UndoFolderStep(UserData(), change.steps, i);
-        if (!result.text.empty()) texts.push_back(change.change + ": " + result.text);
-        if (result.done) continue;
+        if (result.done) {
+            if (!result.text.empty()) texts.push_back(change.change + ": " + result.text);
+            continue;
+        }
         left.steps.insert(saved ? left.steps.end() : left.steps.begin(),
                           saved ? *result.owed : step);
         owed.push_back(OwedWarning(change.change, result));
@@ -176,6 +178,7 @@ bool AssetTable::ReadyToMoveLocked(std::string& error, std::vector<std::string>*
     std::vector<std::string> owed;
     const bool ready = SettleChangesLocked(texts, owed, error);
     ReportStart(UserData(), texts);
+    ReportStart(UserData(), owed);
     if (warnings) warnings->insert(warnings->end(), owed.begin(), owed.end());
     return ready;
 }

@@ -2,8 +2,8 @@
 // that the moves, the start-up repair and the list in daemon/README.md ("Kills") follow. A
 // name with one of these endings is never an asset's folder nor one of the trash's copies:
 // an install never takes such a name, the trash's trimming passes over it, and at start the
-// repair puts the folder back, keeps it in the trash, or finishes its removal, as its row
-// says.
+// repair either leaves the folder to the change that recorded it or finishes its removal,
+// as its row says.
 #pragma once
 
 #include <string_view>
@@ -13,11 +13,10 @@ enum class SetAsidePlace { kLocal, kEditing, kTrash, kAnywhere };
 
 // What the start-up repair does with a set-aside folder.
 enum class SetAsideRepair {
-    // Back into place while its record still names the folder and the folder is missing;
-    // otherwise kept in the trash, without the ending: a folder from "local" under its own
-    // name, an edit copy among the edits ("<name>-edited"), a folder of the trash among the
-    // copies of the asset its config names.
-    kPutBackOrKeep,
+    // Settled only by the change that recorded setting it aside: put back when the change
+    // was not saved, given up or moved among the asset's copies when it was. One that no
+    // stored change names is left where it is, and the start log says so.
+    kSettledByItsChange,
     // Removed: a copy cut short, or a folder given up whose removal a kill cut short. Never
     // the only copy of anything: its source, or the change that gave it up, is whole.
     kFinishRemoval,
@@ -39,12 +38,12 @@ struct SetAsideEnding {
 
 inline constexpr SetAsideEnding kSetAsideEndings[] = {
     // The installed folder a commit replaces, until the commit is saved.
-    {kReplacedEnding, SetAsidePlace::kLocal, SetAsideRepair::kPutBackOrKeep},
+    {kReplacedEnding, SetAsidePlace::kLocal, SetAsideRepair::kSettledByItsChange},
     // The edit copy a revert discards, until the revert is saved.
-    {kRevertingEnding, SetAsidePlace::kEditing, SetAsideRepair::kPutBackOrKeep},
+    {kRevertingEnding, SetAsidePlace::kEditing, SetAsideRepair::kSettledByItsChange},
     // An asset's folder a deletion or an install over it takes away, until the change is
     // saved and the folder joins the asset's copies.
-    {kRemovedEnding, SetAsidePlace::kTrash, SetAsideRepair::kPutBackOrKeep},
+    {kRemovedEnding, SetAsidePlace::kTrash, SetAsideRepair::kSettledByItsChange},
     // A copy being made beside its place: an edit copy, a move across file systems.
     {kMovingEnding, SetAsidePlace::kAnywhere, SetAsideRepair::kFinishRemoval},
     // The source of a move across file systems whose copy was in place, as daemons before

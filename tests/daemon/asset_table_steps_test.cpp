@@ -71,16 +71,20 @@ std::vector<std::string> Names(const WagonTable& wagon, const std::string& place
     return names;
 }
 
-// A start of the daemon on the same installation, its start-up repair done, then a repair
-// and its trimming of the trash, as `repairdatabase` runs them.
-void RestartAndRepair(const WagonTable& wagon) {
+// A start of the daemon on the same installation, its start-up repair done (what it says
+// added to said, when given), then a repair and its trimming of the trash, as
+// `repairdatabase` runs them.
+void RestartAndRepair(const WagonTable& wagon, std::vector<std::string>* said = nullptr) {
     AssetTable table(wagon.folder.Path("inst"));
     std::string error;
     ASSERT_TRUE(table.Open(error)) << error;
-    table.FinishSavedChanges();
-    table.RecoverLocalFolders();
-    table.RecoverEditingFolders();
-    table.RecoverTrashFolders();
+    std::vector<std::string> texts = table.FinishSavedChanges();
+    for (auto step : {&AssetTable::RecoverLocalFolders, &AssetTable::RecoverEditingFolders,
+                      &AssetTable::RecoverTrashFolders}) {
+        const std::vector<std::string> more = (table.*step)();
+        texts.insert(texts.end(), more.begin(), more.end());
+    }
+    if (said) *said = texts;
     // No asset needs mending; the entries of steps that still fail name no asset.
     for (const AssetTable::Repair& repair : table.RepairFolders())
         EXPECT_TRUE(repair.kuid.IsNull()) << repair.text;
@@ -424,7 +428,13 @@ TEST(AssetTableChanges, WithoutARecordNoFolderNameDecides) {
         wagon.MakeCopy(name, "aside", "<kuid:12:1>");
     wagon.MakeCopy("trash/kuid_12_1_0", "older", "<kuid:12:1>");
 
-    RestartAndRepair(wagon);
+    std::vector<std::string> said;
+    RestartAndRepair(wagon, &said);
+    for (const std::string& name : setAside) {
+        const std::string line = wagon.folder.Path(WagonTable::UserData(name)) +
+                                 " set aside by a change no record names: left where it is";
+        EXPECT_EQ(std::count(said.begin(), said.end(), line), 1) << line;
+    }
     EXPECT_EQ(Names(wagon, "local"), (std::vector<std::string>{"wagon", "wagon.replaced"}));
     EXPECT_EQ(Names(wagon, "editing"), (std::vector<std::string>{"wagon", "wagon.reverting"}));
     EXPECT_EQ(Names(wagon, "trash"), (std::vector<std::string>{"kuid_12_1_0", "wagon.removed"}));
@@ -432,6 +442,37 @@ TEST(AssetTableChanges, WithoutARecordNoFolderNameDecides) {
         EXPECT_EQ(wagon.Notes(name), "aside") << name;
     EXPECT_EQ(wagon.Notes("local/wagon"), "one");
     EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "older");
+}
+
+// A copy a saved change still owes a step for is the step's, whatever its name says: the
+// start, which removes the copies kills cut short, leaves a saved edit's copy while a folder
+// in its place stops its rename, and the step places it once that folder is gone.
+TEST(AssetTableChanges, ACopyAStepOwesIsLeftToTheStep) {
+    WagonTable wagon;
+    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+    wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "in the way");
+    wagon.MakeCopy("editing/wagon.moving", "copy", "<kuid:12:1>");
+    LeaveSteps(wagon, {0,
+                       "edit of <kuid:12:1>",
+                       {{FolderStepAction::kRename, "editing/wagon.moving", "editing/wagon", ""}}});
+
+    std::vector<std::string> said;
+    RestartAndRepair(wagon, &said);
+    EXPECT_EQ(Names(wagon, "editing"), (std::vector<std::string>{"wagon", "wagon.moving"}));
+    EXPECT_EQ(wagon.Notes("editing/wagon.moving"), "copy");
+    EXPECT_EQ(Stored(wagon).changes.size(), 1u);
+    const std::string owed = wagon.folder.Path(WagonTable::UserData("editing/wagon.moving"));
+    EXPECT_EQ(std::count_if(
+                  said.begin(), said.end(),
+                  [&](const std::string& text) { return text.find(owed) != std::string::npos; }),
+              1)
+        << "only the step's warning names the copy";
+
+    wagon.Remove("editing/wagon");
+    RestartAndRepair(wagon);
+    EXPECT_EQ(Names(wagon, "editing"), std::vector<std::string>{"wagon"});
+    EXPECT_EQ(wagon.Notes("editing/wagon"), "copy");
+    EXPECT_TRUE(Stored(wagon).changes.empty());
 }
 
 // Renames of folders whose name ends so fail, as when the system refuses them (a folder of
