@@ -6,8 +6,6 @@
 
 #include "daemon/asset_table_names.h"
 #include "daemon/daemon_interface_text.h"
-#include "daemon/folder_move.h"
-#include "daemon/kill_point.h"
 
 namespace fs = std::filesystem;
 
@@ -72,10 +70,10 @@ AssetInstaller::Outcome AssetInstaller::Settle(StagedAsset staged, InstallRun& r
         return Outcome::kWaiting;
     }
     fs::path keptEdits;
-    std::vector<std::string> warnings;
+    AssetWarnings warnings;
     const std::string failure = PlaceLocked(staged, installed.has_value(), &keptEdits, &warnings);
-    for (const std::string& warning : warnings)
-        run.Add(ResultsLogKind::Warning, staged.kuid, warning);
+    for (const AssetWarning& warning : warnings)
+        run.Add(ResultsLogKind::Warning, warning.kuid, warning.text);
     if (!failure.empty()) {
         InstallStaging::Discard(staged.folder);
         run.Error(staged.kuid, failure);
@@ -106,21 +104,11 @@ void AssetInstaller::ReportReplacedEdits(const AssetRecord& installed, const fs:
 }
 
 std::string AssetInstaller::PlaceLocked(const StagedAsset& staged, bool replace,
-                                        fs::path* keptEdits, std::vector<std::string>* warnings) {
+                                        fs::path* keptEdits, AssetWarnings* warnings) {
     const std::string name = FreeFolderName(*table_, staged.kuid);
     if (name.empty()) return "There is no free folder name for the asset in \"local\".";
-    const fs::path target = table_->UserData() / kLocal / name;
     std::string why;
-    if (!MoveFolder(staged.folder, target, why)) {
-        return "Cannot move the asset into \"local\": " + why + ".";
-    }
-    KillPoint(replace ? "install-over-placed" : "install-placed");
-    if (!replace && table_->Find(staged.kuid)) {
-        GiveUpFolder(target);
-        return "The asset is installed already.";
-    }
-    if (table_->Install(target, keptEdits, why, warnings)) return {};
-    GiveUpFolder(target);
+    if (table_->Install(staged.folder, name, replace, keptEdits, why, warnings)) return {};
     return why;
 }
 

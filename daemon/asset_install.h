@@ -90,7 +90,7 @@ class AssetInstaller {
     // steps that failed); the error text, empty on success. The caller holds lock_.
     std::string PlaceLocked(const StagedAsset& staged, bool replace,
                             std::filesystem::path* keptEdits = nullptr,
-                            std::vector<std::string>* warnings = nullptr);
+                            AssetWarnings* warnings = nullptr);
     // The warning that an install replaced an asset open for editing, and where its edits
     // were kept.
     void ReportReplacedEdits(const AssetRecord& installed, const std::filesystem::path& keptEdits,

@@ -31,11 +31,12 @@ void WriteLocationOf(AssetRequests& assets, TStream& out, const KUID& kuid) {
 }
 
 // Whether the change succeeded; an error entry about the asset when it did not, and a
-// warning entry for each folder step the change, or one before it, could not finish.
+// warning entry for each folder step the change, or one before it, could not finish, under
+// the asset that step concerns.
 bool Explained(AssetCall& call, const KUID& kuid, bool done, const std::string& why,
-               const std::vector<std::string>& warnings = {}) {
-    for (const std::string& warning : warnings)
-        call.Log().Add(ResultsLogKind::Warning, kuid, warning);
+               const AssetWarnings& warnings = {}) {
+    for (const AssetWarning& warning : warnings)
+        call.Log().Add(ResultsLogKind::Warning, warning.kuid, warning.text);
     if (!done) call.Log().Error(kuid, why);
     return done;
 }
@@ -55,7 +56,7 @@ void AnswerOpenAsset(AssetRequests& assets, AssetCall& call) {
     const std::optional<AssetRecord> record =
         call.Short() ? std::nullopt : assets.Table().Find(kuid);
     std::string why = kUnknownAssetText;
-    std::vector<std::string> warnings;
+    AssetWarnings warnings;
     const bool usable = record && (!forEdit || assets.Table().OpenForEdit(kuid, &why, &warnings));
     Explained(call, kuid, true, {}, warnings);
     const int64_t handle = usable ? assets.OpenHandle({kuid}) : kNoHandle;
@@ -100,7 +101,7 @@ std::optional<OpenAsset> OpenAssetOf(AssetRequests& assets, AssetCall& call) {
 void AnswerRevertAsset(AssetRequests& assets, AssetCall& call) {
     const std::optional<OpenAsset> open = OpenAssetOf(assets, call);
     std::string why;
-    std::vector<std::string> warnings;
+    AssetWarnings warnings;
     call.Out().WriteBool(open && Explained(call, open->kuid,
                                            assets.Table().Revert(open->kuid, &why, &warnings), why,
                                            warnings));
@@ -111,7 +112,7 @@ void AnswerCommitAsset(AssetRequests& assets, AssetCall& call) {
     int32_t flags = 0;
     call.In().ReadInt32(flags, 0);
     std::string why;
-    std::vector<std::string> warnings;
+    AssetWarnings warnings;
     const bool committed =
         open && Explained(call, open->kuid, assets.Table().Commit(open->kuid, &why, &warnings), why,
                           warnings);
@@ -130,7 +131,7 @@ void AnswerCreateAsset(AssetRequests& assets, AssetCall& call) {
     Kiv::String name;
     call.In().ReadString(name);
     std::string why;
-    std::vector<std::string> warnings;
+    AssetWarnings warnings;
     const KUID kuid = call.Short()
                           ? KUID::Null()
                           : assets.Table().Create(asked, std::string(name.View()), &why, &warnings);
@@ -159,7 +160,7 @@ void AnswerDeleteAsset(AssetRequests& assets, AssetCall& call) {
     }
     std::string why;
     std::filesystem::path keptEdits;
-    std::vector<std::string> warnings;
+    AssetWarnings warnings;
     const bool deleted = assets.Table().Delete(kuid, &why, &keptEdits, &warnings);
     if (deleted && !keptEdits.empty()) {
         call.Log().Add(ResultsLogKind::Information, kuid,

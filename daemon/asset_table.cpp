@@ -126,25 +126,48 @@ bool AssetTable::AddFromFolder(const fs::path& folder, const std::string& locati
         error = "the asset " + std::string(record.kuid.ToTag().View()) + " is seeded twice";
         return false;
     }
-    return AddLocked(std::move(record), nullptr, error);
+    return AddLocked(std::move(record), nullptr, nullptr, error);
 }
 
-bool AssetTable::Install(const fs::path& folder, fs::path* keptEdits, std::string& error,
-                         std::vector<std::string>* warnings) {
+bool AssetTable::Install(const fs::path& staged, const std::string& name, bool replace,
+                         fs::path* keptEdits, std::string& error, AssetWarnings* warnings) {
     AssetRecord record;
-    if (!ReadFolderRecord(folder, kLocal, record, error)) {
+    if (!ReadFolderRecord(staged, kLocal, record, error)) {
         error = "Cannot register the asset: " + error + ".";
         return false;
     }
+    record.folder = name;
     std::lock_guard<std::mutex> hold(lock_);
-    return AddLocked(std::move(record), keptEdits, error, warnings);
+    const bool installed = FindLocked(record.kuid) != nullptr;
+    if (installed && !replace) {
+        error = "The asset is installed already.";
+        return false;
+    }
+    std::string cause;
+    if (!ReadyToMoveLocked(cause, warnings)) {
+        error = TableFailure(cause);
+        return false;
+    }
+    if (installed) return AddLocked(std::move(record), &staged, keptEdits, error, warnings);
+    // A first install is not recorded: a kill before the save leaves a folder of an asset
+    // no record names, which the start adopts.
+    const fs::path target = UserData() / kLocal / name;
+    if (!MoveFolder(staged, target, cause)) {
+        error = "Cannot move the asset into \"local\": " + cause + ".";
+        return false;
+    }
+    KillPoint("install-placed");
+    if (AddLocked(std::move(record), nullptr, keptEdits, error, warnings)) return true;
+    GiveUpFolder(target);
+    return false;
 }
 
 // An installed asset of the KUID is set aside before the new record is saved, and goes to
-// the trash by the steps saved with it (asset_table_trash.cpp). Keywords the database was
+// the trash by the steps saved with it (asset_table_trash.cpp); the new folder's placement
+// from staged is recorded with that, so an undo gives it up. Keywords the database was
 // given stay, as a commit keeps them, unless the new config changes its own.
-bool AssetTable::AddLocked(AssetRecord record, fs::path* keptEdits, std::string& error,
-                           std::vector<std::string>* warnings) {
+bool AssetTable::AddLocked(AssetRecord record, const fs::path* staged, fs::path* keptEdits,
+                           std::string& error, AssetWarnings* warnings) {
     const KUID kuid = record.kuid;
     Parked replaced;
     FolderSteps moves;
@@ -155,16 +178,12 @@ bool AssetTable::AddLocked(AssetRecord record, fs::path* keptEdits, std::string&
             error = kBeingArchivedText;
             return false;
         }
-        std::string cause;
-        if (!ReadyToMoveLocked(cause, warnings)) {
-            error = TableFailure(cause);
-            return false;
-        }
         const std::string keywordsBefore =
             SoupText(LoadFolderConfig(FolderOf(*installed, false)), kKeywordTag);
         if (record.keywords == keywordsBefore) record.keywords = installed->keywords;
         linkNote = EditLinkNote(*installed);
-        if (!SetAsideLocked(*installed, "install-over", moves, error)) return false;
+        const fs::path placed = UserData() / kLocal / record.folder;
+        if (!SetAsideLocked(*installed, "install-over", staged, placed, moves, error)) return false;
         owed = TrashStepsLocked(*installed, "install-over");
         owed.id = moves.id;
         ParkLocked(kuid, replaced);
@@ -183,7 +202,7 @@ bool AssetTable::AddLocked(AssetRecord record, fs::path* keptEdits, std::string&
     KillPoint("install-over-saved");
     const fs::path kept = KeptEditsOf(replaced.record.front(), FinishStepsLocked(owed, warnings));
     if (keptEdits) *keptEdits = kept;
-    if (warnings && !linkNote.empty()) warnings->push_back(linkNote);
+    if (warnings && !linkNote.empty()) warnings->push_back({kuid, linkNote});
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include "daemon/asset_dependencies.h"
 #include "daemon/asset_flags.h"
 #include "daemon/folder_steps.h"
+#include "daemon/trash_policy.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/soup/chunk_ref.h"
 
@@ -47,6 +48,20 @@ struct AssetRecord {
     int32_t rating = 255;
     std::map<std::string, ACSChunkRef> localData; // request 121/122 soups by lower-case key
 };
+
+// A warning of a change, under the asset it concerns: a step owed (by this change or an
+// earlier one, whatever asset the command was about), a link removed.
+struct AssetWarning {
+    KUID kuid;
+    std::string text;
+
+    bool operator==(const AssetWarning&) const = default;
+};
+using AssetWarnings = std::vector<AssetWarning>;
+
+// The asset a folder change concerns, from its text ("commit of <kuid:12:1>"); null when it
+// names none.
+KUID ChangeAsset(const FolderSteps& change);
 
 // The causes of a refused asset change, as the log notes of the requests show them.
 inline constexpr const char* kUnknownAssetText = "Unknown AssetID.";
@@ -88,13 +103,17 @@ class AssetTable {
     // be saved.
     bool AddFromFolder(const std::filesystem::path& folder, const std::string& location,
                        std::string& error);
-    // An install: the folder in "local" becomes the asset its config names. An installed
-    // asset of that KUID is replaced in the same step (its folders go to the trash as
-    // Delete moves them, keptEdits telling where its edits went); when the table cannot be
-    // saved, the earlier asset is put back as it was. False with the cause, a sentence, in
-    // error.
-    bool Install(const std::filesystem::path& folder, std::filesystem::path* keptEdits,
-                 std::string& error, std::vector<std::string>* warnings = nullptr);
+    // An install: the staged folder (outside "local") becomes the asset its config names,
+    // in "local" under name. An installed asset of that KUID is replaced in the same change,
+    // when replace (else the install is refused): the new folder's placement and the
+    // setting aside of the installed folder are recorded before either is made, and its
+    // folders go to the trash as Delete moves them, keptEdits telling where its edits went;
+    // when the table cannot be saved, the earlier asset is put back as it was and the new
+    // folder given up. False with the cause, a sentence, in error; the staged folder is then
+    // where it was, or given up.
+    bool Install(const std::filesystem::path& staged, const std::string& name, bool replace,
+                 std::filesystem::path* keptEdits, std::string& error,
+                 AssetWarnings* warnings = nullptr);
     // Whether a record names the folder (under "local" or "editing").
     bool HasFolder(const std::string& folder);
     // The values seeding and the settings requests set; false with the cause in error
@@ -133,14 +152,11 @@ class AssetTable {
     // the step stays owed. The steps earlier changes still owe are tried again first, and
     // each that still fails adds its warning too.
     bool OpenForEdit(const KUID& kuid, std::string* why = nullptr,
-                     std::vector<std::string>* warnings = nullptr);
-    bool Commit(const KUID& kuid, std::string* why = nullptr,
-                std::vector<std::string>* warnings = nullptr);
-    bool Revert(const KUID& kuid, std::string* why = nullptr,
-                std::vector<std::string>* warnings = nullptr);
+                     AssetWarnings* warnings = nullptr);
+    bool Commit(const KUID& kuid, std::string* why = nullptr, AssetWarnings* warnings = nullptr);
+    bool Revert(const KUID& kuid, std::string* why = nullptr, AssetWarnings* warnings = nullptr);
     bool Delete(const KUID& kuid, std::string* why = nullptr,
-                std::filesystem::path* keptEdits = nullptr,
-                std::vector<std::string>* warnings = nullptr);
+                std::filesystem::path* keptEdits = nullptr, AssetWarnings* warnings = nullptr);
     // Start-up repair after a kill, first of all, from the store alone: every change a kill
     // cut short is settled (folder_steps.h): one that was not saved is undone, move by move,
     // and one that was saved is finished exactly as it would have been. One text per step
@@ -149,19 +165,26 @@ class AssetTable {
     // Start-up repair after a kill (asset_table_recovery.cpp), once the changes are settled,
     // in this order: local, editing, trash. Nothing is deleted but the folders a change had
     // given up or a copy cut short (the names of removal of daemon/set_aside_endings.h),
-    // whose removal is finished. A folder of "local" that no record names and whose config
+    // whose removal is finished. An installed asset whose folder is missing takes the folder
+    // of "local" that no record names and whose config names it (the copy installed last,
+    // when there are several). A folder of "local" that no record names and whose config
     // names an asset the table does not know is adopted as that asset; every other folder of
-    // a plain name that no record names and no step owed needs is kept in the trash, with
-    // why it was not adopted; a folder under a name of setting aside that nothing recorded is
-    // left where it is. Answers one text per folder.
+    // a plain name that no record names and no step owed needs is kept in the trash under a
+    // name of its own (KeepUnadopted), with why it was not adopted; a folder under a name of
+    // setting aside that nothing recorded is left where it is. Answers one text per folder,
+    // each written to the start log as soon as its change is saved.
     std::vector<std::string> RecoverLocalFolders();
     // The same for "editing": an edit copy that no record open for editing names is adopted
     // when its config names an asset the table does not know (open for editing only) or an
     // installed asset under that asset's folder name (open for editing again); every other
-    // entry is kept in the trash among the edits ("<name>-edited"), with why.
+    // entry is kept in the trash under a name of its own made from "<name>-edited", with why.
     std::vector<std::string> RecoverEditingFolders();
     // The same for the trash: the removals a kill cut short are finished.
     std::vector<std::string> RecoverTrashFolders();
+    // Last, the records a store put back from a backup gets wrong are named in the start log:
+    // a folder or edit copy missing (repairdatabase mends it), a name the folder's config has
+    // changed since. One text each.
+    std::vector<std::string> NoteUnmendedRecords();
     // The repair of records whose folders are missing (asset_table_repair.cpp), as
     // `repairdatabase` runs it: a missing folder comes back from the newest whole copy in
     // the trash (a folder whose config names the asset), and the record follows that copy
@@ -173,16 +196,18 @@ class AssetTable {
         KUID kuid;
         bool failed = false;
         std::string text;
+        bool owed = false; // a step an earlier change, or the repair, still owes
     };
     std::vector<Repair> RepairFolders();
     // Trims the trash to the last earlier copy of each folder (daemon/trash_policy.h), as a
-    // repair does; how many folders were deleted.
-    int TidyTrash();
+    // repair does: how many folders were deleted, and a sentence for each failure (also when
+    // the steps owed before it cannot be settled, and nothing is trimmed).
+    TrashTrim TidyTrash();
     // An edit-only record; a null KUID takes the next content id of the local user (one is
     // chosen at first need when none was seeded: see LocalUserLocked). Answers the asset's
     // KUID, or null (the cause in why) when it exists already or cannot be written.
     KUID Create(const KUID& kuid, const std::string& name, std::string* why = nullptr,
-                std::vector<std::string>* warnings = nullptr);
+                AssetWarnings* warnings = nullptr);
     // A new KUID of the local user; null (the cause in why) when it cannot be saved.
     KUID GenerateKUID(std::string* why = nullptr);
     bool SetKeywords(const KUID& kuid, const std::string& keywords, std::string* why = nullptr);
@@ -239,9 +264,12 @@ class AssetTable {
     // save of the change. Before it: the record's own folder (its local folder, or the edit
     // copy of an asset that only exists in editing) is set aside in the trash under
     // RemovedInTrash, a move recorded in moves (named operation, for the log and the kill
-    // points: "delete", "install-over"); false with the cause as a sentence, nothing moved.
-    bool SetAsideLocked(const AssetRecord& record, const std::string& operation, FolderSteps& moves,
-                        std::string& error);
+    // points: "delete", "install-over") before it is made; an install over the asset records
+    // the placement of its new folder (staged moved to placed) in the same record and makes
+    // it first. False with the cause as a sentence, nothing moved.
+    bool SetAsideLocked(const AssetRecord& record, const std::string& operation,
+                        const std::filesystem::path* staged, const std::filesystem::path& placed,
+                        FolderSteps& moves, std::string& error);
     // After it: the steps, saved with the change and run after it (FinishStepsLocked), by
     // which the set-aside folder takes its place among the copies of the asset
     // (AssetFolderName) and an edit copy beside a local folder follows among the edits (the
@@ -262,7 +290,9 @@ class AssetTable {
     // an earlier change still owes needs it.
     bool ClearLeftoverLocked(const std::filesystem::path& leftover, const std::string& trashName,
                              std::string& error);
-    // Start-up repair steps (asset_table_recovery.cpp), each adding a text per folder.
+    // Start-up repair steps (asset_table_recovery.cpp), each adding a text per folder, written
+    // to the start log at once (NoteLocked).
+    void NoteLocked(std::vector<std::string>& changes, const std::string& line);
     // Finishes the removals cut short in folder and notes each folder set aside there that
     // no stored change names (left where it is); a folder a step still owes is the step's.
     void FinishRemovalsLocked(const std::filesystem::path& folder,
@@ -278,6 +308,19 @@ class AssetTable {
                             std::vector<std::string>& changes);
     bool AdoptEntryLocked(const std::filesystem::path& entry, const std::string& location,
                           std::string& why, std::vector<std::string>& changes);
+    // An installed asset whose folder is missing takes the entry of local not named that
+    // holds it, the one placed last; each taken joins named.
+    void TakeRestoredFoldersLocked(const std::filesystem::path& local, std::set<std::string>& named,
+                                   std::vector<std::string>& changes);
+    bool TakeFolderLocked(const KUID& kuid, const std::filesystem::path& entry,
+                          std::vector<std::string>& changes);
+    void KeepNotAdoptedLocked(const std::filesystem::path& folder,
+                              const std::map<std::string, std::string>& notAdopted,
+                              std::string (*trashName)(const std::string&), const std::string& what,
+                              std::vector<std::string>& changes);
+    // Where the trash holds a copy of the record's folder, as a note (" (a copy lies in
+    // ...)"); empty when it holds none.
+    std::string TrashCopyNote(const AssetRecord& record) const;
     // Repair steps (asset_table_repair.cpp).
     void RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repairs);
     // The record of an installed asset brought back from the trash follows that copy: its
@@ -292,8 +335,9 @@ class AssetTable {
     // as it was and why holds the cause.
     template <class Change>
     bool ChangeRecordLocked(const KUID& kuid, Change change, std::string* why);
-    bool AddLocked(AssetRecord record, std::filesystem::path* keptEdits, std::string& error,
-                   std::vector<std::string>* warnings = nullptr);
+    bool AddLocked(AssetRecord record, const std::filesystem::path* staged,
+                   std::filesystem::path* keptEdits, std::string& error,
+                   AssetWarnings* warnings = nullptr);
     // Makes a new edit copy of the record beside its place (".moving"), a copy of source, or
     // a stub config of the record's name when source is empty, recorded before it is made;
     // saves the table through save with the step that renames it into place, and runs that.
@@ -303,8 +347,7 @@ class AssetTable {
     using SaveEditCopy = std::function<bool(FolderSteps* steps, std::string& cause)>;
     bool PlaceEditCopyLocked(const AssetRecord& record, const std::filesystem::path& source,
                              const std::string& operation, const SaveEditCopy& save,
-                             const SaveEditCopy& unsave, std::string& why,
-                             std::vector<std::string>* warnings);
+                             const SaveEditCopy& unsave, std::string& why, AssetWarnings* warnings);
     KUID NextKUIDLocked();
     int32_t LocalUserLocked();
     // The online user name that registeraccount stored; empty when none.
@@ -333,25 +376,42 @@ class AssetTable {
     // place; the results in the steps' order. MakeMovesLocked records and makes the moves,
     // abandoning them on failure: false with error, a sentence (failure: its start).
     bool RecordChangeLocked(FolderSteps& moves, std::string& error);
-    bool MoveRecordedLocked(const FolderSteps& moves, std::string& error);
+    bool MoveRecordedLocked(FolderSteps& moves, std::string& error);
+    bool MoveRecordedStepLocked(FolderSteps& moves, FolderStep& step, std::string& error);
     bool MakeMovesLocked(FolderSteps& moves, const std::string& failure, std::string& error);
     void AbandonChangeLocked(FolderSteps& moves);
-    std::vector<FolderStepResult> FinishStepsLocked(FolderSteps& owed,
-                                                    std::vector<std::string>* warnings);
+    std::vector<FolderStepResult> FinishStepsLocked(FolderSteps& owed, AssetWarnings* warnings);
     // Before a change moves a folder, every change in the store is settled (undone when not
     // saved, finished when saved); each step that still fails adds a warning; false with the
     // cause when the store cannot take what was done, and no change may then move a folder.
-    bool ReadyToMoveLocked(std::string& error, std::vector<std::string>* warnings = nullptr);
-    bool SettleChangesLocked(std::vector<std::string>& texts, std::vector<std::string>& owed,
-                             std::string& error);
-    FolderSteps SettleChangeLocked(const FolderSteps& change, std::vector<std::string>& texts,
-                                   std::vector<std::string>& owed);
+    bool ReadyToMoveLocked(std::string& error, AssetWarnings* warnings = nullptr);
+    // What settling changes did: each step's result (of the last change run), a text per
+    // step that did something, and a warning per step still owed.
+    struct StepReport {
+        std::vector<FolderStepResult> results;
+        std::vector<std::string> done;
+        AssetWarnings owed;
+    };
+    // The one loop that settles a change: a saved change's steps are run in order, those of
+    // one not saved undone, the last first; what is still owed is answered (RunChangeLocked),
+    // and stored in place of the change's rows, the lines written to the start log as soon
+    // as that is saved (SettleLocked: false with the cause when it cannot be). A change's own
+    // steps, run as it is made, log only what fails (logDone false).
+    FolderSteps RunChangeLocked(const FolderSteps& change, StepReport& report);
+    bool SettleLocked(const FolderSteps& change, StepReport& report, std::string& error,
+                      bool logDone = true);
+    bool SettleChangesLocked(StepReport& report, std::string& error);
+    void LogReportLocked(const StepReport& report, size_t doneFrom, size_t owedFrom);
     // The names in place ("local", "editing", "trash") of folders that steps still owed need.
     std::vector<std::string> OwedNamesLocked(const std::string& place) const;
     // The change's rows in one transaction: its earlier rows removed, its steps put under
     // its id (a new one when it has none); and the changes kept in memory as written.
     void AttachChangeLocked(FolderSteps* change, TableChange& write);
     void KeepChangesLocked(const TableChange& write);
+    // Writes the change to the store; an earlier step still owed that would keep a copy in
+    // the trash under a name a step of this change keeps a newer copy under gives its folder
+    // up instead, in the same transaction (asset_table_steps.cpp).
+    bool WriteChangesLocked(const TableChange& change, std::string& error);
     TableValues ValuesLocked() const;
     // Loading (asset_table_file.cpp): the store read, or made from what an earlier daemon
     // left or from the folders; each adds a line to log for every event the user should

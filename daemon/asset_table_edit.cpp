@@ -41,7 +41,7 @@ bool WriteStubFolder(const fs::path& folder, const KUID& kuid, const std::string
 bool AssetTable::PlaceEditCopyLocked(const AssetRecord& record, const fs::path& source,
                                      const std::string& operation, const SaveEditCopy& save,
                                      const SaveEditCopy& unsave, std::string& why,
-                                     std::vector<std::string>* warnings) {
+                                     AssetWarnings* warnings) {
     const std::string failure = operation == "creation" ? "Cannot create the asset: "
                                                         : "Cannot open the asset for editing: ";
     const fs::path copy = UserData() / kEditing / record.folder;
@@ -81,13 +81,16 @@ bool AssetTable::PlaceEditCopyLocked(const AssetRecord& record, const fs::path& 
     const FolderStepResult placed = FinishStepsLocked(owed, nullptr).front();
     if (placed.done) return true;
     // The copy could not take its place: the change is taken back, and the copy given up.
-    why = failure + placed.text + ".";
+    why = failure +
+          (placed.owed.empty() ? std::string("it cannot take its place")
+                               : placed.owed.front().failure) +
+          ".";
     FolderSteps giveUp{
         owed.id, change, {{FolderStepAction::kGiveUp, UserDataPathOf(partial), "", ""}}};
     if (unsave(&giveUp, error)) {
         FinishStepsLocked(giveUp, warnings);
     } else if (warnings) {
-        warnings->push_back(change + ": " + TableFailure(error));
+        warnings->push_back({record.kuid, change + ": " + TableFailure(error)});
     }
     return false;
 }
@@ -95,12 +98,13 @@ bool AssetTable::PlaceEditCopyLocked(const AssetRecord& record, const fs::path& 
 // The copy is made beside its place (".moving") and renamed into place by a folder step
 // saved with the record, so the edit copy never lies under its own name before the record
 // says the asset is open for editing.
-bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why,
-                             std::vector<std::string>* warnings) {
+bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why, AssetWarnings* warnings) {
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
     if (!record) return Refuse(why, kUnknownAssetText);
     if (record->editing) return true;
+    const fs::path own = FolderOf(*record, false);
+    if (!PathExists(own)) return Refuse(why, MissingFolderText(own));
     std::string error;
     if (!ReadyToMoveLocked(error, warnings)) return Refuse(why, TableFailure(error));
     const AssetRecord before = *record;
@@ -129,21 +133,22 @@ bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why,
 // installed folder is set aside (".replaced") and the edit copy moved into its place, moves
 // recorded before they are made, so a failed save, or a kill before it, puts both back; the
 // record is saved with the step that gives the set-aside folder up.
-bool AssetTable::Commit(const KUID& kuid, std::string* why, std::vector<std::string>* warnings) {
+bool AssetTable::Commit(const KUID& kuid, std::string* why, AssetWarnings* warnings) {
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
     if (!record) return Refuse(why, kUnknownAssetText);
     if (!record->editing) return Refuse(why, kNotOpenForEditText);
     if (ArchivingLocked(kuid)) return Refuse(why, kBeingArchivedText);
+    const fs::path copy = UserData() / kEditing / record->folder;
+    const fs::path target = UserData() / kLocal / record->folder;
+    const bool installed = PathExists(target);
+    if (!PathExists(copy)) return Refuse(why, MissingFolderText(copy));
+    if (!record->location.empty() && !installed) return Refuse(why, MissingFolderText(target));
     std::string error;
     if (!ReadyToMoveLocked(error, warnings)) return Refuse(why, TableFailure(error));
-    const fs::path copy = UserData() / kEditing / record->folder;
     const ACSChunkRef config = ReadCommitConfig(copy, kuid, record->name, error);
     if (config.IsNull()) return Refuse(why, "Cannot commit the asset: " + error + ".");
-    const fs::path target = UserData() / kLocal / record->folder;
     const fs::path aside = WithEnding(target, kReplacedEnding);
-    const bool installed = PathExists(target);
-    if (!record->location.empty() && !installed) return Refuse(why, MissingFolderText(target));
     const std::string keywordsBefore =
         installed ? SoupText(LoadFolderConfig(target), kKeywordTag) : "";
     const std::string failure = "Cannot commit the asset: ";
@@ -186,7 +191,7 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why, std::vector<std::str
 
 // The edit copy is set aside by a rename recorded first, given up by a step saved with the
 // record.
-bool AssetTable::Revert(const KUID& kuid, std::string* why, std::vector<std::string>* warnings) {
+bool AssetTable::Revert(const KUID& kuid, std::string* why, AssetWarnings* warnings) {
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
     if (!record) return Refuse(why, kUnknownAssetText);
@@ -233,7 +238,7 @@ bool AssetTable::Revert(const KUID& kuid, std::string* why, std::vector<std::str
 // An edit-only record, its edit copy placed as OpenForEdit places one. The KUID state a null
 // KUID took is given back unless the record was saved.
 KUID AssetTable::Create(const KUID& kuid, const std::string& name, std::string* why,
-                        std::vector<std::string>* warnings) {
+                        AssetWarnings* warnings) {
     std::lock_guard<std::mutex> hold(lock_);
     const KUIDState before = KUIDStateLocked();
     const KUID assigned = kuid.IsNull() ? NextKUIDLocked() : kuid;
@@ -278,7 +283,7 @@ KUID AssetTable::Create(const KUID& kuid, const std::string& name, std::string* 
 // steps saved with that take it, and the edit copy beside a local folder, among the
 // asset's copies (asset_table_trash.cpp).
 bool AssetTable::Delete(const KUID& kuid, std::string* why, fs::path* keptEdits,
-                        std::vector<std::string>* warnings) {
+                        AssetWarnings* warnings) {
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
     if (!record) return Refuse(why, kUnknownAssetText);
@@ -287,7 +292,7 @@ bool AssetTable::Delete(const KUID& kuid, std::string* why, fs::path* keptEdits,
     if (!ReadyToMoveLocked(error, warnings)) return Refuse(why, TableFailure(error));
     const std::string linkNote = EditLinkNote(*record);
     FolderSteps moves;
-    if (!SetAsideLocked(*record, "delete", moves, error)) return Refuse(why, error);
+    if (!SetAsideLocked(*record, "delete", nullptr, {}, moves, error)) return Refuse(why, error);
     FolderSteps owed = TrashStepsLocked(*record, "delete");
     owed.id = moves.id;
     Parked parked;
@@ -300,13 +305,15 @@ bool AssetTable::Delete(const KUID& kuid, std::string* why, fs::path* keptEdits,
     KillPoint("delete-saved");
     const fs::path kept = KeptEditsOf(parked.record.front(), FinishStepsLocked(owed, warnings));
     if (keptEdits) *keptEdits = kept;
-    if (warnings && !linkNote.empty()) warnings->push_back(linkNote);
+    if (warnings && !linkNote.empty()) warnings->push_back({kuid, linkNote});
     return true;
 }
 
-int AssetTable::TidyTrash() {
+TrashTrim AssetTable::TidyTrash() {
     std::lock_guard<std::mutex> hold(lock_);
     std::string error;
-    if (!ReadyToMoveLocked(error)) return 0;
-    return ::TidyTrash(UserData() / kTrash, OwedNamesLocked(kTrash));
+    if (ReadyToMoveLocked(error)) return ::TidyTrash(UserData() / kTrash, OwedNamesLocked(kTrash));
+    TrashTrim skipped;
+    skipped.failures.push_back("The trash was not trimmed: " + TableFailure(error));
+    return skipped;
 }

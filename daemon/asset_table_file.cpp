@@ -127,9 +127,7 @@ bool AssetTable::SaveLocked(const TableChange& change, std::string& error) {
     }
     // A change given its id by AttachChangeLocked keeps it when the write fails: ids are
     // never reused within a run, which costs nothing.
-    if (!store_->Write(change, error)) return false;
-    KeepChangesLocked(change);
-    return true;
+    return WriteChangesLocked(change, error);
 }
 
 bool AssetTable::SaveRecordLocked(const AssetRecord& record, std::string& error,

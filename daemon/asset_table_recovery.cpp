@@ -4,11 +4,17 @@
 // given up or a copy cut short, whose names of removal say so (daemon/set_aside_endings.h):
 // its removal is finished. A folder no record names whose config names an asset the table
 // does not know is that asset, adopted (a table that lost records costs only what only the
-// table held), and an edit copy under the folder name of an installed asset not open for
-// editing opens it again; any other folder of a plain name that no record names may still
-// hold a user's work, so it is kept in the trash without pushing any copy out (KeepInTrash),
-// and the log says why it was not adopted. A folder under a name of setting aside that no
-// change recorded (an earlier daemon's) is left where it is: its name alone decides nothing.
+// table held); an edit copy under the folder name of an installed asset not open for
+// editing opens it again; and an installed asset whose folder is missing takes the folder
+// of its KUID that lies in "local", the copy installed last (a store put back from a backup
+// made before that install). Any other folder of a plain name that no record names may still
+// hold a user's work: it is kept in the trash under a name of its own, which no trim and no
+// repair gives up (trash_policy.h), and the log says why it was not adopted. A folder under
+// a name of setting aside that no change recorded (an earlier daemon's) is left where it is:
+// its name alone decides nothing. Every line is written to the start log when its change is
+// made, so a start cut short leaves one for each change it committed.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -16,7 +22,9 @@
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
 #include "daemon/file_system.h"
+#include "daemon/folder_config.h"
 #include "daemon/folder_move.h"
+#include "daemon/start_log.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +42,22 @@ std::vector<fs::path> SortedEntries(const fs::path& folder) {
     return entries;
 }
 
+// Whether the folder took its name after the other: an install renames its folder into
+// "local", which sets the folder's change time.
+bool PlacedLater(const fs::path& folder, const fs::path& than) {
+    struct stat a {};
+    struct stat b {};
+    if (::lstat(folder.c_str(), &a) != 0 || ::lstat(than.c_str(), &b) != 0) return false;
+    if (a.st_ctim.tv_sec != b.st_ctim.tv_sec) return a.st_ctim.tv_sec > b.st_ctim.tv_sec;
+    return a.st_ctim.tv_nsec > b.st_ctim.tv_nsec;
+}
+
 } // namespace
+
+void AssetTable::NoteLocked(std::vector<std::string>& changes, const std::string& line) {
+    ReportStart(UserData(), {line});
+    changes.push_back(line);
+}
 
 void AssetTable::FinishRemovalsLocked(const fs::path& folder, std::vector<std::string>& changes) {
     const std::vector<std::string> owed = OwedNamesLocked(folder.filename().string());
@@ -43,12 +66,12 @@ void AssetTable::FinishRemovalsLocked(const fs::path& folder, std::vector<std::s
         if (!SetAsideEndingOf(name) || folders_.count(name)) continue;
         if (std::find(owed.begin(), owed.end(), name) != owed.end()) continue;
         if (!IsRemovalName(name)) {
-            changes.push_back(entry.string() +
-                              " set aside by a change no record names: left where it is");
+            NoteLocked(changes,
+                       entry.string() + " set aside by a change no record names: left where it is");
             continue;
         }
-        changes.push_back(entry.string() + (GiveUpFolder(entry) ? " cut short, removed"
-                                                                : " cut short, not removed"));
+        NoteLocked(changes, entry.string() + (GiveUpFolder(entry) ? " cut short, removed"
+                                                                  : " cut short, not removed"));
     }
 }
 
@@ -75,8 +98,8 @@ bool AssetTable::AdoptEntryLocked(const fs::path& entry, const std::string& loca
             why = TableFailure(why);
             return false;
         }
-        changes.push_back(entry.string() + " named by no asset: " + Named(*known) +
-                          " is open for editing again, with this edit copy");
+        NoteLocked(changes, entry.string() + " named by no asset: " + Named(*known) +
+                                " is open for editing again, with this edit copy");
         return true;
     }
     const std::string asset = Named(read);
@@ -88,9 +111,9 @@ bool AssetTable::AdoptEntryLocked(const fs::path& entry, const std::string& loca
         why = "it names the unknown asset " + asset + ", which cannot be saved: " + why;
         return false;
     }
-    changes.push_back(
-        entry.string() + " named by no asset: the asset " + asset +
-        (location.empty() ? " is adopted, open for editing only" : " is adopted, installed"));
+    NoteLocked(changes, entry.string() + " named by no asset: the asset " + asset +
+                            (location.empty() ? " is adopted, open for editing only"
+                                              : " is adopted, installed"));
     return true;
 }
 
@@ -110,6 +133,83 @@ void AssetTable::AdoptUnnamedLocked(const fs::path& folder, const std::string& l
     }
 }
 
+// The record moves to the folder, whose config it follows, as a repair follows a copy it
+// takes back: flags as an install gives them, open for editing only when an edit copy lies
+// under the folder's name.
+bool AssetTable::TakeFolderLocked(const KUID& kuid, const fs::path& entry,
+                                  std::vector<std::string>& changes) {
+    const ACSChunkRef config = LoadFolderConfig(entry);
+    Parked parked;
+    ParkLocked(kuid, parked);
+    AssetRecord& record = parked.record.front();
+    const AssetRecord before = record;
+    record.folder = entry.filename().string();
+    FollowCopyLocked(config, true, record);
+    record.editing = PathExists(UserData() / kEditing / record.folder);
+    record.flags[1] = static_cast<uint8_t>((record.flags[1] & ~kFlagOpenForEdit) |
+                                           (record.editing ? kFlagOpenForEdit : 0));
+    PutBackLocked(parked);
+    std::string why;
+    if (SaveRecordLocked(*FindLocked(kuid), why)) {
+        NoteLocked(changes, entry.string() + " named by no asset holds " + Named(before) +
+                                ", whose folder " + FolderOf(before, false).string() +
+                                " is missing: the asset takes it, the copy installed last; its "
+                                "name, category, dependencies and flags are now that copy's");
+        return true;
+    }
+    ParkLocked(kuid, parked);
+    parked.record.front() = before;
+    PutBackLocked(parked);
+    NoteLocked(changes,
+               entry.string() + " holds " + Named(before) +
+                   ", whose folder is missing, but cannot become its folder: " + TableFailure(why));
+    return false;
+}
+
+void AssetTable::TakeRestoredFoldersLocked(const fs::path& local, std::set<std::string>& named,
+                                           std::vector<std::string>& changes) {
+    std::set<KUID> missing;
+    for (const AssetRecord& record : records_) {
+        if (record.location == kLocal && !PathExists(local / record.folder))
+            missing.insert(record.kuid);
+    }
+    if (missing.empty()) return;
+    std::map<KUID, fs::path> latest;
+    for (const fs::path& entry : SortedEntries(local)) {
+        const std::string name = entry.filename().string();
+        AssetRecord read;
+        std::string why;
+        if (named.count(name) || SetAsideEndingOf(name) ||
+            !ReadFolderRecord(entry, kLocal, read, why) || !missing.count(read.kuid))
+            continue;
+        auto [at, added] = latest.try_emplace(read.kuid, entry);
+        if (!added && PlacedLater(entry, at->second)) at->second = entry;
+    }
+    for (const auto& [kuid, entry] : latest) {
+        if (TakeFolderLocked(kuid, entry, changes)) named.insert(entry.filename().string());
+    }
+}
+
+// Keeps every folder not adopted in the trash under a name of its own (trashName gives the
+// name it is made from), saying why it was not adopted.
+void AssetTable::KeepNotAdoptedLocked(const fs::path& folder,
+                                      const std::map<std::string, std::string>& notAdopted,
+                                      std::string (*trashName)(const std::string&),
+                                      const std::string& what, std::vector<std::string>& changes) {
+    for (const auto& [name, why] : notAdopted) {
+        fs::path kept;
+        std::string error;
+        const fs::path entry = folder / name;
+        const std::string line = entry.string() + what + " (" + why + ")";
+        if (KeepUnadopted(entry, UserData() / kTrash, trashName(name), kept, error)) {
+            NoteLocked(changes, line + ", kept as " + kept.string() +
+                                    " until you remove it: no trim or repair gives it up");
+        } else {
+            NoteLocked(changes, line + ", left: " + error);
+        }
+    }
+}
+
 std::vector<std::string> AssetTable::RecoverLocalFolders() {
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::string> changes;
@@ -122,19 +222,12 @@ std::vector<std::string> AssetTable::RecoverLocalFolders() {
         named.insert(record.folder);
     for (const std::string& owed : OwedNamesLocked(kLocal))
         named.insert(owed);
+    TakeRestoredFoldersLocked(local, named, changes);
     std::map<std::string, std::string> notAdopted;
     AdoptUnnamedLocked(local, kLocal, named, notAdopted, changes);
-    for (const auto& [name, why] : notAdopted) {
-        fs::path kept;
-        std::string error;
-        const fs::path entry = local / name;
-        const std::string what = entry.string() + " named by no asset (" + why + ")";
-        if (KeepInTrash(entry, UserData() / kTrash, name, kept, error)) {
-            changes.push_back(what + ", moved to " + kept.string());
-        } else {
-            changes.push_back(what + ", left: " + error);
-        }
-    }
+    KeepNotAdoptedLocked(
+        local, notAdopted, [](const std::string& name) { return name; }, " named by no asset",
+        changes);
     return changes;
 }
 
@@ -151,17 +244,8 @@ std::vector<std::string> AssetTable::RecoverEditingFolders() {
         named.insert(owed);
     std::map<std::string, std::string> notAdopted;
     AdoptUnnamedLocked(editing, std::string(), named, notAdopted, changes);
-    for (const auto& [name, why] : notAdopted) {
-        fs::path kept;
-        std::string error;
-        const fs::path entry = editing / name;
-        const std::string what = entry.string() + " open for editing by no asset (" + why + ")";
-        if (KeepInTrash(entry, UserData() / kTrash, EditsTrashName(name), kept, error)) {
-            changes.push_back(what + ", moved to " + kept.string());
-        } else {
-            changes.push_back(what + ", left: " + error);
-        }
-    }
+    KeepNotAdoptedLocked(editing, notAdopted, EditsTrashName, " open for editing by no asset",
+                         changes);
     return changes;
 }
 
@@ -170,4 +254,44 @@ std::vector<std::string> AssetTable::RecoverTrashFolders() {
     std::vector<std::string> changes;
     FinishRemovalsLocked(UserData() / kTrash, changes);
     return changes;
+}
+
+std::vector<std::string> AssetTable::NoteUnmendedRecords() {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<std::string> changes;
+    for (const AssetRecord& record : records_) {
+        const fs::path own = FolderOf(record, false);
+        const fs::path copy = UserData() / kEditing / record.folder;
+        const std::string mends = ": repairdatabase mends the asset";
+        if (!PathExists(own)) {
+            NoteLocked(changes, Named(record) + " is " +
+                                    (record.location.empty() ? "open for editing" : "installed") +
+                                    ", but its folder " + own.string() + " is missing" +
+                                    TrashCopyNote(record) + mends);
+            continue;
+        }
+        if (record.editing && !PathExists(copy)) {
+            NoteLocked(changes, Named(record) + " is open for editing, but its edit copy " +
+                                    copy.string() + " is missing" + mends);
+        }
+        AssetRecord read;
+        ReadAssetConfig(LoadFolderConfig(own), read);
+        if (!record.location.empty() && !read.name.empty() && read.name != record.name) {
+            NoteLocked(changes, Named(record) + ": the config of its folder " + own.string() +
+                                    " names it \"" + read.name +
+                                    "\" (a store put back from before a change of the asset); "
+                                    "an install or a commit of the asset files it anew");
+        }
+    }
+    return changes;
+}
+
+std::string AssetTable::TrashCopyNote(const AssetRecord& record) const {
+    const fs::path trash = UserData() / kTrash;
+    const fs::path aside = trash / (record.folder + kRemovedEnding);
+    if (PathExists(aside)) return " (a copy lies in " + aside.string() + ")";
+    const std::vector<fs::path> copies =
+        TrashCopiesNewestFirst(trash, AssetFolderName(record.kuid));
+    if (copies.empty()) return {};
+    return " (an earlier copy lies in " + copies.front().string() + ")";
 }

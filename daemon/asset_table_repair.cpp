@@ -8,9 +8,11 @@
 
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
+#include "daemon/daemon_log.h"
 #include "daemon/file_system.h"
 #include "daemon/folder_config.h"
 #include "daemon/kill_point.h"
+#include "daemon/table_store.h"
 #include "daemon/trash_policy.h"
 
 namespace fs = std::filesystem;
@@ -80,6 +82,18 @@ std::string RestoredText(const fs::path& missing, const fs::path& found, bool ea
     return text + "; the asset's name, category, dependencies and flags are now that copy's.";
 }
 
+// The repair's entry for a copy that could not take the missing folder's place: the record
+// stays as it was and the copy in the trash, for the next repair once the cause is mended.
+std::string NotRestoredText(const fs::path& missing, const fs::path& found,
+                            const FolderStepResult& result) {
+    std::string text = "The asset's folder " + missing.string() +
+                       " is missing and cannot be restored from " + found.string();
+    if (result.owed.empty()) return text + ".";
+    const OwedStep& owed = result.owed.front();
+    return text + ": " + owed.failure + ". The asset's record is as it was and the copy stays " +
+           "in the trash; " + owed.wayOut + ", then run repairdatabase again.";
+}
+
 } // namespace
 
 // The record of an installed asset follows the copy brought back: what its config says, and
@@ -102,12 +116,13 @@ std::vector<AssetTable::Repair> AssetTable::RepairFolders() {
     for (const AssetRecord& record : records_)
         kuids.push_back(record.kuid);
     std::vector<Repair> repairs;
-    // The steps earlier changes still owe are tried first; each that still fails is told.
-    std::vector<std::string> owed;
+    // The steps earlier changes still owe are tried first; each that still fails is told,
+    // under the asset it concerns.
+    AssetWarnings owed;
     std::string error;
-    if (!ReadyToMoveLocked(error, &owed)) owed.push_back(TableFailure(error));
-    for (std::string& text : owed)
-        repairs.push_back({KUID::Null(), false, std::move(text)});
+    if (!ReadyToMoveLocked(error, &owed)) owed.push_back({KUID::Null(), TableFailure(error)});
+    for (AssetWarning& warning : owed)
+        repairs.push_back({warning.kuid, false, std::move(warning.text), true});
     for (const KUID& kuid : kuids)
         RepairRecordLocked(kuid, repairs);
     return repairs;
@@ -187,21 +202,29 @@ void AssetTable::RestoreFromTrashLocked(AssetRecord& record, const fs::path& fou
         return;
     }
     KillPoint("repair-saved");
-    const FolderStepResult placed = FinishStepsLocked(steps, nullptr).front();
-    if (!placed.done) {
-        // The record goes back as it was, and the rename is owed no more.
-        const AssetRecord followed = record;
-        record = before;
-        FolderSteps dropped{steps.id, steps.change, {}};
-        if (!SaveRecordLocked(record, error, &dropped)) record = followed;
-        repairs.push_back({kuid, true,
-                           "The asset's folder " + missing.string() +
-                               " is missing and cannot be restored from " + found.string() + ": " +
-                               placed.text + "."});
+    StepReport report;
+    const bool placed = RunChangeLocked(steps, report).steps.empty();
+    const FolderSteps cleared{steps.id, steps.change, {}};
+    if (placed) {
+        TableChange write;
+        FolderSteps done = cleared;
+        AttachChangeLocked(&done, write);
+        // Not saved, the step stays stored and finds its folder in place at the next try.
+        if (!SaveLocked(write, error)) LogDaemonLine(steps.change + ": " + TableFailure(error));
+        TrackLocked(record);
+        repairs.push_back({kuid, false, {}});
         return;
     }
-    TrackLocked(record);
-    repairs.push_back({kuid, false, {}});
+    repairs.push_back({kuid, true, NotRestoredText(missing, found, report.results.front())});
+    // The record goes back as it was, and the rename is owed no more.
+    const AssetRecord followed = record;
+    record = before;
+    FolderSteps dropped = cleared;
+    if (SaveRecordLocked(record, error, &dropped)) return;
+    record = followed;
+    repairs.back().text += " The record cannot be put back as it was (" + TableFailure(error) +
+                           "), so the database keeps the step and tries it again at every change "
+                           "and start.";
 }
 
 // The asset is forgotten, as a deletion forgets it; an edit copy it had beside its missing
@@ -230,8 +253,12 @@ void AssetTable::ForgetMissingLocked(const KUID& kuid, const fs::path& folder,
     std::string text = "The asset's folder " + folder.string() +
                        " is missing and the trash holds no whole copy of it: the asset " +
                        (record.name.empty() ? "" : "\"" + record.name + "\" ") + "is forgotten.";
-    for (const FolderStepResult& kept : FinishStepsLocked(steps, nullptr)) {
-        if (!kept.where.empty()) text += " Its edits were kept in " + kept.where.string() + ".";
+    AssetWarnings owed;
+    for (const FolderStepResult& kept : FinishStepsLocked(steps, &owed)) {
+        if (kept.done && !kept.where.empty())
+            text += " Its edits were kept in " + kept.where.string() + ".";
     }
     repairs.push_back({kuid, false, text});
+    for (AssetWarning& warning : owed)
+        repairs.push_back({warning.kuid, false, std::move(warning.text), true});
 }

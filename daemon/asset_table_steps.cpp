@@ -1,10 +1,12 @@
 // The folder changes of the asset table (folder_steps.h): recorded in the store before a
 // change moves a folder, replaced by the steps it owes when its record is saved, and settled
-// from the store alone: a change that was not saved is undone, a saved one finished. A step
-// that fails stays in the store, under the name its folder has now, and is tried again by
-// every later change and start; each says so while it still fails, with the cause and what
-// the user can do.
+// from the store alone: a change that was not saved is undone, a saved one finished, by one
+// loop. A step that fails stays in the store, under the name its folder has now, and is tried
+// again by every later change and start; each says so while it still fails, under the asset
+// the step concerns, with the cause and the way out that fits it.
 #include <algorithm>
+#include <cstdint>
+#include <map>
 
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
@@ -13,20 +15,74 @@
 #include "daemon/kill_point.h"
 #include "daemon/start_log.h"
 #include "daemon/table_store.h"
+#include "daemon/trash_policy.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // The warning of a step that failed: what, why, and the way out.
-std::string OwedWarning(const std::string& change, const FolderStepResult& result) {
-    return change + ": " + result.text +
-           ". The database keeps this step and tries it again at every change and start; mend "
-           "the cause (for a folder it may not change: chmod -R u+w " +
-           result.where.string() + ") and the step finishes.";
+std::string OwedWarning(const std::string& change, const OwedStep& owed) {
+    return change + ": " + owed.failure +
+           ". The database keeps this step and tries it again at every change and start; " +
+           owed.wayOut + ", and the step finishes.";
 }
 
+// The earlier changes a change that keeps a copy in the trash makes older: an earlier step
+// still owed that would keep a copy under the same name was kept before it, so once it can
+// run it gives its folder up, and the trash keeps the newer copy (trash_policy.h). A step's
+// place in the trash follows when its change was made, never when its move finally runs.
+class OlderCopies {
+  public:
+    OlderCopies(const std::vector<FolderSteps>& stored, TableChange& write)
+        : stored_(stored), write_(write) {}
+
+    void Mark(const FolderSteps& newer) {
+        for (const FolderStep& kept : newer.steps) {
+            if (kept.action != FolderStepAction::kToTrash) continue;
+            for (const FolderSteps& earlier : stored_) {
+                if (earlier.id == 0 || earlier.id >= newer.id) continue;
+                MarkSteps(earlier, kept.target, newer.change);
+            }
+        }
+    }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+  private:
+    void MarkSteps(const FolderSteps& earlier, const std::string& name, const std::string& by) {
+        for (size_t i = 0; i < earlier.steps.size(); ++i) {
+            const FolderStep& step = earlier.steps[i];
+            if (step.action != FolderStepAction::kToTrash || step.target != name) continue;
+            FolderSteps& rewritten = Rewritten(earlier);
+            rewritten.steps[i] = {FolderStepAction::kGiveUp, step.source, "", {}};
+            lines_.push_back(earlier.change + ": " + step.source + " is older than the copy " + by +
+                             " keeps as trash/" + name +
+                             ": once its step can run it is given up, and the trash keeps the "
+                             "newer copy");
+        }
+    }
+    FolderSteps& Rewritten(const FolderSteps& earlier) {
+        auto [at, added] = rewritten_.try_emplace(earlier.id, earlier);
+        if (added) {
+            write_.dropChanges.push_back(earlier.id);
+            write_.putChanges.push_back(&at->second);
+        }
+        return at->second;
+    }
+
+    const std::vector<FolderSteps>& stored_;
+    TableChange& write_;
+    std::map<int64_t, FolderSteps> rewritten_;
+    std::vector<std::string> lines_;
+};
+
 } // namespace
+
+KUID ChangeAsset(const FolderSteps& change) {
+    const size_t of = change.change.rfind(" of <");
+    if (of == std::string::npos) return KUID::Null();
+    return KUID::Parse(change.change.c_str() + of + 4, true);
+}
 
 void AssetTable::AttachChangeLocked(FolderSteps* change, TableChange& write) {
     if (!change) return;
@@ -34,6 +90,17 @@ void AssetTable::AttachChangeLocked(FolderSteps* change, TableChange& write) {
     if (change->steps.empty()) return;
     if (change->id == 0) change->id = nextChangeId_++;
     write.putChanges.push_back(change);
+}
+
+bool AssetTable::WriteChangesLocked(const TableChange& change, std::string& error) {
+    TableChange write = change;
+    OlderCopies older(changes_, write);
+    for (const FolderSteps* put : change.putChanges)
+        older.Mark(*put);
+    if (!store_->Write(write, error)) return false;
+    KeepChangesLocked(write);
+    ReportStart(UserData(), older.Lines());
+    return true;
 }
 
 void AssetTable::KeepChangesLocked(const TableChange& write) {
@@ -58,10 +125,40 @@ bool AssetTable::RecordChangeLocked(FolderSteps& moves, std::string& error) {
     return SaveLocked(write, error);
 }
 
-bool AssetTable::MoveRecordedLocked(const FolderSteps& moves, std::string& error) {
-    for (const FolderStep& step : moves.steps) {
+// A move that cannot be a rename falls back to a copy: the change records that before the
+// copy starts, so an undo knows the source is whole and the target only a copy, and records
+// the move as made again before the source is given up.
+bool AssetTable::MoveRecordedStepLocked(FolderSteps& moves, FolderStep& step, std::string& error) {
+    const fs::path source = UserData() / step.source;
+    const fs::path target = UserData() / step.target;
+    int code = 0;
+    if (RenameFolder(source, target, error, &code)) return true;
+    if (code != EXDEV) return false;
+    step.action = FolderStepAction::kCopiedBefore;
+    if (!RecordChangeLocked(moves, error)) {
+        step.action = FolderStepAction::kMovedBefore;
+        error = TableFailure(error);
+        return false;
+    }
+    if (!CopyFolderIntoPlace(source, target, error)) return false;
+    step.action = FolderStepAction::kMovedBefore;
+    if (!RecordChangeLocked(moves, error)) {
+        step.action = FolderStepAction::kCopiedBefore;
+        error = TableFailure(error);
+        return false;
+    }
+    GiveUpFailure failure;
+    if (GiveUpFolder(source, {}, &failure) || failure.left != source) return true;
+    // The source is still whole: the copy goes, as a move not made.
+    step.action = FolderStepAction::kCopiedBefore;
+    error = "cannot remove the folder " + source.string() + ": " + failure.cause;
+    return false;
+}
+
+bool AssetTable::MoveRecordedLocked(FolderSteps& moves, std::string& error) {
+    for (FolderStep& step : moves.steps) {
         if (step.action != FolderStepAction::kMovedBefore) continue;
-        if (!MoveFolder(UserData() / step.source, UserData() / step.target, error)) return false;
+        if (!MoveRecordedStepLocked(moves, step, error)) return false;
         KillPoint(step.killStep);
     }
     return true;
@@ -80,106 +177,106 @@ bool AssetTable::MakeMovesLocked(FolderSteps& moves, const std::string& failure,
     return false;
 }
 
-void AssetTable::AbandonChangeLocked(FolderSteps& moves) {
-    std::vector<std::string> texts;
-    FolderSteps left{moves.id, moves.change, {}};
-    for (size_t i = moves.steps.size(); i-- > 0;) {
-        const FolderStepResult result = UndoFolderStep(UserData(), moves.steps, i);
-        if (!result.done) {
-            left.steps.insert(left.steps.begin(), moves.steps[i]);
-            texts.push_back(moves.change + ", not saved: " + result.text);
-        }
-    }
-    // What could not be undone stays recorded, and is undone by the next change or start.
-    TableChange write;
-    AttachChangeLocked(&left, write);
-    std::string error;
-    if (!SaveLocked(write, error)) texts.push_back(moves.change + ": " + TableFailure(error));
-    ReportStart(UserData(), texts);
-}
-
-std::vector<FolderStepResult> AssetTable::FinishStepsLocked(FolderSteps& owed,
-                                                            std::vector<std::string>* warnings) {
-    std::vector<FolderStepResult> results;
-    if (owed.steps.empty()) return results;
-    FolderSteps left{owed.id, owed.change, {}};
-    std::vector<std::string> failures;
-    for (const FolderStep& step : owed.steps) {
-        results.push_back(RunFolderStep(UserData(), step));
-        const FolderStepResult& result = results.back();
-        if (result.done) continue;
-        left.steps.push_back(*result.owed);
-        failures.push_back(OwedWarning(owed.change, result));
-    }
-    TableChange write;
-    AttachChangeLocked(&left, write);
-    std::string error;
-    if (!SaveLocked(write, error)) failures.push_back(owed.change + ": " + TableFailure(error));
-    ReportStart(UserData(), failures);
-    if (warnings) warnings->insert(warnings->end(), failures.begin(), failures.end());
-    return results;
-}
-
-FolderSteps AssetTable::SettleChangeLocked(const FolderSteps& change,
-                                           std::vector<std::string>& texts,
-                                           std::vector<std::string>& owed) {
+FolderSteps AssetTable::RunChangeLocked(const FolderSteps& change, StepReport& report) {
     FolderSteps left{change.id, change.change, {}};
     const bool saved = IsSaved(change);
     const size_t count = change.steps.size();
+    report.results.assign(count, {});
     for (size_t n = 0; n < count; ++n) {
         // A change not saved is undone, its last move first.
         const size_t i = saved ? n : count - 1 - n;
-        const FolderStep& step = change.steps[i];
-        const FolderStepResult result =
-            saved ? RunFolderStep(UserData(), step) : UndoFolderStep(UserData(), change.steps, i);
-        if (result.done) {
-            if (!result.text.empty()) texts.push_back(change.change + ": " + result.text);
-            continue;
+        FolderStepResult& result = report.results[i] =
+            saved ? RunFolderStep(UserData(), change.steps[i])
+                  : UndoFolderStep(UserData(), change.steps, i);
+        if (result.done && !result.text.empty())
+            report.done.push_back(change.change + ": " + result.text);
+        std::vector<FolderStep> kept;
+        for (const OwedStep& owed : result.owed) {
+            kept.push_back(owed.step);
+            report.owed.push_back({ChangeAsset(change), OwedWarning(change.change, owed)});
         }
-        left.steps.insert(saved ? left.steps.end() : left.steps.begin(),
-                          saved ? *result.owed : step);
-        owed.push_back(OwedWarning(change.change, result));
+        left.steps.insert(saved ? left.steps.end() : left.steps.begin(), kept.begin(), kept.end());
     }
     return left;
 }
 
-bool AssetTable::SettleChangesLocked(std::vector<std::string>& texts,
-                                     std::vector<std::string>& owed, std::string& error) {
+// What the report gained since doneFrom and owedFrom: its lines, written to the start log as
+// they happen (doneFrom beyond the report: no done texts).
+void AssetTable::LogReportLocked(const StepReport& report, size_t doneFrom, size_t owedFrom) {
+    std::vector<std::string> lines;
+    if (doneFrom < report.done.size())
+        lines.assign(report.done.begin() + static_cast<ptrdiff_t>(doneFrom), report.done.end());
+    for (size_t i = owedFrom; i < report.owed.size(); ++i)
+        lines.push_back(report.owed[i].text);
+    ReportStart(UserData(), lines);
+}
+
+bool AssetTable::SettleLocked(const FolderSteps& change, StepReport& report, std::string& error,
+                              bool logDone) {
+    const size_t doneFrom = logDone ? report.done.size() : SIZE_MAX;
+    const size_t owedFrom = report.owed.size();
+    const FolderSteps left = RunChangeLocked(change, report);
+    bool saved = true;
+    if (left.steps != change.steps) {
+        TableChange write;
+        FolderSteps stored = left;
+        AttachChangeLocked(&stored, write);
+        saved = SaveLocked(write, error);
+        if (!saved)
+            report.owed.push_back(
+                {ChangeAsset(change), change.change + ": " + TableFailure(error)});
+    }
+    LogReportLocked(report, doneFrom, owedFrom);
+    return saved;
+}
+
+void AssetTable::AbandonChangeLocked(FolderSteps& moves) {
+    // What could not be undone stays recorded, and is undone by the next change or start.
+    StepReport report;
+    std::string error;
+    SettleLocked(moves, report, error, false);
+}
+
+std::vector<FolderStepResult> AssetTable::FinishStepsLocked(FolderSteps& owed,
+                                                            AssetWarnings* warnings) {
+    StepReport report;
+    std::string error;
+    SettleLocked(owed, report, error, false);
+    if (warnings) warnings->insert(warnings->end(), report.owed.begin(), report.owed.end());
+    return report.results;
+}
+
+bool AssetTable::SettleChangesLocked(StepReport& report, std::string& error) {
     const std::vector<FolderSteps> changes = changes_;
     // The steps an earlier daemon stored (id 0) are removed together, in the transaction
     // that stores what is left of them as changes of their own.
+    const size_t doneFrom = report.done.size();
+    const size_t owedFrom = report.owed.size();
+    TableChange convert;
     std::vector<FolderSteps> earlier;
     for (const FolderSteps& change : changes) {
-        if (change.id == 0) earlier.push_back(SettleChangeLocked(change, texts, owed));
-    }
-    if (!earlier.empty()) {
-        TableChange convert;
+        if (change.id != 0) continue;
         convert.dropChanges = {0};
-        for (FolderSteps& left : earlier) {
-            if (left.steps.empty()) continue;
-            left.id = nextChangeId_++;
-            convert.putChanges.push_back(&left);
-        }
-        if (!SaveLocked(convert, error)) return false;
+        earlier.push_back(RunChangeLocked(change, report));
     }
+    for (FolderSteps& left : earlier) {
+        if (left.steps.empty()) continue;
+        left.id = nextChangeId_++;
+        convert.putChanges.push_back(&left);
+    }
+    const bool converted = convert.dropChanges.empty() || SaveLocked(convert, error);
+    LogReportLocked(report, doneFrom, owedFrom);
+    if (!converted) return false;
     for (const FolderSteps& change : changes) {
-        if (change.id == 0) continue;
-        FolderSteps left = SettleChangeLocked(change, texts, owed);
-        if (left.steps == change.steps) continue;
-        TableChange write;
-        AttachChangeLocked(&left, write);
-        if (!SaveLocked(write, error)) return false;
+        if (change.id != 0 && !SettleLocked(change, report, error)) return false;
     }
     return true;
 }
 
-bool AssetTable::ReadyToMoveLocked(std::string& error, std::vector<std::string>* warnings) {
-    std::vector<std::string> texts;
-    std::vector<std::string> owed;
-    const bool ready = SettleChangesLocked(texts, owed, error);
-    ReportStart(UserData(), texts);
-    ReportStart(UserData(), owed);
-    if (warnings) warnings->insert(warnings->end(), owed.begin(), owed.end());
+bool AssetTable::ReadyToMoveLocked(std::string& error, AssetWarnings* warnings) {
+    StepReport report;
+    const bool ready = SettleChangesLocked(report, error);
+    if (warnings) warnings->insert(warnings->end(), report.owed.begin(), report.owed.end());
     return ready;
 }
 
@@ -216,15 +313,24 @@ bool AssetTable::ClearLeftoverLocked(const fs::path& leftover, const std::string
         return false;
     }
     fs::path kept;
-    return KeepInTrash(leftover, UserData() / kTrash, trashName, kept, error);
+    if (!KeepUnadopted(leftover, UserData() / kTrash, trashName, kept, error)) return false;
+    ReportStart(UserData(), {leftover.string() +
+                             ", a folder no change recorded, was in the way "
+                             "of a change: kept as " +
+                             kept.string()});
+    return true;
 }
 
 std::vector<std::string> AssetTable::FinishSavedChanges() {
     std::lock_guard<std::mutex> hold(lock_);
-    std::vector<std::string> texts;
-    std::vector<std::string> owed;
+    StepReport report;
     std::string error;
-    if (!SettleChangesLocked(texts, owed, error)) texts.push_back(TableFailure(error));
-    texts.insert(texts.end(), owed.begin(), owed.end());
+    if (!SettleChangesLocked(report, error)) {
+        report.done.push_back(TableFailure(error));
+        ReportStart(UserData(), {report.done.back()});
+    }
+    std::vector<std::string> texts = report.done;
+    for (const AssetWarning& warning : report.owed)
+        texts.push_back(warning.text);
     return texts;
 }

@@ -8,6 +8,8 @@
 #include "daemon/asset_table.h"
 #include "daemon/asset_table_names.h"
 #include "daemon/file_system.h"
+#include "daemon/folder_move.h"
+#include "daemon/kill_point.h"
 #include "daemon/trash_policy.h"
 
 namespace fs = std::filesystem;
@@ -17,14 +19,23 @@ fs::path AssetTable::RemovedInTrash(const AssetRecord& record) const {
 }
 
 bool AssetTable::SetAsideLocked(const AssetRecord& record, const std::string& operation,
-                                FolderSteps& moves, std::string& error) {
+                                const fs::path* staged, const fs::path& placed, FolderSteps& moves,
+                                std::string& error) {
     const fs::path own = FolderOf(record, false);
     if (!PathExists(own)) {
         error = MissingFolderText(own);
         return false;
     }
+    if (staged && PathExists(placed)) {
+        error = "Cannot move the asset into \"local\": " + placed.string() + " is in the way.";
+        return false;
+    }
     const fs::path aside = RemovedInTrash(record);
     moves = {0, operation + " of " + std::string(record.kuid.ToTag().View()), {}};
+    if (staged) {
+        moves.steps.push_back(
+            {FolderStepAction::kMadeBefore, UserDataPathOf(placed), "", operation + "-placed"});
+    }
     moves.steps.push_back({FolderStepAction::kMovedBefore, UserDataPathOf(own),
                            UserDataPathOf(aside), operation + "-set-aside"});
     const std::string failure = "Cannot move the asset to the trash: ";
@@ -33,7 +44,21 @@ bool AssetTable::SetAsideLocked(const AssetRecord& record, const std::string& op
         error = failure + cause + ".";
         return false;
     }
-    return MakeMovesLocked(moves, failure, error);
+    if (!staged) return MakeMovesLocked(moves, failure, error);
+    if (!RecordChangeLocked(moves, cause)) {
+        error = TableFailure(cause);
+        return false;
+    }
+    if (!MoveFolder(*staged, placed, cause)) {
+        AbandonChangeLocked(moves);
+        error = "Cannot move the asset into \"local\": " + cause + ".";
+        return false;
+    }
+    KillPoint(moves.steps.front().killStep);
+    if (MoveRecordedLocked(moves, cause)) return true;
+    AbandonChangeLocked(moves);
+    error = failure + cause + ".";
+    return false;
 }
 
 // Named after the KUID, whatever the folder was called, so each asset's copies form one
@@ -81,5 +106,5 @@ std::string AssetTable::EditLinkNote(const AssetRecord& record) const {
 fs::path AssetTable::KeptEditsOf(const AssetRecord& record,
                                  const std::vector<FolderStepResult>& results) const {
     const size_t edits = record.location.empty() ? 0 : 1;
-    return edits < results.size() ? results[edits].where : fs::path();
+    return edits < results.size() && results[edits].done ? results[edits].where : fs::path();
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "daemon/asset_archive_entry.h"
+#include "daemon/asset_install_staging.h"
 #include "daemon/asset_table_names.h"
 #include "daemon/folder_move.h"
 #include "daemon/kill_point.h"
@@ -53,12 +54,13 @@ class ScriptedRequest {
 
 // Installs a copy of the folder over whatever asset it names, in the middle of an archive.
 void RaceArchive(const std::filesystem::path& source, AssetTable& table) {
-    const std::filesystem::path copy = table.UserData() / kLocal / "archive-race";
+    const std::filesystem::path copy = table.UserData() / kStagingFolderName / "archive-race";
     std::string why;
     std::error_code ignored;
     std::filesystem::remove_all(copy, ignored);
-    const bool installed =
-        CopyFolderDurably(source, copy, why) && table.Install(copy, nullptr, why);
+    std::filesystem::create_directories(copy.parent_path(), ignored);
+    const bool installed = CopyFolderDurably(source, copy, why) &&
+                           table.Install(copy, "archive-race", true, nullptr, why);
     if (!installed) std::filesystem::remove_all(copy, ignored);
     std::fprintf(stderr, "kavdaemon: archive-race %s\n",
                  installed ? "installed" : ("refused: " + why).c_str());

@@ -80,7 +80,11 @@ DaemonStart DaemonServer::Start() {
         CloseListener();
         return published;
     }
-    if (options_.published && !options_.databasePath.empty()) options_.published(port_);
+    if (options_.published && !options_.databasePath.empty() && !options_.published(port_)) {
+        discovery_.Clear();
+        CloseListener();
+        return DaemonStart::kFailed;
+    }
     record_.Line("listen port=" + std::to_string(port_));
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -269,6 +273,7 @@ bool DaemonServer::HasOrdinaryClientLocked() {
 void DaemonServer::Shutdown(DaemonExit reason) {
     dispatcher_.Hosts().Stop();
     StopListening();
+    // A withdrawal that fails is harmless: the holder file goes when the daemon ends.
     if (options_.published && !options_.databasePath.empty()) options_.published(0);
     discovery_.Clear();
     CloseLinks();

@@ -164,7 +164,7 @@ bool RemoveNamedForRemoval(const fs::path& folder, std::string_view killStep,
     if (!error) return true;
     LogDaemonLine("cannot remove " + folder.string() + ", a folder given up: " + error.message() +
                   "; the next start removes what is left of it");
-    if (failure) *failure = {folder, error.message()};
+    if (failure) *failure = {folder, error.message(), error.value()};
     return false;
 }
 
@@ -183,13 +183,45 @@ fs::path RemovalName(const fs::path& folder) {
 }
 
 // The copy fallback of a move that cannot be a rename. A source that could not be removed
-// afterwards (a read-only file system) is refused before anything is copied; once the copy
-// is in place, the move has succeeded whatever is left of the source.
-bool CopyThenRemove(const fs::path& source, const fs::path& target, std::string& error) {
+// afterwards (a read-only file system) is refused before anything is copied. Once the copy
+// is in place the source is given up; one that cannot even be renamed for its removal is
+// still whole, so the copy goes instead and the move fails: two whole folders of one asset
+// are never left. What is left of a removal cut short bears a name of removal.
+bool CopyThenRemove(const fs::path& source, const fs::path& target, std::string& error, int* code) {
     if (::access(source.parent_path().c_str(), W_OK) != 0) {
+        if (code) *code = errno;
         error = Cause("cannot remove the folder", source, errno);
         return false;
     }
+    if (!CopyFolderIntoPlace(source, target, error)) return false;
+    GiveUpFailure failure;
+    if (GiveUpFolder(source, {}, &failure) || failure.left != source) return true;
+    if (code) *code = failure.code;
+    error = "cannot remove the folder " + source.string() + ": " + failure.cause;
+    GiveUpFolder(target);
+    return false;
+}
+} // namespace
+
+void SetFolderRenameForTesting(FolderRenameFunction rename) {
+    gRename = rename ? rename : &std::rename;
+}
+
+bool RenameFolder(const fs::path& source, const fs::path& target, std::string& error, int* code) {
+    if (PathExists(target)) {
+        if (code) *code = EEXIST;
+        error = Cause("cannot move to", target, EEXIST);
+        return false;
+    }
+    if (gRename.load()(source.c_str(), target.c_str()) == 0)
+        return FlushRenamed(source, target, error);
+    if (code) *code = errno;
+    error =
+        "cannot move " + source.string() + " to " + target.string() + ": " + std::strerror(errno);
+    return false;
+}
+
+bool CopyFolderIntoPlace(const fs::path& source, const fs::path& target, std::string& error) {
     fs::path partial = target;
     partial += kMovingEnding;
     GiveUpFolder(partial);
@@ -202,32 +234,17 @@ bool CopyThenRemove(const fs::path& source, const fs::path& target, std::string&
         GiveUpFolder(partial);
         return false;
     }
-    // The source goes only once the copy's name is on disk.
-    if (!FlushFolder(target.parent_path(), error)) {
-        GiveUpFolder(target);
-        return false;
-    }
-    GiveUpFolder(source);
-    return true;
+    // The copy's name is on disk before anything relies on it.
+    if (FlushFolder(target.parent_path(), error)) return true;
+    GiveUpFolder(target);
+    return false;
 }
 
-} // namespace
-
-void SetFolderRenameForTesting(FolderRenameFunction rename) {
-    gRename = rename ? rename : &std::rename;
-}
-
-bool MoveFolder(const fs::path& source, const fs::path& target, std::string& error) {
-    if (PathExists(target)) {
-        error = Cause("cannot move to", target, EEXIST);
-        return false;
-    }
-    if (gRename.load()(source.c_str(), target.c_str()) == 0)
-        return FlushRenamed(source, target, error);
-    const int code = errno;
-    if (code == EXDEV) return CopyThenRemove(source, target, error);
-    error =
-        "cannot move " + source.string() + " to " + target.string() + ": " + std::strerror(code);
+bool MoveFolder(const fs::path& source, const fs::path& target, std::string& error, int* code) {
+    int failure = 0;
+    if (RenameFolder(source, target, error, &failure)) return true;
+    if (failure == EXDEV) return CopyThenRemove(source, target, error, code);
+    if (code) *code = failure;
     return false;
 }
 
@@ -243,11 +260,12 @@ bool GiveUpFolder(const fs::path& folder, std::string_view killStep, GiveUpFailu
         return RemoveNamedForRemoval(folder, killStep, failure);
     const fs::path leaving = RemovalName(folder);
     if (leaving.empty() || gRename.load()(folder.c_str(), leaving.c_str()) != 0) {
+        const int code = errno;
         const std::string cause = leaving.empty() ? "every name for its removal is taken"
-                                                  : std::string(std::strerror(errno));
+                                                  : std::string(std::strerror(code));
         LogDaemonLine("cannot give up the folder " + folder.string() + ": " + cause +
                       "; it is left whole");
-        if (failure) *failure = {folder, cause};
+        if (failure) *failure = {folder, cause, leaving.empty() ? EEXIST : code};
         return false;
     }
     // Logged, not refused: the folder is given up after the change that gave it up was saved.

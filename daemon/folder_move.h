@@ -18,18 +18,30 @@
 #include <string_view>
 
 // Moves the folder source to target, which must not exist. False with the cause (a
-// file-system error text) in error; the source is then as it was, unless only the flush
-// after a rename failed: the folder is then at target, and the cause says so. A caller
-// that must know where the folder is looks (a change undoes its moves from where its
-// folders are).
+// file-system error text) in error and its errno in code, when given; the source is then as
+// it was, unless only the flush after a rename failed: the folder is then at target, and the
+// cause says so. A caller that must know where the folder is looks (a change undoes its
+// moves from where its folders are).
 bool MoveFolder(const std::filesystem::path& source, const std::filesystem::path& target,
-                std::string& error);
+                std::string& error, int* code = nullptr);
+
+// The two halves of MoveFolder for a change that records a move before it makes it, so it
+// can record that the move falls back to a copy before the copy starts. RenameFolder is the
+// rename and its flush alone: code EXDEV says the folders lie on two file systems.
+// CopyFolderIntoPlace makes target a whole copy of source ("<target>.moving" renamed into
+// place, flushed), leaving source as it is; on failure nothing of the copy is left.
+bool RenameFolder(const std::filesystem::path& source, const std::filesystem::path& target,
+                  std::string& error, int* code = nullptr);
+bool CopyFolderIntoPlace(const std::filesystem::path& source, const std::filesystem::path& target,
+                         std::string& error);
 
 // Why a folder given up is not gone: what is left of it (the folder itself, whole, when it
-// could not be renamed; its name of removal when part of it is left) and the system's cause.
+// could not be renamed; its name of removal when part of it is left), the system's cause and
+// its errno.
 struct GiveUpFailure {
     std::filesystem::path left;
     std::string cause;
+    int code = 0;
 };
 
 // Gives the folder up: renames it to a free name of removal ("<folder>.deleting", else

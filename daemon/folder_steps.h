@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +26,10 @@ enum class FolderStepAction : int32_t {
     kToTrash = 3, // source kept in the trash as the newest copy of target, a name
                   // (MoveToTrash), its older copies given up
     // Made before the save; undone when the change was not saved.
-    kMovedBefore = 11, // source moved to target: target goes back to source
-    kMadeBefore = 12,  // source, a copy made beside its place: given up
+    kMovedBefore = 11,  // source moved to target: target goes back to source
+    kMadeBefore = 12,   // source, a copy made beside its place: given up
+    kCopiedBefore = 13, // source being copied to target across file systems, source whole
+                        // until the step is kMovedBefore again: a target there is given up
 };
 
 struct FolderStep {
@@ -63,25 +64,41 @@ bool IsUsableFolderStep(const FolderStep& step);
 std::string UserDataPath(const char* place, const std::string& name);
 std::string UserDataPathOf(const std::filesystem::path& folder);
 
+// A step still owed after a try: the step as it is owed now (under the name its folder has
+// now), what failed, a sentence, and the way out that fits the cause, for the user.
+struct OwedStep {
+    FolderStep step;
+    std::string failure;
+    std::string wayOut;
+};
+
 // What running or undoing a step did: done (its folder is where the step puts it, or gone);
 // where the folder is now (the trash copy a kToTrash step made; empty when there was no
-// folder); the step as it is still owed when not done; and, when something happened, a
-// sentence for the log.
+// folder); when something happened, a sentence for the log; and what is still owed: the
+// step itself when not done, and the removals of older copies a move into the trash could
+// not finish.
 struct FolderStepResult {
     bool done = true;
     std::filesystem::path where;
-    std::optional<FolderStep> owed;
     std::string text;
+    std::vector<OwedStep> owed;
 };
+
+// The way out of a failure of errno code on folder: "chmod -R u+rwx '<folder>'" for a folder
+// the daemon's user may not change, "move <folder> aside" for one in the way, and so on.
+std::string FolderWayOut(const std::filesystem::path& folder, int code);
 
 // Runs a step owed after a save.
 FolderStepResult RunFolderStep(const std::filesystem::path& userData, const FolderStep& step);
-// Undoes steps[i], a step made before a save, from where its folders are now: a move whose
-// target is there goes back (a copy of a move across file systems whose source is still
-// whole is given up instead), a copy made is given up. A move into a name an earlier step
-// of the change had to free first (its source, as a commit sets the installed folder aside
-// before it moves the edit copy into its place) was not made while that earlier step's
-// target is missing: whatever holds the name then is not the move's.
+// Undoes steps[i], a step made before a save, from where its folders are now, as the record
+// says, never guessing from what is on disk: a move whose target is there goes back; a
+// folder found under the name it goes back to is none of the change's (the record says the
+// move took that name's folder away), so it is kept in the trash under a name of its own
+// first (trash_policy.h); a copy across file systems whose source the record says is whole
+// is given up; a copy made is given up. A move into a name an earlier step of the change
+// had to free first (its source, as a commit sets the installed folder aside before it
+// moves the edit copy into its place) was not made while that earlier step's target is
+// missing: whatever holds the name then is not the move's.
 FolderStepResult UndoFolderStep(const std::filesystem::path& userData,
                                 const std::vector<FolderStep>& steps, size_t i);
 // The UserData paths of folders the step still needs: no change may move a folder to one.

@@ -37,8 +37,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -196,7 +198,14 @@ int main(int argc, char** argv) {
         return Fail(error, userData);
     }
 
-    options.published = [&databaseLock](int32_t port) { databaseLock.SetPublishedPort(port); };
+    // A holder file left saying "starting" would keep every client waiting for this daemon.
+    std::string unpublished;
+    options.published = [&](int32_t port) {
+        if (databaseLock.SetPublishedPort(port)) return true;
+        unpublished = "cannot write the port to the holder file of the database in " +
+                      userData.string() + ": " + std::strerror(errno);
+        return false;
+    };
     options.beforeRepair = StartGate(script.startGate);
     options.publishing = [&signals] { signals.EndStart(); };
     DaemonServer server(options);
@@ -213,7 +222,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     case DaemonStart::kFailed:
-        return Fail("cannot listen or publish the port", userData);
+        return Fail(unpublished.empty() ? "cannot listen or publish the port" : unpublished,
+                    userData);
     case DaemonStart::kStarted:
         break;
     }

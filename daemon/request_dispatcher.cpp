@@ -56,17 +56,20 @@ void RequestDispatcher::Recover() {
     std::shared_ptr<AssetInstaller> installer = Installer();
     if (!assets || !installer) return;
     std::vector<std::string> changes = assets->Table().FinishSavedChanges();
-    for (const std::filesystem::path& folder : installer->RemoveStagingLeftovers())
+    for (const std::filesystem::path& folder : installer->RemoveStagingLeftovers()) {
         changes.push_back(folder.string() + " left by an ended daemon, removed");
+        ReportStart(assets->Table().UserData(), {changes.back()});
+    }
     for (std::string& change : assets->Table().RecoverLocalFolders())
         changes.push_back(std::move(change));
     for (std::string& change : assets->Table().RecoverEditingFolders())
         changes.push_back(std::move(change));
     for (std::string& change : assets->Table().RecoverTrashFolders())
         changes.push_back(std::move(change));
+    for (std::string& change : assets->Table().NoteUnmendedRecords())
+        changes.push_back(std::move(change));
     for (const std::string& change : changes)
         record_.Line("recover " + change);
-    ReportStart(assets->Table().UserData(), changes);
 }
 
 void RequestDispatcher::Dispatch(const DaemonRequest& request, DaemonResponse& response) {
@@ -107,10 +110,16 @@ void RequestDispatcher::RepairTable(const DaemonRequest& request, DaemonResponse
                 repair.text);
         failed = failed || repair.failed;
     }
+    if (!failed) {
+        const TrashTrim trim = assets->Table().TidyTrash();
+        if (trim.removed > 0)
+            record_.Line("trash " + std::to_string(trim.removed) + " older copies deleted");
+        for (const std::string& failure : trim.failures) {
+            record_.Line("trash " + failure);
+            log.Add(ResultsLogKind::Warning, KUID::Null(), failure);
+        }
+    }
     log.MoveTo(response, request.transactionId);
-    if (failed) return;
-    const int removed = assets->Table().TidyTrash();
-    if (removed > 0) record_.Line("trash " + std::to_string(removed) + " older copies deleted");
 }
 
 void RequestDispatcher::ExpectAnswer(int client, uint32_t transactionId, int32_t answer) {

@@ -1,4 +1,4 @@
-// Appends with one write per start, so two lines of one start are never split apart.
+// Appends the lines of one call with one write, so another writer never splits them apart.
 #include "daemon/start_log.h"
 
 #include <fcntl.h>

@@ -2,9 +2,11 @@
 #include "daemon/trash_policy.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "daemon/file_system.h"
@@ -38,6 +40,13 @@ std::string FamilyOf(const std::string& entry) {
     return CopyNumber(entry, family) > 0 ? family : entry;
 }
 
+// Whether the trash entry is a folder kept under a name of its own.
+bool IsUnadoptedName(const std::string& entry) {
+    const std::string_view ending = kUnadoptedEnding;
+    return entry.size() > ending.size() &&
+           entry.compare(entry.size() - ending.size(), ending.size(), ending) == 0;
+}
+
 // The rule for the newest copy: the plain name (copy 1) is newer than every number, and a
 // higher number newer than a lower one.
 bool IsNewerCopy(long number, long than) {
@@ -62,31 +71,44 @@ std::vector<fs::path> TrashCopiesNewestFirst(const fs::path& trash, const std::s
 }
 
 bool MoveToTrash(const fs::path& folder, const fs::path& trash, const std::string& name,
-                 fs::path& kept, std::string& error) {
+                 TrashMove& move) {
     for (int n = 1; n <= kMaxTrashCopies; ++n) {
         const fs::path copy = TrashCopyPath(trash, name, n);
         if (!PathExists(copy)) break;
-        GiveUpFolder(copy, kTrimKillStep);
+        GiveUpFailure failure;
+        if (!GiveUpFolder(copy, kTrimKillStep, &failure)) move.left.push_back(failure);
     }
-    kept = TrashCopyPath(trash, name, 1);
-    if (PathExists(kept)) {
-        error = "the copy " + kept.string() + " it would replace cannot be given up";
+    move.kept = TrashCopyPath(trash, name, 1);
+    if (PathExists(move.kept)) {
+        // The plain name's copy could not be given up: its retry is the move's own.
+        GiveUpFailure blocking{move.kept, "it is in the way", EEXIST};
+        if (!move.left.empty() && move.left.front().left == move.kept) {
+            blocking = move.left.front();
+            move.left.erase(move.left.begin());
+        }
+        move.error = "the copy " + move.kept.string() +
+                     " it would replace cannot be given up: " + blocking.cause;
+        move.code = blocking.code;
+        move.blocker = move.kept;
         return false;
     }
-    return MoveFolder(folder, kept, error);
-}
-
-bool KeepInTrash(const fs::path& folder, const fs::path& trash, const std::string& name,
-                 fs::path& kept, std::string& error) {
-    for (int n = 1; n <= kMaxTrashCopies; ++n) {
-        kept = TrashCopyPath(trash, name, n);
-        if (!PathExists(kept)) return MoveFolder(folder, kept, error);
-    }
-    error = "the trash holds too many folders named " + name;
+    if (MoveFolder(folder, move.kept, move.error, &move.code)) return true;
+    move.blocker = PathExists(move.kept) ? move.kept : folder;
     return false;
 }
 
-int TidyTrash(const fs::path& trash, const std::vector<std::string>& keep) {
+bool KeepUnadopted(const fs::path& folder, const fs::path& trash, const std::string& name,
+                   fs::path& kept, std::string& error) {
+    for (int n = 1; n <= kMaxTrashCopies; ++n) {
+        const std::string numbered = n == 1 ? name : name + "." + std::to_string(n);
+        kept = trash / (numbered + kUnadoptedEnding);
+        if (!PathExists(kept)) return MoveFolder(folder, kept, error);
+    }
+    error = "the trash holds too many folders named " + name + kUnadoptedEnding;
+    return false;
+}
+
+TrashTrim TidyTrash(const fs::path& trash, const std::vector<std::string>& keep) {
     std::set<std::string> kept;
     for (const std::string& name : keep)
         kept.insert(FamilyOf(name));
@@ -95,7 +117,7 @@ int TidyTrash(const fs::path& trash, const std::vector<std::string>& keep) {
     for (const fs::path& entry : FolderEntries(trash)) {
         const std::string name = entry.filename().string();
         const std::string family = FamilyOf(name);
-        if (kept.count(family)) continue;
+        if (kept.count(family) || IsUnadoptedName(name)) continue;
         const long number = CopyNumber(name, family);
         auto [found, added] = newest.try_emplace(family, number, entry);
         if (added) continue;
@@ -106,13 +128,23 @@ int TidyTrash(const fs::path& trash, const std::vector<std::string>& keep) {
             older.push_back(entry);
         }
     }
-    for (const fs::path& entry : older)
-        GiveUpFolder(entry, kTrimKillStep);
+    TrashTrim trim;
+    for (const fs::path& entry : older) {
+        GiveUpFailure failure;
+        if (GiveUpFolder(entry, kTrimKillStep, &failure)) {
+            ++trim.removed;
+        } else {
+            trim.failures.push_back(failure.left.string() +
+                                    ", an older copy, could not be removed: " + failure.cause);
+        }
+    }
     for (const auto& [family, copy] : newest) {
         const fs::path plain = trash / family;
-        std::error_code error;
         if (copy.second == plain || PathExists(plain)) continue;
-        fs::rename(copy.second, plain, error);
+        std::string error;
+        if (!RenameFolder(copy.second, plain, error))
+            trim.failures.push_back(copy.second.string() +
+                                    ", the newest copy, could not take its plain name: " + error);
     }
-    return static_cast<int>(older.size());
+    return trim;
 }

@@ -343,13 +343,14 @@ TEST_F(ArchivedAssetTest, FoldersNestedBeyondWhatAnArchiveHoldsAreRefused) {
 TEST_F(ArchivedAssetTest, AnAssetBeingArchivedIsHeldAgainstEveryChangeOfItsFolder) {
     const KUID wagon(12, 1, 0);
     ASSERT_TRUE(table_->OpenForEdit(wagon));
-    fs::create_directories(UserData("local/replacement"));
-    folder_.WriteFile("inst/UserData/local/replacement/config.txt",
+    fs::create_directories(folder_.Path("staged/replacement"));
+    folder_.WriteFile("staged/replacement/config.txt",
                       "kuid <kuid:12:1>\nusername \"New wagon\"\n");
+    const std::string staged = folder_.Path("staged/replacement");
     std::vector<std::string> refusals;
     SetArchiveWalkHook([&](AssetTable& table, const KUID& kuid) {
         std::string why;
-        if (!table.Install(UserData("local/replacement"), nullptr, why)) refusals.push_back(why);
+        if (!table.Install(staged, "replacement", true, nullptr, why)) refusals.push_back(why);
         if (!table.Commit(kuid, &why)) refusals.push_back(why);
         if (!table.Revert(kuid, &why)) refusals.push_back(why);
         if (!table.Delete(kuid, &why)) refusals.push_back(why);
@@ -369,7 +370,7 @@ TEST_F(ArchivedAssetTest, AnAssetBeingArchivedIsHeldAgainstEveryChangeOfItsFolde
 
     std::string why;
     EXPECT_TRUE(table_->Commit(wagon, &why)) << why;
-    EXPECT_TRUE(table_->Install(UserData("local/replacement"), nullptr, why)) << why;
+    EXPECT_TRUE(table_->Install(staged, "replacement", true, nullptr, why)) << why;
 }
 
 } // namespace

@@ -39,12 +39,13 @@ class AssetFlagsTest : public ::testing::Test {
         EXPECT_TRUE(table_->Open(error)) << error;
     }
 
-    // Installs the config as the folder "local/<name>", as an install places it.
+    // Installs the config as the folder "local/<name>", from a staged folder, as an install
+    // places it.
     void Install(const std::string& name, const std::string& config) {
-        folder_.MakeFolder("inst/UserData/local/" + name);
-        folder_.WriteFile("inst/UserData/local/" + name + "/config.txt", config);
+        folder_.MakeFolder("staged/" + name);
+        folder_.WriteFile("staged/" + name + "/config.txt", config);
         std::string error;
-        ASSERT_TRUE(table_->Install(folder_.Path("inst/UserData/local/" + name), nullptr, error))
+        ASSERT_TRUE(table_->Install(folder_.Path("staged/" + name), name, true, nullptr, error))
             << error;
     }
 

@@ -119,8 +119,8 @@ TEST_F(AssetRequestsTest, EditCommitRevertAndDeleteMoveTheFolders) {
 TEST_F(AssetRequestsTest, CreateTakesTheLocalUsersNextContentId) {
     // generatekuid: <kuid:12:5>; create with the null KUID then gets <kuid:12:6>.
     EXPECT_EQ(Ask(58, ""), Le32(5) + Le32(12));
-    // A folder of the new asset's name that no record owns goes to the trash among the
-    // edits, not away.
+    // A folder of the new asset's name that no record owns goes to the trash under a name of
+    // its own, not away.
     folder_.MakeFolder("inst/UserData/editing/kuid_12_6_0");
     folder_.WriteFile("inst/UserData/editing/kuid_12_6_0/old.txt", "left over");
     const std::string null = Le32(0xFFFFFFFF) + Le32(0xFFFFFFFF);
@@ -129,7 +129,8 @@ TEST_F(AssetRequestsTest, CreateTakesTheLocalUsersNextContentId) {
                          StringField(UserData("editing/kuid_12_6_0")));
     EXPECT_TRUE(Exists("editing/kuid_12_6_0/config.txt"));
     EXPECT_FALSE(Exists("editing/kuid_12_6_0/old.txt"));
-    EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/kuid_12_6_0-edited/old.txt"), "left over");
+    EXPECT_EQ(folder_.ReadFile("inst/UserData/trash/kuid_12_6_0-edited.unadopted/old.txt"),
+              "left over");
     // Creating a KUID that exists fails, and says why.
     EXPECT_EQ(Ask(35, kLogCar + Bytes({0}) + StringField("x")),
               Le32(0xFFFFFFFF) + Le32(0xFFFFFFFF) + null + Le32(0) + Le32(0));

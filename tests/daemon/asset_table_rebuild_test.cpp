@@ -79,8 +79,10 @@ TEST(AssetTableRebuild, EveryFolderThatNamesAnAssetIsKeptWithItsRecord) {
     for (const char* kept :
          {"local/a", "local/b", "local/c", "editing/a", "editing/b", "editing/h"})
         EXPECT_TRUE(folder.Exists(std::string("inst/UserData/") + kept + "/config.txt")) << kept;
-    for (const char* trashed : {"e", "f", "g", "readme.txt", "x-edited"})
-        EXPECT_TRUE(folder.Exists(std::string("inst/UserData/trash/") + trashed)) << trashed;
+    for (const char* trashed : {"e", "f", "g", "readme.txt", "x-edited"}) {
+        EXPECT_TRUE(folder.Exists(std::string("inst/UserData/trash/") + trashed + ".unadopted"))
+            << trashed;
+    }
     // A copy cut short is removed, never kept as a copy of its asset; a folder set aside that
     // stands for no asset is left where it is, never among the copies of its asset.
     EXPECT_FALSE(folder.Exists("inst/UserData/local/d.moving"));

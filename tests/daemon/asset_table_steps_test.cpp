@@ -85,9 +85,9 @@ void RestartAndRepair(const WagonTable& wagon, std::vector<std::string>* said = 
         texts.insert(texts.end(), more.begin(), more.end());
     }
     if (said) *said = texts;
-    // No asset needs mending; the entries of steps that still fail name no asset.
+    // No asset needs mending; the only entries are of steps that still fail.
     for (const AssetTable::Repair& repair : table.RepairFolders())
-        EXPECT_TRUE(repair.kuid.IsNull()) << repair.text;
+        EXPECT_TRUE(repair.owed) << repair.text;
     table.TidyTrash();
 }
 
@@ -239,13 +239,13 @@ TEST(AssetTableKeywords, AnInstallOverKeepsImportedKeywordsUnlessTheNewConfigCha
         wagon.folder.WriteFile(WagonTable::UserData("local/wagon/config.txt"),
                                "kuid <kuid:12:1>\ncategory-keyword \"coal\"\n");
         ASSERT_TRUE(wagon.table.SetKeywords(kWagon, "brick;box"));
-        wagon.folder.MakeFolder(WagonTable::UserData("local/kuid_12_1_0"));
-        wagon.folder.WriteFile(WagonTable::UserData("local/kuid_12_1_0/config.txt"),
+        wagon.folder.MakeFolder("staged");
+        wagon.folder.WriteFile("staged/config.txt",
                                std::string("kuid <kuid:12:1>\ncategory-keyword \"") + c.tag +
                                    "\"\n");
         std::string error;
-        ASSERT_TRUE(wagon.table.Install(
-            wagon.folder.Path(WagonTable::UserData("local/kuid_12_1_0")), nullptr, error))
+        ASSERT_TRUE(
+            wagon.table.Install(wagon.folder.Path("staged"), "kuid_12_1_0", true, nullptr, error))
             << error;
         EXPECT_EQ(wagon.table.Find(kWagon)->keywords, c.keywords);
         EXPECT_EQ(Stored(wagon).records.front().keywords, c.keywords);
@@ -265,15 +265,15 @@ TEST(AssetTableTrash, ADeletionRemovesALinkedEditCopyAndSaysSo) {
                                  wagon.folder.Path(WagonTable::UserData("editing/wagon")));
     std::string why;
     fs::path kept;
-    std::vector<std::string> warnings;
+    AssetWarnings warnings;
     ASSERT_TRUE(wagon.table.Delete(kWagon, &why, &kept, &warnings)) << why;
     EXPECT_TRUE(kept.empty()) << kept;
-    EXPECT_EQ(warnings, std::vector<std::string>{
-                            "The asset's edit copy " +
-                            wagon.folder.Path(WagonTable::UserData("editing/wagon")) +
-                            " was a link to " + wagon.folder.Path("elsewhere") +
-                            ", not a folder of its own: the link was removed, and what it names "
-                            "is left as it was."});
+    EXPECT_EQ(warnings,
+              (AssetWarnings{{kWagon, "The asset's edit copy " +
+                                          wagon.folder.Path(WagonTable::UserData("editing/wagon")) +
+                                          " was a link to " + wagon.folder.Path("elsewhere") +
+                                          ", not a folder of its own: the link was removed, and "
+                                          "what it names is left as it was."}}));
     EXPECT_FALSE(wagon.Exists("editing/wagon"));
     EXPECT_EQ(Names(wagon, "trash"), std::vector<std::string>{"kuid_12_1_0"});
     EXPECT_EQ(wagon.folder.ReadFile("elsewhere/notes.txt"), "the user's");
@@ -308,10 +308,10 @@ TEST(AssetTableAdoption, AFolderNamingAnUnknownAssetIsAdopted) {
     EXPECT_EQ(shed->location, "");
     EXPECT_EQ(wagon.Notes("local/kuid_12_9_0"), "lamp");
     EXPECT_EQ(wagon.Notes("editing/kuid_12_8_0"), "shed");
-    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "second");
+    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0.unadopted"), "second");
     EXPECT_EQ(wagon.Notes("local/wagon"), "one");
     EXPECT_FALSE(table.Find(KUID(12, 7, 0)));
-    EXPECT_TRUE(fs::is_symlink(wagon.folder.Path(WagonTable::UserData("trash/linked"))));
+    EXPECT_TRUE(fs::is_symlink(wagon.folder.Path(WagonTable::UserData("trash/linked.unadopted"))));
     EXPECT_EQ(wagon.folder.ReadFile("elsewhere/config.txt"), "kuid <kuid:12:7>\n");
 }
 
@@ -513,16 +513,16 @@ TEST(AssetTableChanges, AStepThatFailsStaysOwedUntilItIsDone) {
     const std::string aside = wagon.folder.Path(WagonTable::UserData("local/wagon.replaced"));
     {
         const FailingRenames failing(".replaced");
-        std::vector<std::string> warnings;
+        AssetWarnings warnings;
         std::string why;
         ASSERT_TRUE(wagon.table.Commit(kWagon, &why, &warnings)) << why;
         ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0], "commit of <kuid:12:1>: " + aside +
-                                   " could not be removed: Permission denied. The database keeps "
-                                   "this step and tries it again at every change and start; "
-                                   "mend the cause (for a folder it may not change: chmod -R "
-                                   "u+w " +
-                                   aside + ") and the step finishes.");
+        EXPECT_EQ(warnings[0].kuid, kWagon);
+        EXPECT_EQ(warnings[0].text, "commit of <kuid:12:1>: " + aside +
+                                        " could not be removed: Permission denied. The database "
+                                        "keeps this step and tries it again at every change and "
+                                        "start; run chmod -R u+rwx '" +
+                                        aside + "', and the step finishes.");
         ASSERT_EQ(Stored(wagon).changes.size(), 1u);
         EXPECT_EQ(
             Stored(wagon).changes[0].steps,
@@ -607,13 +607,15 @@ TEST(AssetTableTrashOrder, TheCopyAChangeJustKeptIsTheNewest) {
         if (delete_) {
             ASSERT_TRUE(wagon.table.Delete(kWagon, &error)) << error;
         } else {
-            wagon.MakeCopy("local/kuid_12_1_0", "two", "<kuid:12:1>");
-            ASSERT_TRUE(wagon.table.Install(
-                wagon.folder.Path(WagonTable::UserData("local/kuid_12_1_0")), nullptr, error))
+            wagon.folder.MakeFolder("staged");
+            wagon.folder.WriteFile("staged/notes.txt", "two");
+            wagon.folder.WriteFile("staged/config.txt", "kuid <kuid:12:1>\n");
+            ASSERT_TRUE(wagon.table.Install(wagon.folder.Path("staged"), "kuid_12_1_0", true,
+                                            nullptr, error))
                 << error;
         }
         wagon.MakeCopy("trash/kuid_12_1_0.7", "a user's", "-");
-        EXPECT_EQ(wagon.table.TidyTrash(), 2);
+        EXPECT_EQ(wagon.table.TidyTrash().removed, 2);
         EXPECT_EQ(Names(wagon, "trash"), std::vector<std::string>{"kuid_12_1_0"});
         EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "one");
         if (delete_) continue;
@@ -652,14 +654,16 @@ TEST(AssetTableAdoption, ARestoredStoreKeepsTheOpenEdit) {
     EXPECT_TRUE(record->editing);
     EXPECT_EQ(wagon.Notes("editing/wagon"), "edited");
     EXPECT_EQ(wagon.Notes("local/wagon"), "one");
-    EXPECT_EQ(wagon.Notes("trash/zz_second"), "second");
-    EXPECT_EQ(wagon.Notes("trash/no_config-edited"), "notes");
+    EXPECT_EQ(wagon.Notes("trash/zz_second.unadopted"), "second");
+    EXPECT_EQ(wagon.Notes("trash/no_config-edited.unadopted"), "notes");
     const std::string path = wagon.folder.Path(WagonTable::UserData(""));
     EXPECT_NE(std::find(local.begin(), local.end(),
                         path +
                             "local/zz_second named by no asset (its config names <kuid:12:1> "
                             "\"\", whose folder is " +
-                            path + "local/wagon), moved to " + path + "trash/zz_second"),
+                            path + "local/wagon), kept as " + path +
+                            "trash/zz_second.unadopted until you remove it: no trim or repair "
+                            "gives it up"),
               local.end())
         << ::testing::PrintToString(local);
     EXPECT_NE(std::find(editing.begin(), editing.end(),
@@ -670,8 +674,10 @@ TEST(AssetTableAdoption, ARestoredStoreKeepsTheOpenEdit) {
     EXPECT_NE(std::find(editing.begin(), editing.end(),
                         path + "editing/no_config open for editing by no asset (" + path +
                             "editing/no_config holds neither config.chump nor config.txt), "
-                            "moved to " +
-                            path + "trash/no_config-edited"),
+                            "kept as " +
+                            path +
+                            "trash/no_config-edited.unadopted until you remove it: no trim or "
+                            "repair gives it up"),
               editing.end())
         << ::testing::PrintToString(editing);
 }

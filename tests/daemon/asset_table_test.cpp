@@ -678,13 +678,13 @@ TEST(AssetTableTrash, ATidyKeepsTheNewestCopyOfEachFolder) {
         folder.MakeFolder(std::string("inst/UserData/trash/") + name);
         folder.WriteFile(std::string("inst/UserData/trash/") + name + "/notes.txt", name);
     }
-    EXPECT_EQ(table.TidyTrash(), 4);
+    EXPECT_EQ(table.TidyTrash().removed, 4);
     EXPECT_EQ(TrashEntries(folder), (std::vector<std::string>{"kuid_12_5_0", "shed", "wagon",
                                                               "wagon-edited", "wagon.old"}));
     EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_5_0/notes.txt"), "kuid_12_5_0.7");
     EXPECT_EQ(folder.ReadFile("inst/UserData/trash/wagon/notes.txt"), "wagon");
     EXPECT_EQ(folder.ReadFile("inst/UserData/trash/wagon-edited/notes.txt"), "wagon-edited");
-    EXPECT_EQ(table.TidyTrash(), 0);
+    EXPECT_EQ(table.TidyTrash().removed, 0);
 }
 
 // A deletion whose folder cannot move fails without touching the edit copy.
@@ -726,7 +726,8 @@ TEST(AssetTableTrash, ADeletionKeepsTheEditCopyInTheTrash) {
 }
 
 // A folder in "local" that no record names and that holds no config (an earlier daemon's
-// install cut short) is moved to the trash at start, with why it was not adopted.
+// install cut short) is moved to the trash at start, under a name of its own, with why it was
+// not adopted.
 TEST(AssetTableRecovery, AFolderNoRecordNamesIsKeptInTheTrash) {
     TempFolder folder;
     AssetTable table(folder.Path("inst"));
@@ -740,10 +741,11 @@ TEST(AssetTableRecovery, AFolderNoRecordNamesIsKeptInTheTrash) {
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0], folder.Path("inst/UserData/local/kuid_12_9_0") + " named by no asset (" +
                               folder.Path("inst/UserData/local/kuid_12_9_0") +
-                              " holds neither config.chump nor config.txt), moved to " +
-                              folder.Path("inst/UserData/trash/kuid_12_9_0"));
+                              " holds neither config.chump nor config.txt), kept as " +
+                              folder.Path("inst/UserData/trash/kuid_12_9_0.unadopted") +
+                              " until you remove it: no trim or repair gives it up");
     EXPECT_EQ(folder.ReadFile("inst/UserData/local/wagon/notes.txt"), "one");
-    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_9_0/half.txt"), "half");
+    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_9_0.unadopted/half.txt"), "half");
     EXPECT_FALSE(folder.Exists("inst/UserData/local/kuid_12_9_0"));
     EXPECT_TRUE(table.RecoverLocalFolders().empty());
 }
@@ -872,8 +874,8 @@ TEST(AssetTableCommit, ACreatedAssetIsCommittedFromItsBinaryConfigAlone) {
 }
 
 // A killed run left an edit copy no record names, holding no config: the next start keeps it
-// among the edits in the trash, beside (not in place of) the asset's last installed copy
-// there.
+// in the trash under a name of its own, beside (not in place of) the asset's last installed
+// copy there.
 TEST(AssetTableRecovery, OrphanEditsAreKeptAmongTheEdits) {
     TempFolder folder;
     AssetTable table(folder.Path("inst"));
@@ -889,7 +891,7 @@ TEST(AssetTableRecovery, OrphanEditsAreKeptAmongTheEdits) {
 
     EXPECT_EQ(table.RecoverEditingFolders().size(), 1u);
     EXPECT_EQ(folder.ReadFile("inst/UserData/editing/wagon/notes.txt"), "edited");
-    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_9_0-edited/work.txt"), "work");
+    EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_9_0-edited.unadopted/work.txt"), "work");
     EXPECT_EQ(folder.ReadFile("inst/UserData/trash/kuid_12_9_0/old.txt"), "old");
     EXPECT_FALSE(folder.Exists("inst/UserData/editing/kuid_12_9_0"));
     EXPECT_TRUE(table.RecoverEditingFolders().empty());

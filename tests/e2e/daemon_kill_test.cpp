@@ -261,11 +261,10 @@ TEST_F(DaemonKillE2E, AnInstallOverAnAssetLeavesTheOldOrTheNewCopyWhole) {
     KillEachStep(
         {"installfrompath", source_.string()},
         {
-            {"install-over-placed", &kOld, true, {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}},
-            {"install-over-set-aside",
-             &kOld,
-             true,
-             {&kOld, &kNew, &kEdited, &kOlder, &kOlderEdits}},
+            // Before the save, the install is undone from its record: the new folder it placed
+            // is given up (its source, the user's, is whole), the asset is as it was.
+            {"install-over-placed", &kOld, true, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
+            {"install-over-set-aside", &kOld, true, {&kOld, &kEdited, &kOlder, &kOlderEdits}},
             // Once saved, the install is finished as it would have been: the copy replaced
             // and its edits take the places of the earlier copies in the trash.
             {"install-over-saved", &kNew, false, {&kOld, &kNew, &kEdited}},

@@ -134,7 +134,7 @@ TEST_F(DaemonSafetyE2E, LeftoversOfAKilledDaemonAreClearedAtStart) {
     Write(source / "config.txt", "kuid <kuid:12:5>\nkind \"scenery\"\nusername \"Lamp\"\n");
 
     ASSERT_EQ(Run({"installfrompath", source.string()}).exitCode, 0);
-    EXPECT_EQ(FileText(UserData("trash/kuid_12_5_0/half.txt")), "half\n");
+    EXPECT_EQ(FileText(UserData("trash/kuid_12_5_0.unadopted/half.txt")), "half\n");
     EXPECT_TRUE(fs::exists(UserData("local/kuid_12_5_0/config.txt")));
     EXPECT_FALSE(fs::exists(UserData("local/kuid_12_5_0/half.txt")));
     EXPECT_FALSE(fs::exists(UserData("installing/" + std::to_string(getpid()) + "_1")));
@@ -226,7 +226,7 @@ TEST_F(DaemonSafetyE2E, AKilledRunsEditCopyIsKeptInTheTrash) {
     install_.SetDaemonScript(kSeed);
     ASSERT_EQ(Run({"status", "<kuid:12:1>"}).exitCode, 0);
     EXPECT_FALSE(fs::exists(UserData("editing/kuid_12_5_0")));
-    EXPECT_EQ(FileText(UserData("trash/kuid_12_5_0-edited/work.txt")), "unsaved work\n");
+    EXPECT_EQ(FileText(UserData("trash/kuid_12_5_0-edited.unadopted/work.txt")), "unsaved work\n");
     EXPECT_EQ(FileText(UserData("trash/kuid_12_5_0/old.txt")), "the last installed copy\n");
 }
 

@@ -73,14 +73,15 @@ TEST(DatabaseTableE2E, ADamagedTableHasAWayForwardThatLosesNoAsset) {
                                "folders.\n- Init failed\n");
     EXPECT_EQ(ReadText(table), "damaged beyond reading\n");
 
-    // A folder that names no asset is kept in the trash, as at every start.
+    // A folder that names no asset is kept in the trash under a name of its own, as at every
+    // start.
     e2e::WriteFile(userData / "local" / "stray" / "notes.txt", "not an asset");
     fs::rename(table, install.FilesFolder() / "kavtable.db");
     EXPECT_EQ(install.Run({"status", "<kuid:414100:3202>"}).out, shed);
     EXPECT_EQ(install.Run({"status", "<kuid:414100:3203>"}).out, loco);
     EXPECT_EQ(install.Run({"repairdatabase"}).out,
               "Repairing asset database (this may take some time)\n" + kNoErrors);
-    EXPECT_EQ(ReadText(userData / "trash" / "stray" / "notes.txt"), "not an asset");
+    EXPECT_EQ(ReadText(userData / "trash" / "stray.unadopted" / "notes.txt"), "not an asset");
     EXPECT_TRUE(fs::exists(userData / "editing" / "kuid_414100_3203_0" / "config.txt"));
     const std::string log = ReadText(userData / "kavdaemon.log");
     EXPECT_NE(log.find("no asset table: the records are rebuilt from the folders in"),
@@ -92,8 +93,8 @@ TEST(DatabaseTableE2E, ADamagedTableHasAWayForwardThatLosesNoAsset) {
         << log;
     EXPECT_NE(log.find((userData / "local" / "stray").string() + " named by no asset (" +
                        (userData / "local" / "stray").string() +
-                       " holds neither config.chump nor config.txt), moved to " +
-                       (userData / "trash" / "stray").string()),
+                       " holds neither config.chump nor config.txt), kept as " +
+                       (userData / "trash" / "stray.unadopted").string()),
               std::string::npos)
         << log;
 }

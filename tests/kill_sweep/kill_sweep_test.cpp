@@ -102,10 +102,10 @@ struct EndState {
 };
 
 // The database a change starts from: the old content installed and open for editing with
-// the edited content, installed only, or deleted (after an archive of the old content was
-// made); the trash holds the copies an earlier deletion kept (kOlder, kOlderEdits) under the
-// asset's names in every case.
-enum class Start { kOpenForEdit, kInstalled, kDeleted };
+// the edited content, installed only, deleted (after an archive of the old content was
+// made), or installed with its folder missing (removed by hand); the trash holds the copies
+// an earlier deletion kept (kOlder, kOlderEdits) under the asset's names in every case.
+enum class Start { kOpenForEdit, kInstalled, kDeleted, kFolderMissing };
 
 // A change, the command that makes it, the database it starts from, and the states a kill
 // may leave: as before the change, as after it, or one the command passes between two of
@@ -164,7 +164,28 @@ const Change kChanges[] = {
      {nullptr, nullptr, {&kOlder, &kOlderEdits}},
      {&kOld, nullptr, {&kOlder, &kOlderEdits}},
      {{nullptr, &kCreated, {&kOlder, &kOlderEdits}}, {nullptr, &kOld, {&kOlder, &kOlderEdits}}}},
+    // The repair takes the trash's copy back; the check's own repair finishes what a kill
+    // before the save left to do, so the folder is back either way.
+    {"repair_put_back",
+     {"repairdatabase"},
+     Start::kFolderMissing,
+     {&kOlder, nullptr, {&kOlderEdits}},
+     {&kOlder, nullptr, {&kOlderEdits}},
+     {}},
 };
+
+// What repairdatabase may say after a kill: nothing to mend, or, after a kill of a repair
+// before its save, that it took the asset's copy back from the trash.
+bool RepairSaidWhatItMay(const Change& change, const std::string& said) {
+    if (said == std::string(kRepairing) + kClean) return true;
+    const std::string mended = std::string(kRepairing) + "! " + kKuid + " : The asset's folder ";
+    const std::string end = "OK (0 Errors, 1 Warnings)\n";
+    return change.start == Start::kFolderMissing && said.rfind(mended, 0) == 0 &&
+           said.find("was missing: an earlier copy of the asset came back from ") !=
+               std::string::npos &&
+           said.size() > mended.size() + end.size() &&
+           said.compare(said.size() - end.size(), end.size(), end) == 0;
+}
 
 // The system calls that change files, as strace names them; an open changes files when it
 // opens for writing or creates, a write when it writes to a file.
@@ -353,7 +374,7 @@ class Worker {
         if (!StartDaemon()) return {"the daemon did not start again"};
         std::vector<std::string> problems;
         const ToolResult repaired = install_.Run({"repairdatabase"});
-        if (repaired.out != std::string(kRepairing) + kClean)
+        if (!RepairSaidWhatItMay(change, repaired.out))
             problems.push_back("repairdatabase said: " + repaired.out);
         for (const char* place : {"local", "editing", "trash"}) {
             for (const fs::path& entry : Entries(UserData(place))) {
@@ -405,7 +426,7 @@ class Worker {
 
   private:
     static std::string NameOf(const std::string& label) {
-        for (const AssetContent* content : {&kOld, &kNew, &kEdited}) {
+        for (const AssetContent* content : {&kOld, &kNew, &kEdited, &kOlder}) {
             if (content->label == label) return content->username;
         }
         return "?";
@@ -441,6 +462,7 @@ class KillSweep : public testing::TestWithParam<int> {
         }
         if (start == Start::kOpenForEdit)
             e2e::WriteContent(userData / "editing/kuid_12_1_0", kKuid, kEdited);
+        if (start == Start::kFolderMissing) fs::remove_all(userData / "local/kuid_12_1_0");
         e2e::WriteContent(userData / "trash/kuid_12_1_0", kKuid, kOlder);
         e2e::WriteContent(userData / "trash/kuid_12_1_0-edited", kKuid, kOlderEdits);
         fs::copy(userData, start_, fs::copy_options::recursive);
