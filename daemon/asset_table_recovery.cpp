@@ -42,14 +42,14 @@ std::vector<fs::path> SortedEntries(const fs::path& folder) {
     return entries;
 }
 
-// Whether the folder took its name after the other: an install renames its folder into
-// "local", which sets the folder's change time.
-bool PlacedLater(const fs::path& folder, const fs::path& than) {
+// Whether the folder was installed after the other: an install makes its folder whole just
+// before it moves it into "local", which leaves the folder's time of change then.
+bool InstalledLater(const fs::path& folder, const fs::path& than) {
     struct stat a {};
     struct stat b {};
     if (::lstat(folder.c_str(), &a) != 0 || ::lstat(than.c_str(), &b) != 0) return false;
-    if (a.st_ctim.tv_sec != b.st_ctim.tv_sec) return a.st_ctim.tv_sec > b.st_ctim.tv_sec;
-    return a.st_ctim.tv_nsec > b.st_ctim.tv_nsec;
+    if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+    return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
 }
 
 } // namespace
@@ -183,7 +183,7 @@ void AssetTable::TakeRestoredFoldersLocked(const fs::path& local, std::set<std::
             !ReadFolderRecord(entry, kLocal, read, why) || !missing.count(read.kuid))
             continue;
         auto [at, added] = latest.try_emplace(read.kuid, entry);
-        if (!added && PlacedLater(entry, at->second)) at->second = entry;
+        if (!added && InstalledLater(entry, at->second)) at->second = entry;
     }
     for (const auto& [kuid, entry] : latest) {
         if (TakeFolderLocked(kuid, entry, changes)) named.insert(entry.filename().string());

@@ -229,7 +229,7 @@ bool CopyFolderIntoPlace(const fs::path& source, const fs::path& target, std::st
         GiveUpFolder(partial);
         return false;
     }
-    if (::rename(partial.c_str(), target.c_str()) != 0) {
+    if (gRename.load()(partial.c_str(), target.c_str()) != 0) {
         error = Cause("cannot move the copy to", target, errno);
         GiveUpFolder(partial);
         return false;

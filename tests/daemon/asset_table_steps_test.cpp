@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,78 +21,23 @@
 #include "daemon/sqlite_statement.h"
 #include "daemon/table_store.h"
 #include "store_lock.h"
+#include "wagon_steps.h"
 #include "wagon_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using daemon_test::FailingRenames;
 using daemon_test::kWagon;
+using daemon_test::LeaveSteps;
+using daemon_test::Names;
 using daemon_test::NoBusyWait;
+using daemon_test::RestartAndRepair;
+using daemon_test::Stored;
 using daemon_test::StoreLock;
+using daemon_test::StorePath;
 using daemon_test::WagonTable;
-
-std::string StorePath(const WagonTable& wagon) {
-    return wagon.folder.Path(WagonTable::UserData(kTableStoreName));
-}
-
-// The store as a connection of its own reads it.
-TableContents Stored(const WagonTable& wagon) {
-    TableStore store;
-    TableContents contents;
-    std::string error;
-    EXPECT_TRUE(store.Open(StorePath(wagon), error)) << error;
-    EXPECT_TRUE(store.Read(contents, error)) << error;
-    return contents;
-}
-
-// Writes the change into the store through a connection of its own, which reads the store
-// whole first, as the daemon does.
-void WriteToStore(const WagonTable& wagon, const TableChange& change) {
-    TableStore store;
-    TableContents contents;
-    std::string error;
-    ASSERT_TRUE(store.Open(StorePath(wagon), error)) << error;
-    ASSERT_TRUE(store.Read(contents, error)) << error;
-    ASSERT_TRUE(store.Write(change, error)) << error;
-}
-
-// Writes the change's steps into the store under id 1, as a change just before a kill left
-// them: the moves it was about to make, or the steps it owed once saved.
-void LeaveSteps(const WagonTable& wagon, FolderSteps steps) {
-    steps.id = 1;
-    TableChange change;
-    change.putChanges.push_back(&steps);
-    WriteToStore(wagon, change);
-}
-
-// The names in the folder of UserData, sorted.
-std::vector<std::string> Names(const WagonTable& wagon, const std::string& place) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(wagon.folder.Path(WagonTable::UserData(place))))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A start of the daemon on the same installation, its start-up repair done (what it says
-// added to said, when given), then a repair and its trimming of the trash, as
-// `repairdatabase` runs them.
-void RestartAndRepair(const WagonTable& wagon, std::vector<std::string>* said = nullptr) {
-    AssetTable table(wagon.folder.Path("inst"));
-    std::string error;
-    ASSERT_TRUE(table.Open(error)) << error;
-    std::vector<std::string> texts = table.FinishSavedChanges();
-    for (auto step : {&AssetTable::RecoverLocalFolders, &AssetTable::RecoverEditingFolders,
-                      &AssetTable::RecoverTrashFolders}) {
-        const std::vector<std::string> more = (table.*step)();
-        texts.insert(texts.end(), more.begin(), more.end());
-    }
-    if (said) *said = texts;
-    // No asset needs mending; the only entries are of steps that still fail.
-    for (const AssetTable::Repair& repair : table.RepairFolders())
-        EXPECT_TRUE(repair.owed) << repair.text;
-    table.TidyTrash();
-}
+using daemon_test::WriteToStore;
 
 // Each case leaves what a kill right after a change's save leaves: the folder the change set
 // aside (holding "gone"), the step saved with the change, and the copies an earlier deletion
@@ -171,7 +119,9 @@ TEST(AssetTableSteps, StepsAreClearedOnceRunAndADamagedOneStopsTheStart) {
 
 // While the store holds steps that cannot be cleared (another program holds it), no change
 // moves a folder: a step left there would take the folder the change sets aside under the
-// same name. Once the store is free, the change goes through.
+// same name. The other program lets the store go just after the clearing gave up, before the
+// change would record its own moves: the change is still refused. Once the store is free,
+// the change goes through.
 TEST(AssetTableSteps, NoFolderMovesWhileStepsCannotBeCleared) {
     WagonTable wagon;
     LeaveSteps(wagon, {0,
@@ -181,11 +131,17 @@ TEST(AssetTableSteps, NoFolderMovesWhileStepsCannotBeCleared) {
     std::string error;
     ASSERT_TRUE(table.Open(error)) << error;
     {
-        const NoBusyWait noWait;
-        StoreLock lock(StorePath(wagon));
-        ASSERT_TRUE(lock.Locked());
+        // Each wait for the lock pauses twice before it gives up; the third pause, the first
+        // of any later wait, ends the other program's hold.
+        std::optional<StoreLock> lock(std::in_place, StorePath(wagon));
+        ASSERT_TRUE(lock->Locked());
+        int pauses = 0;
+        TableStore::SetBusyWait(std::chrono::milliseconds(20), [&](std::chrono::milliseconds) {
+            if (++pauses == 3) lock.reset();
+        });
         std::string why;
         EXPECT_FALSE(table.OpenForEdit(kWagon, &why));
+        TableStore::SetBusyWait(TableStore::kBusyWait);
         EXPECT_NE(why.find("Cannot save the asset table"), std::string::npos) << why;
         EXPECT_EQ(Names(wagon, "editing"), std::vector<std::string>{});
     }
@@ -389,24 +345,103 @@ TEST(AssetTableChanges, AChangeNotSavedIsUndoneFromItsRecord) {
 }
 
 // A move across file systems copies its folder beside the target and gives the source up
-// only once the copy is in place: a change cut between the two holds both, and its undo
-// gives the copy up, keeping the source.
-TEST(AssetTableChanges, AnUndoGivesUpTheCopyOfAMoveAcrossFileSystems) {
-    WagonTable wagon;
-    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
-    wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "edited");
-    wagon.Rename("local/wagon", "local/wagon.replaced");
-    fs::copy(wagon.folder.Path(WagonTable::UserData("editing/wagon")),
-             wagon.folder.Path(WagonTable::UserData("local/wagon")), fs::copy_options::recursive);
-    LeaveSteps(wagon, {0,
-                       "commit of <kuid:12:1>",
-                       {{FolderStepAction::kMovedBefore, "local/wagon", "local/wagon.replaced", ""},
-                        {FolderStepAction::kMovedBefore, "editing/wagon", "local/wagon", ""}}});
+// only once the copy is in place, and the change records that the move is a copy before the
+// copy starts: a change cut between the two holds both, and its undo gives the copy up,
+// keeping the source. A move that was a rename holds only its target: a folder found under
+// the source's name (a user's, put there after a kill) is none of the change's, so it is
+// kept in the trash under a name of its own and the asset's folder goes back.
+TEST(AssetTableChanges, AnUndoFollowsWhatTheRecordSaysOfEachMove) {
+    {
+        SCOPED_TRACE("a copy across file systems");
+        WagonTable wagon;
+        ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+        wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "edited");
+        wagon.Rename("local/wagon", "local/wagon.replaced");
+        fs::copy(wagon.folder.Path(WagonTable::UserData("editing/wagon")),
+                 wagon.folder.Path(WagonTable::UserData("local/wagon")),
+                 fs::copy_options::recursive);
+        LeaveSteps(wagon,
+                   {0,
+                    "commit of <kuid:12:1>",
+                    {{FolderStepAction::kMovedBefore, "local/wagon", "local/wagon.replaced", ""},
+                     {FolderStepAction::kCopiedBefore, "editing/wagon", "local/wagon", ""}}});
 
-    RestartAndRepair(wagon);
-    EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{"wagon"});
-    EXPECT_EQ(wagon.Notes("local/wagon"), "one");
-    EXPECT_EQ(wagon.Notes("editing/wagon"), "edited");
+        RestartAndRepair(wagon);
+        EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{"wagon"});
+        EXPECT_EQ(wagon.Notes("local/wagon"), "one");
+        EXPECT_EQ(wagon.Notes("editing/wagon"), "edited");
+        EXPECT_EQ(Names(wagon, "trash"), std::vector<std::string>{});
+        EXPECT_TRUE(Stored(wagon).changes.empty());
+    }
+    {
+        SCOPED_TRACE("a user's folder where a deletion set the asset's aside");
+        WagonTable wagon;
+        wagon.Rename("local/wagon", "trash/wagon.removed");
+        wagon.MakeCopy("local/wagon", "mine", "<kuid:12:1>");
+        LeaveSteps(wagon, {0,
+                           "delete of <kuid:12:1>",
+                           {{FolderStepAction::kMovedBefore, "local/wagon", "trash/wagon.removed",
+                             "delete-set-aside"}}});
+
+        std::vector<std::string> said;
+        RestartAndRepair(wagon, &said);
+        EXPECT_EQ(wagon.Notes("local/wagon"), "one");
+        EXPECT_EQ(Names(wagon, "trash"), std::vector<std::string>{"wagon.unadopted"});
+        EXPECT_EQ(wagon.Notes("trash/wagon.unadopted"), "mine");
+        const std::string path = wagon.folder.Path(WagonTable::UserData(""));
+        EXPECT_EQ(said.front(), "delete of <kuid:12:1>: " + path +
+                                    "local/wagon, a folder no change made, kept as " + path +
+                                    "trash/wagon.unadopted; " + path +
+                                    "trash/wagon.removed put back as " + path + "local/wagon");
+        EXPECT_TRUE(Stored(wagon).changes.empty());
+    }
+}
+
+// Renames that cannot cross from one folder of UserData to another, as between two file
+// systems; the change's record is looked at as the copy of the move takes its place.
+class CrossingRenames {
+  public:
+    explicit CrossingRenames(const WagonTable& wagon) {
+        wagon_ = &wagon;
+        SetFolderRenameForTesting(&Rename);
+    }
+    ~CrossingRenames() { SetFolderRenameForTesting(nullptr); }
+    CrossingRenames(const CrossingRenames&) = delete;
+    CrossingRenames& operator=(const CrossingRenames&) = delete;
+    static const std::vector<FolderStepAction>& Seen() { return seen_; }
+
+  private:
+    static int Rename(const char* from, const char* to) {
+        if (fs::path(from).parent_path() != fs::path(to).parent_path()) {
+            errno = EXDEV;
+            return -1;
+        }
+        if (std::string(from).find(".moving") != std::string::npos) {
+            for (const FolderSteps& change : Stored(*wagon_).changes) {
+                for (const FolderStep& step : change.steps)
+                    seen_.push_back(step.action);
+            }
+        }
+        return std::rename(from, to);
+    }
+    static inline const WagonTable* wagon_ = nullptr;
+    static inline std::vector<FolderStepAction> seen_;
+};
+
+// A deletion across file systems: while the copy of the asset's folder takes its place in
+// the trash, the record says the move is a copy; the deletion then finishes as any other.
+TEST(AssetTableChanges, AMoveAcrossFileSystemsIsRecordedAsACopyWhileItIsMade) {
+    WagonTable wagon;
+    {
+        const CrossingRenames crossing(wagon);
+        std::string why;
+        ASSERT_TRUE(wagon.table.Delete(kWagon, &why)) << why;
+        ASSERT_FALSE(CrossingRenames::Seen().empty());
+        EXPECT_EQ(CrossingRenames::Seen().front(), FolderStepAction::kCopiedBefore);
+    }
+    EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{});
+    EXPECT_EQ(Names(wagon, "trash"), std::vector<std::string>{"kuid_12_1_0"});
+    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "one");
     EXPECT_TRUE(Stored(wagon).changes.empty());
 }
 
@@ -474,31 +509,6 @@ TEST(AssetTableChanges, ACopyAStepOwesIsLeftToTheStep) {
     EXPECT_EQ(wagon.Notes("editing/wagon"), "copy");
     EXPECT_TRUE(Stored(wagon).changes.empty());
 }
-
-// Renames of folders whose name ends so fail, as when the system refuses them (a folder of
-// another user, an immutable one); while set.
-class FailingRenames {
-  public:
-    explicit FailingRenames(const char* ending) {
-        ending_ = ending;
-        SetFolderRenameForTesting(&Rename);
-    }
-    ~FailingRenames() { SetFolderRenameForTesting(nullptr); }
-    FailingRenames(const FailingRenames&) = delete;
-    FailingRenames& operator=(const FailingRenames&) = delete;
-
-  private:
-    static int Rename(const char* from, const char* to) {
-        const std::string source(from);
-        if (source.size() >= ending_.size() &&
-            source.compare(source.size() - ending_.size(), ending_.size(), ending_) == 0) {
-            errno = EACCES;
-            return -1;
-        }
-        return std::rename(from, to);
-    }
-    static inline std::string ending_;
-};
 
 // A commit whose installed copy cannot be given up is done, with a warning naming the
 // folder, the cause and the way out; the step stays in the store, is tried again by each
