@@ -2,6 +2,7 @@
 #include "daemon/folder_steps.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "daemon/asset_table_names.h"
 #include "daemon/file_system.h"
@@ -72,10 +73,12 @@ FolderStepResult Rename(const fs::path& source, const fs::path& target, const Fo
     int code = 0;
     if (MoveFolder(source, target, error, &code))
         return {true, target, source.string() + " renamed to " + target.string(), {}};
+    // A rename's error names both folders; the cause alone is said after them.
+    const std::string cause = code != 0 ? std::strerror(code) : error;
     const bool inTheWay = code == EEXIST || code == ENOTEMPTY;
     return NotDone(
         source,
-        Owing(step, source.string() + " could not be renamed to " + target.string() + ": " + error,
+        Owing(step, source.string() + " could not be renamed to " + target.string() + ": " + cause,
               inTheWay ? target : source, code));
 }
 
@@ -117,10 +120,10 @@ FolderStepResult MoveBack(const fs::path& userData, const fs::path& source, cons
     int code = 0;
     if (MoveFolder(target, source, error, &code))
         return {true, source, text + target.string() + " put back as " + source.string(), {}};
-    return NotDone(
-        target,
-        Owing(step, target.string() + " could not be put back as " + source.string() + ": " + error,
-              target, code));
+    return NotDone(target, Owing(step,
+                                 target.string() + " could not be put back as " + source.string() +
+                                     ": " + (code != 0 ? std::string(std::strerror(code)) : error),
+                                 target, code));
 }
 
 } // namespace

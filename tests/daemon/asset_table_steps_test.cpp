@@ -720,4 +720,33 @@ TEST(AssetTableRepair, ARepairWhoseSaveFailsMovesNothing) {
     EXPECT_EQ(Stored(wagon).records.front().name, "Small one");
 }
 
+// A repair whose copy cannot take the missing folder's place says so and what to do: the
+// record stays as it was, the copy in the trash, and no step is kept; the next repair, once
+// the cause is mended as the entry says, brings the copy back.
+TEST(AssetTableRepair, ARepairThatCannotPutTheCopyBackSaysWhatHappens) {
+    WagonTable wagon;
+    wagon.MakeCopy("trash/kuid_12_1_0", "small one", "<kuid:12:1>");
+    wagon.Remove("local/wagon");
+    const std::string copy = wagon.folder.Path(WagonTable::UserData("trash/kuid_12_1_0"));
+    const std::string missing = wagon.folder.Path(WagonTable::UserData("local/wagon"));
+    {
+        const FailingRenames failing("trash/kuid_12_1_0");
+        const std::vector<AssetTable::Repair> repairs = wagon.table.RepairFolders();
+        ASSERT_EQ(repairs.size(), 1u);
+        EXPECT_TRUE(repairs[0].failed);
+        EXPECT_EQ(repairs[0].text, "The asset's folder " + missing +
+                                       " is missing and cannot be restored from " + copy + ": " +
+                                       copy + " could not be renamed to " + missing +
+                                       ": Permission denied. The asset's record is as it was "
+                                       "and the copy stays in the trash; run chmod -R u+rwx '" +
+                                       copy + "', then run repairdatabase again.");
+        EXPECT_TRUE(Stored(wagon).changes.empty());
+        EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "small one");
+    }
+    const std::vector<AssetTable::Repair> repairs = wagon.table.RepairFolders();
+    ASSERT_EQ(repairs.size(), 1u);
+    EXPECT_FALSE(repairs[0].failed) << repairs[0].text;
+    EXPECT_EQ(wagon.Notes("local/wagon"), "small one");
+}
+
 } // namespace
