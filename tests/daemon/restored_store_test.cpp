@@ -19,11 +19,8 @@ namespace {
 using daemon_test::kWagon;
 using daemon_test::Names;
 using daemon_test::RestartAndRepair;
+using daemon_test::StartLog;
 using daemon_test::WagonTable;
-
-std::string Log(const WagonTable& wagon) {
-    return wagon.folder.ReadFile(WagonTable::UserData("kavdaemon.log"));
-}
 
 // The folder's time of change, set to seconds after the epoch.
 void SetChangeTime(const WagonTable& wagon, const std::string& relative, long seconds) {
@@ -58,7 +55,7 @@ TEST(RestoredStore, ARecordWhoseFolderIsMissingTakesTheFolderInstalledLast) {
     EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{"wagon_b"});
     EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "one");
     EXPECT_EQ(wagon.Notes("trash/wagon_a.unadopted"), "wagon_a");
-    const std::string log = Log(wagon);
+    const std::string log = StartLog(wagon);
     EXPECT_NE(log.find(wagon.folder.Path(WagonTable::UserData("local/wagon_b")) +
                        " named by no asset holds <kuid:12:1> \"\", whose folder " +
                        wagon.folder.Path(WagonTable::UserData("local/wagon")) +
@@ -95,10 +92,10 @@ TEST(RestoredStore, WhatTheStoreGetsWrongIsNamedAndRefusedUntilRepaired) {
         std::string error;
         ASSERT_TRUE(table.Open(error)) << error;
         table.NoteUnmendedRecords();
-        EXPECT_NE(
-            Log(wagon).find("<kuid:12:1> \"\"" + std::string(c.logged) + missing + " is missing"),
-            std::string::npos)
-            << Log(wagon);
+        EXPECT_NE(StartLog(wagon).find("<kuid:12:1> \"\"" + std::string(c.logged) + missing +
+                                       " is missing"),
+                  std::string::npos)
+            << StartLog(wagon);
         std::string why;
         const bool changed =
             c.openForEdit ? table.Commit(kWagon, &why) : table.OpenForEdit(kWagon, &why);
@@ -118,11 +115,11 @@ TEST(RestoredStore, ANameTheConfigHasChangedIsNamed) {
     wagon.folder.WriteFile(WagonTable::UserData("local/wagon/config.txt"),
                            "kuid <kuid:12:1>\nusername \"Renamed\"\n");
     RestartAndRepair(wagon);
-    EXPECT_NE(Log(wagon).find("<kuid:12:1> \"\": the config of its folder " +
-                              wagon.folder.Path(WagonTable::UserData("local/wagon")) +
-                              " names it \"Renamed\""),
+    EXPECT_NE(StartLog(wagon).find("<kuid:12:1> \"\": the config of its folder " +
+                                   wagon.folder.Path(WagonTable::UserData("local/wagon")) +
+                                   " names it \"Renamed\""),
               std::string::npos)
-        << Log(wagon);
+        << StartLog(wagon);
 }
 
 } // namespace

@@ -20,12 +20,9 @@ using daemon_test::kWagon;
 using daemon_test::LeaveSteps;
 using daemon_test::Names;
 using daemon_test::RestartAndRepair;
+using daemon_test::StartLog;
 using daemon_test::Stored;
 using daemon_test::WagonTable;
-
-std::string Log(const WagonTable& wagon) {
-    return wagon.folder.ReadFile(WagonTable::UserData("kavdaemon.log"));
-}
 
 // A deletion whose move into the trash fails (the edit copy, or the installed copy set aside)
 // owes it; the asset is installed again and deleted again, and that copy is kept. Once the
@@ -71,7 +68,7 @@ TEST(TrashOrder, AnOwedCopyYieldsToACopyKeptAfterIt) {
         EXPECT_EQ(wagon.Notes(std::string("trash/") + c.family), "b");
         EXPECT_FALSE(wagon.Exists(c.failing));
         EXPECT_TRUE(Stored(wagon).changes.empty());
-        const std::string log = Log(wagon);
+        const std::string log = StartLog(wagon);
         EXPECT_NE(log.find(std::string(c.failing) +
                            " is older than the copy delete of <kuid:12:1> keeps as trash/" +
                            c.family + ": once its step can run it is given up"),

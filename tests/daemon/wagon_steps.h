@@ -77,10 +77,18 @@ inline void RestartAndRepair(const WagonTable& wagon, std::vector<std::string>* 
         texts.insert(texts.end(), more.begin(), more.end());
     }
     if (said) *said = texts;
-    // No asset needs mending; the only entries are of steps that still fail.
-    for (const AssetTable::Repair& repair : table.RepairFolders())
+    // No asset needs mending; the only entries are of steps that still fail, each under the
+    // asset it concerns.
+    for (const AssetTable::Repair& repair : table.RepairFolders()) {
         EXPECT_TRUE(repair.owed) << repair.text;
+        EXPECT_FALSE(repair.kuid.IsNull()) << repair.text;
+    }
     table.TidyTrash();
+}
+
+// What the daemon's starts and changes wrote to the database's log.
+inline std::string StartLog(const WagonTable& wagon) {
+    return wagon.folder.ReadFile(WagonTable::UserData("kavdaemon.log"));
 }
 
 // Installs the wagon again from a staged folder whose notes file holds notes, under the
