@@ -182,8 +182,7 @@ class AssetTable {
     // The same for the trash: the removals a kill cut short are finished.
     std::vector<std::string> RecoverTrashFolders();
     // Last, the records a store put back from a backup gets wrong are named in the start log:
-    // a folder or edit copy missing (repairdatabase mends it), a name the folder's config has
-    // changed since. One text each.
+    // a folder or edit copy missing, which repairdatabase mends. One text each.
     std::vector<std::string> NoteUnmendedRecords();
     // The repair of records whose folders are missing (asset_table_repair.cpp), as
     // `repairdatabase` runs it: a missing folder comes back from the newest whole copy in
@@ -318,6 +317,10 @@ class AssetTable {
                               const std::map<std::string, std::string>& notAdopted,
                               std::string (*trashName)(const std::string&), const std::string& what,
                               std::vector<std::string>& changes);
+    // The repair names in the start log an installed asset whose folder's config gives it
+    // another name than its record (a store put back from before a commit): it reads every
+    // config, so a start does not.
+    void NoteRenamedLocked(const AssetRecord& record);
     // Where the trash holds a copy of the record's folder, as a note (" (a copy lies in
     // ...)"); empty when it holds none.
     std::string TrashCopyNote(const AssetRecord& record) const;

@@ -259,31 +259,34 @@ std::vector<std::string> AssetTable::RecoverTrashFolders() {
 std::vector<std::string> AssetTable::NoteUnmendedRecords() {
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::string> changes;
+    const std::string mends = ": repairdatabase mends the asset";
     for (const AssetRecord& record : records_) {
         const fs::path own = FolderOf(record, false);
         const fs::path copy = UserData() / kEditing / record.folder;
-        const std::string mends = ": repairdatabase mends the asset";
         if (!PathExists(own)) {
             NoteLocked(changes, Named(record) + " is " +
                                     (record.location.empty() ? "open for editing" : "installed") +
                                     ", but its folder " + own.string() + " is missing" +
                                     TrashCopyNote(record) + mends);
-            continue;
-        }
-        if (record.editing && !PathExists(copy)) {
+        } else if (record.editing && !PathExists(copy)) {
             NoteLocked(changes, Named(record) + " is open for editing, but its edit copy " +
                                     copy.string() + " is missing" + mends);
         }
-        AssetRecord read;
-        ReadAssetConfig(LoadFolderConfig(own), read);
-        if (!record.location.empty() && !read.name.empty() && read.name != record.name) {
-            NoteLocked(changes, Named(record) + ": the config of its folder " + own.string() +
-                                    " names it \"" + read.name +
-                                    "\" (a store put back from before a change of the asset); "
-                                    "an install or a commit of the asset files it anew");
-        }
     }
     return changes;
+}
+
+void AssetTable::NoteRenamedLocked(const AssetRecord& record) {
+    if (record.location.empty()) return;
+    const fs::path own = FolderOf(record, false);
+    AssetRecord read;
+    ReadAssetConfig(LoadFolderConfig(own), read);
+    if (read.name.empty() || read.name == record.name) return;
+    std::vector<std::string> changes;
+    NoteLocked(changes, Named(record) + ": the config of its folder " + own.string() +
+                            " names it \"" + read.name +
+                            "\" (a store put back from before a change of the asset); an "
+                            "install or a commit of the asset files it anew");
 }
 
 std::string AssetTable::TrashCopyNote(const AssetRecord& record) const {

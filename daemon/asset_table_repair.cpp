@@ -136,6 +136,7 @@ void AssetTable::RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repai
     const bool editOnly = record->location.empty();
     const fs::path copy = UserData() / kEditing / record->folder;
     const bool ownMissing = !PathExists(own);
+    if (!ownMissing) NoteRenamedLocked(*record);
     if (!ownMissing && (editOnly || !record->editing || PathExists(copy))) return;
     // The folder to bring back: the asset's own, else the edit copy beside it.
     const fs::path missing = ownMissing ? own : copy;

@@ -108,7 +108,7 @@ TEST(RestoredStore, WhatTheStoreGetsWrongIsNamedAndRefusedUntilRepaired) {
     }
 }
 
-// A store put back from before the asset's config changed its name: the start names the
+// A store put back from before the asset's config changed its name: the repair names the
 // difference; the record keeps what the store held.
 TEST(RestoredStore, ANameTheConfigHasChangedIsNamed) {
     WagonTable wagon;
