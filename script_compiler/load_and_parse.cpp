@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/ascii.h"
+#include "engine/path_policy.h"
 #include "foundation/text/crc32.h"
 #include "script_compiler/compile_arena.h"
 #include "script_compiler/gs_compiler.h"
@@ -41,6 +42,10 @@ std::string LowerCase(const char* text) {
     for (char& c : lower)
         c = Kiv::Ascii::ToLower(c);
     return lower;
+}
+
+bool InArchive(const char* archive) {
+    return archive && *archive;
 }
 
 // Why a protected source that was read did not decrypt.
@@ -108,6 +113,7 @@ int GSCompiler::LoadAndParse(const char* name, CompileArena& arena) {
         ++arena.errorCount;
         return 1;
     }
+    if (!InArchive(archive)) arena.sourceFile = Kiv::PathPolicy::Resolve(path.View());
     if (script.IsScrambled() && !script.Decrypt()) {
         Message(arena, "Could not read file %s: %s.", path.c_str(), DecryptFailure(script));
         ++arena.errorCount;

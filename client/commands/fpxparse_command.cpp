@@ -124,7 +124,7 @@ bool ParseFPXArchive(const char* path, ResultsLog& log) {
     }
     const Kiv::File::Path folder = Kiv::File::Path(path).DelName();
     for (const KUID& kuid : installed)
-        DescribeFPXAsset(kuid, folder, thumbnail, log);
+        DescribeFPXAsset(kuid, folder, thumbnail, path, log);
     return true;
 }
 

@@ -94,7 +94,7 @@ ACSChunkRef ConsistConfig(const KUID& kuid, const Kiv::String& name, const ACSCh
     return config;
 }
 
-void ImportTrain(const ACSChunkRef& train, ResultsLog& log) {
+void ImportTrain(const ACSChunkRef& train, const char* listPath, ResultsLog& log) {
     const Kiv::PString nameTag = Name("name");
     const Kiv::PString listTag = Name("list");
     if (!train.HasTag(nameTag) || !train.HasTag(listTag)) return;
@@ -110,7 +110,7 @@ void ImportTrain(const ACSChunkRef& train, ResultsLog& log) {
     Kiv::File::Path file = folder;
     file.AddPath("config.txt");
     std::string error;
-    if (!SaveUserSoupFile(config, file.c_str(), "txt", error)) {
+    if (!SaveUserSoupFile(config, file.c_str(), "txt", {listPath}, error)) {
         const std::string text = std::string("The consist \"") + name.c_str() +
                                  "\" was not committed: its config " + file.c_str() +
                                  " cannot be written (" + error + ").";
@@ -132,7 +132,7 @@ int CommandImportConsists(CommandContext& context) {
         return -1;
     }
     for (int32_t t = 0; list.HasTag(Numbered("train-", t)); ++t)
-        ImportTrain(list.GetNamedSoup(Numbered("train-", t)), context.log);
+        ImportTrain(list.GetNamedSoup(Numbered("train-", t)), context.Element(2), context.log);
     return 0;
 }
 

@@ -49,7 +49,7 @@ bool BackupKeywords(const char* folder, const char* name, const char* extension,
     }
     Kiv::File::Path path(folder);
     path.AddPath(name);
-    return SaveUserSoupFile(soup, path.c_str(), extension, error);
+    return SaveUserSoupFile(soup, path.c_str(), extension, {}, error);
 }
 
 bool ImportKeywords(const char* folder, const char* name, const char* extension, ResultsLog& log) {

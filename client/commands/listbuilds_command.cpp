@@ -27,7 +27,7 @@ int CommandListBuilds(CommandContext& context) {
     UserFileWriter file;
     std::string error;
     const std::string path = Kiv::PathPolicy::Resolve(context.Element(2));
-    if (!file.Open(path, UserFileWriter::Mode::kReplace, error)) {
+    if (!file.Open(path, UserFileWriter::Mode::kReplace, {}, error)) {
         AddFileError(context.log, "Failed to open output file: $(ERROR)", error);
         return -1;
     }

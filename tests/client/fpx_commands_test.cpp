@@ -79,7 +79,7 @@ TEST_F(FPXCommandTest, WriteAssetToCDPSavesTheAssetWithItsChecksum) {
     Answer(48, SoupBytes(config));
     ResultsLog log;
     const std::string path = folder.Path("kuid 12 1.cdp");
-    EXPECT_TRUE(KodrinUtil::WriteAssetToCDP(KUID(12, 1, 0), path.c_str(), log));
+    EXPECT_TRUE(KodrinUtil::WriteAssetToCDP(KUID(12, 1, 0), path.c_str(), "", log));
     EXPECT_EQ(OnlyPayload(48), Concat({KuidBytes(12, 1, 0), Le32(3)}));
     EXPECT_EQ(log.EntryCount(), 0);
     CDPArchive archive;
@@ -88,7 +88,7 @@ TEST_F(FPXCommandTest, WriteAssetToCDPSavesTheAssetWithItsChecksum) {
     EXPECT_TRUE(archive.GetAsset(0).VerifyChecksum());
 
     EXPECT_TRUE(
-        KodrinUtil::WriteAssetToCDP(KUID(12, 1, 0), folder.Path("no/such/a.cdp").c_str(), log));
+        KodrinUtil::WriteAssetToCDP(KUID(12, 1, 0), folder.Path("no/such/a.cdp").c_str(), "", log));
     ASSERT_EQ(log.ErrorCount(), 1);
     for (const ResultsLogEntry& entry : log.Entries())
         EXPECT_EQ(entry.text.Std().rfind("Unable to write asset to CDP: ", 0), 0u)
