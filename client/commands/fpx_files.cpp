@@ -23,8 +23,8 @@ bool WriteAssetToCDP(const KUID& kuid, const char* path, const char* delivered, 
     archive.AddAsset(entry.GetConfig());
     const Kiv::PString error = archive.Save(path, {delivered});
     if (!error.IsEmpty()) {
-        log.AddEntry(ResultsLogKind::Error, nullptr,
-                     Kiv::String(std::string("Unable to write asset to CDP: ") + error.c_str()));
+        const std::string text = std::string("Unable to write asset to CDP: ") + error.c_str();
+        AddErrorWithCause(log, text.c_str());
     }
     return true;
 }

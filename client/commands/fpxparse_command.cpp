@@ -93,6 +93,7 @@ void AddUnreadableArchive(ResultsLog& log, const char* path) {
     const ResultsLogParameters parameters = {{"file_path", Kiv::String(path)}};
     log.AddEntry(ResultsLogKind::Error, nullptr,
                  GetInterfaceText(Kiv::PString("$kav_unreadable_cdp")), &parameters);
+    AddReadCause(log, path);
 }
 
 } // namespace

@@ -107,5 +107,5 @@ Kiv::PString CDPArchive::Save(const char* path, const UserFileInputs& inputs) co
     if (!HasSoupForm(nullptr, path)) return SetError(CDPMessages::kCannotSave);
     std::string cause;
     if (SaveUserSoupFile(root_, path, nullptr, inputs, cause)) return Kiv::PString();
-    return SetError(CDPMessages::kCannotWriteArchive, path, cause.c_str());
+    return SetError("%s\n%s", CDPMessages::kCannotSave, cause.c_str());
 }

@@ -52,8 +52,8 @@ class CDPArchive {
     // Saves in the form the path's extension names ("cdp", "cdp2", "chump", "txt") to a
     // file the user named (SaveUserSoupFile): an old archive is replaced only when the new
     // one is complete, a link stays a link, and a path that reaches one of the inputs (the
-    // files the archive was made from) is refused; the error names the path and the cause
-    // (the system's error text) when the write fails.
+    // files the archive was made from) is refused. A write that fails gives kCannotSave with
+    // the path and the cause (the system's error text) on the line after it.
     Kiv::PString Save(const char* path, const UserFileInputs& inputs = {}) const;
 
     // Writes a "files" tree below baseFolder + relativePath. Children with names or

@@ -89,8 +89,8 @@ TEST_F(CommandTest, ListBuildsToAPathThatCannotBeWrittenAsksNothing) {
     };
     for (const auto& [path, error] : cases) {
         EXPECT_EQ(Run({"listbuilds", path.c_str()}), -1) << path;
-        EXPECT_EQ(LogLines(),
-                  std::vector<std::string>{"- <NULL> : Failed to open output file: " + error});
+        EXPECT_EQ(LogLines(), (std::vector<std::string>{"- <NULL> : Failed to open output file.",
+                                                        "; <NULL> : " + error}));
     }
     EXPECT_TRUE(Payloads(253).empty());
 }

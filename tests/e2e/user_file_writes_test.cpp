@@ -293,7 +293,9 @@ TEST_F(UserFileWritesE2E, AWriterNeverWritesOverItsOwnInput) {
                 fs::create_symlink(c.input.filename(), c.output);
             const ToolResult result = install_.Run(c.args);
             EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
-            if (c.fails) EXPECT_EQ(result.exitCode, 255) << result.out;
+            if (c.fails) {
+                EXPECT_EQ(result.exitCode, 255) << result.out;
+            }
             EXPECT_EQ(FileText(c.input), before);
             EXPECT_EQ(fs::is_symlink(c.output), !hard);
             EXPECT_TRUE(fs::equivalent(c.input, c.output));
