@@ -37,5 +37,16 @@ void AddAssetError(ResultsLog& log, const KUID& kuid, const char* text);
 // Adds an error entry that says the link to the asset database was lost, naming the asset
 // unless the KUID is null, and marks the log as having said so (ResultsLog::MarkLinkLossTold).
 void AddLinkLostError(ResultsLog& log, const KUID& kuid, const char* text);
+// Adds the path and the cause of the error entry just added (which keeps its own words) as
+// an information entry, so they print on the line after it and one failure counts as one
+// error.
+void AddCause(ResultsLog& log, const char* text);
+// Adds a text whose first line is the error and whose next line is its cause (as the archive
+// code gives a write that failed): the error entry, then the cause as AddCause adds it.
+void AddErrorWithCause(ResultsLog& log, const char* text);
+// After an error saying a file could not be read: when the file does not open for reading,
+// "cannot read <path>: <the system's reason>" as AddCause adds it; nothing when it opens
+// (then what it holds is at fault, and the error says so).
+void AddReadCause(ResultsLog& log, const char* path);
 
 } // namespace KodrinUtil

@@ -41,6 +41,7 @@ constexpr size_t kReadPiece = 64 * 1024;
 struct EntryWalk {
     KUID kuid;
     InstallRun& run;
+    fs::path folder; // the asset's folder, the walk's top
     size_t bytes = 0;
     size_t entries = 0;
 };
@@ -175,9 +176,11 @@ bool ListFolder(const fs::path& folder, EntryWalk& walk, std::vector<fs::directo
 }
 
 bool AddFolder(ACSChunkRef& tree, const fs::path& folder, int depth, EntryWalk& walk) {
+    // The words of the folder rule, which install and commit apply: the same bound.
     if (depth > kMaxAssetFolderDepth) {
-        walk.run.Error(walk.kuid, "The folders below " + folder.parent_path().string() +
-                                      " are nested too deeply for an archive.");
+        walk.run.Error(walk.kuid, "The folder " + walk.folder.string() +
+                                      " holds folders nested more than " +
+                                      std::to_string(kMaxAssetFolderDepth) + " levels deep.");
         return false;
     }
     std::vector<fs::directory_entry> list;
@@ -228,7 +231,7 @@ ACSChunkRef ArchivedEntry(AssetTable& table, const KUID& kuid, InstallRun& run) 
         run.Error(record->kuid, "The config in " + folder.string() + " cannot be read.");
         return ACSChunkRef();
     }
-    EntryWalk walk{record->kuid, run};
+    EntryWalk walk{record->kuid, run, folder};
     ACSChunkRef files;
     files.EnsureContainer();
     if (!AddFolder(files, folder, 0, walk)) return ACSChunkRef();

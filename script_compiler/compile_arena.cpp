@@ -10,6 +10,7 @@ void CompileArena::Reset(GSSymbolTable* owningTable, GSCompileLog* compileLog) {
     textUsed_ = kTextChunkBytes;
     largeTexts_.clear();
     fileName = "";
+    sourceFile.clear();
     id1 = id2 = 0;
     root = nullptr;
     errorCount = warningCount = 0;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "script_compiler/gs_node.h"
@@ -35,6 +36,7 @@ class CompileArena {
     const char* CopyText(const char* text);
 
     const char* fileName = "";
+    std::string sourceFile; // the file the source was read from; empty inside an archive
     uint32_t id1 = 0;
     uint32_t id2 = 0;
     GSSymbolTable* owner = nullptr;

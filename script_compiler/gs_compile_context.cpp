@@ -20,4 +20,5 @@ void GSCompileContext::Reset() {
     table.Clear();
     arena.Reset(&table, arena.log);
     nextDependency = 0;
+    sources.clear();
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 
 #include "foundation/utils/double_link_list.h"
 #include "script_compiler/compile_arena.h"
@@ -32,4 +34,6 @@ class GSCompileContext {
     GSLibraryStrings strings;      // library texts and their string indices
     int32_t nextStringIndex = 0;
     int32_t nextDependency = 0;
+    // The files the sources were read from, which the library is never written over.
+    std::vector<std::filesystem::path> sources;
 };

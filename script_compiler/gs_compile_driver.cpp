@@ -47,11 +47,13 @@ bool BuildImage(Utils::AlignedByteBuffer& image, GSCompileContext& context, GSCo
 
 // The whole image into the file the path names, as every file a user names is written
 // (user_file.h): through a link, replaced atomically so a failed write keeps the library
-// that was there, and a FIFO no process reads refused at once rather than waited on. False
-// with the cause (the path and the system's reason) in error.
-bool WriteImage(const Utils::AlignedByteBuffer& image, const char* path, std::string& error) {
+// that was there, a FIFO no process reads refused at once rather than waited on, and a path
+// that reaches one of the sources compiled refused. False with the cause (the path and the
+// system's reason) in error.
+bool WriteImage(const Utils::AlignedByteBuffer& image, const char* path,
+                const GSCompileContext& context, std::string& error) {
     const std::string_view bytes(reinterpret_cast<const char*>(image.Data()), image.Length());
-    return WriteUserFile(path, bytes, error);
+    return WriteUserFile(path, bytes, context.sources, error);
 }
 
 // "<folder of value>/<unit without extension>.gsl".
@@ -120,6 +122,7 @@ int GSCompiler::CompileFile(GSCompileContext& context, const char* name, Compile
                             bool top) {
     const int loaded = LoadAndParse(name, arena);
     if (loaded != 0) return loaded;
+    if (!arena.sourceFile.empty()) context.sources.emplace_back(arena.sourceFile);
     const std::string dependencyName = WithoutFolder(arena.fileName);
     if (!DeclareDependency(context, arena, dependencyName)) {
         Message(arena, "Internal Compiler Error.");
@@ -171,7 +174,7 @@ int GSCompiler::CompileToFolder(const char* source, const char* output,
     }
     const std::string path = OutputPath(output ? output : source, unit);
     std::string error;
-    if (WriteImage(image, path.c_str(), error)) return 0;
+    if (WriteImage(image, path.c_str(), context, error)) return 0;
     // The message as it always read, then the path and the cause on a line of their own.
     AppendMessage(log, "Unable to open output file.\n%s\n", error.c_str());
     return 1;
@@ -189,7 +192,7 @@ int GSCompiler::CompileToPath(GSCompileLog* log, const char* source, const char*
     }
     if (!output) return 0;
     std::string ignored;
-    if (WriteImage(image, output, ignored)) return 0;
+    if (WriteImage(image, output, context, ignored)) return 0;
     AppendMessage(log, "Unable to open output file: '%s'.\n", output);
     return 1;
 }

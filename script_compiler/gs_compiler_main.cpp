@@ -6,11 +6,13 @@
 // pipe receives it like every other line of the tool. The "-b" file is a file the user
 // names (foundation/files/user_file.h), opened before the compile as a shell opens a
 // redirection: one that cannot be written (a FIFO no process reads, a read-only file, a
-// missing folder) ends the run at once with the reason, and nothing is compiled.
+// missing folder, the source itself) ends the run at once with the reason, and nothing is
+// compiled.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "engine/path_policy.h"
 #include "foundation/console/console.h"
 #include "foundation/files/user_file.h"
 #include "script_compiler/gs_compile_log.h"
@@ -130,7 +132,10 @@ int GSCompiler::Main(int argc, char** argv) {
     }
     UserFileWriter logFile;
     std::string error;
-    if (options.logToFile && !logFile.Open(options.logFile, UserFileWriter::Mode::kAppend, error)) {
+    // The log is never the source it tells of: appended to, that would no longer compile.
+    const UserFileInputs sources = {Kiv::PathPolicy::Resolve(options.source)};
+    if (options.logToFile &&
+        !logFile.Open(options.logFile, UserFileWriter::Mode::kAppend, sources, error)) {
         SayLogNotWritten(error);
         return 1;
     }

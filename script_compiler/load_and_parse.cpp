@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/ascii.h"
+#include "engine/path_policy.h"
+#include "foundation/files/read_failure.h"
 #include "foundation/text/crc32.h"
 #include "script_compiler/compile_arena.h"
 #include "script_compiler/gs_compiler.h"
@@ -41,6 +43,10 @@ std::string LowerCase(const char* text) {
     for (char& c : lower)
         c = Kiv::Ascii::ToLower(c);
     return lower;
+}
+
+bool InArchive(const char* archive) {
+    return archive && *archive;
 }
 
 // Why a protected source that was read did not decrypt.
@@ -100,14 +106,19 @@ int GSCompiler::LoadAndParse(const char* name, CompileArena& arena) {
     const Kiv::File::Path path = FindSource(name, archive);
     ScriptFile script;
     if (path.IsEmpty() || !script.Load(archive, path)) {
-        // Outside an archive the source is named as it was given, as a missing include is.
+        // Outside an archive the source is named as it was given, as a missing include is;
+        // a file found that does not open is named on the next line with the reason.
         if (archive)
             Message(arena, "Could not read file %s %s.", archive, arena.fileName);
         else
             Message(arena, "Could not read file %s.", name);
+        const std::string why =
+            path.IsEmpty() || InArchive(archive) ? "" : WhyUnreadable(path.c_str());
+        if (!why.empty()) Message(arena, "cannot read %s: %s", path.c_str(), why.c_str());
         ++arena.errorCount;
         return 1;
     }
+    if (!InArchive(archive)) arena.sourceFile = Kiv::PathPolicy::Resolve(path.View());
     if (script.IsScrambled() && !script.Decrypt()) {
         Message(arena, "Could not read file %s: %s.", path.c_str(), DecryptFailure(script));
         ++arena.errorCount;

@@ -43,6 +43,7 @@ void ScriptFile::Reset() {
     scrambled_ = false;
     plainLength_ = 0;
     sourcePath_ = Kiv::File::Path();
+    sourceOnDisk_ = false;
     targetPath_ = Kiv::File::Path();
     formatWord_ = 0;
 }
@@ -63,6 +64,7 @@ bool ScriptFile::Load(const char* archive, const Kiv::File::Path& path) {
     Clear();
     sourcePath_ = path;
     archive_ = archive;
+    sourceOnDisk_ = !InArchive();
     const bool plain = path.IsExt("gs");
     if (!plain && !path.IsExt("gse")) return false;
     if (!Exists(archive, path)) return false;
@@ -193,9 +195,13 @@ void ScriptFile::Scramble() {
 }
 
 // The target is a file the user named: a link to it stays a link, a FIFO is written to,
-// and an old file is replaced only by a whole new one (foundation/files/user_file.h).
+// an old file is replaced only by a whole new one, and the source the script was loaded
+// from is never the target, by whatever name (foundation/files/user_file.h).
 bool ScriptFile::WriteTarget(std::string_view bytes, std::string& error) const {
-    return WriteUserFile(Kiv::PathPolicy::Resolve(targetPath_.View()), bytes, error);
+    UserFileInputs inputs;
+    if (sourceOnDisk_ && !sourcePath_.IsEmpty())
+        inputs.emplace_back(Kiv::PathPolicy::Resolve(sourcePath_.View()));
+    return WriteUserFile(Kiv::PathPolicy::Resolve(targetPath_.View()), bytes, inputs, error);
 }
 
 bool ScriptFile::SaveEncrypted(std::string& error) {

@@ -41,8 +41,9 @@ class ScriptFile {
     // Loads the file at path: ".gs" as plain text, ".gse" as the stored payload. False for
     // another extension or a missing or unreadable file.
     bool Load(const char* archive, const Kiv::File::Path& path);
-    // Saves in the form the path's extension names ("gse" or "gs"); false for another, and
-    // for a path inside an archive.
+    // Saves in the form the path's extension names ("gse" or "gs"); false for another, for
+    // a path inside an archive, and for a path that reaches the file the script was loaded
+    // from (by a link or another name of that file).
     bool Save(const char* archive, const Kiv::File::Path& path);
     // The same, with the cause of a failure (the path and the reason) in error.
     bool Save(const char* archive, const Kiv::File::Path& path, std::string& error);
@@ -83,6 +84,7 @@ class ScriptFile {
     bool InArchive() const { return archive_ && *archive_; }
 
     Kiv::File::Path sourcePath_;
+    bool sourceOnDisk_ = false; // the source is a file of its own, never written over
     Kiv::File::Path targetPath_;
     const char* archive_ = nullptr;
     std::vector<uint8_t> data_;

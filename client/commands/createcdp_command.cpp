@@ -1,11 +1,12 @@
 // `createcdp`: a CDP archive of local assets, named on the command line as typed (the KUIDs
 // parsed leniently). Every asset must reach the archive: one the daemon could not hand
-// over (its entry then carries no "kuid" and the archive refuses it) stops the command
-// with an error naming the asset, and no archive is written. Only the refusal of a KUID
+// over stops the command, and no archive is written. The daemon's note names the asset and
+// says why (a folder nested too deep, a file it cannot read); without one, the archive's
+// refusal of the entry (which then carries no "kuid") stands in. Only the refusal of a KUID
 // given twice is ignored, since the archive already holds that asset. A request the link
 // lost stops the command with that cause alone, against the asset. The archive replaces an
 // old file only once it is complete; a failed write keeps the old file and says why in the
-// log.
+// log: the archive's own line, then the path and the system's reason on the next.
 #include "client/commands/asset_commands.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/results/results_log.h"
@@ -44,6 +45,7 @@ bool AddArchivedAsset(CDPArchive& archive, const char* text, ResultsLog& log) {
         }
         return false;
     }
+    const int32_t errorsBefore = log.ErrorCount();
     const CDPAsset entry = KAVClient::GetArchivedAsset(kuid, &log, kArchiveEntryMode);
     if (KAVClient::LostRequests() != lost) {
         SayLinkLost(kuid, log);
@@ -53,7 +55,9 @@ bool AddArchivedAsset(CDPArchive& archive, const char* text, ResultsLog& log) {
     if (!held.IsNull() && archive.FindAsset(held) >= 0) return true;
     const Kiv::PString error = archive.AddAsset(entry.GetConfig());
     if (error.IsEmpty()) return true;
-    AddAssetError(log, kuid, error.c_str());
+    // The daemon's note has said why it handed over no entry; the archive's refusal of an
+    // entry without a KUID would blame the asset's KUID instead.
+    if (log.ErrorCount() == errorsBefore) AddAssetError(log, kuid, error.c_str());
     return false;
 }
 
@@ -72,7 +76,7 @@ int CommandCreateCDP(CommandContext& context) {
     archive.RebuildTables();
     const Kiv::PString error = archive.Save(output.c_str());
     if (error.IsEmpty()) return 0;
-    AddError(context.log, error.c_str());
+    AddErrorWithCause(context.log, error.c_str());
     return -1;
 }
 

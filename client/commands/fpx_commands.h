@@ -24,9 +24,10 @@ namespace KodrinUtil {
 Kiv::String EscapeText(const char* text);
 // The KUIDs' tags in list order, separated by ", "; empty for an empty list.
 Kiv::PString JoinKUIDTags(const KUIDList& list);
-// The asset as the daemon archives it (request 48), in a new archive saved at path; a save
-// error adds "Unable to write asset to CDP: %s". Always true.
-bool WriteAssetToCDP(const KUID& kuid, const char* path, ResultsLog& log);
+// The asset as the daemon archives it (request 48), in a new archive saved at path, which is
+// never the service's archive it came in (delivered); a save error adds "Unable to write
+// asset to CDP: %s". Always true.
+bool WriteAssetToCDP(const KUID& kuid, const char* path, const char* delivered, ResultsLog& log);
 // The thumbnail bytes as one file at path; true when it was written whole.
 [[nodiscard]] bool WriteThumbnail(const ACSRawDataRef& data, const char* path);
 
@@ -50,8 +51,10 @@ bool ParseFPXArchive(const char* path, ResultsLog& log);
 // own archive and thumbnail written as folder + "kuid 1 2" + ".cdp" and ".jpg", then the
 // lines "kind: ", "alias-kuid: ", "category-region: ", "category-era: ", "category-class: ".
 // The thumbnail is the daemon's JPEG file of the asset, else archiveThumbnail when not null.
+// delivered is the service's archive, which the asset's own archive never replaces.
 void DescribeFPXAsset(const KUID& kuid, const Kiv::File::Path& folder,
-                      const ACSRawDataRef& archiveThumbnail, ResultsLog& log);
+                      const ACSRawDataRef& archiveThumbnail, const char* delivered,
+                      ResultsLog& log);
 
 // Every asset the daemon lists under "local" is deleted (request 36); true whatever the
 // deletions report.

@@ -83,7 +83,8 @@ void WriteAssetThumbnail(const KUID& kuid, const Kiv::File::Path& target,
 } // namespace
 
 void DescribeFPXAsset(const KUID& kuid, const Kiv::File::Path& folder,
-                      const ACSRawDataRef& archiveThumbnail, ResultsLog& log) {
+                      const ACSRawDataRef& archiveThumbnail, const char* delivered,
+                      ResultsLog& log) {
     auto* asset = new KodrinPropertyAssetID(Kiv::PString("AssetID"), kuid);
     log.PushContext(asset);
     asset->Release();
@@ -91,7 +92,7 @@ void DescribeFPXAsset(const KUID& kuid, const Kiv::File::Path& folder,
     ValidateAsset(kuid, log);
     AddRecordLines(kuid, log);
     const std::string base = std::string(folder.View()) + kuid.ToConfigString().Std();
-    WriteAssetToCDP(kuid, (base + ".cdp").c_str(), log);
+    WriteAssetToCDP(kuid, (base + ".cdp").c_str(), delivered, log);
     WriteAssetThumbnail(kuid, Kiv::File::Path((base + ".jpg").c_str()), archiveThumbnail, log);
     AddConfigLines(kuid, log);
     log.PopContext();

@@ -16,15 +16,15 @@ constexpr int32_t kArchiveEntryMode = 3;
 
 } // namespace
 
-bool WriteAssetToCDP(const KUID& kuid, const char* path, ResultsLog& log) {
+bool WriteAssetToCDP(const KUID& kuid, const char* path, const char* delivered, ResultsLog& log) {
     CDPAsset entry = KAVClient::GetArchivedAsset(kuid, &log, kArchiveEntryMode);
     entry.SetChecksum();
     CDPArchive archive;
     archive.AddAsset(entry.GetConfig());
-    const Kiv::PString error = archive.Save(path);
+    const Kiv::PString error = archive.Save(path, {delivered});
     if (!error.IsEmpty()) {
-        log.AddEntry(ResultsLogKind::Error, nullptr,
-                     Kiv::String(std::string("Unable to write asset to CDP: ") + error.c_str()));
+        const std::string text = std::string("Unable to write asset to CDP: ") + error.c_str();
+        AddErrorWithCause(log, text.c_str());
     }
     return true;
 }

@@ -93,6 +93,7 @@ void AddUnreadableArchive(ResultsLog& log, const char* path) {
     const ResultsLogParameters parameters = {{"file_path", Kiv::String(path)}};
     log.AddEntry(ResultsLogKind::Error, nullptr,
                  GetInterfaceText(Kiv::PString("$kav_unreadable_cdp")), &parameters);
+    AddReadCause(log, path);
 }
 
 } // namespace
@@ -124,7 +125,7 @@ bool ParseFPXArchive(const char* path, ResultsLog& log) {
     }
     const Kiv::File::Path folder = Kiv::File::Path(path).DelName();
     for (const KUID& kuid : installed)
-        DescribeFPXAsset(kuid, folder, thumbnail, log);
+        DescribeFPXAsset(kuid, folder, thumbnail, path, log);
     return true;
 }
 

@@ -1,12 +1,13 @@
 // `importconsists <list>`: turns an old route-editor consist list into consist assets, one
 // per train ("train-0", "train-1", ... up to the first missing number). The list is read in
 // the working folder the process started in; the program folder is restored on every path.
-// A train whose name matches an existing local consist is left out, and so is one whose new
-// asset the daemon did not create or whose folder it did not name: its config is never
-// written anywhere else (an unknown folder would be the working folder). A config that
-// cannot be written is an error naming the file, and that asset is not committed (the
-// commit would install the daemon's stub config in its place) but reverted, so no nameless
-// stub stays open for editing.
+// A train whose name matches an existing local consist is left out. Every other train that
+// does not become a committed consist is an error naming it, after the daemon's note saying
+// why (the store held by another program, say), and the command fails: a new asset the
+// daemon did not create, or whose folder it did not name, gets no config (an unknown folder
+// would be the working folder); a config that cannot be written is named with its cause,
+// and that asset is not committed (the commit would install the daemon's stub config in its
+// place) but reverted, so no nameless stub stays open for editing.
 #include <memory>
 #include <set>
 #include <string>
@@ -94,32 +95,45 @@ ACSChunkRef ConsistConfig(const KUID& kuid, const Kiv::String& name, const ACSCh
     return config;
 }
 
-void ImportTrain(const ACSChunkRef& train, ResultsLog& log) {
+void AddConsistError(ResultsLog& log, const KUID& kuid, const Kiv::String& name,
+                     const std::string& what) {
+    const std::string text = std::string("The consist \"") + name.c_str() + "\" " + what;
+    AddAssetError(log, kuid, text.c_str());
+}
+
+// False, with an error naming the consist after the daemon's note saying why, when the
+// train was not made into a committed consist. A train left out is no failure.
+bool ImportTrain(const ACSChunkRef& train, const char* listPath, ResultsLog& log) {
     const Kiv::PString nameTag = Name("name");
     const Kiv::PString listTag = Name("list");
-    if (!train.HasTag(nameTag) || !train.HasTag(listTag)) return;
+    if (!train.HasTag(nameTag) || !train.HasTag(listTag)) return true;
     const Kiv::String name = train.GetNamedTag(nameTag);
-    if (ConsistExists(name)) return;
-    KAVAssetHandle handle = KAVClient::CreateAsset(KUID::Null(), true, Kiv::String());
-    if (!handle.IsValid()) return;
+    if (ConsistExists(name)) return true;
+    KAVAssetHandle handle = KAVClient::CreateAsset(KUID::Null(), true, Kiv::String(), &log);
     Kiv::PString location;
     Kiv::File::Path folder;
-    if (!handle.FetchDetails(location, folder) || folder.View().empty()) return;
+    if (!handle.IsValid() || !handle.FetchDetails(location, folder) || folder.View().empty()) {
+        if (handle.IsValid()) KAVClient::RevertAsset(handle, &log);
+        AddConsistError(log, KUID::Null(), name,
+                        "was not made: the database made no asset for it.");
+        return false;
+    }
     const KUID kuid = handle.Record()->kuid;
     const ACSChunkRef config = ConsistConfig(kuid, name, train.GetNamedSoup(listTag));
     Kiv::File::Path file = folder;
     file.AddPath("config.txt");
     std::string error;
-    if (!SaveUserSoupFile(config, file.c_str(), "txt", error)) {
-        const std::string text = std::string("The consist \"") + name.c_str() +
-                                 "\" was not committed: its config " + file.c_str() +
-                                 " cannot be written (" + error + ").";
-        AddAssetError(log, kuid, text.c_str());
+    if (!SaveUserSoupFile(config, file.c_str(), "txt", {listPath}, error)) {
+        AddConsistError(log, kuid, name,
+                        std::string("was not committed: its config ") + file.c_str() +
+                            " cannot be written (" + error + ").");
         KAVClient::RevertAsset(handle, &log);
-        return;
+        return false;
     }
     bool secondResult = false;
-    KAVClient::CommitAsset(handle, 0, &log, secondResult);
+    if (KAVClient::CommitAsset(handle, 0, &log, secondResult)) return true;
+    AddConsistError(log, kuid, name, "was not committed.");
+    return false;
 }
 
 } // namespace
@@ -131,9 +145,12 @@ int CommandImportConsists(CommandContext& context) {
         AddError(context.log, "Invalid input path.");
         return -1;
     }
+    bool allMade = true;
     for (int32_t t = 0; list.HasTag(Numbered("train-", t)); ++t)
-        ImportTrain(list.GetNamedSoup(Numbered("train-", t)), context.log);
-    return 0;
+        allMade = ImportTrain(list.GetNamedSoup(Numbered("train-", t)), context.Element(2),
+                              context.log) &&
+                  allMade;
+    return allMade ? 0 : -1;
 }
 
 } // namespace KodrinUtil

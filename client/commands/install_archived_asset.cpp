@@ -68,10 +68,12 @@ bool RemoveArchivedConfigFiles(const ACSChunkRef& files, const Kiv::File::Path& 
     return true;
 }
 
-// A handle on the asset: the installed one opened for edit, else a new one.
-KAVAssetHandle GetHandle(const KAVAssetInfo& info, const KUID& kuid, const Kiv::String& name) {
-    if (info.valid) return KAVClient::OpenAsset(kuid, true, nullptr);
-    return KAVClient::CreateAsset(kuid, false, name);
+// A handle on the asset: the installed one opened for edit, else a new one. The daemon's
+// note saying why it gave none (its store held by another program, say) reaches the log.
+KAVAssetHandle GetHandle(const KAVAssetInfo& info, const KUID& kuid, const Kiv::String& name,
+                         ResultsLog& log) {
+    if (info.valid) return KAVClient::OpenAsset(kuid, true, &log);
+    return KAVClient::CreateAsset(kuid, false, name, &log);
 }
 
 // False when the handler (if any) keeps the installed asset as it is.
@@ -105,7 +107,7 @@ KUID InstallArchivedAsset(const CDPAsset& asset, ResultsLog& log, int32_t option
         options &= ~kInstallCommitted;
     }
 
-    KAVAssetHandle handle = GetHandle(info, kuid, name);
+    KAVAssetHandle handle = GetHandle(info, kuid, name, log);
     Kiv::PString location;
     Kiv::File::Path folder;
     if (!handle.IsValid() || !handle.FetchDetails(location, folder) || folder.IsEmpty()) {

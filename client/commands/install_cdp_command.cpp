@@ -2,9 +2,12 @@
 // messages into the command's log. The command succeeds only when every asset of the
 // archive was installed: the daemon's count is not 0 and its out byte says the install is
 // complete; otherwise the daemon's entries say which asset failed and why (an error of our
-// own stands in when it gave none). A request the link did not carry names the archive in
-// an error; one that went out whole and lost its answer may have been carried out, so its
-// error says that `status` tells. The dispatcher has refused a missing path already.
+// own stands in when it gave none). An archive that does not open for reading (missing, a
+// folder, one the user may not read) is named after the daemon's words with the system's
+// reason, since those words give none or read as a damaged archive. A request the link did
+// not carry names the archive in an error; one that went out whole and lost its answer may
+// have been carried out, so its error says that `status` tells. The dispatcher has refused a
+// missing path already.
 #include <string>
 
 #include "client/commands/install_archived_asset.h"
@@ -45,6 +48,7 @@ int CommandInstallCDP(CommandContext& context) {
             "Not every asset of the archive " + std::string(path.View()) + " was installed.";
         AddError(context.log, text.c_str());
     }
+    AddReadCause(context.log, path.c_str());
     return -1;
 }
 

@@ -5,7 +5,7 @@
 // user names (foundation/files/user_file.h): an old file is replaced only once the new one
 // is complete, so a full disk keeps the old backup, a link stays a link and a FIFO or device
 // is written to as it stands; a failure of either command is an error entry saying why (the
-// system's error text, or the file looked for). Each asset whose keywords the daemon did not
+// file and the system's error text). Each asset whose keywords the daemon did not
 // take is named by an error of its own, after the daemon's note saying why; an asset the
 // daemon does not know is passed over in silence.
 #include "client/commands/database_commands.h"
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/files/file_paths.h"
+#include "foundation/files/read_failure.h"
 #include "foundation/results/results_log.h"
 #include "foundation/soup/chunk_ref.h"
 #include "foundation/soup/soup_file.h"
@@ -49,7 +50,7 @@ bool BackupKeywords(const char* folder, const char* name, const char* extension,
     }
     Kiv::File::Path path(folder);
     path.AddPath(name);
-    return SaveUserSoupFile(soup, path.c_str(), extension, error);
+    return SaveUserSoupFile(soup, path.c_str(), extension, {}, error);
 }
 
 bool ImportKeywords(const char* folder, const char* name, const char* extension, ResultsLog& log) {
@@ -57,9 +58,13 @@ bool ImportKeywords(const char* folder, const char* name, const char* extension,
     if (!soup.LoadFromFile(folder, name, extension, false)) {
         Kiv::File::Path path(folder);
         path.AddPath(name);
-        const ResultsLogParameters parameters = {{"FILE_NAME", WithForwardSlashes(path.View())}};
+        const std::string why = WhyUnreadable(path.c_str());
+        const ResultsLogParameters parameters = {{"FILE_NAME", WithForwardSlashes(path.View())},
+                                                 {"ERROR", why}};
         log.AddEntry(ResultsLogKind::Error, nullptr,
-                     "Unable to read the keyword file '$(FILE_NAME)'", &parameters);
+                     why.empty() ? "Unable to read the keyword file '$(FILE_NAME)'"
+                                 : "Unable to read the keyword file '$(FILE_NAME)': $(ERROR)",
+                     &parameters);
         return false;
     }
     bool allSet = true;

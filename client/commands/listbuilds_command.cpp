@@ -3,7 +3,8 @@
 // followed, a FIFO with a reader is written to, a FIFO without one, a read-only file or a
 // folder is refused, and an old file is replaced only by the whole new list. The file is
 // opened before the daemon is asked, so a path that cannot be written fails at once and
-// asks nothing; a list the lost link cut short replaces nothing.
+// asks nothing: "Failed to open output file.", with the path and the cause on the line
+// after it (command_context.h, AddCause). A list the lost link cut short replaces nothing.
 #include <string>
 
 #include "client/commands/asset_commands.h"
@@ -27,8 +28,9 @@ int CommandListBuilds(CommandContext& context) {
     UserFileWriter file;
     std::string error;
     const std::string path = Kiv::PathPolicy::Resolve(context.Element(2));
-    if (!file.Open(path, UserFileWriter::Mode::kReplace, error)) {
-        AddFileError(context.log, "Failed to open output file: $(ERROR)", error);
+    if (!file.Open(path, UserFileWriter::Mode::kReplace, {}, error)) {
+        AddError(context.log, "Failed to open output file.");
+        AddCause(context.log, error.c_str());
         return -1;
     }
     const uint64_t lost = KAVClient::LostRequests();

@@ -2,7 +2,6 @@
 // the path and the cause, so the user is never told a ".gse" exists that was not written.
 #include "client/commands/script_commands.h"
 #include "client/commands/startup_folder_scope.h"
-#include "foundation/results/results_log.h"
 #include "script_compiler/script_file.h"
 
 namespace KodrinUtil {
@@ -43,8 +42,7 @@ int EncryptScript(CommandContext& context, EncryptScriptFile& script) {
     script.Close();
     if (saved) return 0;
     AddError(context.log, "Failed to write output file.");
-    // The path and the cause on the line after, as information: one failure, one error.
-    context.log.AddEntry(ResultsLogKind::Information, nullptr, Kiv::String(error));
+    AddCause(context.log, error.c_str());
     return -1;
 }
 

@@ -103,9 +103,9 @@ void CDPArchive::RebuildTables() {
     root_.SetNamedTagInt("package-version", 1);
 }
 
-Kiv::PString CDPArchive::Save(const char* path) const {
+Kiv::PString CDPArchive::Save(const char* path, const UserFileInputs& inputs) const {
     if (!HasSoupForm(nullptr, path)) return SetError(CDPMessages::kCannotSave);
     std::string cause;
-    if (SaveUserSoupFile(root_, path, nullptr, cause)) return Kiv::PString();
-    return SetError(CDPMessages::kCannotWriteArchive, path, cause.c_str());
+    if (SaveUserSoupFile(root_, path, nullptr, inputs, cause)) return Kiv::PString();
+    return SetError("%s\n%s", CDPMessages::kCannotSave, cause.c_str());
 }

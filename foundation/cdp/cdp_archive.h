@@ -13,6 +13,7 @@
 #include "engine/file_path.h"
 #include "engine/pstring.h"
 #include "foundation/cdp/cdp_asset.h"
+#include "foundation/files/user_file.h"
 #include "foundation/soup/chunk_ref.h"
 #include "foundation/soup/raw_data.h"
 #include "foundation/soup/soup_depth.h"
@@ -50,9 +51,10 @@ class CDPArchive {
     void RebuildTables();
     // Saves in the form the path's extension names ("cdp", "cdp2", "chump", "txt") to a
     // file the user named (SaveUserSoupFile): an old archive is replaced only when the new
-    // one is complete, a link stays a link; the error names the path and the cause (the
-    // system's error text) when the write fails.
-    Kiv::PString Save(const char* path) const;
+    // one is complete, a link stays a link, and a path that reaches one of the inputs (the
+    // files the archive was made from) is refused. A write that fails gives kCannotSave with
+    // the path and the cause (the system's error text) on the line after it.
+    Kiv::PString Save(const char* path, const UserFileInputs& inputs = {}) const;
 
     // Writes a "files" tree below baseFolder + relativePath. Children with names or
     // extensions outside the rules are skipped silently; other failures are reported and

@@ -91,6 +91,18 @@ bool WriteFlushed(int fd, const fs::path& target, std::string_view bytes, std::s
     return true;
 }
 
+// Run as root: the old target's owner and group on the new file, then its mode again, since
+// a change of owner may clear the set-user and set-group bits. True when there is nothing to
+// keep (not root, no old target, the same owner); false with errno.
+bool KeepOwner(int fd, const fs::path& target, std::optional<mode_t> mode) {
+    struct stat old {};
+    if (::geteuid() != 0 || ::stat(target.c_str(), &old) != 0) return true;
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) return false;
+    if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) return true;
+    return ::fchown(fd, old.st_uid, old.st_gid) == 0 && (!mode || ::fchmod(fd, *mode) == 0);
+}
+
 void FlushFolder(const fs::path& folder) {
     const int fd =
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -113,12 +125,18 @@ void AtomicReplacement::Discard() {
 }
 
 bool AtomicReplacement::Begin(const fs::path& target, std::string& error,
-                              std::optional<mode_t> mode) {
+                              std::optional<mode_t> mode, bool keepOwner) {
     Discard();
     target_ = target;
-    fd_ = CreateBeside(target, ModeFor(target, mode), temporary_);
-    if (fd_ >= 0) return true;
-    error = Cause("cannot write", target, errno);
+    const std::optional<mode_t> wanted = ModeFor(target, mode);
+    fd_ = CreateBeside(target, wanted, temporary_);
+    if (fd_ < 0) {
+        error = Cause("cannot write", target, errno);
+        return false;
+    }
+    if (!keepOwner || KeepOwner(fd_, target, wanted)) return true;
+    error = Cause("cannot keep the owner and group of", target, errno);
+    Discard();
     return false;
 }
 

@@ -33,9 +33,12 @@ class AtomicReplacement {
     AtomicReplacement(const AtomicReplacement&) = delete;
     AtomicReplacement& operator=(const AtomicReplacement&) = delete;
 
-    // False with the cause; the modes are those of WriteFileAtomically.
+    // False with the cause; the modes are those of WriteFileAtomically. With keepOwner, a
+    // process run as root gives the new file the old target's owner and group, as cp keeps
+    // them when root writes over another user's file; when they cannot be kept, nothing is
+    // replaced.
     [[nodiscard]] bool Begin(const std::filesystem::path& target, std::string& error,
-                             std::optional<mode_t> mode = std::nullopt);
+                             std::optional<mode_t> mode = std::nullopt, bool keepOwner = false);
     // After a successful Begin, once; false with the cause, the target untouched.
     [[nodiscard]] bool Commit(std::string_view bytes, std::string& error);
 

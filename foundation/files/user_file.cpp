@@ -2,7 +2,9 @@
 // that a dangling link still yields the file it names and a loop ends; then the kind of file
 // found decides between the atomic replacement and a write in place. The right to write a
 // plain file is asked of access(2) before it is replaced, since the rename over it needs only
-// the folder's; a write in place meets the file's own mode when it is opened.
+// the folder's; a write in place meets the file's own mode when it is opened. An input is
+// the same file as the one found when both have one device and inode number, so a link and
+// a second name of the file are caught alike.
 #include "foundation/files/user_file.h"
 
 #include <fcntl.h>
@@ -31,6 +33,8 @@ struct Followed {
     fs::path path;
     bool exists = false;
     mode_t type = 0; // S_IFMT bits, when it exists
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
 bool FollowLinks(const fs::path& given, Followed& found, std::string& error) {
@@ -38,13 +42,14 @@ bool FollowLinks(const fs::path& given, Followed& found, std::string& error) {
     for (int followed = 0; followed <= kMaxLinksFollowed; ++followed) {
         struct stat status {};
         if (::lstat(at.c_str(), &status) != 0) {
-            found = {at, false, 0};
+            found = {at, false, 0, 0, 0};
             if (errno == ENOENT) return true;
             error = Cause("cannot write", at, std::strerror(errno));
             return false;
         }
         if (!S_ISLNK(status.st_mode)) {
-            found = {at, true, static_cast<mode_t>(status.st_mode & S_IFMT)};
+            found = {at, true, static_cast<mode_t>(status.st_mode & S_IFMT), status.st_dev,
+                     status.st_ino};
             return true;
         }
         std::error_code failure;
@@ -57,6 +62,20 @@ bool FollowLinks(const fs::path& given, Followed& found, std::string& error) {
     }
     error = Cause("cannot write", given, std::strerror(ELOOP));
     return false;
+}
+
+// False, with cp's words in error, when an input is the file found, by whatever name.
+bool IsNotAnInput(const fs::path& given, const Followed& found, const UserFileInputs& inputs,
+                  std::string& error) {
+    if (!found.exists) return true;
+    for (const fs::path& input : inputs) {
+        struct stat status {};
+        if (::stat(input.c_str(), &status) != 0) continue;
+        if (status.st_dev != found.device || status.st_ino != found.inode) continue;
+        error = "'" + given.string() + "' and '" + input.string() + "' are the same file";
+        return false;
+    }
+    return true;
 }
 
 bool IsWrittenInPlace(mode_t type, bool append) {
@@ -109,9 +128,10 @@ UserFileWriter::~UserFileWriter() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool UserFileWriter::Open(const fs::path& path, Mode mode, std::string& error) {
+bool UserFileWriter::Open(const fs::path& path, Mode mode, const UserFileInputs& inputs,
+                          std::string& error) {
     Followed found;
-    if (!FollowLinks(path, found, error)) return false;
+    if (!FollowLinks(path, found, error) || !IsNotAnInput(path, found, inputs, error)) return false;
     path_ = found.path;
     const bool append = mode == Mode::kAppend;
     const mode_t type = found.exists ? found.type : S_IFREG;
@@ -120,7 +140,7 @@ bool UserFileWriter::Open(const fs::path& path, Mode mode, std::string& error) {
             error = Cause("cannot write", path_, std::strerror(errno));
             return false;
         }
-        return replacement_.Begin(path_, error);
+        return replacement_.Begin(path_, error, std::nullopt, true);
     }
     if (!IsWrittenInPlace(type, append)) {
         error = Cause("cannot write", path_, RefusedKind(type));
@@ -142,7 +162,9 @@ bool UserFileWriter::Finish(std::string_view bytes, std::string& error) {
     return ok;
 }
 
-bool WriteUserFile(const fs::path& path, std::string_view bytes, std::string& error) {
+bool WriteUserFile(const fs::path& path, std::string_view bytes, const UserFileInputs& inputs,
+                   std::string& error) {
     UserFileWriter writer;
-    return writer.Open(path, UserFileWriter::Mode::kReplace, error) && writer.Finish(bytes, error);
+    return writer.Open(path, UserFileWriter::Mode::kReplace, inputs, error) &&
+           writer.Finish(bytes, error);
 }

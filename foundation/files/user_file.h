@@ -6,20 +6,29 @@
 // refused as cp refuses it, never renamed over. A FIFO or a character device, after links,
 // is written to as it stands and never renamed over; a FIFO that no process holds open for
 // reading is refused rather than waited on. A folder, a block device, a socket or an endless
-// chain of links is refused with the path and the reason. UserFileWriter applies the same
-// rule in two steps, and can append to a plain file in place (a shell's ">>").
-// The files the program keeps for itself are written by WriteFileAtomically alone.
+// chain of links is refused with the path and the reason. A file that is one of the writer's
+// inputs, reached by a link or by another name of the same file (a hard link), is refused as
+// cp refuses it ("'<path>' and '<input>' are the same file"), so a writer never turns its own
+// input into its output. Run as root over another user's file, the new file keeps that
+// file's owner and group, as cp keeps them. UserFileWriter applies the same rule in two
+// steps, and can append to a plain file in place (a shell's ">>"). The files the program
+// keeps for itself are written by WriteFileAtomically alone.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/files/atomic_file.h"
 
+// The files a writer read to make what it writes, as it opened them: none of them is ever
+// written. A writer that reads no file the user named passes none.
+using UserFileInputs = std::vector<std::filesystem::path>;
+
 // False with the cause (what could not be done, the path and the system's reason) in error.
 [[nodiscard]] bool WriteUserFile(const std::filesystem::path& path, std::string_view bytes,
-                                 std::string& error);
+                                 const UserFileInputs& inputs, std::string& error);
 
 // For a writer that must know the file can be written before it has the bytes (a command
 // that asks the daemon first, a compile whose log is named before it runs): Open settles
@@ -39,7 +48,8 @@ class UserFileWriter {
     UserFileWriter& operator=(const UserFileWriter&) = delete;
 
     // Once; false with the cause in error.
-    [[nodiscard]] bool Open(const std::filesystem::path& path, Mode mode, std::string& error);
+    [[nodiscard]] bool Open(const std::filesystem::path& path, Mode mode,
+                            const UserFileInputs& inputs, std::string& error);
     // After a successful Open, once; false with the cause in error.
     [[nodiscard]] bool Finish(std::string_view bytes, std::string& error);
 

@@ -170,7 +170,7 @@ bool HasSoupForm(const char* extension, const char* name) {
 }
 
 bool SaveUserSoupFile(const ACSChunkRef& soup, const char* path, const char* extension,
-                      std::string& error) {
+                      const UserFileInputs& inputs, std::string& error) {
     if (!path || !*path) {
         error = "no file name given";
         return false;
@@ -189,5 +189,8 @@ bool SaveUserSoupFile(const ACSChunkRef& soup, const char* path, const char* ext
     const Kiv::DynamicBuffer& buffer = bytes.GetBuffer();
     const std::string_view data(reinterpret_cast<const char*>(buffer.GetData()),
                                 buffer.GetDataLength());
-    return WriteUserFile(Kiv::PathPolicy::Resolve(path), data, error);
+    UserFileInputs resolved;
+    for (const std::filesystem::path& input : inputs)
+        resolved.emplace_back(Kiv::PathPolicy::Resolve(input.string()));
+    return WriteUserFile(Kiv::PathPolicy::Resolve(path), data, resolved, error);
 }

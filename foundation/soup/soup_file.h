@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "foundation/files/user_file.h"
 #include "foundation/soup/chunk_ref.h"
 
 enum class SoupFileStatus {
@@ -41,7 +42,8 @@ bool HasSoupForm(const char* extension, const char* name);
 // path) to path, a file the user named, relative to the working folder unless absolute, as
 // foundation/files/user_file.h writes such files: a link is followed, the file it names is
 // replaced only once the new one is complete (on any failure the old file stays), and a
-// FIFO or character device is written to as it stands. False with the cause in error (for a
-// write failure, the system's error text).
+// FIFO or character device is written to as it stands; a path that reaches one of the
+// inputs (the files the soup was made from, as the user named them) is refused. False with
+// the cause in error (for a write failure, the system's error text).
 bool SaveUserSoupFile(const ACSChunkRef& soup, const char* path, const char* extension,
-                      std::string& error);
+                      const UserFileInputs& inputs, std::string& error);

@@ -112,8 +112,9 @@ class KAVAssetRequests {
     // over an asset it does not know in silence.
     static bool SetAssetKeywords(const KUID& kuid, const Kiv::String& keywords,
                                  ResultsLog* log = nullptr);
-    // 58: a new KUID; null on failure.
-    static KUID GenerateKUID();
+    // 58: a new KUID; null on failure. The daemon's note saying why it made none reaches log
+    // when one is given.
+    static KUID GenerateKUID(ResultsLog* log = nullptr);
 
     // 121, 122 under the lower-cased key; nothing is sent for an empty key.
     static ACSChunkRef GetLocalData(const KUID& kuid, const Kiv::PString& key);

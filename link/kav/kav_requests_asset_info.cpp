@@ -121,8 +121,8 @@ uint32_t KAVAssetRequests::LocateAssetFile(const KUID& kuid, int32_t value, Kiv:
     return result;
 }
 
-KUID KAVAssetRequests::GenerateKUID() {
+KUID KAVAssetRequests::GenerateKUID(ResultsLog* log) {
     KAVRequest request;
-    if (!request.Send(kReqGenerateKUID)) return KUID::Null();
+    if (!request.Send(kReqGenerateKUID, nullptr, log)) return KUID::Null();
     return KUID::ReadBinary(request.Reply());
 }

@@ -132,7 +132,8 @@ TEST_F(CreateCDPTest, AssetTheDaemonCouldNotHandOverStopsTheCommand) {
     }
 }
 
-// The error names the archive and the system's reason, once: in the log.
+// The error is the archive's own line, then the path and the system's reason on the line
+// after it, once: in the log.
 TEST_F(CreateCDPTest, ArchiveThatCannotBeSavedSaysWhy) {
     const struct {
         std::string output;
@@ -144,11 +145,10 @@ TEST_F(CreateCDPTest, ArchiveThatCannotBeSavedSaysWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         EXPECT_EQ(Run({"createcdp", c.output.c_str(), "<kuid:1234:1>"}), -1);
-        const std::string head = "- <NULL> : Unable to write archive file '" + c.output + "': ";
-        const std::vector<std::string> lines = LogLines();
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
-        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+        EXPECT_EQ(LogLines(),
+                  (std::vector<std::string>{
+                      "- <NULL> : Unable to write archive file. Needs to be .cdp file extension",
+                      "; <NULL> : cannot write " + c.output + ": " + c.reason}));
         EXPECT_EQ(err_, "");
     }
 }
@@ -163,8 +163,8 @@ TEST_F(CreateCDPTest, ArchiveOnAFullDiskKeepsTheOldOne) {
         result = Run({"createcdp", Output().c_str(), "<kuid:1234:1>", "<kuid:1234:2>"});
     }
     EXPECT_EQ(result, -1);
-    ASSERT_EQ(LogLines().size(), 1u);
-    EXPECT_NE(LogLines()[0].find("File too large"), std::string::npos) << LogLines()[0];
+    ASSERT_EQ(LogLines().size(), 2u);
+    EXPECT_NE(LogLines()[1].find("File too large"), std::string::npos) << LogLines()[1];
     EXPECT_EQ(FileBytes(Output()), old);
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.Path()))

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "command_test_support.h"
 
@@ -38,19 +41,24 @@ std::string FileBytes(const std::string& path) {
     return text.str();
 }
 
+// The null KUID fails with a line of its own saying so, since this daemon sent no note.
 TEST_F(CommandTest, GenerateKuidPrintsTheThreeNumberForm) {
-    const std::tuple<Bytes, int, const char*> cases[] = {
-        {KuidBytes(1234, 99, 0), 0, "<KUID2:1234:99:0>\n"},
-        {KuidBytes(-5, 7, 3), 0, "<KUID2:-5:7:3>\n"},
-        {KuidBytes(-1, -1, 127), -1, "<KUID2:-1:4294967295:127>\n"},
+    using Lines = std::vector<std::string>;
+    const std::tuple<Bytes, int, const char*, Lines> cases[] = {
+        {KuidBytes(1234, 99, 0), 0, "<KUID2:1234:99:0>\n", {}},
+        {KuidBytes(-5, 7, 3), 0, "<KUID2:-5:7:3>\n", {}},
+        {KuidBytes(-1, -1, 127),
+         -1,
+         "<KUID2:-1:4294967295:127>\n",
+         {"- <NULL> : The asset database made no new KUID."}},
     };
-    for (const auto& [reply, result, line] : cases) {
+    for (const auto& [reply, result, line, logged] : cases) {
         ForgetPayloads();
         Answer(58, reply);
         EXPECT_EQ(Run({"generatekuid"}), result) << line;
         EXPECT_EQ(out_, line);
         EXPECT_EQ(OnlyPayload(58), Bytes{});
-        EXPECT_TRUE(LogLines().empty());
+        EXPECT_EQ(LogLines(), logged);
     }
     TakeLinkDown();
     EXPECT_EQ(Run({"generatekuid"}), -1);
@@ -81,8 +89,8 @@ TEST_F(CommandTest, ListBuildsToAPathThatCannotBeWrittenAsksNothing) {
     };
     for (const auto& [path, error] : cases) {
         EXPECT_EQ(Run({"listbuilds", path.c_str()}), -1) << path;
-        EXPECT_EQ(LogLines(),
-                  std::vector<std::string>{"- <NULL> : Failed to open output file: " + error});
+        EXPECT_EQ(LogLines(), (std::vector<std::string>{"- <NULL> : Failed to open output file.",
+                                                        "; <NULL> : " + error}));
     }
     EXPECT_TRUE(Payloads(253).empty());
 }

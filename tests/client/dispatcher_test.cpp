@@ -136,15 +136,15 @@ TEST_F(DispatcherTest, KuidArgumentsReachTheDaemonStrictlyParsed) {
     EXPECT_EQ(LogLines(), Lines{"- <NULL> : Unknown AssetID."});
 }
 
-// The word in any case reaches fpxparse; an archive that cannot be read is one error (its
-// text, from the installation's interface text, is checked end to end) and nothing is sent
-// to the daemon.
+// The word in any case reaches fpxparse; an archive that cannot be read is one error, with
+// its cause on the line after (the texts, from the installation's interface text, are
+// checked end to end), and nothing is sent to the daemon.
 TEST_F(DispatcherTest, FPXParseOfAnUnreadableArchiveFailsAndSendsNothing) {
     RecordOnly(kAllRequests);
     EXPECT_EQ(Run({"FPXParse", "/no/Such/Delivery.cdp"}), -1);
     EXPECT_EQ(out_, "");
     EXPECT_EQ(log_->ErrorCount(), 1);
-    EXPECT_EQ(log_->EntryCount(), 1);
+    EXPECT_EQ(log_->EntryCount(), 2);
     EXPECT_EQ(RequestsSent(kAllRequests), 0u);
 }
 

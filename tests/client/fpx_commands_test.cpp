@@ -2,9 +2,14 @@
 // escaping, KUID lists, one asset's own archive and a thumbnail written beside the
 // service's archive, the bounded passes that fetch missing dependencies, and deleting every
 // local asset.
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "client/commands/fpx_commands.h"
 #include "client/startup_objects.h"
@@ -79,7 +84,7 @@ TEST_F(FPXCommandTest, WriteAssetToCDPSavesTheAssetWithItsChecksum) {
     Answer(48, SoupBytes(config));
     ResultsLog log;
     const std::string path = folder.Path("kuid 12 1.cdp");
-    EXPECT_TRUE(KodrinUtil::WriteAssetToCDP(KUID(12, 1, 0), path.c_str(), log));
+    EXPECT_TRUE(KodrinUtil::WriteAssetToCDP(KUID(12, 1, 0), path.c_str(), "", log));
     EXPECT_EQ(OnlyPayload(48), Concat({KuidBytes(12, 1, 0), Le32(3)}));
     EXPECT_EQ(log.EntryCount(), 0);
     CDPArchive archive;
@@ -88,11 +93,18 @@ TEST_F(FPXCommandTest, WriteAssetToCDPSavesTheAssetWithItsChecksum) {
     EXPECT_TRUE(archive.GetAsset(0).VerifyChecksum());
 
     EXPECT_TRUE(
-        KodrinUtil::WriteAssetToCDP(KUID(12, 1, 0), folder.Path("no/such/a.cdp").c_str(), log));
-    ASSERT_EQ(log.ErrorCount(), 1);
+        KodrinUtil::WriteAssetToCDP(KUID(12, 1, 0), folder.Path("no/such/a.cdp").c_str(), "", log));
+    // The archive's line as the error; the path and the cause after it, as information.
+    std::vector<std::pair<int32_t, std::string>> entries;
     for (const ResultsLogEntry& entry : log.Entries())
-        EXPECT_EQ(entry.text.Std().rfind("Unable to write asset to CDP: ", 0), 0u)
-            << entry.text.Std();
+        entries.emplace_back(entry.kind, entry.text.Std());
+    const std::vector<std::pair<int32_t, std::string>> expected = {
+        {ResultsLogKind::Error, "Unable to write asset to CDP: Unable to write archive file. "
+                                "Needs to be .cdp file extension"},
+        {ResultsLogKind::Information,
+         "cannot write " + folder.Path("no/such/a.cdp") + ": " + std::strerror(ENOENT)},
+    };
+    EXPECT_EQ(entries, expected);
 }
 
 // The daemon lists dependencies per pass; the installer answers per dependency. A daemon

@@ -157,9 +157,10 @@ TEST_F(ImportConsistsTest, TrainsAreTakenUpToTheFirstGapAndSomeAreLeftOut) {
     EXPECT_NE(FileText(assetFolder_.Path("2/config.txt")).find("\"C\""), std::string::npos);
 }
 
-// Without an asset, or without its folder, there is nowhere to write: the train is left out
-// and no config.txt lands in the working folder.
-TEST_F(ImportConsistsTest, ATrainWithoutItsAssetOrFolderIsLeftOutAndWritesNothing) {
+// Without an asset, or without its folder, there is nowhere to write: the consist is not
+// made, which is an error naming it and fails the command, and no config.txt lands in the
+// working folder.
+TEST_F(ImportConsistsTest, ATrainWithoutItsAssetOrFolderFailsAndWritesNothing) {
     WriteList(Train(0, "A", true));
     const Bytes replies[] = {
         Concat({kNoHandle, KuidBytes(-1, -1, 127), PStr(""), Str("")}),
@@ -169,7 +170,9 @@ TEST_F(ImportConsistsTest, ATrainWithoutItsAssetOrFolderIsLeftOutAndWritesNothin
     for (const Bytes& reply : replies) {
         ForgetPayloads();
         Answer(35, reply);
-        EXPECT_EQ(Run({"importconsists", "consists.txt"}), 0);
+        EXPECT_EQ(Run({"importconsists", "consists.txt"}), -1);
+        EXPECT_EQ(LogLines(), Lines{"- <NULL> : The consist \"A\" was not made: the database "
+                                    "made no asset for it."});
         EXPECT_EQ(Payloads(35).size(), 1u);
         EXPECT_TRUE(Payloads(34).empty());
         EXPECT_TRUE(LeftNoConfigBehind());
@@ -178,7 +181,8 @@ TEST_F(ImportConsistsTest, ATrainWithoutItsAssetOrFolderIsLeftOutAndWritesNothin
 
 // A config that cannot be written (the folder the daemon named is not there) is an error
 // naming the file, and that consist is not committed with the daemon's stub config but
-// reverted, so no nameless stub stays open for editing; the next train is imported as usual.
+// reverted, so no nameless stub stays open for editing; the next train is imported as usual
+// and the command fails.
 TEST_F(ImportConsistsTest, AConfigThatCannotBeWrittenIsNamedAndNotCommitted) {
     WriteList(Train(0, "A", true) + Train(1, "B", true));
     RecordOnly({33});
@@ -189,7 +193,7 @@ TEST_F(ImportConsistsTest, AConfigThatCannotBeWrittenIsNamedAndNotCommitted) {
         response.reply =
             Concat({kHandle, KuidBytes(12, 100 + created_, 0), PStr("editing"), Str(folder)});
     });
-    EXPECT_EQ(Run({"importconsists", "consists.txt"}), 0);
+    EXPECT_EQ(Run({"importconsists", "consists.txt"}), -1);
     const std::string file = gone + "/config.txt";
     EXPECT_EQ(LogLines(),
               Lines{"- <kuid:12:101> : The consist \"A\" was not committed: its config " + file +
@@ -198,6 +202,20 @@ TEST_F(ImportConsistsTest, AConfigThatCannotBeWrittenIsNamedAndNotCommitted) {
     EXPECT_EQ(Payloads(33).size(), 1u);
     EXPECT_NE(FileText(assetFolder_.Path("2/config.txt")).find("\"B\""), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(gone));
+}
+
+// A commit the daemon refuses leaves that consist uncommitted: an error names it, the next
+// train is still imported, and the command fails.
+TEST_F(ImportConsistsTest, ACommitTheDaemonRefusesIsNamedAndFailsTheCommand) {
+    WriteList(Train(0, "A", true) + Train(1, "B", true));
+    CreateAssetsIn();
+    int commits = 0;
+    AnswerEach(34, [&commits](const DaemonRequest&, DaemonResponse& response) {
+        response.reply = Concat({Byte(++commits == 1 ? 0 : 1), Byte(0)});
+    });
+    EXPECT_EQ(Run({"importconsists", "consists.txt"}), -1);
+    EXPECT_EQ(LogLines(), Lines{"- <kuid:12:101> : The consist \"A\" was not committed."});
+    EXPECT_EQ(commits, 2);
 }
 
 TEST_F(ImportConsistsTest, AListThatDoesNotLoadFailsInTheProgramFolder) {

@@ -211,10 +211,12 @@ TEST_F(InstallCommandsTest, InstallCDPSendsTheAbsolutePathAndFollowsTheDaemonsRe
         ResultsLog log;
         EXPECT_EQ(install_test::Run("installCDP", c.argument, log), c.result) << c.argument;
         EXPECT_EQ(Payloads(40).back(), InstallPayload(c.sent, 2, false)) << c.argument;
+        // None of these archives is there: a failure names the reason after its own line.
         const std::vector<std::string> said =
             c.result == 0 ? std::vector<std::string>{}
-                          : std::vector<std::string>{"3 Not every asset of the archive " + c.sent +
-                                                     " was installed."};
+                          : std::vector<std::string>{
+                                "3 Not every asset of the archive " + c.sent + " was installed.",
+                                "1 cannot read " + c.sent + ": No such file or directory"};
         EXPECT_EQ(install_test::EntryLines(log), said) << c.argument;
     }
     TakeLinkDown();

@@ -163,7 +163,8 @@ TEST_F(KeywordsTest, ImportSendsEachTagsKeywordsToItsAsset) {
     EXPECT_EQ(Run({"importkeywords"}), -1);
     EXPECT_TRUE(Payloads(54).empty());
     EXPECT_EQ(LogLines(), std::vector<std::string>{"- <NULL> : Unable to read the keyword file '" +
-                                                   folder_.Path("KeywordsDump.dat") + "'"});
+                                                   folder_.Path("KeywordsDump.dat") +
+                                                   "': No such file or directory"});
 }
 
 // The daemon answers keywords it did not store with a note of an error naming the asset: the

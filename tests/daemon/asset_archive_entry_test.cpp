@@ -329,12 +329,14 @@ TEST_F(ArchivedAssetTest, FoldersNestedBeyondWhatAnArchiveHoldsAreRefused) {
         folder = folder.GetNamedSoup("d");
     EXPECT_EQ(Blob(folder, "bottom.txt"), Bytes({1, 0, 0, 0, 0x00, 'b'}));
 
-    // One level more is refused.
+    // One level more is refused in the folder rule's words, which name the bound.
     WriteWagonFile(chain + "d/bottom.txt", "b");
     const Exchange exchange = Send(kRequestArchivedAsset, EntryPayload(1));
     EXPECT_EQ(exchange.reply, kNullSoup);
     ASSERT_EQ(exchange.entries.size(), 1u);
-    EXPECT_NE(exchange.entries[0].find("nested too deeply"), std::string::npos);
+    EXPECT_NE(exchange.entries[0].find(" holds folders nested more than 509 levels deep."),
+              std::string::npos)
+        << exchange.entries[0];
 }
 
 // While the asset is being archived, an install over it, a commit, a revert and a deletion

@@ -54,13 +54,14 @@ TEST(ArgumentChecksE2E, EachMissingOrWrongArgumentGivesItsErrorAndExit255) {
     }
 }
 
-// fpxparse with an archive that does not exist: the archive named, exit 255.
+// fpxparse with an archive that does not exist: the archive named, with the system's reason
+// on the line after, exit 255.
 TEST(ArgumentChecksE2E, FPXParseOfAMissingArchiveNamesItAndExits255) {
     e2e::Installation install;
     const e2e::ToolResult result = install.Run({"fpxparse", "/no/such/delivery.cdp"});
-    EXPECT_EQ(
-        result.out,
-        "- <NULL> : Cannot read the archive /no/such/delivery.cdp.\nOK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(result.out, "- <NULL> : Cannot read the archive /no/such/delivery.cdp.\n"
+                          "; <NULL> : cannot read /no/such/delivery.cdp: No such file or "
+                          "directory\nOK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(result.exitCode, 255);
 }
 

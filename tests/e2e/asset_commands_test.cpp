@@ -206,7 +206,7 @@ TEST_F(AssetCommandsE2E, NewKuidsBuildListAndCategorySearch) {
 
     const fs::path missing = install_.FilesFolder() / "missing" / "builds.txt";
     result = Run({"listbuilds", missing.string()});
-    EXPECT_EQ(result.out, "- <NULL> : Failed to open output file: cannot write " +
+    EXPECT_EQ(result.out, "- <NULL> : Failed to open output file.\n; <NULL> : cannot write " +
                               missing.string() + ": No such file or directory\n" + kOneError);
     EXPECT_EQ(result.exitCode, 255);
 
@@ -236,8 +236,8 @@ TEST_F(AssetCommandsE2E, CreateCDPRefusesAnAssetThatIsNotLocal) {
     EXPECT_FALSE(fs::exists(refused));
 }
 
-// An archive that cannot be written says why (not that the extension is wrong), once, as an
-// error line; an old archive in its place stays as it was.
+// An archive that cannot be written keeps the archive's own line and says why on the line
+// after it, one failure counted once; an old archive in its place stays as it was.
 TEST_F(AssetCommandsE2E, CreateCDPThatCannotWriteSaysWhy) {
     const struct {
         fs::path output;
@@ -249,11 +249,10 @@ TEST_F(AssetCommandsE2E, CreateCDPThatCannotWriteSaysWhy) {
     for (const auto& c : cases) {
         const ToolResult result = install_.Run({"createcdp", c.output.string(), "<kuid:12:1>"});
         EXPECT_EQ(result.exitCode, 255) << c.reason;
-        const std::string head =
-            "- <NULL> : Unable to write archive file '" + c.output.string() + "': ";
-        EXPECT_EQ(result.out.rfind(head, 0), 0u) << result.out;
-        EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
-        EXPECT_EQ(result.out.substr(result.out.find('\n') + 1), kOneError) << result.out;
+        EXPECT_EQ(result.out,
+                  "- <NULL> : Unable to write archive file. Needs to be .cdp file extension\n"
+                  "; <NULL> : cannot write " +
+                      c.output.string() + ": " + c.reason + "\n" + kOneError);
         EXPECT_EQ(result.err, "");
     }
 }
@@ -267,8 +266,10 @@ TEST_F(AssetCommandsE2E, SetLanguageTakesEffectAtTheNextStart) {
     EXPECT_NE(result.out.find("'interfaceFrench.chump'"), std::string::npos) << result.out;
     // Only English text ships: French messages fall back to it, never to the bare key.
     result = Run({"fpxparse", "/no/such/delivery.cdp"});
-    EXPECT_EQ(result.out,
-              "- <NULL> : Cannot read the archive /no/such/delivery.cdp.\n" + kOneError);
+    EXPECT_EQ(result.out, "- <NULL> : Cannot read the archive /no/such/delivery.cdp.\n"
+                          "; <NULL> : cannot read /no/such/delivery.cdp: No such file or "
+                          "directory\n" +
+                              kOneError);
 }
 
 // The account's password is in the daemon's table (and its journal): no one but the owner

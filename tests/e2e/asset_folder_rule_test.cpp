@@ -155,7 +155,8 @@ TEST_F(AssetFolderRuleE2E, AnEditCopyThatIsALinkIsRefusedAndNothingMoves) {
 // nests 512 and an archive's "assets", the asset's entry and its "files" lie above them. An
 // edit that deep commits, archives and installs again from its archive; one level more is
 // refused by a commit and by an install in the same words, so no installed asset is one
-// that createcdp cannot archive.
+// that createcdp cannot archive; an installed folder made deeper by hand is refused by
+// createcdp in the same words.
 TEST_F(AssetFolderRuleE2E, FoldersNestAsDeepAsAnArchiveHoldsFiles) {
     constexpr int kDeepest = 509;
     const auto nested = [](fs::path folder, int levels) {
@@ -183,6 +184,16 @@ TEST_F(AssetFolderRuleE2E, FoldersNestAsDeepAsAnArchiveHoldsFiles) {
     EXPECT_EQ(reinstalled.out, "+ " + std::string(kShed) + " : Installed.\n" + kNoErrors);
     const fs::path installed = install_.Root() / "UserData" / "local" / copy.filename();
     EXPECT_EQ(e2e::ReadText(nested(installed, kDeepest) / "bottom.txt"), "deep\n");
+
+    // Made one level deeper in place, the installed folder is refused by createcdp in the
+    // same words, and no line blames the asset's KUID.
+    e2e::WriteFile(nested(installed, kDeepest + 1) / "below.txt", "deeper\n");
+    const fs::path deeper = install_.FilesFolder() / "deeper.cdp";
+    const ToolResult refused = install_.Run({"createcdp", deeper.string(), kShed});
+    EXPECT_EQ(refused.out, std::string("- ") + kShed + " : The folder " + installed.string() +
+                               tooDeep + "OK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(refused.exitCode, 255);
+    EXPECT_FALSE(fs::exists(deeper));
 
     const fs::path lamp = install_.FilesFolder() / "lamp" / "asset";
     e2e::WriteFile(lamp / "config.txt",

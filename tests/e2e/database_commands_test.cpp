@@ -152,7 +152,7 @@ TEST(DatabaseCommandsE2E, KeywordFailuresSayWhy) {
     ToolResult result = install.Run({"importkeywords"});
     EXPECT_EQ(result.out, "- <NULL> : Unable to read the keyword file '" +
                               (install.Root() / "KeywordsDump.dat").string() +
-                              "'\nOK (1 Errors, 0 Warnings)\n");
+                              "': No such file or directory\nOK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(result.exitCode, 255);
 
     result = install.Run({"backupkeywords", "missing/folder/k.dat"});

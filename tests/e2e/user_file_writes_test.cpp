@@ -4,8 +4,10 @@
 // names gets what a plain path gets; the FIFO stays a FIFO and its reader gets those bytes;
 // a FIFO that no process reads is refused at once, with its path and the reason. A file the
 // user may not write, or one in a folder the user may not write, is refused and keeps its
-// bytes (the tool then runs as another user than root). A FIFO stands in for a device: no
-// test aims a writer at a device of the machine.
+// bytes (the tool then runs as another user than root). A writer never writes over its own
+// input, reached by a link or by a second name of the file, and run as root it keeps the
+// owner of another user's file. A FIFO stands in for a device: no test aims a writer at a
+// device of the machine.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon/asset_install_test_support.h"
 #include "support/other_user.h"
 #include "tool_process.h"
 
@@ -224,6 +227,101 @@ TEST_F(UserFileWritesE2E, AReadOnlyFileIsRefusedAndKeepsItsBytes) {
         EXPECT_EQ(fs::status(locked).permissions(), readOnly) << writer.name;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder / "shut"))
             EXPECT_EQ(entry.path().extension(), ".gs") << entry.path();
+    }
+}
+
+// A writer whose output is one of its own inputs, by a link or by a second name of the file
+// (a hard link), is refused in cp's words, and the input keeps its bytes: encrypt's ".gse"
+// beside its source, the library compile writes beside its source (linked to the source or
+// to an include), compile's "-b" log, and fpxparse's archive of one asset beside the
+// archive delivered.
+TEST_F(UserFileWritesE2E, AWriterNeverWritesOverItsOwnInput) {
+    struct Case {
+        const char* what;
+        fs::path input;  // the file that must keep its bytes
+        fs::path output; // made a link to the input, or a second name of it
+        std::vector<std::string> args;
+        std::string said;  // the refusal's line, whole
+        bool fails = true; // the command fails; fpxparse's own archives are described only
+    };
+    const auto same = [](const fs::path& output, const fs::path& input) {
+        return "'" + output.string() + "' and '" + input.string() + "' are the same file\n";
+    };
+    std::vector<Case> cases;
+    const fs::path scripts = Folder("encrypt");
+    e2e::WriteFile(scripts / "lamp.gs", "class Lamp { };\n");
+    cases.push_back({"encrypt",
+                     scripts / "lamp.gs",
+                     scripts / "lamp.gse",
+                     {"encrypt", (scripts / "lamp.gs").string()},
+                     "; <NULL> : " + same(scripts / "lamp.gse", scripts / "lamp.gs")});
+    const fs::path compiles = Folder("compile");
+    e2e::WriteFile(compiles / "inc.gs", "class Base { };\n");
+    e2e::WriteFile(compiles / "top.gs", "include \"inc.gs\"\nclass Top isclass Base { };\n");
+    e2e::WriteFile(compiles / "good.gs", "class Good { };\n");
+    const std::vector<std::string> compileTop = {"compile", (compiles / "top.gs").string()};
+    cases.push_back(
+        {"compile over its source", compiles / "top.gs", compiles / "top.gsl", compileTop,
+         "Unable to open output file.\n" + same(compiles / "top.gsl", compiles / "top.gs")});
+    cases.push_back(
+        {"compile over an include", compiles / "inc.gs", compiles / "top.gsl", compileTop,
+         "Unable to open output file.\n" + same(compiles / "top.gsl", compiles / "inc.gs")});
+    cases.push_back(
+        {"compile's log",
+         compiles / "good.gs",
+         compiles / "build.log",
+         {"compile", (compiles / "good.gs").string(), "-b" + (compiles / "build.log").string()},
+         "Unable to write the compile log: " + same(compiles / "build.log", compiles / "good.gs")});
+    const fs::path delivered = Folder("fpxparse");
+    ACSChunkRef shed = install_test::ArchivedAsset(KUID(1000, 1, 0), "Shed", {{"a.txt", "roof"}});
+    ASSERT_EQ(install_test::SaveArchive((delivered / "delivery.cdp").string(), {shed}), "");
+    cases.push_back({"fpxparse",
+                     delivered / "delivery.cdp",
+                     delivered / "kuid 1000 1.cdp",
+                     {"fpxparse", (delivered / "delivery.cdp").string()},
+                     same(delivered / "kuid 1000 1.cdp", delivered / "delivery.cdp"),
+                     false});
+
+    for (const Case& c : cases) {
+        const std::string before = FileText(c.input);
+        for (const bool hard : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (hard ? ", a hard link" : ", a link"));
+            fs::remove(c.output);
+            if (hard)
+                fs::create_hard_link(c.input, c.output);
+            else
+                fs::create_symlink(c.input.filename(), c.output);
+            const ToolResult result = install_.Run(c.args);
+            EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
+            if (c.fails) {
+                EXPECT_EQ(result.exitCode, 255) << result.out;
+            }
+            EXPECT_EQ(FileText(c.input), before);
+            EXPECT_EQ(fs::is_symlink(c.output), !hard);
+            EXPECT_TRUE(fs::equivalent(c.input, c.output));
+        }
+    }
+}
+
+// Run as root over another user's file, each writer keeps that file's owner, group and mode,
+// as cp does, so the user can still read and replace what is theirs.
+TEST_F(UserFileWritesE2E, RootKeepsTheOwnerOfAnotherUsersFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root writes over another user's file";
+    constexpr uid_t kOwner = 54321;
+    constexpr gid_t kGroup = 54322;
+    for (const Writer& writer : kWriters) {
+        const fs::path theirs = Folder(writer.name) / (std::string("theirs.") + writer.extension);
+        e2e::WriteFile(theirs, "OLD\n");
+        ASSERT_EQ(chown(theirs.c_str(), kOwner, kGroup), 0);
+        ASSERT_EQ(chmod(theirs.c_str(), 0640), 0);
+        const ToolResult result = Run(writer, theirs);
+        EXPECT_EQ(result.exitCode, 0) << writer.name << ": " << result.out;
+        struct stat status {};
+        ASSERT_EQ(stat(theirs.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, kOwner) << writer.name;
+        EXPECT_EQ(status.st_gid, kGroup) << writer.name;
+        EXPECT_EQ(status.st_mode & 07777, 0640u) << writer.name;
+        EXPECT_NE(FileText(theirs), "OLD\n") << writer.name;
     }
 }
 

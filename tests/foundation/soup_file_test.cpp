@@ -178,7 +178,7 @@ TEST_F(SoupFileTest, AnAtomicSaveOfASoupTooDeepToWriteSaysSoAndKeepsTheOldFile) 
         Write(name, "old");
         std::string error;
         const ACSChunkRef& soup = name[0] == 'd' ? deep : looped;
-        EXPECT_FALSE(SaveUserSoupFile(soup, At(name).c_str(), nullptr, error)) << name;
+        EXPECT_FALSE(SaveUserSoupFile(soup, At(name).c_str(), nullptr, {}, error)) << name;
         EXPECT_EQ(
             error,
             "the soup is nested more than 512 levels deep, holds itself, or is too large to write")
@@ -187,7 +187,7 @@ TEST_F(SoupFileTest, AnAtomicSaveOfASoupTooDeepToWriteSaysSoAndKeepsTheOldFile) 
     }
     looped.RemoveNamedTag("self"); // the soup can go now
     std::string error;
-    EXPECT_TRUE(SaveUserSoupFile(looped, At("looped.txt").c_str(), nullptr, error)) << error;
+    EXPECT_TRUE(SaveUserSoupFile(looped, At("looped.txt").c_str(), nullptr, {}, error)) << error;
 }
 
 // A loader over the scratch folder: a file that does not open is NotOpened, an empty one

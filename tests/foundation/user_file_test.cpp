@@ -2,9 +2,10 @@
 // or a dangling link) names gets the bytes while the link stays a link; a FIFO is written to
 // as it stands when a reader holds it and refused at once when none does; a folder and a
 // link loop are refused with the path and the reason; a file the user may not write is
-// refused as cp refuses it and keeps its bytes. UserFileWriter's two steps and its append
-// mode follow the same rule. A FIFO stands in for a device: no test writes to a device of
-// the machine.
+// refused as cp refuses it and keeps its bytes, and so is a file that is one of the
+// writer's inputs, by whatever name. Run as root, another user's file keeps its owner.
+// UserFileWriter's two steps and its append mode follow the same rule. A FIFO stands in for
+// a device: no test writes to a device of the machine.
 #include "foundation/files/user_file.h"
 
 #include <fcntl.h>
@@ -66,7 +67,7 @@ TEST_F(UserFileTest, ALinkStaysALinkAndWhatItNamesGetsTheBytes) {
     for (const Case& c : cases) {
         c.make();
         std::string error;
-        ASSERT_TRUE(WriteUserFile(At(c.named), "new bytes", error)) << c.what << ": " << error;
+        ASSERT_TRUE(WriteUserFile(At(c.named), "new bytes", {}, error)) << c.what << ": " << error;
         EXPECT_EQ(Text(c.landed), "new bytes") << c.what;
         EXPECT_EQ(TypeOf(c.landed), fs::file_type::regular) << c.what;
         const fs::file_type named =
@@ -88,7 +89,8 @@ TEST_F(UserFileTest, AFifoIsWrittenToAsItStandsOrRefusedWithoutAReader) {
         const int reader = open(At("pipe").c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(reader, 0);
         std::string error;
-        ASSERT_TRUE(WriteUserFile(At(named), "through the pipe", error)) << named << ": " << error;
+        ASSERT_TRUE(WriteUserFile(At(named), "through the pipe", {}, error))
+            << named << ": " << error;
         char got[64] = {};
         EXPECT_EQ(read(reader, got, sizeof got), 16) << named;
         EXPECT_EQ(std::string(got), "through the pipe") << named;
@@ -96,7 +98,7 @@ TEST_F(UserFileTest, AFifoIsWrittenToAsItStandsOrRefusedWithoutAReader) {
         EXPECT_EQ(TypeOf("pipe"), fs::file_type::fifo) << named;
         EXPECT_EQ(TypeOf("to-pipe"), fs::file_type::symlink) << named;
 
-        EXPECT_FALSE(WriteUserFile(At(named), "nobody reads", error)) << named;
+        EXPECT_FALSE(WriteUserFile(At(named), "nobody reads", {}, error)) << named;
         EXPECT_EQ(error, "cannot write " + At("pipe") +
                              ": it is a FIFO that no process has open for reading")
             << named;
@@ -121,7 +123,7 @@ TEST_F(UserFileTest, WhatCannotBeWrittenIsRefusedWithThePathAndTheReason) {
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(WriteUserFile(At(c.named), "x", error)) << c.named;
+        EXPECT_FALSE(WriteUserFile(At(c.named), "x", {}, error)) << c.named;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.named << ": " << error;
     }
     EXPECT_EQ(TypeOf("to-folder"), fs::file_type::symlink);
@@ -170,7 +172,7 @@ TEST_F(UserFileTest, AFileTheUserMayNotWriteIsRefusedAndKeepsItsBytes) {
             for (const auto& c : cases) {
                 UserFileWriter writer;
                 std::string error = "written";
-                if (writer.Open(At(c.named), c.mode, error)) (void)writer.Finish("NEW", error);
+                if (writer.Open(At(c.named), c.mode, {}, error)) (void)writer.Finish("NEW", error);
                 all += error + "\n";
             }
             return all;
@@ -196,9 +198,77 @@ TEST_F(UserFileTest, RootMayReplaceAReadOnlyFile) {
     Make("locked.dat", Ascii("OLD\n"));
     fs::permissions(At("locked.dat"), fs::perms::owner_read);
     std::string error;
-    ASSERT_TRUE(WriteUserFile(At("locked.dat"), "NEW", error)) << error;
+    ASSERT_TRUE(WriteUserFile(At("locked.dat"), "NEW", {}, error)) << error;
     EXPECT_EQ(Text("locked.dat"), "NEW");
     EXPECT_EQ(fs::status(At("locked.dat")).permissions(), fs::perms::owner_read);
+}
+
+// A writer's input is never its output, whatever name reaches it: the input itself, a link
+// or a chain of links to it, a second name of the same file (a hard link), or the input
+// named through a link of its own. Each is refused in cp's words, in both modes, and the
+// input keeps its bytes; a copy of the input, or an input that does not exist, refuses
+// nothing.
+TEST_F(UserFileTest, AnOutputThatIsTheWritersInputIsRefusedByEveryName) {
+    using Mode = UserFileWriter::Mode;
+    Make("source.gs", Ascii("SOURCE"));
+    fs::create_symlink("source.gs", At("link.gse"));
+    fs::create_symlink("link.gse", At("chain.gse"));
+    fs::create_hard_link(At("source.gs"), At("hard.gse"));
+    fs::create_symlink("source.gs", At("to-source.gs"));
+    const struct {
+        const char* named;
+        const char* input;
+    } refused[] = {
+        {"source.gs", "source.gs"}, {"link.gse", "source.gs"},     {"chain.gse", "source.gs"},
+        {"hard.gse", "source.gs"},  {"source.gs", "to-source.gs"}, {"hard.gse", "to-source.gs"},
+    };
+    for (const auto& c : refused) {
+        for (const Mode mode : {Mode::kReplace, Mode::kAppend}) {
+            SCOPED_TRACE(std::string(c.named) + " from " + c.input);
+            UserFileWriter writer;
+            std::string error;
+            EXPECT_FALSE(writer.Open(At(c.named), mode, {At("other.gs"), At(c.input)}, error));
+            EXPECT_EQ(error, "'" + At(c.named) + "' and '" + At(c.input) + "' are the same file");
+        }
+        std::string error;
+        EXPECT_FALSE(WriteUserFile(At(c.named), "OUTPUT", {At(c.input)}, error)) << c.named;
+    }
+    EXPECT_EQ(Text("source.gs"), "SOURCE");
+    EXPECT_EQ(TypeOf("link.gse"), fs::file_type::symlink);
+    EXPECT_EQ(TypeOf("hard.gse"), fs::file_type::regular);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), {}), 5);
+
+    Make("copy.gse", Ascii("SOURCE"));
+    std::string error;
+    ASSERT_TRUE(WriteUserFile(At("copy.gse"), "OUTPUT", {At("source.gs")}, error)) << error;
+    ASSERT_TRUE(WriteUserFile(At("new.gse"), "OUTPUT", {At("missing.gs")}, error)) << error;
+    EXPECT_EQ(Text("copy.gse"), "OUTPUT");
+    EXPECT_EQ(Text("source.gs"), "SOURCE");
+}
+
+// Run as root over another user's file, as cp does, the new file keeps that file's owner,
+// group and mode, also when a link leads to it; a new file is root's own.
+TEST_F(UserFileTest, RootWritingAnotherUsersFileKeepsItsOwnerAndGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root writes over another user's file";
+    constexpr uid_t kOwner = 54321;
+    constexpr gid_t kGroup = 54322;
+    Make("theirs.dat", Ascii("OLD"));
+    ASSERT_EQ(chown(At("theirs.dat").c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chmod(At("theirs.dat").c_str(), 0640), 0);
+    fs::create_symlink("theirs.dat", At("to-theirs.dat"));
+    for (const char* named : {"theirs.dat", "to-theirs.dat", "mine.dat"}) {
+        std::string error;
+        ASSERT_TRUE(WriteUserFile(At(named), "NEW", {}, error)) << named << ": " << error;
+    }
+    struct stat theirs {};
+    ASSERT_EQ(stat(At("theirs.dat").c_str(), &theirs), 0);
+    EXPECT_EQ(theirs.st_uid, kOwner);
+    EXPECT_EQ(theirs.st_gid, kGroup);
+    EXPECT_EQ(theirs.st_mode & 07777, 0640u);
+    EXPECT_EQ(Text("theirs.dat"), "NEW");
+    struct stat mine {};
+    ASSERT_EQ(stat(At("mine.dat").c_str(), &mine), 0);
+    EXPECT_EQ(mine.st_uid, 0u);
 }
 
 // Open settles the write and refuses at once; a writer that never finishes leaves the file
@@ -211,7 +281,7 @@ TEST_F(UserFileTest, TheTwoStepWriterAppendsAndLeavesAnUnfinishedFileAsItWas) {
     Make("kept.dat", Ascii("old"));
     {
         UserFileWriter writer;
-        ASSERT_TRUE(writer.Open(At("kept.dat"), Mode::kReplace, error)) << error;
+        ASSERT_TRUE(writer.Open(At("kept.dat"), Mode::kReplace, {}, error)) << error;
     }
     EXPECT_EQ(Text("kept.dat"), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(root_), {}), 1);
@@ -220,7 +290,7 @@ TEST_F(UserFileTest, TheTwoStepWriterAppendsAndLeavesAnUnfinishedFileAsItWas) {
     fs::create_symlink("build.log", At("to-log"));
     for (const char* named : {"build.log", "to-log", "new.log"}) {
         UserFileWriter writer;
-        ASSERT_TRUE(writer.Open(At(named), Mode::kAppend, error)) << named << ": " << error;
+        ASSERT_TRUE(writer.Open(At(named), Mode::kAppend, {}, error)) << named << ": " << error;
         ASSERT_TRUE(writer.Finish("more\n", error)) << named << ": " << error;
     }
     EXPECT_EQ(Text("build.log"), "first\nmore\nmore\n");
@@ -229,18 +299,18 @@ TEST_F(UserFileTest, TheTwoStepWriterAppendsAndLeavesAnUnfinishedFileAsItWas) {
 
     ASSERT_TRUE(MakeFifo("pipe"));
     UserFileWriter unread;
-    EXPECT_FALSE(unread.Open(At("pipe"), Mode::kAppend, error));
+    EXPECT_FALSE(unread.Open(At("pipe"), Mode::kAppend, {}, error));
     EXPECT_EQ(error,
               "cannot write " + At("pipe") + ": it is a FIFO that no process has open for reading");
     fs::create_directories(At("folder"));
     UserFileWriter folder;
-    EXPECT_FALSE(folder.Open(At("folder"), Mode::kAppend, error));
+    EXPECT_FALSE(folder.Open(At("folder"), Mode::kAppend, {}, error));
     EXPECT_EQ(error, "cannot write " + At("folder") + ": it is a folder");
 
     const int reader = open(At("pipe").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     UserFileWriter gone;
-    ASSERT_TRUE(gone.Open(At("pipe"), Mode::kAppend, error)) << error;
+    ASSERT_TRUE(gone.Open(At("pipe"), Mode::kAppend, {}, error)) << error;
     close(reader);
     EXPECT_FALSE(gone.Finish("lost", error));
     EXPECT_EQ(error, "cannot write " + At("pipe") + ": " + std::strerror(EPIPE));

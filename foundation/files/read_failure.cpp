@@ -1,0 +1,25 @@
+// The reason of a failed read open, in the system's words where the system gave one.
+#include "foundation/files/read_failure.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/file.h"
+
+namespace {
+
+std::string Reason(const Kiv::FileResult& opened) {
+    if (opened.GetSystemError() != 0) return std::strerror(opened.GetSystemError());
+    if (opened.GetCode() == Kiv::FileResult::kIsAFolder) return std::strerror(EISDIR);
+    if (opened.GetCode() == Kiv::FileResult::kInvalidArgument)
+        return "it is neither a plain file nor a device";
+    return opened.Text();
+}
+
+} // namespace
+
+std::string WhyUnreadable(const std::string& path) {
+    Kiv::File file;
+    const Kiv::FileResult opened = file.Open(path.c_str(), Kiv::File::kOpenReadShared);
+    return opened.IsOk() ? std::string() : Reason(opened);
+}

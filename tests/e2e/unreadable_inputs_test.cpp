@@ -1,0 +1,90 @@
+// Reads that fail, end to end as an ordinary user: each command keeps its own words and
+// names the file and the system's reason after them, so an archive the user may not read
+// never reads as a damaged one and a missing archive or a folder says which it is. Covered:
+// installcdp and fpxparse of an archive, importkeywords of its keyword file and compile of
+// a source. Root reads everything, so when the test runs as root the tool runs as another
+// user, in an installation made that user's own.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "daemon/asset_install_test_support.h"
+#include "support/other_user.h"
+#include "tool_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOneError = "OK (1 Errors, 0 Warnings)\n";
+
+std::string CannotRead(const fs::path& path, int error) {
+    return "cannot read " + path.string() + ": " + std::strerror(error);
+}
+
+TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
+    const std::optional<test_support::OtherUser> user = test_support::FindOtherUser();
+    if (!user) GTEST_SKIP() << "the test runs as root and the machine has no user \"nobody\"";
+    e2e::Installation install;
+    const fs::path files = install.FilesFolder();
+    const fs::path shut = files / "shut.cdp";
+    ACSChunkRef shed = install_test::ArchivedAsset(KUID(1000, 1, 0), "Shed", {{"a.txt", "roof"}});
+    ASSERT_EQ(install_test::SaveArchive(shut.string(), {shed}), "");
+    fs::create_directories(files / "folder.cdp");
+    const fs::path keywords = install.WriteFile("KeywordsDump.dat", "<kuid:12:1> \"coal\"\r\n");
+    e2e::WriteFile(files / "shut.gs", "class Shut { };\n");
+    for (const fs::path& file : {shut, keywords, files / "shut.gs"})
+        fs::permissions(file, fs::perms::owner_write);
+
+    const std::string notACDP = "Content could not be read, as the file is not a valid CDP";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"installcdp", shut.string()},
+         "- <NULL> : " + notACDP + "\n; <NULL> : " + CannotRead(shut, EACCES) + "\n" + kOneError},
+        {{"installcdp", (files / "folder.cdp").string()},
+         "- <NULL> : Cannot read the archive " + (files / "folder.cdp").string() +
+             ".\n; <NULL> : " + CannotRead(files / "folder.cdp", EISDIR) + "\n" + kOneError},
+        {{"installcdp", (files / "missing.cdp").string()},
+         "- <NULL> : Cannot read the archive " + (files / "missing.cdp").string() +
+             ".\n; <NULL> : " + CannotRead(files / "missing.cdp", ENOENT) + "\n" + kOneError},
+        {{"fpxparse", shut.string()},
+         "- <NULL> : Cannot read the archive " + shut.string() +
+             ".\n; <NULL> : " + CannotRead(shut, EACCES) + "\n" + kOneError},
+        {{"importkeywords"},
+         "- <NULL> : Unable to read the keyword file '" + keywords.string() +
+             "': " + std::strerror(EACCES) + "\n" + kOneError},
+        {{"compile", "shut.gs"},
+         "Could not read file shut.gs.\n" + CannotRead("shut.gs", EACCES) +
+             "\n- <NULL> : The script did not compile: 1 errors.\n" + kOneError},
+    };
+    test_support::GiveToOtherUser(*user, install.Root().parent_path());
+    std::string why;
+    const std::optional<std::string> answers = test_support::RunAsOtherUser(
+        *user,
+        [&] {
+            std::string all;
+            for (const auto& c : cases) {
+                const e2e::ToolResult result = install.Run(c.args, files);
+                all += std::to_string(result.exitCode) + " " + result.out + '\x1e';
+            }
+            return all;
+        },
+        why);
+    if (!answers) GTEST_SKIP() << why;
+    std::istringstream records(*answers);
+    for (const auto& c : cases) {
+        std::string record;
+        std::getline(records, record, '\x1e');
+        EXPECT_EQ(record, "255 " + c.out) << c.args[0];
+    }
+}
+
+} // namespace
