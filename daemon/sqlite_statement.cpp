@@ -86,6 +86,14 @@ int64_t SqliteStatement::ColumnInt(int column) const {
     return sqlite3_column_int64(statement_, column);
 }
 
+bool SqliteStatement::ColumnInt32(int column, int32_t& value) const {
+    if (!ColumnIsInt(column)) return false;
+    const int64_t number = ColumnInt(column);
+    if (number < INT32_MIN || number > INT32_MAX) return false;
+    value = static_cast<int32_t>(number);
+    return true;
+}
+
 bool SqliteStatement::SumMatches(int columns) const {
     std::string row;
     for (int column = 0; column < columns; ++column) {

@@ -41,6 +41,8 @@ class SqliteStatement {
     bool ColumnIsInt(int column) const;
     std::string ColumnBlob(int column) const;
     int64_t ColumnInt(int column) const;
+    // The column's integer when it holds one within int32_t's range; false otherwise.
+    bool ColumnInt32(int column, int32_t& value) const;
     // Whether the column after the first columns holds their sum.
     bool SumMatches(int columns) const;
 
