@@ -54,7 +54,9 @@ class SqliteStatement {
     std::string bound_;        // the values bound so far, as the sum reads them
 };
 
-// The connection's last error as a sentence fragment: "<SQLite's text> (code <n>)".
+// The connection's last error as a sentence fragment: "<SQLite's text> (code <n>)", with the
+// system's cause for a file that cannot be opened or read ("unable to open database file
+// (code 14: Permission denied)").
 std::string SqliteError(sqlite3* db);
 // A step of a change that failed: error takes "cannot <step>: <the connection's last
 // error>". Always false.
