@@ -48,6 +48,12 @@ class LinkedRun {
     fs::path folder_;
 };
 
+// Ends the daemon and waits until it is gone, so that its files may be moved.
+void Close(const Installation& install, const LinkedRun& tool) {
+    tool.Ok({"closekavdaemon"});
+    ASSERT_TRUE(e2e::WaitFor([&] { return install.DaemonProcesses().empty(); }));
+}
+
 // Installs the example, edits it (a file added to the edit copy), commits, repairs and
 // restarts the daemon; the committed file and the local modification must survive. The
 // example's folder is given as the user names it (through the link, when there is one).
@@ -77,7 +83,7 @@ TEST(LinkedFoldersE2E, AUserDataThatIsALinkServes) {
     const LinkedRun tool(install, install.Tool(), install.Root());
     const fs::path examples = test_support::SourceTree() / "examples";
     tool.Ok({"installfrompath", (examples / "station_lamp").string()});
-    tool.Ok({"closekavdaemon"});
+    ASSERT_NO_FATAL_FAILURE(Close(install, tool));
     const fs::path userData = install.Root() / "UserData";
     const fs::path elsewhere = install.FilesFolder() / "other-disk" / "UD";
     fs::create_directories(elsewhere.parent_path());
@@ -92,7 +98,7 @@ TEST(LinkedFoldersE2E, AUserDataThatIsALinkServes) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(elsewhere / "kavtable.db")));
 
     // A store made anew through the link: the records are rebuilt from the folders.
-    tool.Ok({"closekavdaemon"});
+    ASSERT_NO_FATAL_FAILURE(Close(install, tool));
     fs::rename(elsewhere / "kavtable.db", install.FilesFolder() / "kavtable.db");
     EXPECT_EQ(tool.Run({"status", kLamp}).out,
               "+ " + kLamp + " : eIadlmf : BD;RRD : Station lamp\n" + kNoErrors);
