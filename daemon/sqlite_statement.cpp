@@ -1,6 +1,8 @@
 // The prepared statement wrapper; every failure is left to the caller through the codes.
 #include "daemon/sqlite_statement.h"
 
+#include <cstring>
+
 #include "foundation/streams/little_endian.h"
 #include "foundation/text/fnv1a.h"
 
@@ -86,6 +88,14 @@ int64_t SqliteStatement::ColumnInt(int column) const {
     return sqlite3_column_int64(statement_, column);
 }
 
+bool SqliteStatement::ColumnInt32(int column, int32_t& value) const {
+    if (!ColumnIsInt(column)) return false;
+    const int64_t number = ColumnInt(column);
+    if (number < INT32_MIN || number > INT32_MAX) return false;
+    value = static_cast<int32_t>(number);
+    return true;
+}
+
 bool SqliteStatement::SumMatches(int columns) const {
     std::string row;
     for (int column = 0; column < columns; ++column) {
@@ -102,8 +112,13 @@ bool SqliteStatement::SumMatches(int columns) const {
 }
 
 std::string SqliteError(sqlite3* db) {
-    return std::string(sqlite3_errmsg(db)) + " (code " +
-           std::to_string(sqlite3_extended_errcode(db)) + ")";
+    const int code = sqlite3_extended_errcode(db);
+    // SQLite keeps the system's error of a failed read, write or open, and its own text
+    // does not name it.
+    const bool system = (code & 0xff) == SQLITE_IOERR || code == SQLITE_CANTOPEN;
+    const int cause = system ? sqlite3_system_errno(db) : 0;
+    return std::string(sqlite3_errmsg(db)) + " (code " + std::to_string(code) +
+           (cause != 0 ? std::string(": ") + std::strerror(cause) : std::string()) + ")";
 }
 
 bool Failed(sqlite3* db, const char* step, std::string& error) {

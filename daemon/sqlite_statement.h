@@ -41,6 +41,8 @@ class SqliteStatement {
     bool ColumnIsInt(int column) const;
     std::string ColumnBlob(int column) const;
     int64_t ColumnInt(int column) const;
+    // The column's integer when it holds one within int32_t's range; false otherwise.
+    bool ColumnInt32(int column, int32_t& value) const;
     // Whether the column after the first columns holds their sum.
     bool SumMatches(int columns) const;
 
@@ -52,7 +54,9 @@ class SqliteStatement {
     std::string bound_;        // the values bound so far, as the sum reads them
 };
 
-// The connection's last error as a sentence fragment: "<SQLite's text> (code <n>)".
+// The connection's last error as a sentence fragment: "<SQLite's text> (code <n>)", with the
+// system's cause for a file that cannot be opened or read ("unable to open database file
+// (code 14: Permission denied)").
 std::string SqliteError(sqlite3* db);
 // A step of a change that failed: error takes "cannot <step>: <the connection's last
 // error>". Always false.

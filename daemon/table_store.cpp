@@ -1,16 +1,20 @@
 // Opening and checking the table store, and taking it once it is found whole. The checks
 // write nothing to the store, its log or its journal: every file of the store must be a
-// plain file, refused by name before any is opened (a named pipe would hang the start, and
-// the daemon changes no file through a link); the log's frames are read before SQLite
+// plain file of one name, refused by name before any is opened (a named pipe would hang the
+// start, and the daemon changes no file through a link, a hard link included: the folders
+// above the store may be links); the log's frames are read before SQLite
 // opens the store (wal_frames.h); the checks and the reading of every row run on a
 // read-only connection that does not fold the log into the store when it closes (it writes
 // only the log's index "kavtable.db-shm", made anew from the log by the first connection
 // after a kill); and whatever that reading made beside the store (an empty log, the index)
 // is removed when the store is refused. Only a store found whole has its files made
 // private, is opened for writing, switched to its log (a store left in SQLite's rollback
-// journal mode) and upgraded. A store another program holds locked is in use, not damaged,
-// and is refused as such, as are files of another user and a newer daemon's store: moving
-// those aside would lose what only the table holds (table_store_refusal.h).
+// journal mode) and upgraded. Only damage (SQLite's word for it, a row that does not decode,
+// a damaged log) is refused with the advice to move the store aside: a store another
+// program holds locked is in use, and is refused as such, as are files of another user, a
+// newer daemon's store and every other failure (a permission, an I/O error), each by its
+// cause, since moving those aside would lose what only the table holds
+// (table_store_refusal.h).
 #include "daemon/table_store.h"
 
 #include <fcntl.h>
@@ -34,6 +38,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr mode_t kStoreMode = 0600;
+// The end of a refusal that changed nothing and whose cause is not damage.
+constexpr const char* kNothingChanged = "; nothing was changed";
 // The store's companions: SQLite's log, its index, and the rollback journal of a store
 // left in that mode.
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
@@ -42,14 +48,6 @@ constexpr const char* kReadingMakes[] = {"-wal", "-shm"};
 
 fs::path Companion(const fs::path& store, const char* ending) {
     return fs::path(store.string() + ending);
-}
-
-// Gives the plain file its owner's mode, never through a link; false with errno set.
-bool MakePrivate(const fs::path& file) {
-    struct stat status {};
-    if (::lstat(file.c_str(), &status) != 0) return false;
-    if ((status.st_mode & 07777) == kStoreMode) return true;
-    return ::fchmodat(AT_FDCWD, file.c_str(), kStoreMode, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The start log's line for the torn tail of the log that SQLite drops.
@@ -103,16 +101,26 @@ bool TableStore::RefuseDamaged(const std::string& why, std::string& error) {
     return Refuse(CannotUse() + why + MoveAsideAdvice(files_), error);
 }
 
+bool TableStore::RefuseFailed(const std::string& why, std::string& error) {
+    return Refuse(CannotUse() + why + kNothingChanged, error);
+}
+
 bool TableStore::RefuseUnread(const std::string& why, std::string& error) {
-    if (!IsBusy(db_)) return RefuseDamaged(why, error);
-    return Refuse(InUseRefusal(path_, SqliteError(db_)), error);
+    if (IsBusy(db_)) return Refuse(InUseRefusal(path_, SqliteError(db_)), error);
+    const int code = sqlite3_extended_errcode(db_);
+    const bool sqliteFailed = code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE;
+    if (sqliteFailed && !IsDamageCode(code)) return RefuseFailed(why, error);
+    return RefuseDamaged(why, error);
 }
 
 bool TableStore::CheckFiles(std::string& error) {
     for (const fs::path& file : files_) {
         struct stat status {};
-        if (::lstat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        if (::lstat(file.c_str(), &status) != 0) continue;
+        if (!S_ISREG(status.st_mode))
             return Refuse(CannotUse() + NotPlainFileRefusal(file, status.st_mode), error);
+        if (status.st_nlink > 1)
+            return Refuse(CannotUse() + HardLinkRefusal(file, status.st_nlink), error);
     }
     const std::vector<ForeignFile> foreign = ForeignFiles(files_, ::geteuid());
     if (!foreign.empty())
@@ -125,10 +133,16 @@ bool TableStore::MakeFilesPrivate(std::string& error) {
     for (const char* ending : kCompanions)
         files.push_back(Companion(path_, ending));
     for (const fs::path& file : files) {
-        if (!PathExists(file) || MakePrivate(file)) continue;
-        return Refuse(CannotUse() + "cannot make " + file.string() +
-                          " private: " + std::strerror(errno) + "; nothing was changed",
-                      error);
+        // Looked at again where the mode is changed: never through a link of either kind.
+        struct stat status {};
+        if (::lstat(file.c_str(), &status) != 0 || (status.st_mode & 07777) == kStoreMode) continue;
+        if (!S_ISREG(status.st_mode))
+            return Refuse(CannotUse() + NotPlainFileRefusal(file, status.st_mode), error);
+        if (status.st_nlink > 1)
+            return Refuse(CannotUse() + HardLinkRefusal(file, status.st_nlink), error);
+        if (::fchmodat(AT_FDCWD, file.c_str(), kStoreMode, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        return RefuseFailed("cannot make " + file.string() + " private: " + std::strerror(errno),
+                            error);
     }
     return true;
 }
@@ -137,7 +151,7 @@ bool TableStore::CheckLog(std::string& error) {
     const fs::path log = Companion(path_, "-wal");
     WalCheck check;
     std::string cause;
-    if (!CheckWalFile(log, check, cause)) return RefuseDamaged(cause, error);
+    if (!CheckWalFile(log, check, cause)) return RefuseFailed(cause, error);
     if (check.damaged) {
         return RefuseDamaged("its log " + log.string() + " is damaged: " + check.why, error);
     }
@@ -196,7 +210,7 @@ bool TableStore::Take(std::string& error) {
     const auto failed = [this, &error](const char* step) {
         const std::string why = std::string("it cannot be ") + step + ": " + SqliteError(db_);
         if (IsBusy(db_)) return RefuseUnread(why, error);
-        return Refuse(CannotUse() + why + "; nothing was changed", error);
+        return RefuseFailed(why, error);
     };
     if (!OpenConnection(path_, SQLITE_OPEN_READWRITE, db_)) return failed("opened for writing");
     if (!Exec(db_, "PRAGMA synchronous = FULL")) return failed("set to flush every change");

@@ -91,14 +91,15 @@ class TableStore {
     static bool Create(const std::filesystem::path& path, const TableChange& contents,
                        std::string& error, const SchemaVersions& versions = TableStoreVersions());
     // Opens an existing store and checks it without writing to it: its files are plain files
-    // (never a link, a named pipe or anything else, refused by name before any is opened) of
-    // the user the daemon runs as, its log holds no damaged frame that a committed change
-    // follows (wal_frames.h), it passes SQLite's quick check, and it bears the store's marks
-    // (its application id and a schema version this daemon knows). A change another program
-    // left unfinished in a rollback journal is rolled back on a copy, which is what is
-    // checked and read (table_store_rollback.cpp). False with the refusal, a line for the
-    // user: the cause, that nothing was changed, and what to do (table_store_refusal.h);
-    // what the reading made beside the store is then removed.
+    // of one name (never a link, a hard link, a named pipe or anything else, refused by name
+    // before any is opened; the folders above may be links) of the user the daemon runs as,
+    // its log holds no damaged frame that a committed change follows (wal_frames.h), it passes
+    // SQLite's quick check, and it bears the store's marks (its application id and a schema
+    // version this daemon knows). A change another program left unfinished in a rollback
+    // journal is rolled back on a copy, which is what is checked and read
+    // (table_store_rollback.cpp). False with the refusal, a line for the user: the cause, that
+    // nothing was changed, and what to do (table_store_refusal.h; moving the store aside only
+    // for damage); what the reading made beside the store is then removed.
     bool Open(const std::filesystem::path& path, std::string& error);
     // Reads the whole store. Once every row decodes the store is whole, and the daemon's:
     // only then are its files made 0600, another program's unfinished change rolled back in
@@ -126,8 +127,14 @@ class TableStore {
     // closed without folding the log, and what the reading made beside the store is removed.
     // Always false.
     bool Refuse(const std::string& refusal, std::string& error);
+    // The store is damaged: the refusal advises to move its files aside.
     bool RefuseDamaged(const std::string& why, std::string& error);
-    // A step of the reading failed: the store is in use, or cannot be read.
+    // A failure that is not damage (a permission, an I/O error): the cause, and that nothing
+    // was changed, with no advice that would lose what only the table holds.
+    bool RefuseFailed(const std::string& why, std::string& error);
+    // A step of the reading failed, told by the connection's last code: another program's
+    // lock (in use), SQLite's word for damage (SQLITE_CORRUPT, SQLITE_NOTADB), any other
+    // failure of SQLite's (RefuseFailed), or none, when a row read did not decode (damage).
     bool RefuseUnread(const std::string& why, std::string& error);
     bool CheckFiles(std::string& error);
     // Gives the store's files their owner's mode (0600), once it is found whole.

@@ -2,6 +2,7 @@
 // another program holds (its limit and its pause are TableStore's, which tests shorten).
 #include "daemon/table_store_connection.h"
 
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -47,7 +48,16 @@ void TableStore::SetBusyWait(Milliseconds limit, std::function<void(Milliseconds
 }
 
 bool OpenConnection(const std::filesystem::path& path, int flags, sqlite3*& db) {
-    const int opened = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // SQLite's NOFOLLOW refuses a link anywhere on the path, and SQLite resolves the path
+    // before it opens the file: given the folder resolved, the flag refuses exactly a link in
+    // the file's own place, at the moment SQLite opens it. A folder that cannot be resolved
+    // is left to SQLite, which then names why it cannot open the file.
+    const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
+    std::error_code failure;
+    const std::filesystem::path folder = std::filesystem::canonical(parent, failure);
+    const std::filesystem::path resolved = failure ? path : folder / path.filename();
+    const int opened =
+        sqlite3_open_v2(resolved.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     return opened == SQLITE_OK &&
            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK &&
            sqlite3_busy_handler(db, WaitWhileBusy, nullptr) == SQLITE_OK;

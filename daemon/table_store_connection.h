@@ -13,7 +13,9 @@
 
 // Opens a connection to the store with flags (SQLITE_OPEN_READONLY or
 // SQLITE_OPEN_READWRITE); false when it cannot be opened (db may then hold the error). A
-// store that is a link is not opened.
+// store that is a link is not opened (SQLITE_CANTOPEN_SYMLINK); the folders above it may be
+// links. The files SQLite keeps beside it (its log, the log's index, a rollback journal) it
+// opens never through a link.
 bool OpenConnection(const std::filesystem::path& path, int flags, sqlite3*& db);
 // From now on the connection folds the log into the store when it closes, as the last
 // connection of a store in use should; false when SQLite refuses the setting.

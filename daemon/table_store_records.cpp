@@ -32,14 +32,6 @@ KUID KUIDAt(const std::string& bytes, size_t at) {
     return KUID(field(0), field(1), field(2));
 }
 
-bool ReadInt32Column(const SqliteStatement& row, int column, int32_t& value) {
-    if (!row.ColumnIsInt(column)) return false;
-    const int64_t number = row.ColumnInt(column);
-    if (number < INT32_MIN || number > INT32_MAX) return false;
-    value = static_cast<int32_t>(number);
-    return true;
-}
-
 template <std::string AssetRecord::*Member>
 void BindText(SqliteStatement& row, int index, const AssetRecord& record) {
     row.BindBlob(index, record.*Member);
@@ -59,7 +51,7 @@ void BindInt32(SqliteStatement& row, int index, const AssetRecord& record) {
 
 template <int32_t AssetRecord::*Member>
 bool ReadInt32(const SqliteStatement& row, int column, AssetRecord& record) {
-    return ReadInt32Column(row, column, record.*Member);
+    return row.ColumnInt32(column, record.*Member);
 }
 
 template <KUID AssetRecord::*Member>

@@ -2,6 +2,7 @@
 #include "daemon/table_store_refusal.h"
 
 #include <pwd.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,11 @@ std::string MoveAsideAdvice(const std::vector<fs::path>& files) {
            " aside: the next start rebuilds the database from the asset folders";
 }
 
+bool IsDamageCode(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 std::vector<ForeignFile> ForeignFiles(const std::vector<fs::path>& files, uid_t user) {
     std::vector<ForeignFile> foreign;
     if (user == 0) return foreign;
@@ -103,6 +109,15 @@ std::string NotPlainFileRefusal(const fs::path& file, mode_t type) {
     }
     return file.string() + " is " + FileType(type) +
            ", not a plain file; nothing was changed. Move it aside and start again";
+}
+
+std::string HardLinkRefusal(const fs::path& file, uint64_t links) {
+    const std::string name = ShellWord(file.string());
+    const std::string own = ShellWord(file.string() + ".own");
+    return file.string() + " has another name (a hard link: " + std::to_string(links) +
+           " names), and the daemon changes no file through a link; nothing was changed. Put a "
+           "copy of its own in its place (cp -p " +
+           name + " " + own + " && mv " + own + " " + name + ") and start again";
 }
 
 std::string NewerVersionRefusal(int64_t version, int64_t known) {

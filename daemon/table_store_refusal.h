@@ -2,14 +2,18 @@
 // cause and the advice that fits it, after "the asset table <path> cannot be used: " or
 // "... is in use": damage (move the store's files aside, so the next start rebuilds the
 // table from the asset folders), a file of the store that is not a plain file (a link is
-// replaced by the file it leads to, anything else moved aside), files of another user (give
-// them back: moving them aside would lose what only the table holds), another program
-// holding the store (end it; the same text refuses a change), and a store a newer daemon
-// wrote (run that daemon). Each says that nothing was changed.
+// replaced by the file it leads to, anything else moved aside), a file of the store with
+// another name (replaced by a copy of its own), files of another user (give them back:
+// moving them aside would lose what only the table holds), another program holding the
+// store (end it; the same text refuses a change), and a store a newer daemon wrote (run
+// that daemon). Each says that nothing was changed. Any other failure (a permission, an
+// I/O error) names its cause alone: only damage is advised to be moved aside, which loses
+// what only the table holds.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +21,9 @@
 // The end of a damaged store's refusal; declared in table_store.h, for the earlier daemons'
 // table files as well.
 std::string MoveAsideAdvice(const std::vector<std::filesystem::path>& files);
+// Whether SQLite's result code (extended or not) says the store's bytes are damaged:
+// SQLITE_CORRUPT or SQLITE_NOTADB.
+bool IsDamageCode(int code);
 
 // A file of the store that belongs to another user than the one the daemon runs as.
 struct ForeignFile {
@@ -42,5 +49,11 @@ std::string InUseRefusal(const std::filesystem::path& store, const std::string& 
 // the daemon changes no file through a link; nothing was changed. Move the file it leads to
 // in its place and start again".
 std::string NotPlainFileRefusal(const std::filesystem::path& file, mode_t type);
+// The cause and advice for a file of the store that has other names (a hard link, links its
+// count of names): made private, it would change under its other names too. "<file> has
+// another name (a hard link: 2 names), and the daemon changes no file through a link;
+// nothing was changed. Put a copy of its own in its place (cp -p <file> <file>.own && mv
+// <file>.own <file>) and start again".
+std::string HardLinkRefusal(const std::filesystem::path& file, uint64_t links);
 // The cause and advice for a store of a schema version this daemon does not know.
 std::string NewerVersionRefusal(int64_t version, int64_t known);

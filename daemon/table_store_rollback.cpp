@@ -17,6 +17,7 @@
 #include "daemon/sqlite_statement.h"
 #include "daemon/table_store.h"
 #include "daemon/table_store_connection.h"
+#include "daemon/table_store_refusal.h"
 #include "foundation/files/descriptor_write.h"
 
 namespace fs = std::filesystem;
@@ -92,12 +93,13 @@ bool TableStore::ReadRolledBackCopy(std::string& error) {
     const bool rolledBack = OpenConnection(copy, SQLITE_OPEN_READWRITE, db) &&
                             First(db, "PRAGMA schema_version").code == SQLITE_ROW;
     const std::string cause = SqliteError(db);
+    const int code = sqlite3_extended_errcode(db);
     sqlite3_close(db);
     if (!rolledBack) {
-        return RefuseDamaged("the change another program left unfinished in its rollback "
-                             "journal " +
-                                 journal.string() + " cannot be rolled back: " + cause,
-                             error);
+        const std::string failed = "the change another program left unfinished in its rollback "
+                                   "journal " +
+                                   journal.string() + " cannot be rolled back: " + cause;
+        return IsDamageCode(code) ? RefuseDamaged(failed, error) : RefuseFailed(failed, error);
     }
     if (OpenConnection(copy, SQLITE_OPEN_READONLY, db_)) return true;
     return RefuseUnread("it cannot be read: " + SqliteError(db_), error);

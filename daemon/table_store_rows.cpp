@@ -15,14 +15,6 @@ constexpr const char* kNextContent = "nextcontent";
 constexpr const char* kBuilds = "builds";
 constexpr const char* kCategories = "categories";
 
-bool Int32Column(const SqliteStatement& row, int column, int32_t& value) {
-    if (!row.ColumnIsInt(column)) return false;
-    const int64_t number = row.ColumnInt(column);
-    if (number < INT32_MIN || number > INT32_MAX) return false;
-    value = static_cast<int32_t>(number);
-    return true;
-}
-
 // Runs the select and hands each row to read, which answers false when the row does not
 // decode; false with why.
 template <class Read>
@@ -60,9 +52,9 @@ bool ReadValueRow(const SqliteStatement& row, TableValues& values, int& found) {
         values.builds = row.ColumnBlob(1);
         return true;
     }
-    if (name == kLocalUser) return Int32Column(row, 1, values.localUser);
-    if (name == kNextContent) return Int32Column(row, 1, values.nextContent);
-    if (name == kCategories) return Int32Column(row, 1, values.categoryRule);
+    if (name == kLocalUser) return row.ColumnInt32(1, values.localUser);
+    if (name == kNextContent) return row.ColumnInt32(1, values.nextContent);
+    if (name == kCategories) return row.ColumnInt32(1, values.categoryRule);
     return false;
 }
 
@@ -147,8 +139,8 @@ bool ReadOtherRows(sqlite3* db, TableContents& contents, std::string& why) {
     const auto authors = [&contents](const SqliteStatement& row) {
         AssetAuthor author;
         int32_t id = 0;
-        if (!row.SumMatches(3) || !Int32Column(row, 0, id) ||
-            !Int32Column(row, 1, author.account) || !row.ColumnIsBlob(2))
+        if (!row.SumMatches(3) || !row.ColumnInt32(0, id) || !row.ColumnInt32(1, author.account) ||
+            !row.ColumnIsBlob(2))
             return false;
         author.name = row.ColumnBlob(2);
         contents.authors.emplace_back(id, std::move(author));
@@ -157,7 +149,7 @@ bool ReadOtherRows(sqlite3* db, TableContents& contents, std::string& why) {
     const auto urls = [&contents](const SqliteStatement& row) {
         UrlEntry entry;
         if (!row.SumMatches(4) || !row.ColumnIsBlob(0) || !row.ColumnIsBlob(1) ||
-            !Int32Column(row, 2, entry.status) || !row.ColumnIsBlob(3))
+            !row.ColumnInt32(2, entry.status) || !row.ColumnIsBlob(3))
             return false;
         entry.file = row.ColumnBlob(1);
         entry.text = row.ColumnBlob(3);

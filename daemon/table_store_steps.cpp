@@ -12,10 +12,10 @@ namespace {
 // The step of a row's action, source and target columns (from the first given); false when
 // they do not decode into a usable step.
 bool ReadStep(const SqliteStatement& row, int first, FolderStep& step) {
-    if (!row.ColumnIsInt(first) || !row.ColumnIsBlob(first + 1) || !row.ColumnIsBlob(first + 2))
+    int32_t action = 0;
+    if (!row.ColumnInt32(first, action) || !row.ColumnIsBlob(first + 1) ||
+        !row.ColumnIsBlob(first + 2))
         return false;
-    const int64_t action = row.ColumnInt(first);
-    if (action < INT32_MIN || action > INT32_MAX) return false;
     step.action = static_cast<FolderStepAction>(action);
     step.source = row.ColumnBlob(first + 1);
     step.target = row.ColumnBlob(first + 2);

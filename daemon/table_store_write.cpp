@@ -81,14 +81,12 @@ bool Fill(const fs::path& path, const TableChange& contents, const SchemaVersion
                 Exec(db, "PRAGMA application_id = " + std::to_string(kTableStoreApplicationId));
     std::string why;
     done = done && UpgradeSchema(db, 0, versions, why);
-    if (!done) {
-        error = "cannot make the asset table " + path.string() + ": " +
-                (why.empty() ? SqliteError(db) : why);
-    }
+    if (!done)
+        error = "cannot write " + path.string() + ": " + (why.empty() ? SqliteError(db) : why);
     done = done && Transact(db, path, contents, error);
     // Closing folds the log into the file and removes the log.
     if (sqlite3_close(db) != SQLITE_OK && done) {
-        error = "cannot close the asset table " + path.string();
+        error = "cannot close " + path.string() + ": " + SqliteError(db);
         done = false;
     }
     return done && FlushPath(path, error);
@@ -100,7 +98,8 @@ bool TableStore::Create(const fs::path& path, const TableChange& contents, std::
                         const SchemaVersions& versions) {
     const fs::path partial = path.string() + ".new";
     RemoveStoreFiles(partial);
-    const int fd = ::open(partial.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, kStoreMode);
+    const int fd =
+        ::open(partial.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, kStoreMode);
     if (fd < 0 || ::fchmod(fd, kStoreMode) != 0 || ::close(fd) != 0) {
         error = Cause("create", partial);
         if (fd >= 0) ::close(fd);

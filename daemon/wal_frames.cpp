@@ -146,23 +146,36 @@ class FrameCheck {
 
     // Takes the frame at index; true once it shows damage (the check is then done).
     bool Take(uint64_t index, const uint8_t* frame) {
-        CountTorn(HasLogSalts(frame), 1);
+        const bool logSalts = HasLogSalts(frame);
+        CountTorn(logSalts, 1);
+        // Only a frame after a bad one can follow one of other salts.
+        const bool afterOtherSalts = logSalts && otherSalts_;
+        if (!logSalts && !otherSalts_) {
+            otherSalts_ = true;
+            otherIndex_ = index;
+        }
         if (!bad_) {
             TakeInOrder(index, frame);
             return false;
         }
-        const bool damage =
+        const bool commitRunsOn =
             IsCommit(frame) &&
             (index == badIndex_ + 1 ? RunsOn(frame, afterBad_[0]) || RunsOn(frame, afterBad_[1])
                                     : RunsOn(frame, previous_));
         previous_ = StoredChecksum(frame + 16);
-        if (damage) {
-            check_.damaged = true;
+        if (commitRunsOn) {
             check_.why = "frame " + std::to_string(badIndex_ + 1) + " " + badFault_ +
                          ", and a change committed after it follows in frame " +
                          std::to_string(index + 1);
+        } else if (afterOtherSalts) {
+            check_.why = "frame " + std::to_string(otherIndex_ + 1) +
+                         " does not carry the log's salts, and frame " + std::to_string(index + 1) +
+                         " after it carries them";
+        } else {
+            return false;
         }
-        return damage;
+        check_.damaged = true;
+        return true;
     }
     // Takes count frames of zeros from index: the first as it reads, the others as the same
     // (none is a commit, and each stores a checksum of zeros, as the first does).
@@ -235,6 +248,9 @@ class FrameCheck {
     // frame stores and the one its bytes give.
     Checksum afterBad_[2];
     Checksum previous_; // the checksum stored in the frame before
+    // The first frame of other salts than the log's, when one came.
+    bool otherSalts_ = false;
+    uint64_t otherIndex_ = 0;
     bool tornEnded_ = false;
     const std::vector<uint8_t> zeroFrame_;
 };

@@ -8,7 +8,10 @@
 // whole commit frame of the log's own salts, which checks against the frame before it, is
 // damage: a change committed after it would be lost. The frame right after the bad one may
 // run on from either checksum of the bad frame, the one it stores or the one its bytes give,
-// since either may be the damaged part.
+// since either may be the damaged part. A frame of the log's own salts after one of other
+// salts is damage too: SQLite writes a log's frames in order from its header on, so within
+// one log nothing of its own salts follows a leftover (a block of frames zeroed by a failing
+// disk shows so).
 //
 // The format is SQLite's documented one: a 32-byte header (magic 0x377f0682 or 0x377f0683,
 // which gives the checksums' byte order, the format version, the page size, the checkpoint

@@ -1,8 +1,9 @@
 // What the daemon's fuzz targets share: a dispatcher over the asset table of a seeded
-// installation in the scratch folder, made afresh now and then, as requests delete and add
-// assets. Every input starts with no handle open, so the handles its requests are given
-// are numbered from 1 whatever ran before it: an input can open an asset and then name it
-// by handle 1.
+// installation in the scratch folder of the process (table_fuzz.h, named by the process, so
+// a run ended by a crash or a kill leaves nothing the next run does not remove), made afresh
+// now and then, as requests delete and add assets. Every input starts with no handle open, so the
+// handles its requests are given are numbered from 1 whatever ran before it: an input can open an
+// asset and then name it by handle 1.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include "daemon/request_dispatcher.h"
 #include "foundation/soup/acs_text.h"
 #include "fuzz_support.h"
+#include "table_fuzz.h"
 
 namespace fuzz {
 
@@ -43,7 +45,7 @@ inline const ACSChunkRef& DaemonSeed() {
 // kDaemonFreshEvery inputs, so what requests add (assets, edit copies, trash) never piles
 // up: the cost and the memory of an input stay what they were in the first minute.
 inline std::shared_ptr<AssetTable> FreshTable() {
-    const std::filesystem::path installation = ScratchFolder() / "inst";
+    const std::filesystem::path installation = TableScratchFolder() / "inst";
     std::error_code ignored;
     std::filesystem::remove_all(installation, ignored);
     std::filesystem::create_directories(installation / "bin");

@@ -123,11 +123,12 @@ int32_t ReadLockFileProcessId(int handle) {
     return end == std::string::npos ? 0 : ParsePositive(text.substr(0, end));
 }
 
-void WriteLockFileProcessId(int handle) {
+// Writes this process's id over the lock file's text; false with errno set when it cannot
+// be written (a lock file naming another process would have clients name that one).
+bool WriteLockFileProcessId(int handle) {
     const std::string text = std::to_string(getpid()) + "\n";
-    if (pwrite(handle, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) {
-        (void)!ftruncate(handle, static_cast<off_t>(text.size()));
-    }
+    return lseek(handle, 0, SEEK_SET) == 0 && WriteAll(handle, text) &&
+           ftruncate(handle, static_cast<off_t>(text.size())) == 0;
 }
 
 // A lock file of this user whose mode shuts this user out gets the owner's read and write
@@ -175,7 +176,11 @@ DatabaseLock::Result DatabaseLock::Acquire(const std::string& databaseFolder,
         failure = "cannot lock the lock file " + lockPath + ": " + Reason(code);
         return Result::kFailed;
     }
-    WriteLockFileProcessId(handle);
+    if (!WriteLockFileProcessId(handle)) {
+        failure = "cannot write the lock file " + lockPath + ": " + Reason(errno);
+        close(handle);
+        return Result::kFailed;
+    }
     const std::string holderPath = PathIn(databaseFolder, kDatabaseHolderName);
     const std::string text = std::to_string(getpid()) + "\n" + ipcFolder + "\n";
     if (!WriteHolderFile(holderPath, text + kStartingLine + "\n")) {

@@ -46,9 +46,9 @@ class DatabaseLock {
 
     // Takes the lock of the database folder without waiting and writes the holder file
     // (this process, ipcFolder, starting). kHeld: another daemon holds it; kFailed: the lock
-    // file or the holder file cannot be made, with the file and the system's reason in
-    // failure (nothing held then). A lock file of this user that its mode shuts out (0444,
-    // 0000) gets its owner's read and write bits back and is opened again; it is never
+    // file or the holder file cannot be made or written, with the file and the system's
+    // reason in failure (nothing held then). A lock file of this user that its mode shuts out
+    // (0444, 0000) gets its owner's read and write bits back and is opened again; it is never
     // replaced, since a daemon may still hold the lock on it.
     Result Acquire(const std::string& databaseFolder, const std::string& ipcFolder,
                    std::string& failure);

@@ -1,10 +1,13 @@
 // The database lock that keeps a second daemon off a database: the first to ask takes it and
 // says who it is beside it (and in the lock file), a second (another open file, as another
 // process would be) is turned away and reads who holds it, a look never takes it, and it is
-// free once released. A lock that cannot be taken says which file and why; a lock file of
-// this user that its mode shuts out is given back its owner's access.
+// free once released. A lock that cannot be taken, or whose file cannot be written, says
+// which file and why; a lock file of this user that its mode shuts out is given back its
+// owner's access.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +170,33 @@ TEST(DatabaseLock, ALockThatCannotBeTakenSaysWhichFileAndWhy) {
         EXPECT_EQ(failure, expected) << c.name;
         EXPECT_FALSE(FindDatabaseHolder(userData)) << c.name;
     }
+}
+
+// A lock file that cannot be written would name an earlier process as the holder: the lock
+// is not kept, and the failure says which file and why (a file size limit stands in for a
+// full disk).
+TEST(DatabaseLock, ALockFileThatCannotBeWrittenFailsTheLock) {
+    TempFolder folder;
+    folder.MakeFolder("UserData");
+    folder.WriteFile("UserData/kavdaemon.lock", "1\n");
+    const std::string userData = folder.Path("UserData");
+    struct rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    struct rlimit oneByte = limit;
+    oneByte.rlim_cur = 1;
+    const sighandler_t earlier = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &oneByte), 0);
+    std::string failure;
+    DatabaseLock lock;
+    const DatabaseLock::Result result = lock.Acquire(userData, "/run/ipc", failure);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    signal(SIGXFSZ, earlier);
+    EXPECT_EQ(result, DatabaseLock::Result::kFailed);
+    EXPECT_EQ(failure,
+              "cannot write the lock file " + userData + "/kavdaemon.lock: File too large");
+    EXPECT_FALSE(folder.Exists("UserData/kavdaemon.holder"));
+    DatabaseLock next;
+    EXPECT_EQ(next.Acquire(userData, "/run/ipc", failure), DatabaseLock::Result::kTaken);
 }
 
 // A lock file of this user's whose mode shuts the user out is opened again with the owner's

@@ -1,10 +1,10 @@
 // The files of the table store at the start: a file in a store file's place that is not a
 // plain file (a named pipe, which would hang the start; a link, through which nothing may
-// be changed; a folder) is refused by name at once, and the file a link leads to keeps its
-// mode and bytes; a change another program left unfinished in a rollback journal is rolled
-// back, as SQLite's own open does, keeping what only the table holds; a refused start
-// changes no byte, time of change or mode of the store, its log or its journal, also where
-// a connection that may write would roll the journal back; and a
+// be changed; a folder), or one with another name (a hard link), is refused by name at
+// once, and the file a link leads to, or its other name, keeps its mode and bytes; a change another
+// program left unfinished in a rollback journal is rolled back, as SQLite's own open does, keeping
+// what only the table holds; a refused start changes no byte, time of change or mode of the store,
+// its log or its journal, also where a connection that may write would roll the journal back; and a
 // torn tail of the log, dropped, is noted in the start log with its frames and bytes.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -133,6 +134,12 @@ std::map<std::string, FileState> KeptFiles(const TempFolder& folder) {
     return states;
 }
 
+mode_t ModeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
 enum class Kind { kPipe, kLink, kFolder };
 
 // Puts a file of the kind at the name of the store's file (the store itself moved to
@@ -207,6 +214,49 @@ TEST(TableStoreFiles, ALinkedStoreReplacedByItsFileIsRead) {
     ASSERT_TRUE(table.Open(error)) << error;
     ASSERT_TRUE(table.Find(kAsset));
     EXPECT_EQ(table.Find(kAsset)->keywords, "coal;open");
+}
+
+// A file of the store with a second name (a hard link) outside UserData: making it private
+// would change the file under its other name too, so it is refused by name at once, and the
+// way out, run as printed (a copy of its own put in its place), loses nothing.
+TEST(TableStoreFiles, AFileOfTheStoreWithAnotherNameIsRefusedByName) {
+    for (const char* ending : kStoreFiles) {
+        SCOPED_TRACE(std::string("kavtable.db") + ending);
+        TempFolder folder;
+        ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
+        ASSERT_NO_FATAL_FAILURE(LeaveKilledDaemonsFiles(folder, {}));
+        if (std::string(ending) == "-journal") folder.WriteFile(kStore + std::string(ending), "");
+        const std::string name = folder.Path(kStore + std::string(ending));
+        const std::string other = folder.Path("elsewhere");
+        ASSERT_EQ(link(name.c_str(), other.c_str()), 0);
+        ASSERT_EQ(chmod(other.c_str(), 0644), 0);
+        const std::string bytes = folder.ReadFile("elsewhere");
+        const std::map<std::string, FileState> before = KeptFiles(folder);
+
+        const std::string command =
+            "cp -p " + name + " " + name + ".own && mv " + name + ".own " + name;
+        EXPECT_EQ(OpenFails(folder), "the asset table " + folder.Path(kStore) +
+                                         " cannot be used: " + name +
+                                         " has another name (a hard link: 2 names), and the "
+                                         "daemon changes no file through a link; nothing was "
+                                         "changed. Put a copy of its own in its place (" +
+                                         command + ") and start again");
+        EXPECT_TRUE(KeptFiles(folder) == before) << "a file of the store changed";
+        EXPECT_EQ(ModeOf(other), 0644u);
+
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        {
+            AssetTable table(folder.Path("inst"));
+            std::string error;
+            ASSERT_TRUE(table.Open(error)) << error;
+            EXPECT_EQ(table.Find(kAsset)->keywords, std::string(10000, 'k'));
+            if (fs::exists(name)) {
+                EXPECT_EQ(ModeOf(name), 0600u);
+            }
+        }
+        EXPECT_EQ(ModeOf(other), 0644u);
+        EXPECT_EQ(folder.ReadFile("elsewhere"), bytes);
+    }
 }
 
 // Another program killed in the middle of a change left a hot journal: the change is rolled

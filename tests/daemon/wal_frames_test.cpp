@@ -1,7 +1,8 @@
 // The reader of the store's write-ahead log: hand-made logs (their fields and checksums
 // written out here from SQLite's documented format) tell a damaged frame that a committed
-// change follows, which SQLite would drop unseen, from a torn tail (counted) and from the
-// leftovers of an earlier generation of the log; a hole is passed over unread and no byte
+// change follows, which SQLite would drop unseen, or a frame of the log's salts after one of
+// other salts, from a torn tail (counted) and from the leftovers of an earlier generation of
+// the log; a hole is passed over unread and no byte
 // is read twice; only a plain file is read; and a log SQLite itself wrote reads whole, across
 // the chunks the reader takes at a time.
 #include <gtest/gtest.h>
@@ -177,6 +178,20 @@ TEST(WalFrames, ADamagedFrameFollowedByACommittedChangeIsDamage) {
         // Frames of a change with no commit frame after the damaged one.
         {"a bit of frame 2, frame 4 cut away", Flipped(kLog, FrameAt(2) + 30).substr(0, FrameAt(4)),
          3, 0, "", 3, 1608},
+        // Within one log SQLite writes no frame of its salts after a frame of other salts:
+        // a frame zeroed (a failing disk's block) before a commit frame, which does not run
+        // on from it, is damage, and so is any frame of the log's salts after leftovers.
+        {"the frame before the last commit frame zeroed",
+         kLog.substr(0, FrameAt(3)) + std::string(kFrameBytes, '\0') + kFrame4, 4, 2,
+         "frame 3 does not carry the log's salts, and frame 4 after it carries them"},
+        {"the header of the frame before the last commit frame zeroed",
+         std::string(kLog).replace(FrameAt(3), 24, std::string(24, '\0')), 4, 2,
+         "frame 3 does not carry the log's salts, and frame 4 after it carries them"},
+        {"a frame of the log's salts after frames of an earlier generation",
+         WithLeftovers() + kFrame1, 5, 2,
+         "frame 3 does not carry the log's salts, and frame 5 after it carries them"},
+        {"a frame of the log's salts after frames of zeros", WithZeroFrames(kLog, 2) + kFrame1, 7,
+         4, "frame 5 does not carry the log's salts, and frame 7 after it carries them"},
         {"frames of an earlier generation after the end", WithLeftovers(), 4, 2, ""},
         {"frames of an earlier generation, the last cut short",
          WithLeftovers().substr(0, kLog.size() - 1), 3, 2, ""},

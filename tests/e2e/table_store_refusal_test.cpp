@@ -1,16 +1,17 @@
 // The asset table's store through the installed tool and its daemon when the daemon may not
-// use it. One changed bit in a frame of the log a killed daemon left, with changes committed
-// after it, stops the start (SQLite would drop those changes unseen, and the start-up repair
-// would then move their folders to the trash): in a frame's page, and in the checksum stored
-// in the frame before the last commit frame. A torn last frame is dropped as a kill leaves
-// it, with a line in the start log. A store file that is not a plain file (a named pipe, a
-// link) is refused by name at once, and the file a link leads to is not changed, also for a
-// daemon run as another user than root. A change another program left unfinished in a
-// rollback journal is rolled back. Every refusal (damage, another program holding the store,
-// a newer daemon's store, files of another user) keeps the bytes and times of change of the
-// store, its log and its journal and the folders where they are, and gives the
-// advice that fits its cause. A repair whose save fails for another program's lock moves
-// nothing, and says so as the start does.
+// use it. One changed bit in a frame of the log a killed daemon left, with changes
+// committed after it, stops the start (SQLite would drop those changes unseen, and the
+// start-up repair would then move their folders to the trash): in a frame's page, in the
+// checksum stored in the frame before the last commit frame, and a block of zeros over that
+// frame's header. A torn last frame is dropped as a kill leaves it, with a line in the
+// start log. A store file that is not a plain file (a named pipe, a link) is refused by
+// name at once, and the file a link leads to is not changed, also for a daemon run as
+// another user than root. A change another program left unfinished in a rollback journal is
+// rolled back. Every refusal (damage, another program holding the store, a newer daemon's
+// store, files of another user) keeps the bytes and times of change of the store, its log
+// and its journal and the folders where they are, and gives the advice that fits its cause.
+// A repair whose save fails for another program's lock moves nothing, and says so as the
+// start does.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -231,6 +232,27 @@ TEST_F(TableStoreRefusalE2E, ADamagedStoredChecksumBeforeTheLastCommitFrameStops
         MoveAsideAll()));
     for (const char* folder : kExampleFolders)
         EXPECT_TRUE(fs::exists(UserData() / "local" / folder / "config.txt")) << folder;
+}
+
+// A failing disk's 4 KiB block of zeros over the header of the frame before the last commit
+// frame: that frame no longer carries the log's salts, and the commit frame after it runs on
+// from neither of its checksums, but SQLite never writes a frame of the log's salts after
+// one of other salts, so the start stops instead of dropping the last two changes.
+TEST_F(TableStoreRefusalE2E, AZeroedBlockBeforeTheLastCommitFrameStopsTheStart) {
+    ASSERT_NO_FATAL_FAILURE(InstallExamplesAndKill());
+    std::string log = ReadBytes(Companion("-wal"));
+    const LogFrames frames(log);
+    ASSERT_GE(frames.lastCommit, 3u);
+    const size_t damaged = frames.lastCommit - 1;
+    const size_t block = (frames.At(damaged) + 8) / 4096 * 4096;
+    log.replace(block, 4096, std::string(4096, '\0'));
+    e2e::WriteFile(Companion("-wal"), log);
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectRefused("the asset table " + Store().string() + " cannot be used: its log " +
+                          Companion("-wal").string() + " is damaged: frame " +
+                          std::to_string(damaged) + " does not carry the log's salts, and frame " +
+                          std::to_string(frames.lastCommit) + " after it carries them",
+                      MoveAsideAll()));
 }
 
 // A kill in the middle of an append leaves the last frame short: it is dropped, and the
