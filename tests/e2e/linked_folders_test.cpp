@@ -57,8 +57,8 @@ void Close(const Installation& install, const LinkedRun& tool) {
 // Installs the example, edits it (a file added to the edit copy), commits, repairs and
 // restarts the daemon; the committed file and the local modification must survive. The
 // example's folder is given as the user names it (through the link, when there is one).
-void InstallEditCommitRepairRestart(const LinkedRun& tool, const fs::path& example,
-                                    const fs::path& local) {
+void InstallEditCommitRepairRestart(const Installation& install, const LinkedRun& tool,
+                                    const fs::path& example, const fs::path& local) {
     tool.Ok({"installfrompath", example.string()});
     const ToolResult edit = tool.Run({"edit", kWagon});
     ASSERT_EQ(edit.exitCode, 0) << edit.out << edit.err;
@@ -69,7 +69,7 @@ void InstallEditCommitRepairRestart(const LinkedRun& tool, const fs::path& examp
     tool.Ok({"commit", kWagon});
     EXPECT_EQ(tool.Run({"repairdatabase"}).out,
               "Repairing asset database (this may take some time)\n" + kNoErrors);
-    tool.Ok({"closekavdaemon"});
+    ASSERT_NO_FATAL_FAILURE(Close(install, tool));
     const ToolResult status = tool.Run({"status", kWagon});
     EXPECT_EQ(status.exitCode, 0) << status.err;
     EXPECT_EQ(status.out, "+ " + kWagon + " : eIadLmf : TR;TV : Coal wagon\n" + kNoErrors);
@@ -90,8 +90,8 @@ TEST(LinkedFoldersE2E, AUserDataThatIsALinkServes) {
     fs::rename(userData, elsewhere);
     fs::create_directory_symlink(elsewhere, userData);
 
-    ASSERT_NO_FATAL_FAILURE(
-        InstallEditCommitRepairRestart(tool, examples / "coal_wagon", elsewhere / "local"));
+    ASSERT_NO_FATAL_FAILURE(InstallEditCommitRepairRestart(install, tool, examples / "coal_wagon",
+                                                           elsewhere / "local"));
     EXPECT_EQ(tool.Run({"status", kLamp}).out,
               "+ " + kLamp + " : eIadlmf : BD;RRD : Station lamp\n" + kNoErrors);
     EXPECT_TRUE(fs::is_symlink(userData));
@@ -118,7 +118,7 @@ TEST(LinkedFoldersE2E, AnInstallationInsideALinkedFolderServes) {
              install.Root() / "examples" / "coal_wagon", fs::copy_options::recursive);
     const LinkedRun tool(install, root / "KodrinUtil", root);
     ASSERT_NO_FATAL_FAILURE(InstallEditCommitRepairRestart(
-        tool, fs::path("examples") / "coal_wagon", install.Root() / "UserData" / "local"));
+        install, tool, fs::path("examples") / "coal_wagon", install.Root() / "UserData" / "local"));
     EXPECT_FALSE(fs::is_symlink(install.Root() / "UserData"));
 }
 
