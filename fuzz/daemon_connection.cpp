@@ -12,9 +12,9 @@
 #include <mutex>
 #include <thread>
 
-#include "daemon/daemon_connection.h"
-#include "daemon/link_format.h"
-#include "daemon/socket_io.h"
+#include "daemon/server/daemon_connection.h"
+#include "daemon/server/link_format.h"
+#include "daemon/server/socket_io.h"
 #include "daemon_fuzz.h"
 
 namespace {

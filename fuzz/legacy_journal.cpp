@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "daemon/table_journal.h"
+#include "daemon/store/table_journal.h"
 #include "foundation/text/fnv1a.h"
 #include "table_fuzz.h"
 

@@ -1,7 +1,7 @@
 // The text table of earlier daemons: the check that tells a whole table from a damaged one
 // (with and without its checksum line), then the import of a table that passes it, which
 // reads every record, setting, author and URL of it into a fresh installation's store.
-#include "daemon/table_file_check.h"
+#include "daemon/store/table_file_check.h"
 #include "table_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -36,8 +36,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/sqlite_statement.h"
-#include "daemon/table_store.h"
+#include "daemon/store/sqlite_statement.h"
+#include "daemon/store/table_store.h"
 #include "table_fuzz.h"
 
 namespace fuzz {

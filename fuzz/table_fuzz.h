@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "daemon/asset_table.h"
-#include "daemon/asset_table_names.h"
+#include "daemon/assets/asset_table.h"
+#include "daemon/assets/asset_table_names.h"
 #include "fuzz_support.h"
 
 namespace fuzz {

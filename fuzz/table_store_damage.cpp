@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/asset_table.h"
-#include "daemon/table_store.h"
+#include "daemon/assets/asset_table.h"
+#include "daemon/store/table_store.h"
 #include "table_damage_seeds.h"
 #include "table_fuzz.h"
 

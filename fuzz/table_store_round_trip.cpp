@@ -7,8 +7,8 @@
 #include <cstring>
 #include <set>
 
-#include "daemon/table_store.h"
-#include "daemon/table_store_rows.h"
+#include "daemon/store/table_store.h"
+#include "daemon/store/table_store_rows.h"
 #include "foundation/soup/binary_file.h"
 #include "table_fuzz.h"
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bench/run_summary.h"
-#include "daemon/asset_install.h"
-#include "daemon/asset_table.h"
-#include "daemon/daemon_record.h"
+#include "daemon/assets/asset_install.h"
+#include "daemon/assets/asset_table.h"
+#include "daemon/server/daemon_record.h"
 #include "foundation/cdp/cdp_asset.h"
 #include "foundation/soup/chunk.h"
 #include "foundation/soup/container_tag.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bench/run_summary.h"
-#include "daemon/daemon_server.h"
+#include "daemon/server/daemon_server.h"
 #include "foundation/streams/buffer_stream.h"
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_link_format.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/daemon_server.h"
 #include "daemon/seeded_daemon.h"
+#include "daemon/server/daemon_server.h"
 #include "engine/temp_folder.h"
 #include "foundation/results/results_log.h"
 #include "kav_client_test_peer.h"

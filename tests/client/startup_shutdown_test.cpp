@@ -18,7 +18,7 @@
 #include "client/startup_state.h"
 #include "client/startup_steps.h"
 #include "content3d/resource_database.h"
-#include "daemon/daemon_server.h"
+#include "daemon/server/daemon_server.h"
 #include "engine/builtin_plugins.h"
 #include "foundation/jobs/worker_job_queue.h"
 #include "foundation/text/interface_text.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/daemon_server.h"
 #include "daemon/seeded_daemon.h"
+#include "daemon/server/daemon_server.h"
 #include "daemon_test_support.h"
 #include "engine/temp_folder.h"
 

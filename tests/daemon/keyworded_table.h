@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "daemon/asset_table.h"
+#include "daemon/assets/asset_table.h"
 #include "engine/temp_folder.h"
 
 namespace daemon_test {

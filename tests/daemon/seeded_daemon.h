@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "daemon/asset_table_seed.h"
-#include "daemon/daemon_script.h"
-#include "daemon/daemon_script_hooks.h"
-#include "daemon/daemon_server.h"
+#include "daemon/assets/asset_table_seed.h"
+#include "daemon/server/daemon_script.h"
+#include "daemon/server/daemon_script_hooks.h"
+#include "daemon/server/daemon_server.h"
 #include "engine/temp_folder.h"
 
 // Fills table and server; a failure is a fatal test failure (check with

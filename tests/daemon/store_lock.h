@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "daemon/table_store.h"
+#include "daemon/store/table_store.h"
 
 namespace daemon_test {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/folder_move.h"
-#include "daemon/table_store.h"
+#include "daemon/folders/folder_move.h"
+#include "daemon/store/table_store.h"
 #include "wagon_table.h"
 
 namespace daemon_test {

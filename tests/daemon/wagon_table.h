@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "daemon/asset_table.h"
-#include "daemon/asset_table_seed.h"
-#include "daemon/daemon_script.h"
+#include "daemon/assets/asset_table.h"
+#include "daemon/assets/asset_table_seed.h"
+#include "daemon/server/daemon_script.h"
 #include "engine/temp_folder.h"
 
 namespace daemon_test {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "daemon/daemon_server.h"
+#include "daemon/server/daemon_server.h"
 #include "foundation/results/results_log.h"
 #include "foundation/streams/buffer_stream.h"
 #include "support/temp_folder.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "daemon/daemon_server.h"
+#include "daemon/server/daemon_server.h"
 #include "foundation/soup/binary_file.h"
 #include "foundation/streams/buffer_stream.h"
 #include "kav_client_test_peer.h"

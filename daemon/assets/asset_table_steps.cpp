@@ -1,0 +1,336 @@
+// The folder changes of the asset table (folder_steps.h): recorded in the store before a
+// change moves a folder, replaced by the steps it owes when its record is saved, and settled
+// from the store alone: a change that was not saved is undone, a saved one finished, by one
+// loop. A step that fails stays in the store, under the name its folder has now, and is tried
+// again by every later change and start; each says so while it still fails, under the asset
+// the step concerns, with the cause and the way out that fits it.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
+#include "daemon/assets/asset_table.h"
+#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/file_system.h"
+#include "daemon/folders/folder_move.h"
+#include "daemon/folders/kill_point.h"
+#include "daemon/folders/trash_policy.h"
+#include "daemon/store/start_log.h"
+#include "daemon/store/table_store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The warning of a step that failed: what, why, and the way out.
+std::string OwedWarning(const std::string& change, const OwedStep& owed) {
+    return change + ": " + owed.failure +
+           ". The database keeps this step and tries it again at every change and start; " +
+           owed.wayOut + ", and the step finishes.";
+}
+
+// The earlier changes a change that keeps a copy in the trash makes older: an earlier step
+// still owed that would keep a copy under the same name was kept before it, so once it can
+// run it gives its folder up, and the trash keeps the newer copy (trash_policy.h). A step's
+// place in the trash follows when its change was made, never when its move finally runs.
+class OlderCopies {
+  public:
+    OlderCopies(const std::vector<FolderSteps>& stored, TableChange& write)
+        : stored_(stored), write_(write) {}
+
+    void Mark(const FolderSteps& newer) {
+        for (const FolderStep& kept : newer.steps) {
+            if (kept.action != FolderStepAction::kToTrash) continue;
+            for (const FolderSteps& earlier : stored_) {
+                if (earlier.id == 0 || earlier.id >= newer.id) continue;
+                MarkSteps(earlier, kept.target, newer.change);
+            }
+        }
+    }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+  private:
+    void MarkSteps(const FolderSteps& earlier, const std::string& name, const std::string& by) {
+        for (size_t i = 0; i < earlier.steps.size(); ++i) {
+            const FolderStep& step = earlier.steps[i];
+            if (step.action != FolderStepAction::kToTrash || step.target != name) continue;
+            FolderSteps& rewritten = Rewritten(earlier);
+            rewritten.steps[i] = {FolderStepAction::kGiveUp, step.source, "", {}};
+            lines_.push_back(earlier.change + ": " + step.source + " is older than the copy " + by +
+                             " keeps as trash/" + name +
+                             ": once its step can run it is given up, and the trash keeps the "
+                             "newer copy");
+        }
+    }
+    FolderSteps& Rewritten(const FolderSteps& earlier) {
+        auto [at, added] = rewritten_.try_emplace(earlier.id, earlier);
+        if (added) {
+            write_.dropChanges.push_back(earlier.id);
+            write_.putChanges.push_back(&at->second);
+        }
+        return at->second;
+    }
+
+    const std::vector<FolderSteps>& stored_;
+    TableChange& write_;
+    std::map<int64_t, FolderSteps> rewritten_;
+    std::vector<std::string> lines_;
+};
+
+} // namespace
+
+KUID ChangeAsset(const FolderSteps& change) {
+    const size_t of = change.change.rfind(" of <");
+    if (of == std::string::npos) return KUID::Null();
+    return KUID::Parse(change.change.c_str() + of + 4, true);
+}
+
+void AssetTable::AttachChangeLocked(FolderSteps* change, TableChange& write) {
+    if (!change) return;
+    if (change->id != 0) write.dropChanges.push_back(change->id);
+    if (change->steps.empty()) return;
+    if (change->id == 0) change->id = nextChangeId_++;
+    write.putChanges.push_back(change);
+}
+
+bool AssetTable::WriteChangesLocked(const TableChange& change, std::string& error) {
+    TableChange write = change;
+    OlderCopies older(changes_, write);
+    for (const FolderSteps* put : change.putChanges)
+        older.Mark(*put);
+    if (!store_->Write(write, error)) return false;
+    KeepChangesLocked(write);
+    ReportStart(UserData(), older.Lines());
+    return true;
+}
+
+void AssetTable::KeepChangesLocked(const TableChange& write) {
+    for (int64_t id : write.dropChanges) {
+        changes_.erase(std::remove_if(changes_.begin(), changes_.end(),
+                                      [id](const FolderSteps& kept) { return kept.id == id; }),
+                       changes_.end());
+    }
+    // What is kept is what the store holds: no kill point of the change that made it.
+    for (const FolderSteps* change : write.putChanges) {
+        changes_.push_back(*change);
+        for (FolderStep& step : changes_.back().steps)
+            step.killStep.clear();
+    }
+    std::sort(changes_.begin(), changes_.end(),
+              [](const FolderSteps& a, const FolderSteps& b) { return a.id < b.id; });
+}
+
+bool AssetTable::RecordChangeLocked(FolderSteps& moves, std::string& error) {
+    TableChange write;
+    AttachChangeLocked(&moves, write);
+    return SaveLocked(write, error);
+}
+
+// A move that cannot be a rename falls back to a copy: the change records that before the
+// copy starts, so an undo knows the source is whole and the target only a copy, and records
+// the move as made again before the source is given up.
+bool AssetTable::MoveRecordedStepLocked(FolderSteps& moves, FolderStep& step, std::string& error) {
+    const fs::path source = UserData() / step.source;
+    const fs::path target = UserData() / step.target;
+    int code = 0;
+    if (RenameFolder(source, target, error, &code)) return true;
+    if (code != EXDEV) return false;
+    step.action = FolderStepAction::kCopiedBefore;
+    if (!RecordChangeLocked(moves, error)) {
+        step.action = FolderStepAction::kMovedBefore;
+        error = TableFailure(error);
+        return false;
+    }
+    if (!CopyFolderIntoPlace(source, target, error)) return false;
+    step.action = FolderStepAction::kMovedBefore;
+    if (!RecordChangeLocked(moves, error)) {
+        step.action = FolderStepAction::kCopiedBefore;
+        error = TableFailure(error);
+        return false;
+    }
+    GiveUpFailure failure;
+    if (GiveUpFolder(source, {}, &failure) || failure.left != source) return true;
+    // The source is still whole: the copy goes, as a move not made.
+    step.action = FolderStepAction::kCopiedBefore;
+    error = "cannot remove the folder " + source.string() + ": " + failure.cause;
+    return false;
+}
+
+bool AssetTable::MoveRecordedLocked(FolderSteps& moves, std::string& error) {
+    for (FolderStep& step : moves.steps) {
+        if (step.action != FolderStepAction::kMovedBefore) continue;
+        if (!MoveRecordedStepLocked(moves, step, error)) return false;
+        KillPoint(step.killStep);
+    }
+    return true;
+}
+
+bool AssetTable::MakeMovesLocked(FolderSteps& moves, const std::string& failure,
+                                 std::string& error) {
+    std::string cause;
+    if (!RecordChangeLocked(moves, cause)) {
+        error = TableFailure(cause);
+        return false;
+    }
+    if (MoveRecordedLocked(moves, cause)) return true;
+    AbandonChangeLocked(moves);
+    error = failure + cause + ".";
+    return false;
+}
+
+FolderSteps AssetTable::RunChangeLocked(const FolderSteps& change, StepReport& report) {
+    FolderSteps left{change.id, change.change, {}};
+    const bool saved = IsSaved(change);
+    const size_t count = change.steps.size();
+    report.results.assign(count, {});
+    for (size_t n = 0; n < count; ++n) {
+        // A change not saved is undone, its last move first.
+        const size_t i = saved ? n : count - 1 - n;
+        FolderStepResult& result = report.results[i] =
+            saved ? RunFolderStep(UserData(), change.steps[i])
+                  : UndoFolderStep(UserData(), change.steps, i);
+        if (result.done && !result.text.empty())
+            report.done.push_back(change.change + ": " + result.text);
+        std::vector<FolderStep> kept;
+        for (const OwedStep& owed : result.owed) {
+            kept.push_back(owed.step);
+            report.owed.push_back({ChangeAsset(change), OwedWarning(change.change, owed)});
+        }
+        left.steps.insert(saved ? left.steps.end() : left.steps.begin(), kept.begin(), kept.end());
+    }
+    return left;
+}
+
+// What the report gained since doneFrom and owedFrom: its lines, written to the start log as
+// they happen (doneFrom beyond the report: no done texts).
+void AssetTable::LogReportLocked(const StepReport& report, size_t doneFrom, size_t owedFrom) {
+    std::vector<std::string> lines;
+    if (doneFrom < report.done.size())
+        lines.assign(report.done.begin() + static_cast<ptrdiff_t>(doneFrom), report.done.end());
+    for (size_t i = owedFrom; i < report.owed.size(); ++i)
+        lines.push_back(report.owed[i].text);
+    ReportStart(UserData(), lines);
+}
+
+bool AssetTable::SettleLocked(const FolderSteps& change, StepReport& report, std::string& error,
+                              bool logDone) {
+    const size_t doneFrom = logDone ? report.done.size() : SIZE_MAX;
+    const size_t owedFrom = report.owed.size();
+    const FolderSteps left = RunChangeLocked(change, report);
+    bool saved = true;
+    if (left.steps != change.steps) {
+        TableChange write;
+        FolderSteps stored = left;
+        AttachChangeLocked(&stored, write);
+        saved = SaveLocked(write, error);
+        if (!saved)
+            report.owed.push_back(
+                {ChangeAsset(change), change.change + ": " + TableFailure(error)});
+    }
+    LogReportLocked(report, doneFrom, owedFrom);
+    return saved;
+}
+
+void AssetTable::AbandonChangeLocked(FolderSteps& moves) {
+    // What could not be undone stays recorded, and is undone by the next change or start.
+    StepReport report;
+    std::string error;
+    SettleLocked(moves, report, error, false);
+}
+
+std::vector<FolderStepResult> AssetTable::FinishStepsLocked(FolderSteps& owed,
+                                                            AssetWarnings* warnings) {
+    StepReport report;
+    std::string error;
+    SettleLocked(owed, report, error, false);
+    if (warnings) warnings->insert(warnings->end(), report.owed.begin(), report.owed.end());
+    return report.results;
+}
+
+bool AssetTable::SettleChangesLocked(StepReport& report, std::string& error) {
+    const std::vector<FolderSteps> changes = changes_;
+    // The steps an earlier daemon stored (id 0) are removed together, in the transaction
+    // that stores what is left of them as changes of their own.
+    const size_t doneFrom = report.done.size();
+    const size_t owedFrom = report.owed.size();
+    TableChange convert;
+    std::vector<FolderSteps> earlier;
+    for (const FolderSteps& change : changes) {
+        if (change.id != 0) continue;
+        convert.dropChanges = {0};
+        earlier.push_back(RunChangeLocked(change, report));
+    }
+    for (FolderSteps& left : earlier) {
+        if (left.steps.empty()) continue;
+        left.id = nextChangeId_++;
+        convert.putChanges.push_back(&left);
+    }
+    const bool converted = convert.dropChanges.empty() || SaveLocked(convert, error);
+    LogReportLocked(report, doneFrom, owedFrom);
+    if (!converted) return false;
+    for (const FolderSteps& change : changes) {
+        if (change.id != 0 && !SettleLocked(change, report, error)) return false;
+    }
+    return true;
+}
+
+bool AssetTable::ReadyToMoveLocked(std::string& error, AssetWarnings* warnings) {
+    StepReport report;
+    const bool ready = SettleChangesLocked(report, error);
+    if (warnings) warnings->insert(warnings->end(), report.owed.begin(), report.owed.end());
+    return ready;
+}
+
+std::vector<std::string> AssetTable::OwedNamesLocked(const std::string& place) const {
+    std::vector<std::string> names;
+    const std::string prefix = place + "/";
+    for (const FolderSteps& change : changes_) {
+        for (const FolderStep& step : change.steps) {
+            for (const std::string& path : FolderStepPaths(step)) {
+                if (path.compare(0, prefix.size(), prefix) == 0)
+                    names.push_back(path.substr(prefix.size()));
+            }
+        }
+    }
+    return names;
+}
+
+bool AssetTable::ClearLeftoverLocked(const fs::path& leftover, const std::string& trashName,
+                                     std::string& error) {
+    if (!PathExists(leftover)) return true;
+    const std::vector<std::string> owed =
+        OwedNamesLocked(leftover.parent_path().filename().string());
+    if (std::find(owed.begin(), owed.end(), leftover.filename().string()) != owed.end()) {
+        error = leftover.string() +
+                " is in the way: an earlier change still owes a step for it, which fails (see "
+                "its warning); once that step is done, try again";
+        return false;
+    }
+    // A copy cut short, or a part left of a removal, is only ever given up.
+    if (IsRemovalName(leftover.filename().string())) {
+        GiveUpFailure failure;
+        if (GiveUpFolder(leftover, {}, &failure)) return true;
+        error = failure.left.string() + " cannot be removed: " + failure.cause;
+        return false;
+    }
+    fs::path kept;
+    if (!KeepUnadopted(leftover, UserData() / kTrash, trashName, kept, error)) return false;
+    ReportStart(UserData(), {leftover.string() +
+                             ", a folder no change recorded, was in the way "
+                             "of a change: kept as " +
+                             kept.string()});
+    return true;
+}
+
+std::vector<std::string> AssetTable::FinishSavedChanges() {
+    std::lock_guard<std::mutex> hold(lock_);
+    StepReport report;
+    std::string error;
+    if (!SettleChangesLocked(report, error)) {
+        report.done.push_back(TableFailure(error));
+        ReportStart(UserData(), {report.done.back()});
+    }
+    std::vector<std::string> texts = report.done;
+    for (const AssetWarning& warning : report.owed)
+        texts.push_back(warning.text);
+    return texts;
+}

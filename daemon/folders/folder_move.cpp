@@ -1,0 +1,276 @@
+// Folder moves with the copy fallback, and the removal of folders given up. Copies use
+// POSIX calls so that every file and folder can be flushed (fsync) before the copy is
+// renamed into place and the source goes.
+#include "daemon/folders/folder_move.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "daemon/folders/file_system.h"
+#include "daemon/folders/kill_point.h"
+#include "daemon/folders/set_aside_endings.h"
+#include "daemon/store/daemon_log.h"
+#include "foundation/cdp/cdp_archive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<FolderRenameFunction> gRename{&std::rename};
+
+// Names of removal tried for one folder ("<folder>.<n>.deleting").
+constexpr int kMaxRemovalNames = 1000;
+
+std::string Cause(const std::string& what, const fs::path& path, int code) {
+    return what + " " + path.string() + ": " + std::strerror(code);
+}
+
+fs::path WithRemovalEnding(fs::path path) {
+    path += kDeletingEnding;
+    return path;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+bool CopyFileDurably(const fs::path& from, const fs::path& to, std::string& error) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = Cause("cannot read", from, errno);
+        return false;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        error = Cause("cannot write", to, errno);
+        ::close(in);
+        return false;
+    }
+    std::vector<char> buffer(1 << 16);
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = Cause("cannot read", from, errno);
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) {
+            error = Cause("cannot write", to, errno);
+            ok = false;
+            break;
+        }
+    }
+    if (ok && ::fsync(out) != 0) {
+        error = Cause("cannot flush", to, errno);
+        ok = false;
+    }
+    if (::close(out) != 0 && ok) {
+        error = Cause("cannot write", to, errno);
+        ok = false;
+    }
+    ::close(in);
+    return ok;
+}
+
+namespace {
+
+bool CopyTree(const fs::path& from, const fs::path& to, int depth, std::string& error);
+
+bool CopyEntry(const fs::directory_entry& entry, const fs::path& to, int depth,
+               std::string& error) {
+    std::error_code failure;
+    const fs::file_status status = entry.symlink_status(failure);
+    const fs::path target = to / entry.path().filename();
+    if (!failure && fs::is_symlink(status)) {
+        fs::copy_symlink(entry.path(), target, failure);
+    } else if (!failure && fs::is_directory(status)) {
+        return CopyTree(entry.path(), target, depth + 1, error);
+    } else if (!failure && fs::is_regular_file(status)) {
+        return CopyFileDurably(entry.path(), target, error);
+    } else if (!failure) {
+        failure = std::make_error_code(std::errc::not_supported);
+    }
+    if (failure) error = "cannot copy " + entry.path().string() + ": " + failure.message();
+    return !failure;
+}
+
+bool CopyTree(const fs::path& from, const fs::path& to, int depth, std::string& error) {
+    if (depth > kMaxAssetFolderDepth) {
+        error = "the folders below " + from.string() + " are nested too deeply";
+        return false;
+    }
+    if (::mkdir(to.c_str(), 0755) != 0) {
+        error = Cause("cannot make the folder", to, errno);
+        return false;
+    }
+    std::error_code failure;
+    fs::directory_iterator entries(from, failure);
+    for (; !failure && entries != fs::directory_iterator(); entries.increment(failure)) {
+        if (!CopyEntry(*entries, to, depth, error)) return false;
+    }
+    if (failure) {
+        error = "cannot read the folder " + from.string() + ": " + failure.message();
+        return false;
+    }
+    return FlushFolder(to, error);
+}
+
+// A rename lasts through a power cut once the folders on both sides are flushed: before
+// the record that names the folder's new place is saved. False with the cause.
+bool FlushRenamed(const fs::path& source, const fs::path& target, std::string& error) {
+    if (!FlushFolder(source.parent_path(), error)) return false;
+    return source.parent_path() == target.parent_path() || FlushFolder(target.parent_path(), error);
+}
+
+// Removes a folder already named for removal, entry by entry, passing the kill point once
+// the first entry is gone; true when nothing of it is left, else the cause is logged and
+// given in failure.
+bool RemoveNamedForRemoval(const fs::path& folder, std::string_view killStep,
+                           GiveUpFailure* failure) {
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(folder, error))) {
+        fs::remove(folder, error);
+    } else {
+        std::vector<fs::path> entries;
+        fs::directory_iterator listing(folder, error);
+        for (; !error && listing != fs::directory_iterator(); listing.increment(error))
+            entries.push_back(listing->path());
+        for (const fs::path& entry : entries) {
+            if (error) break;
+            fs::remove_all(entry, error);
+            KillPoint(killStep);
+        }
+        if (!error) fs::remove(folder, error);
+    }
+    if (!error) return true;
+    LogDaemonLine("cannot remove " + folder.string() + ", a folder given up: " + error.message() +
+                  "; the next start removes what is left of it");
+    if (failure) *failure = {folder, error.message(), error.value()};
+    return false;
+}
+
+// The name of removal a folder given up takes: "<folder>.deleting" when free (what is left
+// there of an earlier removal is removed first), else the first free "<folder>.<n>.deleting".
+fs::path RemovalName(const fs::path& folder) {
+    fs::path leaving = WithRemovalEnding(folder);
+    if (!PathExists(leaving) || RemoveNamedForRemoval(leaving, {}, nullptr)) return leaving;
+    for (int n = 2; n <= kMaxRemovalNames; ++n) {
+        fs::path numbered = folder;
+        numbered += "." + std::to_string(n);
+        leaving = WithRemovalEnding(numbered);
+        if (!PathExists(leaving)) return leaving;
+    }
+    return {};
+}
+
+// The copy fallback of a move that cannot be a rename. A source that could not be removed
+// afterwards (a read-only file system) is refused before anything is copied. Once the copy
+// is in place the source is given up; one that cannot even be renamed for its removal is
+// still whole, so the copy goes instead and the move fails: two whole folders of one asset
+// are never left. What is left of a removal cut short bears a name of removal.
+bool CopyThenRemove(const fs::path& source, const fs::path& target, std::string& error, int* code) {
+    if (::access(source.parent_path().c_str(), W_OK) != 0) {
+        if (code) *code = errno;
+        error = Cause("cannot remove the folder", source, errno);
+        return false;
+    }
+    if (!CopyFolderIntoPlace(source, target, error)) return false;
+    GiveUpFailure failure;
+    if (GiveUpFolder(source, {}, &failure) || failure.left != source) return true;
+    if (code) *code = failure.code;
+    error = "cannot remove the folder " + source.string() + ": " + failure.cause;
+    GiveUpFolder(target);
+    return false;
+}
+} // namespace
+
+void SetFolderRenameForTesting(FolderRenameFunction rename) {
+    gRename = rename ? rename : &std::rename;
+}
+
+bool RenameFolder(const fs::path& source, const fs::path& target, std::string& error, int* code) {
+    if (PathExists(target)) {
+        if (code) *code = EEXIST;
+        error = Cause("cannot move to", target, EEXIST);
+        return false;
+    }
+    if (gRename.load()(source.c_str(), target.c_str()) == 0)
+        return FlushRenamed(source, target, error);
+    if (code) *code = errno;
+    error =
+        "cannot move " + source.string() + " to " + target.string() + ": " + std::strerror(errno);
+    return false;
+}
+
+bool CopyFolderIntoPlace(const fs::path& source, const fs::path& target, std::string& error) {
+    fs::path partial = target;
+    partial += kMovingEnding;
+    GiveUpFolder(partial);
+    if (!CopyTree(source, partial, 0, error)) {
+        GiveUpFolder(partial);
+        return false;
+    }
+    if (gRename.load()(partial.c_str(), target.c_str()) != 0) {
+        error = Cause("cannot move the copy to", target, errno);
+        GiveUpFolder(partial);
+        return false;
+    }
+    // The copy's name is on disk before anything relies on it.
+    if (FlushFolder(target.parent_path(), error)) return true;
+    GiveUpFolder(target);
+    return false;
+}
+
+bool MoveFolder(const fs::path& source, const fs::path& target, std::string& error, int* code) {
+    int failure = 0;
+    if (RenameFolder(source, target, error, &failure)) return true;
+    if (failure == EXDEV) return CopyThenRemove(source, target, error, code);
+    if (code) *code = failure;
+    return false;
+}
+
+bool CopyFolderDurably(const fs::path& source, const fs::path& target, std::string& error) {
+    if (CopyTree(source, target, 0, error)) return true;
+    GiveUpFolder(target);
+    return false;
+}
+
+bool GiveUpFolder(const fs::path& folder, std::string_view killStep, GiveUpFailure* failure) {
+    if (!PathExists(folder)) return true;
+    if (IsRemovalName(folder.filename().string()))
+        return RemoveNamedForRemoval(folder, killStep, failure);
+    const fs::path leaving = RemovalName(folder);
+    if (leaving.empty() || gRename.load()(folder.c_str(), leaving.c_str()) != 0) {
+        const int code = errno;
+        const std::string cause = leaving.empty() ? "every name for its removal is taken"
+                                                  : std::string(std::strerror(code));
+        LogDaemonLine("cannot give up the folder " + folder.string() + ": " + cause +
+                      "; it is left whole");
+        if (failure) *failure = {folder, cause, leaving.empty() ? EEXIST : code};
+        return false;
+    }
+    // Logged, not refused: the folder is given up after the change that gave it up was saved.
+    std::string unflushed;
+    if (!FlushFolder(folder.parent_path(), unflushed))
+        LogDaemonLine(unflushed + ", after " + folder.string() + " was renamed for its removal");
+    return RemoveNamedForRemoval(leaving, killStep, failure);
+}

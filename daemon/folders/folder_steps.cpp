@@ -1,0 +1,240 @@
+// Running and undoing the folder steps of a change (folder_steps.h).
+#include "daemon/folders/folder_steps.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/file_system.h"
+#include "daemon/folders/folder_move.h"
+#include "daemon/folders/kill_point.h"
+#include "daemon/folders/trash_policy.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A move made before the save, whole or as a copy.
+bool IsMoveBefore(FolderStepAction action) {
+    return action == FolderStepAction::kMovedBefore || action == FolderStepAction::kCopiedBefore;
+}
+
+// Whether path is "<place>/<name>" with a place of UserData's asset folders.
+bool IsUserDataPath(const std::string& path) {
+    const size_t slash = path.find('/');
+    if (slash == std::string::npos) return false;
+    const std::string place = path.substr(0, slash);
+    const bool known = place == kLocal || place == kEditing || place == kTrash;
+    return known && IsPlainFolderName(path.substr(slash + 1));
+}
+
+// A shell word of the path, so a way out can be run as printed: in single quotes.
+std::string Quoted(const fs::path& path) {
+    std::string quoted = "'";
+    for (char c : path.string()) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+// The step still owed, what failed and its way out.
+OwedStep Owing(const FolderStep& step, const std::string& failure, const fs::path& blocker,
+               int code) {
+    return {step, failure, FolderWayOut(blocker, code)};
+}
+
+// The removal of a folder, given up in part or not at all, owed under the name it has now.
+OwedStep RemovalOwed(const GiveUpFailure& failure) {
+    const FolderStep owed{FolderStepAction::kGiveUp, UserDataPathOf(failure.left), "", {}};
+    return Owing(owed, failure.left.string() + " could not be removed: " + failure.cause,
+                 failure.left, failure.code);
+}
+
+FolderStepResult NotDone(const fs::path& where, OwedStep owed) {
+    FolderStepResult result{false, where, {}, {}};
+    result.owed.push_back(std::move(owed));
+    return result;
+}
+
+FolderStepResult GiveUp(const fs::path& source, const FolderStep& step) {
+    GiveUpFailure failure;
+    if (GiveUpFolder(source, step.killStep, &failure))
+        return {true, {}, source.string() + " given up", {}};
+    // What is left is owed under the name it has now, so the folder's own name is free again.
+    return NotDone(failure.left, RemovalOwed(failure));
+}
+
+FolderStepResult Rename(const fs::path& source, const fs::path& target, const FolderStep& step) {
+    std::string error;
+    int code = 0;
+    if (MoveFolder(source, target, error, &code))
+        return {true, target, source.string() + " renamed to " + target.string(), {}};
+    // A rename's error names both folders; the cause alone is said after them.
+    const std::string cause = code != 0 ? std::strerror(code) : error;
+    const bool inTheWay = code == EEXIST || code == ENOTEMPTY;
+    return NotDone(
+        source,
+        Owing(step, source.string() + " could not be renamed to " + target.string() + ": " + cause,
+              inTheWay ? target : source, code));
+}
+
+FolderStepResult ToTrash(const fs::path& source, const fs::path& trash, const FolderStep& step) {
+    TrashMove move;
+    const bool moved = MoveToTrash(source, trash, step.target, move);
+    FolderStepResult result{moved, moved ? move.kept : source, {}, {}};
+    if (moved) {
+        result.text = source.string() + " kept in the trash as " + move.kept.string();
+    } else {
+        result.owed.push_back(
+            Owing(step, source.string() + " could not be kept in the trash: " + move.error,
+                  move.blocker, move.code));
+    }
+    for (const GiveUpFailure& left : move.left)
+        result.owed.push_back(RemovalOwed(left));
+    return result;
+}
+
+// Undoes a move whose target is there: a folder found under the source's name is none of the
+// change's, and is kept under a name of its own before the target goes back.
+FolderStepResult MoveBack(const fs::path& userData, const fs::path& source, const fs::path& target,
+                          const FolderStep& step) {
+    std::string text;
+    std::string error;
+    if (PathExists(source)) {
+        fs::path kept;
+        if (!KeepUnadopted(source, userData / kTrash, source.filename().string(), kept, error)) {
+            return NotDone(
+                target,
+                Owing(step,
+                      source.string() + ", a folder of no change, is in the way of " +
+                          target.string() +
+                          ", which goes back there, and could not be kept in the trash: " + error,
+                      source, EEXIST));
+        }
+        text = source.string() + ", a folder no change made, kept as " + kept.string() + "; ";
+    }
+    int code = 0;
+    if (MoveFolder(target, source, error, &code))
+        return {true, source, text + target.string() + " put back as " + source.string(), {}};
+    return NotDone(target, Owing(step,
+                                 target.string() + " could not be put back as " + source.string() +
+                                     ": " + (code != 0 ? std::string(std::strerror(code)) : error),
+                                 target, code));
+}
+
+} // namespace
+
+bool IsBeforeSave(FolderStepAction action) {
+    return IsMoveBefore(action) || action == FolderStepAction::kMadeBefore;
+}
+
+bool IsSaved(const FolderSteps& change) {
+    for (const FolderStep& step : change.steps) {
+        if (IsBeforeSave(step.action)) return false;
+    }
+    return true;
+}
+
+bool IsUsableFolderStep(const FolderStep& step) {
+    switch (step.action) {
+    case FolderStepAction::kGiveUp:
+    case FolderStepAction::kMadeBefore:
+        return IsUserDataPath(step.source) && step.target.empty();
+    case FolderStepAction::kRename:
+    case FolderStepAction::kMovedBefore:
+    case FolderStepAction::kCopiedBefore:
+        return IsUserDataPath(step.source) && IsUserDataPath(step.target);
+    case FolderStepAction::kToTrash:
+        return IsUserDataPath(step.source) && IsPlainFolderName(step.target);
+    }
+    return false;
+}
+
+std::string UserDataPath(const char* place, const std::string& name) {
+    return std::string(place) + "/" + name;
+}
+
+std::string UserDataPathOf(const fs::path& folder) {
+    return folder.parent_path().filename().string() + "/" + folder.filename().string();
+}
+
+std::string FolderWayOut(const fs::path& folder, int code) {
+    switch (code) {
+    case EEXIST:
+    case ENOTEMPTY:
+        return "move " + folder.string() + " aside, out of UserData";
+    case EACCES:
+        return "run chmod -R u+rwx " + Quoted(folder);
+    case EPERM:
+        return "run chattr -R -i " + Quoted(folder) + " as root (a file in it is marked immutable)";
+    default:
+        return "mend the cause";
+    }
+}
+
+FolderStepResult RunFolderStep(const fs::path& userData, const FolderStep& step) {
+    const fs::path source = userData / step.source;
+    if (!PathExists(source)) return {};
+    FolderStepResult result;
+    switch (step.action) {
+    case FolderStepAction::kGiveUp:
+        return GiveUp(source, step);
+    case FolderStepAction::kRename:
+        result = Rename(source, userData / step.target, step);
+        break;
+    case FolderStepAction::kToTrash:
+        result = ToTrash(source, userData / kTrash, step);
+        break;
+    case FolderStepAction::kMovedBefore:
+    case FolderStepAction::kMadeBefore:
+    case FolderStepAction::kCopiedBefore:
+        return {};
+    }
+    KillPoint(step.killStep);
+    return result;
+}
+
+FolderStepResult UndoFolderStep(const fs::path& userData, const std::vector<FolderStep>& steps,
+                                size_t i) {
+    const FolderStep& step = steps[i];
+    for (size_t j = 0; j < i; ++j) {
+        const bool freed = IsMoveBefore(steps[j].action) && steps[j].source == step.target;
+        if (freed && !PathExists(userData / steps[j].target)) return {};
+    }
+    const fs::path source = userData / step.source;
+    if (step.action == FolderStepAction::kMadeBefore) {
+        if (!PathExists(source)) return {};
+        GiveUpFailure failure;
+        if (GiveUpFolder(source, {}, &failure))
+            return {true, {}, source.string() + ", made by a change not saved, given up", {}};
+        return NotDone(failure.left,
+                       Owing(step,
+                             failure.left.string() + " could not be given up: " + failure.cause,
+                             failure.left, failure.code));
+    }
+    if (!IsMoveBefore(step.action)) return {};
+    const fs::path target = userData / step.target;
+    if (!PathExists(target)) return {};
+    // The record says the source stays whole while its copy is made: the target is the copy.
+    if (step.action == FolderStepAction::kCopiedBefore && PathExists(source)) {
+        GiveUpFailure failure;
+        if (GiveUpFolder(target, {}, &failure))
+            return {
+                true, {}, target.string() + ", a copy of " + source.string() + ", given up", {}};
+        return NotDone(failure.left,
+                       Owing(step,
+                             failure.left.string() + " could not be given up: " + failure.cause,
+                             failure.left, failure.code));
+    }
+    return MoveBack(userData, source, target, step);
+}
+std::vector<std::string> FolderStepPaths(const FolderStep& step) {
+    std::vector<std::string> paths = {step.source};
+    const bool targetIsPath = step.action == FolderStepAction::kRename || IsMoveBefore(step.action);
+    if (targetIsPath) paths.push_back(step.target);
+    return paths;
+}

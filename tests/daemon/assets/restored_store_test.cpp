@@ -1,0 +1,125 @@
+// A store put back from a backup: an installed asset whose folder is missing takes the
+// folder of its KUID that was installed last, the older copy in the trash staying; the
+// other records such a store gets wrong are named in the start log, and a change of such an
+// asset says what repairdatabase mends until it has.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../wagon_steps.h"
+#include "../wagon_table.h"
+
+namespace {
+
+using daemon_test::kWagon;
+using daemon_test::Names;
+using daemon_test::RestartAndRepair;
+using daemon_test::StartLog;
+using daemon_test::WagonTable;
+
+// The folder's time of change, set to seconds after the epoch.
+void SetChangeTime(const WagonTable& wagon, const std::string& relative, long seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(
+        utimensat(AT_FDCWD, wagon.folder.Path(WagonTable::UserData(relative)).c_str(), times, 0),
+        0);
+}
+
+// The store says the wagon is installed in "local/wagon"; since the backup it was installed
+// again twice, the first copy now in the trash: the record takes the folder installed last,
+// whose config it follows, and the other is kept under a name of its own.
+TEST(RestoredStore, ARecordWhoseFolderIsMissingTakesTheFolderInstalledLast) {
+    WagonTable wagon;
+    wagon.Rename("local/wagon", "trash/kuid_12_1_0");
+    for (const char* name : {"wagon_a", "wagon_b"}) {
+        wagon.MakeCopy(std::string("local/") + name, name, "-");
+        wagon.folder.WriteFile(WagonTable::UserData(std::string("local/") + name + "/config.txt"),
+                               std::string("kuid <kuid:12:1>\nusername \"") + name + "\"\n");
+    }
+    SetChangeTime(wagon, "local/wagon_a", 1000);
+    SetChangeTime(wagon, "local/wagon_b", 2000);
+
+    RestartAndRepair(wagon);
+    AssetTable table(wagon.folder.Path("inst"));
+    std::string error;
+    ASSERT_TRUE(table.Open(error)) << error;
+    const std::optional<AssetRecord> record = table.Find(kWagon);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->folder, "wagon_b");
+    EXPECT_EQ(record->name, "wagon_b");
+    EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{"wagon_b"});
+    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "one");
+    EXPECT_EQ(wagon.Notes("trash/wagon_a.unadopted"), "wagon_a");
+    const std::string log = StartLog(wagon);
+    EXPECT_NE(log.find(wagon.folder.Path(WagonTable::UserData("local/wagon_b")) +
+                       " named by no asset holds <kuid:12:1> \"\", whose folder " +
+                       wagon.folder.Path(WagonTable::UserData("local/wagon")) +
+                       " is missing: the asset takes it, the copy installed last"),
+              std::string::npos)
+        << log;
+}
+
+// Each case leaves a record the store got wrong: the start names it in its log, an edit or
+// a commit of the asset says its folder is missing and that repairdatabase mends it, and
+// the repair does.
+TEST(RestoredStore, WhatTheStoreGetsWrongIsNamedAndRefusedUntilRepaired) {
+    const struct {
+        const char* what;
+        bool openForEdit;
+        const char* moved;   // the folder the record names, moved away
+        const char* movedTo; // where it lies now
+        const char* logged;
+    } cases[] = {
+        {"no edit copy", true, "editing/wagon", "../edits",
+         " is open for editing, but its edit copy "},
+        {"the folder in the trash", false, "local/wagon", "trash/wagon.removed",
+         " is installed, but its folder "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WagonTable wagon;
+        if (c.openForEdit) {
+            ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+        }
+        wagon.Rename(c.moved, c.movedTo);
+        const std::string missing = wagon.folder.Path(WagonTable::UserData(c.moved));
+        AssetTable table(wagon.folder.Path("inst"));
+        std::string error;
+        ASSERT_TRUE(table.Open(error)) << error;
+        table.NoteUnmendedRecords();
+        EXPECT_NE(StartLog(wagon).find("<kuid:12:1> \"\"" + std::string(c.logged) + missing +
+                                       " is missing"),
+                  std::string::npos)
+            << StartLog(wagon);
+        std::string why;
+        const bool changed =
+            c.openForEdit ? table.Commit(kWagon, &why) : table.OpenForEdit(kWagon, &why);
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(why,
+                  "The asset's folder " + missing + " is missing: repairdatabase mends the asset.");
+        for (const AssetTable::Repair& repair : table.RepairFolders())
+            EXPECT_FALSE(repair.failed) << repair.text;
+        EXPECT_EQ(wagon.Notes("local/wagon"), "one");
+    }
+}
+
+// A store put back from before the asset's config changed its name: the repair names the
+// difference; the record keeps what the store held.
+TEST(RestoredStore, ANameTheConfigHasChangedIsNamed) {
+    WagonTable wagon;
+    wagon.folder.WriteFile(WagonTable::UserData("local/wagon/config.txt"),
+                           "kuid <kuid:12:1>\nusername \"Renamed\"\n");
+    RestartAndRepair(wagon);
+    EXPECT_NE(StartLog(wagon).find("<kuid:12:1> \"\": the config of its folder " +
+                                   wagon.folder.Path(WagonTable::UserData("local/wagon")) +
+                                   " names it \"Renamed\""),
+              std::string::npos)
+        << StartLog(wagon);
+}
+
+} // namespace
