@@ -51,6 +51,7 @@
 #include "daemon/server/daemon_script_hooks.h"
 #include "daemon/server/daemon_server.h"
 #include "daemon/server/daemon_signals.h"
+#include "daemon/server/database_claim.h"
 #include "daemon/server/installation_paths.h"
 #include "daemon/server/start_gate.h"
 #include "daemon/store/daemon_log.h"
@@ -106,44 +107,6 @@ CommandHostRequests::Launcher CommandHostLauncher(const std::filesystem::path& i
     };
 }
 
-// Who holds the database instead, as its lock and holder files say.
-std::string HeldBy(const std::filesystem::path& userData) {
-    const std::optional<DatabaseHolder> holder = FindDatabaseHolder(userData.string());
-    const std::string database = "the database in " + userData.string();
-    const std::string process = holder && holder->processId > 0
-                                    ? "process " + std::to_string(holder->processId)
-                                    : std::string("another process");
-    if (!holder) return database + " is held by another daemon";
-    if (holder->holderFault.empty()) {
-        return database + " is served by " + process + " (IPC folder " + holder->ipcFolder + ")";
-    }
-    return database + " is locked by " + process + ", whose holder file " +
-           (userData / kDatabaseHolderName).string() + " cannot be read (" + holder->holderFault +
-           ")";
-}
-
-// Takes the database of the installation for this daemon: kTaken, or why not (kHeld: the
-// holder is named; kFailed: the reason is in failure).
-DatabaseLock::Result ClaimDatabase(const std::filesystem::path& userData, DatabaseLock& lock,
-                                   std::string& failure) {
-    std::error_code error;
-    std::filesystem::create_directories(userData, error);
-    if (error) {
-        failure = "cannot make the folder " + userData.string() + ": " + error.message();
-        return DatabaseLock::Result::kFailed;
-    }
-    std::string ipcFolder;
-    if (!GetIpcFolder(ipcFolder)) {
-        failure = "no IPC folder to publish the port in: KODRIN_IPC_DIR, else "
-                  "XDG_RUNTIME_DIR/kodrin, else /tmp/kodrin-<uid> must be a folder of this user's";
-        return DatabaseLock::Result::kFailed;
-    }
-    const DatabaseLock::Result result = lock.Acquire(userData.string(), ipcFolder, failure);
-    if (result == DatabaseLock::Result::kTaken) RemoveStartFailure(userData.string());
-    if (result == DatabaseLock::Result::kHeld) Tell(HeldBy(userData), userData);
-    return result;
-}
-
 // Scripted mode's gate before the start-up repair (start_gate.h).
 std::function<void()> StartGate(const std::string& path) {
     if (path.empty()) return {};
@@ -188,6 +151,7 @@ int main(int argc, char** argv) {
 
     switch (ClaimDatabase(userData, databaseLock, error)) {
     case DatabaseLock::Result::kHeld:
+        Tell(HeldBy(userData), userData);
         return 0;
     case DatabaseLock::Result::kFailed:
         return Fail(error, userData);

@@ -152,8 +152,11 @@ std::string HolderOutOfReach(std::string_view databasePath, const std::string& d
                              const KAVLaunch& launch) {
     if (!IsAlive(holder.processId)) return {};
     if (IsStopped(holder.processId)) return NotAnswering(databaseFolder, holder.processId, true);
+    // A holder file missing may be one a daemon is about to write, having just taken the
+    // lock, or has just removed, letting the lock go: only one missing through every
+    // attempt is a fault.
     if (!holder.holderFault.empty()) {
-        return launch.made ? HolderFileFault(databaseFolder, holder) : std::string();
+        return launch.attemptsSpent ? HolderFileFault(databaseFolder, holder) : std::string();
     }
     if (holder.starting) {
         return launch.attemptsSpent ? StillStarting(databaseFolder, holder.processId)

@@ -331,7 +331,9 @@ TEST_F(KAVUnreachableDatabaseTest, AStartWaitsForAStartingHolderAndSaysSo) {
 }
 
 // A holder still starting (no port published yet) is waited for. A holder file that does
-// not read is judged only once the start has launched a daemon, a wait after the first look.
+// not read is judged only once the start has spent its attempts: a daemon that has just
+// taken the lock writes it a moment later, one ending removes it a moment before it lets
+// the lock go.
 TEST_F(KAVUnreachableDatabaseTest, AHolderIsGivenTimeToSayWhoItIs) {
     std::string failure;
     ASSERT_EQ(lock_.Acquire(userData_, install_.Ipc(), failure), DatabaseLock::Result::kTaken);
@@ -340,7 +342,8 @@ TEST_F(KAVUnreachableDatabaseTest, AHolderIsGivenTimeToSayWhoItIs) {
 
     fs::remove(userData_ + "/kavdaemon.holder");
     EXPECT_EQ(Ask(), "");
-    EXPECT_EQ(Ask({true, 1234, false}),
+    EXPECT_EQ(Ask({true, 1234, false}), "");
+    EXPECT_EQ(Ask({true, 1234, true}),
               Substituted("The asset database in $U is locked by the daemon process %, but its "
                           "holder file $U/kavdaemon.holder cannot be read (No such file or "
                           "directory), so no client can tell where it publishes its port; end "
