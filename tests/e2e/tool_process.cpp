@@ -75,15 +75,24 @@ void Drain(int outFd, int errFd, pid_t child, ToolResult& result) {
     }
 }
 
+// A program of the installation: a hard link to the built one where the file system allows
+// (the programs are most of the installation's bytes, and a test that replaces one removes
+// its link first), else a copy. Its own path is the link's, so it finds its installation.
+void LinkProgram(const fs::path& built, const fs::path& target) {
+    std::error_code error;
+    fs::create_hard_link(built, target, error);
+    if (error) fs::copy_file(built, target);
+}
+
 // The tool, the programs in bin/, the script libraries and sources the build compiles, and
 // the data files the build installed (as its list of them names them, relative to the
 // installation); not the user's data (UserData, keyword files, files of their own in data/).
 void CopyInstalledFiles(const fs::path& installed, const fs::path& target) {
     fs::create_directories(target / "bin");
-    fs::copy_file(installed / "KodrinUtil", target / "KodrinUtil");
+    LinkProgram(installed / "KodrinUtil", target / "KodrinUtil");
     for (const fs::directory_entry& entry : fs::directory_iterator(installed / "bin")) {
         if (entry.is_regular_file())
-            fs::copy_file(entry.path(), target / "bin" / entry.path().filename());
+            LinkProgram(entry.path(), target / "bin" / entry.path().filename());
     }
     for (const char* built : {"libraries", "scripts"}) {
         if (fs::is_directory(installed / built))

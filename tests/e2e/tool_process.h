@@ -1,10 +1,12 @@
 // The installed tool as a child process, in a private installation tree. Each
 // Installation is a fresh copy of what the build installs in build/dist (the tool, the
 // programs in bin/ and the data the build copies there; never what the tool or its user
-// added to that tree since), with a private IPC folder beside it: every
-// child it starts gets KODRIN_IPC_DIR pointing there (in the child's environment only), so
-// the daemon the tool launches is the installation's own, found by no other test. The
-// destructor stops that daemon and waits until it is gone, then removes everything.
+// added to that tree since), with a private IPC folder beside it: every child it starts
+// gets KODRIN_IPC_DIR pointing there (in the child's environment only), so the daemon the
+// tool launches is the installation's own, found by no other test. The destructor stops
+// that daemon and waits until it is gone, then removes everything. The programs (the tool
+// and those in bin/) are hard links to the built ones where the file system allows: a test
+// that changes a program removes it first and writes a file of its own in its place.
 //
 //     e2e::Installation install;
 //     install.SetDaemonScript("settings { internet { language \"DE\" } }");
