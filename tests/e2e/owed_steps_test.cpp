@@ -9,6 +9,8 @@
 // passes every permission check, so the tests that need one run the tool and its daemon as
 // another user.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -337,6 +339,10 @@ TEST(OwedStepsE2E, AnOwedCopyNeverDisplacesACopyKeptAfterIt) {
     EXPECT_FALSE(fs::exists(firstCopy));
     const std::string log = e2e::ReadText(UserData(install, "kavdaemon.log"));
     EXPECT_NE(log.find(firstCopy.string() + " given up"), std::string::npos) << log;
+    // The installation's programs are the built ones under a second name: they stay ours.
+    struct stat tool {};
+    ASSERT_EQ(lstat(install.Tool().c_str(), &tool), 0);
+    EXPECT_EQ(tool.st_uid, geteuid());
 }
 
 } // namespace

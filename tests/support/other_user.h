@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,12 +36,18 @@ inline std::optional<OtherUser> FindOtherUser() {
 }
 
 // The folder and everything below it (links themselves, not what they name) given to the
-// user; nothing to do when the test is that user already.
+// user; nothing to do when the test is that user already. A file with a second name keeps
+// its owner, as its other name may lie outside the folder: an installation's programs are
+// hard links to the built ones, which the user may run but must never own.
 inline void GiveToOtherUser(const OtherUser& user, const std::filesystem::path& folder) {
     if (geteuid() != 0) return;
     lchown(folder.c_str(), user.uid, user.gid);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat status {};
+        if (lstat(entry.path().c_str(), &status) != 0) continue;
+        if (!S_ISDIR(status.st_mode) && status.st_nlink > 1) continue;
         lchown(entry.path().c_str(), user.uid, user.gid);
+    }
 }
 
 // What work answered, done as the user. Nothing, with the reason in why, when root could not

@@ -142,6 +142,9 @@ TEST(AssetTableSteps, NoFolderMovesWhileStepsCannotBeCleared) {
         std::string why;
         EXPECT_FALSE(table.OpenForEdit(kWagon, &why));
         TableStore::SetBusyWait(TableStore::kBusyWait);
+        // The premise: the clearing's wait paused twice, so a change that went on to record
+        // its own moves would have met a free store.
+        EXPECT_EQ(pauses, 2);
         EXPECT_NE(why.find("Cannot save the asset table"), std::string::npos) << why;
         EXPECT_EQ(Names(wagon, "editing"), std::vector<std::string>{});
     }
