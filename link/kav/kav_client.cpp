@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "foundation/streams/buffer_stream.h"
@@ -260,6 +261,14 @@ void KAVClient::CloseDaemon() {
     if (!Transact(KAVLink::Request::kCloseDaemon, request.Stream(), reply.Stream())) return;
     const KAVClientEnvironment environment = CurrentEnvironment();
     while (state.connected.load())
+        environment.sleep(environment.closePollMs);
+    // The daemon closes its store, folding the log into it, after its links: once its lock
+    // on the database is gone, the store's files may be copied or replaced.
+    if (!environment.databaseHeld) return;
+    const Kiv::File::Path database = environment.databasePath();
+    for (int64_t waited = 0;
+         waited < KAVClientEnvironment::kCloseEndWaitMs && environment.databaseHeld(database);
+         waited += std::max<int64_t>(environment.closePollMs, 1))
         environment.sleep(environment.closePollMs);
 }
 

@@ -86,7 +86,8 @@ class KAVClient : public KAVAssetRequests, public KAVSettingsRequests {
     static bool SendRaw(const void* bytes, size_t n);
     static bool ReceiveRaw(void* buffer, size_t n, bool dropOnFailure);
 
-    // Asks the daemon to end (request 270) and returns once it has closed the link.
+    // Asks the daemon to end (request 270) and returns once it has closed the link and let go
+    // of the database, its store closed (waited for up to kCloseEndWaitMs).
     static void CloseDaemon();
     // Runs the queued main-thread jobs (the notifications among them) and advances the job
     // clock; the command host's loop and long downloads call it.

@@ -215,6 +215,12 @@ int32_t KAVStartingDaemon(const Kiv::File::Path& databasePath) {
     return IsStopped(holder->processId) ? 0 : holder->processId;
 }
 
+bool KAVDatabaseHeld(const Kiv::File::Path& databasePath) {
+    KAVDiscoveryNames names;
+    if (!BuildDiscoveryNames(databasePath.View(), names)) return false;
+    return FindDatabaseHolder(Kiv::PathPolicy::Resolve(names.databaseFolder)).has_value();
+}
+
 std::string KAVWaitingForDaemon(const Kiv::File::Path& databasePath, int32_t processId) {
     KAVDiscoveryNames names;
     const std::string databaseFolder = BuildDiscoveryNames(databasePath.View(), names)

@@ -45,6 +45,9 @@ std::string KAVUnreachableDatabase(const Kiv::File::Path& databasePath, const KA
 // The process id of the daemon that holds the database and says it is still starting,
 // when it is alive and not stopped; 0 otherwise.
 int32_t KAVStartingDaemon(const Kiv::File::Path& databasePath);
+// Whether a process holds the database's lock: a daemon that has closed its link to a close
+// request holds it until it has closed its store, its log folded in.
+bool KAVDatabaseHeld(const Kiv::File::Path& databasePath);
 // The line a start prints once it has waited a while for that daemon.
 std::string KAVWaitingForDaemon(const Kiv::File::Path& databasePath, int32_t processId);
 // The stamp of the database's start failure file (StartFailureStamp), taken before a launch.

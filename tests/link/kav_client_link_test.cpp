@@ -318,6 +318,52 @@ TEST_F(KAVClientTest, CloseDaemonReturnsOnceTheDaemonClosedTheLink) {
         EXPECT_EQ(ms, 1);
 }
 
+// The daemon holds the database until its store is closed, after it closed the link: the
+// close waits for that, a poll between looks (sleeps[n] before look n + 1), and gives up on a
+// holder that stays once the bound is spent.
+struct CloseWait {
+    int looks = 0;
+    std::vector<int64_t> sleeps;
+};
+
+CloseWait CloseWhileHeldFor(RawDaemonPeer& peer, const char* database, int heldFor) {
+    CloseWait wait;
+    KAVClientEnvironment environment;
+    environment.databasePath = [database] { return Kiv::File::Path(database); };
+    environment.databaseHeld = [&](const Kiv::File::Path& path) {
+        EXPECT_EQ(path.View(), std::string(database));
+        return wait.looks++ < heldFor;
+    };
+    environment.sleep = [&](int64_t ms) { wait.sleeps.push_back(ms); };
+    environment.closePollMs = 7;
+    KAVClient::SetEnvironment(environment);
+    PeerScript script([&] {
+        const PeerRequest request = peer.ReadRequest();
+        peer.Reply(request.transactionId, {});
+        peer.CloseLink();
+    });
+    KAVClient::CloseDaemon();
+    script.Join();
+    return wait;
+}
+
+TEST_F(KAVClientTest, CloseDaemonWaitsUntilTheDaemonLetsGoOfTheDatabase) {
+    ASSERT_TRUE(StartClient());
+    const CloseWait wait = CloseWhileHeldFor(peer_, kDatabasePath, 3);
+    EXPECT_EQ(wait.looks, 4);
+    ASSERT_GE(wait.sleeps.size(), 3u);
+    EXPECT_EQ(std::vector<int64_t>(wait.sleeps.end() - 3, wait.sleeps.end()),
+              std::vector<int64_t>(3, 7));
+}
+
+TEST_F(KAVClientTest, CloseDaemonGivesUpOnAHolderThatStays) {
+    ASSERT_TRUE(StartClient());
+    const CloseWait wait = CloseWhileHeldFor(peer_, kDatabasePath, 1 << 30);
+    const int polls = static_cast<int>((KAVClientEnvironment::kCloseEndWaitMs + 6) / 7);
+    EXPECT_EQ(wait.looks, polls);
+    EXPECT_GE(wait.sleeps.size(), static_cast<size_t>(polls));
+}
+
 // No daemon: attempt 0 at once, the daemon launched once, then ten waits and attempts.
 TEST_F(KAVClientTest, StartTriesElevenTimesThenForgetsTheOptions) {
     port_.store(0);
