@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -301,10 +300,7 @@ TEST(AssetFolderRuleAsUserE2E, AnUnreadableFileIsRefusedByCommitAsByInstall) {
         },
         why);
     if (!answers) GTEST_SKIP() << why;
-    std::istringstream records(*answers);
-    std::vector<std::string> said;
-    for (std::string record; std::getline(records, record, '\x1e');)
-        said.push_back(record);
+    const std::vector<std::string> said = test_support::AnswerRecords(*answers);
     ASSERT_EQ(said.size(), 5u) << *answers;
     EXPECT_EQ(said[0].rfind(std::string("+ ") + kShed + " : Installed.", 0), 0u) << said[0];
     EXPECT_NE(said[2].find("Cannot commit the asset: its edit copy " + said[1] +

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,25 +45,12 @@ std::string Notes(const fs::path& folder) {
     return e2e::ReadText(folder / "notes.txt");
 }
 
-fs::path UserData(const Installation& install, const std::string& relative) {
-    return install.Root() / "UserData" / relative;
-}
-
 std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// The records of what the work answered, split at the separator it put between them.
-std::vector<std::string> Records(const std::string& answers) {
-    std::istringstream records(answers);
-    std::vector<std::string> said;
-    for (std::string record; std::getline(records, record, '\x1e');)
-        said.push_back(record);
-    return said;
 }
 
 // The issue a user met: the trash keeps the copy a deletion kept; the asset is installed
@@ -81,7 +67,7 @@ TEST(OwedStepsE2E, AStepThatFailsIsToldAndOwedAndTheTrashKeepsItsCopy) {
     const fs::path first = WagonFolder(install, "first");
     const fs::path second = WagonFolder(install, "second");
     test_support::GiveToOtherUser(*user, install.Root().parent_path());
-    const fs::path copy = UserData(install, "editing/kuid_414100_1002_0");
+    const fs::path copy = install.UserData("editing/kuid_414100_1002_0");
     std::string why;
     const std::optional<std::string> answers = test_support::RunAsOtherUser(
         *user,
@@ -112,7 +98,7 @@ TEST(OwedStepsE2E, AStepThatFailsIsToldAndOwedAndTheTrashKeepsItsCopy) {
             run({"edit", kWagon});
             run({"revert", kWagon}); // 16: gives its copy up, and tells of the owed steps
             for (const auto& entry : fs::recursive_directory_iterator(
-                     UserData(install, ""), fs::directory_options::skip_permission_denied)) {
+                     install.UserData(""), fs::directory_options::skip_permission_denied)) {
                 std::error_code ignored;
                 if (entry.is_directory(ignored))
                     fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add,
@@ -125,13 +111,13 @@ TEST(OwedStepsE2E, AStepThatFailsIsToldAndOwedAndTheTrashKeepsItsCopy) {
         },
         why);
     if (!answers) GTEST_SKIP() << why;
-    const std::vector<std::string> said = Records(*answers);
+    const std::vector<std::string> said = test_support::AnswerRecords(*answers);
     ASSERT_EQ(said.size(), 19u) << *answers;
     for (size_t i : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 12u, 14u})
         EXPECT_NE(said[i].find("OK (0 Errors"), std::string::npos) << i << ": " << said[i];
     const std::string owed =
         "! <kuid:414100:1002> : commit of <kuid:414100:1002>: " +
-        UserData(install, "local/kuid_414100_1002_0.replaced.deleting").string() +
+        install.UserData("local/kuid_414100_1002_0.replaced.deleting").string() +
         " could not be removed: Permission denied. The database keeps this step and tries it "
         "again at every change and start";
     EXPECT_NE(said[6].find(owed), std::string::npos) << said[6];
@@ -141,7 +127,7 @@ TEST(OwedStepsE2E, AStepThatFailsIsToldAndOwedAndTheTrashKeepsItsCopy) {
         << said[11];
     EXPECT_NE(
         said[13].find("revert of <kuid:414100:1002>: " +
-                      UserData(install, "editing/kuid_414100_1002_0.reverting.deleting").string() +
+                      install.UserData("editing/kuid_414100_1002_0.reverting.deleting").string() +
                       " could not be removed"),
         std::string::npos)
         << said[13];
@@ -149,10 +135,10 @@ TEST(OwedStepsE2E, AStepThatFailsIsToldAndOwedAndTheTrashKeepsItsCopy) {
 
     // The copy the deletion kept outlived the repair; once writable, every part left of the
     // owed removals went at the next start.
-    EXPECT_EQ(Names(UserData(install, "trash")), std::vector<std::string>{"kuid_414100_1002_0"});
-    EXPECT_EQ(Notes(UserData(install, "trash/kuid_414100_1002_0")), "first");
-    EXPECT_EQ(Names(UserData(install, "local")), std::vector<std::string>{"kuid_414100_1002_0"});
-    EXPECT_EQ(Names(UserData(install, "editing")), std::vector<std::string>{});
+    EXPECT_EQ(Names(install.UserData("trash")), std::vector<std::string>{"kuid_414100_1002_0"});
+    EXPECT_EQ(Notes(install.UserData("trash/kuid_414100_1002_0")), "first");
+    EXPECT_EQ(Names(install.UserData("local")), std::vector<std::string>{"kuid_414100_1002_0"});
+    EXPECT_EQ(Names(install.UserData("editing")), std::vector<std::string>{});
     EXPECT_EQ(said[17].rfind("+ <kuid:414100:1002> : ", 0), 0u) << said[17];
 }
 
@@ -164,7 +150,7 @@ TEST(TrashOrderE2E, TheCopyJustKeptOutlivesAnOlderOneBeyondAGap) {
         SCOPED_TRACE(delete_ ? "a deletion" : "an install over the asset");
         Installation install;
         ASSERT_EQ(install.Run({"authors"}).exitCode, 0);
-        const fs::path older = UserData(install, "trash/kuid_414100_1002_0.3");
+        const fs::path older = install.UserData("trash/kuid_414100_1002_0.3");
         e2e::WriteFile(older / "config.txt", std::string("kuid ") + kWagon + "\n");
         e2e::WriteFile(older / "notes.txt", "older");
         const fs::path b = WagonFolder(install, "b");
@@ -178,9 +164,8 @@ TEST(TrashOrderE2E, TheCopyJustKeptOutlivesAnOlderOneBeyondAGap) {
         }
         const ToolResult repaired = install.Run({"repairdatabase"});
         EXPECT_EQ(repaired.exitCode, 0) << repaired.out;
-        EXPECT_EQ(Names(UserData(install, "trash")),
-                  std::vector<std::string>{"kuid_414100_1002_0"});
-        EXPECT_EQ(Notes(UserData(install, "trash/kuid_414100_1002_0")), "b");
+        EXPECT_EQ(Names(install.UserData("trash")), std::vector<std::string>{"kuid_414100_1002_0"});
+        EXPECT_EQ(Notes(install.UserData("trash/kuid_414100_1002_0")), "b");
         EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
     }
 }
@@ -191,13 +176,13 @@ TEST(RestoredStoreE2E, AnOpenEditStaysOpen) {
     Installation install;
     ASSERT_EQ(install.Run({"authors"}).exitCode, 0);
     ASSERT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
-    const fs::path table = UserData(install, "kavtable.db");
+    const fs::path table = install.UserData("kavtable.db");
     const fs::path backup = install.FilesFolder() / "kavtable.db";
     fs::copy_file(table, backup);
     const fs::path wagon = WagonFolder(install, "wagon");
     ASSERT_EQ(install.Run({"installfrompath", wagon.parent_path().string()}).exitCode, 0);
     ASSERT_EQ(install.Run({"edit", kWagon}).exitCode, 0);
-    e2e::WriteFile(UserData(install, "editing/kuid_414100_1002_0/notes.txt"), "edited");
+    e2e::WriteFile(install.UserData("editing/kuid_414100_1002_0/notes.txt"), "edited");
     ASSERT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
     for (const char* ending : {"", "-wal", "-shm"})
         fs::remove(table.string() + ending);
@@ -205,11 +190,11 @@ TEST(RestoredStoreE2E, AnOpenEditStaysOpen) {
 
     const ToolResult status = install.Run({"status", kWagon});
     EXPECT_EQ(status.out.rfind(std::string("+ ") + kWagon + " : E", 0), 0u) << status.out;
-    EXPECT_EQ(Notes(UserData(install, "editing/kuid_414100_1002_0")), "edited");
-    EXPECT_EQ(Notes(UserData(install, "local/kuid_414100_1002_0")), "wagon");
-    EXPECT_EQ(Names(UserData(install, "trash")), std::vector<std::string>{});
-    const std::string log = e2e::ReadText(UserData(install, "kavdaemon.log"));
-    EXPECT_NE(log.find(UserData(install, "editing/kuid_414100_1002_0").string() +
+    EXPECT_EQ(Notes(install.UserData("editing/kuid_414100_1002_0")), "edited");
+    EXPECT_EQ(Notes(install.UserData("local/kuid_414100_1002_0")), "wagon");
+    EXPECT_EQ(Names(install.UserData("trash")), std::vector<std::string>{});
+    const std::string log = e2e::ReadText(install.UserData("kavdaemon.log"));
+    EXPECT_NE(log.find(install.UserData("editing/kuid_414100_1002_0").string() +
                        " named by no asset: <kuid:414100:1002> \"Wagon\" is open for editing "
                        "again, with this edit copy"),
               std::string::npos)
@@ -239,7 +224,7 @@ TEST(OwedStepsE2E, ThePrintedWayOutLetsTheNextChangeFinishTheStep) {
         Installation install;
         const fs::path source = WagonFolder(install, "wagon").parent_path();
         test_support::GiveToOtherUser(*user, install.Root().parent_path());
-        const fs::path copy = UserData(install, "editing/kuid_414100_1002_0");
+        const fs::path copy = install.UserData("editing/kuid_414100_1002_0");
         std::string why;
         const std::optional<std::string> answers = test_support::RunAsOtherUser(
             *user,
@@ -263,7 +248,7 @@ TEST(OwedStepsE2E, ThePrintedWayOutLetsTheNextChangeFinishTheStep) {
             },
             why);
         if (!answers) GTEST_SKIP() << why;
-        const std::vector<std::string> said = Records(*answers);
+        const std::vector<std::string> said = test_support::AnswerRecords(*answers);
         ASSERT_EQ(said.size(), 8u) << *answers;
         EXPECT_NE(said[2].find("OK (0 Errors, 1 Warnings)"), std::string::npos) << said[2];
         EXPECT_EQ(said[3].rfind("chmod -R u+rwx '" + copy.string() + ".reverting", 0), 0u)
@@ -271,7 +256,7 @@ TEST(OwedStepsE2E, ThePrintedWayOutLetsTheNextChangeFinishTheStep) {
         EXPECT_EQ(said[4], "0");
         EXPECT_NE(said[5].find("OK (0 Errors, 0 Warnings)\n"), std::string::npos) << said[5];
         EXPECT_EQ(said[7].find("! "), std::string::npos) << said[7];
-        for (const auto& entry : fs::directory_iterator(UserData(install, "editing")))
+        for (const auto& entry : fs::directory_iterator(install.UserData("editing")))
             EXPECT_EQ(entry.path(), copy);
     }
 }
@@ -288,7 +273,7 @@ TEST(OwedStepsE2E, AnOwedCopyNeverDisplacesACopyKeptAfterIt) {
     const fs::path first = WagonFolder(install, "first").parent_path();
     const fs::path second = WagonFolder(install, "second").parent_path();
     test_support::GiveToOtherUser(*user, install.Root().parent_path());
-    const fs::path kept = UserData(install, "trash/kuid_414100_1002_0-edited");
+    const fs::path kept = install.UserData("trash/kuid_414100_1002_0-edited");
     std::string why;
     fs::path firstCopy;
     const std::optional<std::string> answers = test_support::RunAsOtherUser(
@@ -299,7 +284,7 @@ TEST(OwedStepsE2E, AnOwedCopyNeverDisplacesACopyKeptAfterIt) {
                 all += install.Run(args).out + '\x1e';
             };
             const auto editCopy = [&] {
-                for (const auto& entry : fs::directory_iterator(UserData(install, "editing")))
+                for (const auto& entry : fs::directory_iterator(install.UserData("editing")))
                     return entry.path();
                 return fs::path();
             };
@@ -311,7 +296,7 @@ TEST(OwedStepsE2E, AnOwedCopyNeverDisplacesACopyKeptAfterIt) {
             run({"delete", kWagon}); // 2: the edits are owed
             run({"installfrompath", second.string()});
             run({"edit", kWagon});
-            for (const auto& entry : fs::directory_iterator(UserData(install, "editing"))) {
+            for (const auto& entry : fs::directory_iterator(install.UserData("editing"))) {
                 if (entry.path() != firstCopy) e2e::WriteFile(entry.path() / "b.txt", "b\n");
             }
             run({"delete", kWagon}); // 5: these edits are kept
@@ -324,7 +309,7 @@ TEST(OwedStepsE2E, AnOwedCopyNeverDisplacesACopyKeptAfterIt) {
         },
         why);
     if (!answers) GTEST_SKIP() << why;
-    const std::vector<std::string> said = Records(*answers);
+    const std::vector<std::string> said = test_support::AnswerRecords(*answers);
     ASSERT_EQ(said.size(), 10u) << *answers;
     firstCopy = said[9];
     EXPECT_NE(said[2].find(firstCopy.string() + " could not be kept in the trash"),
@@ -337,7 +322,7 @@ TEST(OwedStepsE2E, AnOwedCopyNeverDisplacesACopyKeptAfterIt) {
     EXPECT_EQ(e2e::ReadText(kept / "b.txt"), "b\n");
     EXPECT_FALSE(fs::exists(kept / "a.txt"));
     EXPECT_FALSE(fs::exists(firstCopy));
-    const std::string log = e2e::ReadText(UserData(install, "kavdaemon.log"));
+    const std::string log = e2e::ReadText(install.UserData("kavdaemon.log"));
     EXPECT_NE(log.find(firstCopy.string() + " given up"), std::string::npos) << log;
     // The installation's programs are the built ones under a second name: they stay ours.
     struct stat tool {};

@@ -20,10 +20,6 @@ const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 const std::string kRepaired =
     "Repairing asset database (this may take some time)\nOK (0 Errors, 0 Warnings)\n";
 
-fs::path UserData(const Installation& install, const std::string& relative) {
-    return install.Root() / "UserData" / relative;
-}
-
 // A folder of the asset kuid named name, to install from, with a notes file.
 fs::path AssetSource(const Installation& install, const std::string& kuid,
                      const std::string& name) {
@@ -50,7 +46,7 @@ class StoreBackup {
     }
 
   private:
-    fs::path Store() const { return UserData(install_, "kavtable.db"); }
+    fs::path Store() const { return install_.UserData("kavtable.db"); }
     fs::path Copy() const { return install_.FilesFolder() / "kavtable.backup"; }
     Installation& install_;
 };
@@ -74,10 +70,10 @@ TEST(RestoredStoreE2E, TheCopyInstalledLastStaysTheAsset) {
     EXPECT_EQ(printed.exitCode, 0) << printed.out;
     EXPECT_NE(printed.out.find("\"B\""), std::string::npos) << printed.out;
     EXPECT_EQ(install.Run({"repairdatabase"}).out, kRepaired);
-    EXPECT_EQ(e2e::ReadText(UserData(install, "local/kuid_414100_7702_0_2/notes.txt")), "B");
-    EXPECT_EQ(e2e::ReadText(UserData(install, "trash/kuid_414100_7702_0/notes.txt")), "A");
-    const std::string log = e2e::ReadText(UserData(install, "kavdaemon.log"));
-    EXPECT_NE(log.find(UserData(install, "local/kuid_414100_7702_0_2").string() +
+    EXPECT_EQ(e2e::ReadText(install.UserData("local/kuid_414100_7702_0_2/notes.txt")), "B");
+    EXPECT_EQ(e2e::ReadText(install.UserData("trash/kuid_414100_7702_0/notes.txt")), "A");
+    const std::string log = e2e::ReadText(install.UserData("kavdaemon.log"));
+    EXPECT_NE(log.find(install.UserData("local/kuid_414100_7702_0_2").string() +
                        " named by no asset holds " + kuid),
               std::string::npos)
         << log;
@@ -91,7 +87,7 @@ TEST(RestoredStoreE2E, AnEditCopyTheStartCannotAdoptOutlivesTheRepair) {
     Installation install;
     const std::string kuid = "<kuid:414100:7703>";
     const fs::path source = AssetSource(install, kuid, "Shed");
-    const fs::path copy = UserData(install, "editing/kuid_414100_7703_0");
+    const fs::path copy = install.UserData("editing/kuid_414100_7703_0");
     ASSERT_EQ(install.Run({"installfrompath", source.string()}).exitCode, 0);
     ASSERT_EQ(install.Run({"edit", kuid}).exitCode, 0);
     e2e::WriteFile(copy / "old.txt", "earlier edits");
@@ -105,11 +101,11 @@ TEST(RestoredStoreE2E, AnEditCopyTheStartCannotAdoptOutlivesTheRepair) {
 
     EXPECT_EQ(install.Run({"status", kuid}).exitCode, 0);
     EXPECT_EQ(install.Run({"repairdatabase"}).out, kRepaired);
-    const fs::path unadopted = UserData(install, "trash/kuid_414100_7703_0-edited.unadopted");
+    const fs::path unadopted = install.UserData("trash/kuid_414100_7703_0-edited.unadopted");
     EXPECT_EQ(e2e::ReadText(unadopted / "new.txt"), "latest edits");
-    EXPECT_EQ(e2e::ReadText(UserData(install, "trash/kuid_414100_7703_0-edited/old.txt")),
+    EXPECT_EQ(e2e::ReadText(install.UserData("trash/kuid_414100_7703_0-edited/old.txt")),
               "earlier edits");
-    const std::string log = e2e::ReadText(UserData(install, "kavdaemon.log"));
+    const std::string log = e2e::ReadText(install.UserData("kavdaemon.log"));
     EXPECT_NE(log.find("kept as " + unadopted.string()), std::string::npos) << log;
 }
 

@@ -63,6 +63,10 @@ class Installation {
     Installation& operator=(const Installation&) = delete;
 
     const std::filesystem::path& Root() const { return root_; }
+    // A path below the installation's UserData.
+    std::filesystem::path UserData(const std::string& relative) const {
+        return root_ / "UserData" / relative;
+    }
     std::filesystem::path Tool() const { return root_ / "KodrinUtil"; }
     std::filesystem::path Daemon() const { return root_ / "bin" / "kavdaemon"; }
     const std::filesystem::path& IpcFolder() const { return ipc_; }

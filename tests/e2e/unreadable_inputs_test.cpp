@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,12 +79,10 @@ TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
         },
         why);
     if (!answers) GTEST_SKIP() << why;
-    std::istringstream records(*answers);
-    for (const auto& c : cases) {
-        std::string record;
-        std::getline(records, record, '\x1e');
-        EXPECT_EQ(record, "255 " + c.out) << c.args[0];
-    }
+    const std::vector<std::string> records = test_support::AnswerRecords(*answers);
+    ASSERT_EQ(records.size(), std::size(cases)) << *answers;
+    for (size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i], "255 " + cases[i].out) << cases[i].args[0];
 }
 
 } // namespace

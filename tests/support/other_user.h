@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -48,6 +49,17 @@ inline void GiveToOtherUser(const OtherUser& user, const std::filesystem::path& 
         if (!S_ISDIR(status.st_mode) && status.st_nlink > 1) continue;
         lchown(entry.path().c_str(), user.uid, user.gid);
     }
+}
+
+// The records a work put in its answer, each ended by the byte '\x1e', which no output of
+// the tool holds.
+inline std::vector<std::string> AnswerRecords(const std::string& answers) {
+    std::vector<std::string> records;
+    size_t from = 0;
+    for (size_t end; (end = answers.find('\x1e', from)) != std::string::npos; from = end + 1)
+        records.push_back(answers.substr(from, end - from));
+    if (from < answers.size()) records.push_back(answers.substr(from));
+    return records;
 }
 
 // What work answered, done as the user. Nothing, with the reason in why, when root could not
