@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 // While set, the lock file the claim's tries open instead of their own: one another lock
 // holds, so a try is refused although the database's own lock is free, as a try made just
 // before the holder's last moment is.
-std::string decoyLockFile;
+std::string gDecoyLockFile;
 
 int OpenForClaim(const char* path, int flags, mode_t mode) {
-    return open(decoyLockFile.empty() ? path : decoyLockFile.c_str(), flags, mode);
+    return open(gDecoyLockFile.empty() ? path : gDecoyLockFile.c_str(), flags, mode);
 }
 
 class DatabaseClaimTest : public ::testing::Test {
@@ -32,7 +32,7 @@ class DatabaseClaimTest : public ::testing::Test {
     DatabaseClaimTest() { setenv("KODRIN_IPC_DIR", folder_.Path("ipc").c_str(), 1); }
     ~DatabaseClaimTest() override {
         unsetenv("KODRIN_IPC_DIR");
-        decoyLockFile.clear();
+        gDecoyLockFile.clear();
     }
 
     // A database folder of its own for each case, held by holder_ (starting).
@@ -47,7 +47,7 @@ class DatabaseClaimTest : public ::testing::Test {
         return userData;
     }
 
-    // Holds the lock file of a second database, which decoyLockFile may then name.
+    // Holds the lock file of a second database, which gDecoyLockFile may then name.
     void HoldDecoy() {
         const fs::path decoy = folder_.Path("decoy");
         fs::create_directories(decoy);
@@ -118,12 +118,12 @@ TEST_F(DatabaseClaimTest, AHolderEndingLongIsWaitedForThroughItsLastMoment) {
                 ++pauses;
                 if (pauses == 25 && lockGoesBetweenTryAndLook) {
                     holder_.Release();
-                    decoyLockFile = decoyFile_;
+                    gDecoyLockFile = decoyFile_;
                 } else if (pauses == 25) {
                     fs::remove(userData / kDatabaseHolderName);
                 } else if (pauses == 26) {
                     holder_.Release();
-                    decoyLockFile.clear();
+                    gDecoyLockFile.clear();
                 }
             });
         EXPECT_EQ(result, DatabaseLock::Result::kTaken) << failure;
@@ -158,7 +158,7 @@ TEST_F(DatabaseClaimTest, AHolderThatNeverLetsGoIsWaitedForABoundedTime) {
         if (c.decoy) {
             ASSERT_NO_FATAL_FAILURE(HoldDecoy());
             holder_.Release();
-            decoyLockFile = decoyFile_;
+            gDecoyLockFile = decoyFile_;
         }
         int pauses = 0;
         DatabaseLock claim(OpenForClaim);
@@ -171,7 +171,7 @@ TEST_F(DatabaseClaimTest, AHolderThatNeverLetsGoIsWaitedForABoundedTime) {
         EXPECT_EQ(pauses, c.pauses);
         holder_.Release();
         decoy_.Release();
-        decoyLockFile.clear();
+        gDecoyLockFile.clear();
     }
 }
 
