@@ -24,6 +24,7 @@
 #include "daemon/store/table_store.h"
 #include "daemon/store/table_store_schema.h"
 #include "engine/temp_folder.h"
+#include "file_mode.h"
 
 namespace {
 
@@ -138,12 +139,6 @@ std::map<std::string, FileState> KeptFiles(const TempFolder& folder) {
     return states;
 }
 
-mode_t ModeOf(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
-
 enum class Kind { kPipe, kLink, kFolder };
 
 // Puts a file of the kind at the name of the store's file (the store itself moved to
@@ -192,9 +187,7 @@ TEST(TableStoreFiles, AFileOfTheStoreThatIsNotAPlainFileIsRefusedByNameAtOnce) {
                           ", not a plain file; nothing was changed. Move it aside and start again";
             EXPECT_EQ(OpenFails(folder),
                       "the asset table " + folder.Path(kStore) + " cannot be used: " + cause);
-            struct stat status {};
-            ASSERT_EQ(stat(target.c_str(), &status), 0);
-            EXPECT_EQ(status.st_mode & 07777, 0644u);
+            EXPECT_EQ(daemon_test::ModeOf(target), 0644u);
             EXPECT_EQ(folder.ReadFile("elsewhere/kavtable.db" + std::string(ending)), outside);
             for (const std::string made : {"-wal", "-shm"}) {
                 if (made != ending) {
@@ -246,7 +239,7 @@ TEST(TableStoreFiles, AFileOfTheStoreWithAnotherNameIsRefusedByName) {
                                          "changed. Put a copy of its own in its place (" +
                                          command + ") and start again");
         EXPECT_TRUE(KeptFiles(folder) == before) << "a file of the store changed";
-        EXPECT_EQ(ModeOf(other), 0644u);
+        EXPECT_EQ(daemon_test::ModeOf(other), 0644u);
 
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         {
@@ -255,10 +248,10 @@ TEST(TableStoreFiles, AFileOfTheStoreWithAnotherNameIsRefusedByName) {
             ASSERT_TRUE(table.Open(error)) << error;
             EXPECT_EQ(table.Find(kAsset)->keywords, std::string(10000, 'k'));
             if (fs::exists(name)) {
-                EXPECT_EQ(ModeOf(name), 0600u);
+                EXPECT_EQ(daemon_test::ModeOf(name), 0600u);
             }
         }
-        EXPECT_EQ(ModeOf(other), 0644u);
+        EXPECT_EQ(daemon_test::ModeOf(other), 0644u);
         EXPECT_EQ(folder.ReadFile("elsewhere"), bytes);
     }
 }
