@@ -23,7 +23,8 @@
 // started through another IPC folder stands down. The port is published only once the
 // start (reading the table, the start-up repair) is done: until then the holder file says
 // that the daemon is starting, and clients wait for it. The holder file says when the port
-// is published and, before the daemon withdraws it, that it no longer is.
+// is published and, before the daemon withdraws it, that it no longer is; when that cannot
+// be written, the holder file is removed, and the daemon log says so.
 //
 // A daemon that does not serve says why on standard error, seen when it is run by hand, and
 // in UserData/kavdaemon.failed (foundation/ipc/start_failure.h), which the client that
@@ -107,6 +108,18 @@ CommandHostRequests::Launcher CommandHostLauncher(const std::filesystem::path& i
     };
 }
 
+// The daemon log's line for a port that could not be taken out of the holder file.
+std::string WithdrawalFailed(const std::filesystem::path& userData, const std::string& cause) {
+    const std::filesystem::path holder = userData / kDatabaseHolderName;
+    std::error_code missing;
+    const bool left = std::filesystem::exists(std::filesystem::symlink_status(holder, missing));
+    return "cannot take the withdrawn port out of the holder file " + holder.string() + ": " +
+           cause +
+           (left ? "; it could not be removed either and names the port until the daemon ends"
+                 : "; the file is removed instead, so the daemon reads as one passing, not as "
+                   "serving");
+}
+
 // Scripted mode's gate before the start-up repair (start_gate.h).
 std::function<void()> StartGate(const std::string& path) {
     if (path.empty()) return {};
@@ -162,10 +175,15 @@ int main(int argc, char** argv) {
         return Fail(error, userData);
     }
 
-    // A holder file left saying "starting" would keep every client waiting for this daemon.
+    // A holder file left saying "starting" would keep every client waiting for this daemon;
+    // one left naming a port withdrawn would read as serving, and is removed (database_lock.h).
     std::string unpublished;
     options.published = [&](int32_t port) {
         if (databaseLock.SetPublishedPort(port)) return true;
+        if (port == 0) {
+            LogDaemonLine(WithdrawalFailed(userData, std::strerror(errno)));
+            return false;
+        }
         unpublished = "cannot write the port to the holder file of the database in " +
                       userData.string() + ": " + std::strerror(errno);
         return false;

@@ -9,6 +9,7 @@
 #include "daemon/folders/folder_move.h"
 #include "daemon/folders/kill_point.h"
 #include "daemon/folders/trash_policy.h"
+#include "foundation/text/shell_quoted.h"
 
 namespace fs = std::filesystem;
 
@@ -26,19 +27,6 @@ bool IsUserDataPath(const std::string& path) {
     const std::string place = path.substr(0, slash);
     const bool known = place == kLocal || place == kEditing || place == kTrash;
     return known && IsPlainFolderName(path.substr(slash + 1));
-}
-
-// A shell word of the path, so a way out can be run as printed: in single quotes.
-std::string Quoted(const fs::path& path) {
-    std::string quoted = "'";
-    for (char c : path.string()) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
 }
 
 // The step still owed, what failed and its way out.
@@ -168,9 +156,10 @@ std::string FolderWayOut(const fs::path& folder, int code) {
     case ENOTEMPTY:
         return "move " + folder.string() + " aside, out of UserData";
     case EACCES:
-        return "run chmod -R u+rwx " + Quoted(folder);
+        return "run chmod -R u+rwx " + ShellQuoted(folder.string());
     case EPERM:
-        return "run chattr -R -i " + Quoted(folder) + " as root (a file in it is marked immutable)";
+        return "run chattr -R -i " + ShellQuoted(folder.string()) +
+               " as root (a file in it is marked immutable)";
     default:
         return "mend the cause";
     }

@@ -273,7 +273,9 @@ bool DaemonServer::HasOrdinaryClientLocked() {
 void DaemonServer::Shutdown(DaemonExit reason) {
     dispatcher_.Hosts().Stop();
     StopListening();
-    // A withdrawal that fails is harmless: the holder file goes when the daemon ends.
+    // A withdrawal that fails is published's to tell and mend (kavdaemon logs it and removes
+    // the holder file, which would name the port while the daemon ends); the block is cleared
+    // all the same.
     if (options_.published && !options_.databasePath.empty()) options_.published(0);
     discovery_.Clear();
     CloseLinks();

@@ -38,7 +38,8 @@ struct DaemonOptions {
     std::chrono::milliseconds idleTime = std::chrono::minutes(5);
     // Told the port once it is published in the discovery block of databasePath, and 0
     // just before the daemon withdraws it; none: nobody is told. False when the port could
-    // not be passed on: the start then fails, its port withdrawn.
+    // not be passed on: the start then fails, its port withdrawn (a withdrawal that fails
+    // ends the daemon all the same).
     std::function<bool(int32_t port)> published;
     // Called by Start once the listener is made, just before the start-up repair; none:
     // nothing. Scripted mode's start gate waits there.

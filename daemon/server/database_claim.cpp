@@ -9,13 +9,25 @@
 
 namespace {
 
-// How long more to wait for the holder, after waited: while it is ending, or its holder
-// file is not there yet or no longer (or the lock went between the two looks); none for one
-// that is starting or serving.
-bool MayWait(const std::filesystem::path& userData, std::chrono::milliseconds waited) {
+// How long the claim has waited, and since when the holder file was found missing.
+struct ClaimWait {
+    std::chrono::milliseconds waited{0};
+    std::optional<std::chrono::milliseconds> missingSince;
+};
+
+// Whether to try the claim again, all within kEndingHolderWait: the lock went between the
+// claim's try and this look; the holder is ending; or its holder file is not there yet or
+// no longer, for at most kMissingHolderFileWait from the first look that found it so. Never
+// for a holder that is starting or serving.
+bool MayWait(const std::filesystem::path& userData, ClaimWait& wait) {
+    if (wait.waited >= kEndingHolderWait) return false;
     const std::optional<DatabaseHolder> holder = FindDatabaseHolder(userData.string());
-    if (!holder || !holder->holderFault.empty()) return waited < kMissingHolderFileWait;
-    return !holder->starting && holder->port == 0 && waited < kEndingHolderWait;
+    if (!holder) return true;
+    if (!holder->holderFault.empty()) {
+        if (!wait.missingSince) wait.missingSince = wait.waited;
+        return wait.waited - *wait.missingSince < kMissingHolderFileWait;
+    }
+    return !holder->starting && holder->port == 0;
 }
 
 } // namespace
@@ -50,9 +62,8 @@ DatabaseLock::Result ClaimDatabase(const std::filesystem::path& userData, Databa
         return DatabaseLock::Result::kFailed;
     }
     DatabaseLock::Result result = lock.Acquire(userData.string(), ipcFolder, failure);
-    for (std::chrono::milliseconds waited{0};
-         result == DatabaseLock::Result::kHeld && MayWait(userData, waited);
-         waited += kClaimRetry) {
+    for (ClaimWait wait; result == DatabaseLock::Result::kHeld && MayWait(userData, wait);
+         wait.waited += kClaimRetry) {
         if (pause) {
             pause(kClaimRetry);
         } else {

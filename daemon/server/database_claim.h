@@ -2,8 +2,9 @@
 // A holder that is passing frees the database within moments: one ending (its port
 // withdrawn and not starting, as after `closekavdaemon`), or one caught between taking the
 // lock and writing its holder file, or between removing that file and letting the lock go.
-// The claim is tried again for a while before such a database counts as held, so a command
-// run just after `closekavdaemon` gets a daemon instead of being told the database is held.
+// The claim is tried again for a while before such a database counts as held (also when the
+// lock went between the claim's try and its look at the holder), so a command run just
+// after `closekavdaemon` gets a daemon instead of being told the database is held.
 // A holder that is starting or serving is never waited for: the client waits for it.
 #pragma once
 
@@ -14,9 +15,10 @@
 
 #include "foundation/ipc/database_lock.h"
 
-// How long a claim waits for a holder that is ending (folding its log into the store may
-// take seconds), for a holder file that is missing (a window of moments at either end of a
-// daemon's life), and how often it looks again.
+// How long a claim waits in all for a holder that is ending (folding its log into the store
+// may take seconds), how long of that for a holder file that is missing (a window of
+// moments at either end of a daemon's life), counted from the first look that finds it
+// missing, and how often it looks again.
 inline constexpr std::chrono::milliseconds kEndingHolderWait{10000};
 inline constexpr std::chrono::milliseconds kMissingHolderFileWait{1000};
 inline constexpr std::chrono::milliseconds kClaimRetry{50};

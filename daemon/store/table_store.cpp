@@ -63,6 +63,14 @@ std::string TornTailLine(const fs::path& log, const WalCheck& check) {
            "frame is dropped as a torn one is)";
 }
 
+// Why a file of the store, by its lstat, may not be used: it is not a plain file, or it has
+// another name; empty when neither.
+std::string StoreFileRefusal(const fs::path& file, const struct stat& status) {
+    if (!S_ISREG(status.st_mode)) return NotPlainFileRefusal(file, status.st_mode);
+    if (status.st_nlink > 1) return HardLinkRefusal(file, status.st_nlink);
+    return {};
+}
+
 // Every row of a store of the schema version; the folder changes have rows from version 2.
 bool ReadEveryRow(sqlite3* db, int64_t version, TableContents& contents, std::string& why) {
     return ReadRecordRows(db, contents.records, why) && ReadOtherRows(db, contents, why) &&
@@ -117,10 +125,8 @@ bool TableStore::CheckFiles(std::string& error) {
     for (const fs::path& file : files_) {
         struct stat status {};
         if (::lstat(file.c_str(), &status) != 0) continue;
-        if (!S_ISREG(status.st_mode))
-            return Refuse(CannotUse() + NotPlainFileRefusal(file, status.st_mode), error);
-        if (status.st_nlink > 1)
-            return Refuse(CannotUse() + HardLinkRefusal(file, status.st_nlink), error);
+        const std::string refusal = StoreFileRefusal(file, status);
+        if (!refusal.empty()) return Refuse(CannotUse() + refusal, error);
     }
     const std::vector<ForeignFile> foreign = ForeignFiles(files_, ::geteuid());
     if (!foreign.empty())
@@ -136,10 +142,8 @@ bool TableStore::MakeFilesPrivate(std::string& error) {
         // Looked at again where the mode is changed: never through a link of either kind.
         struct stat status {};
         if (::lstat(file.c_str(), &status) != 0 || (status.st_mode & 07777) == kStoreMode) continue;
-        if (!S_ISREG(status.st_mode))
-            return Refuse(CannotUse() + NotPlainFileRefusal(file, status.st_mode), error);
-        if (status.st_nlink > 1)
-            return Refuse(CannotUse() + HardLinkRefusal(file, status.st_nlink), error);
+        const std::string refusal = StoreFileRefusal(file, status);
+        if (!refusal.empty()) return Refuse(CannotUse() + refusal, error);
         if (::fchmodat(AT_FDCWD, file.c_str(), kStoreMode, AT_SYMLINK_NOFOLLOW) == 0) continue;
         return RefuseFailed("cannot make " + file.string() + " private: " + std::strerror(errno),
                             error);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "foundation/text/shell_quoted.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,11 +41,7 @@ std::string ShellWord(const std::string& text) {
         plain =
             plain && (letter || digit || std::string("/._-+,:@%=").find(c) != std::string::npos);
     }
-    if (plain) return text;
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    return plain ? text : ShellQuoted(text);
 }
 
 // What a file that is not a plain file is, by its type.

@@ -2,9 +2,9 @@
 // reader sees the last holder's file or the new one, never half of one. Its text: the
 // process id on the first line, the IPC folder on the second, and on a third "starting"
 // from the lock's taking until the port is published, then the published port; no third
-// line once the port is withdrawn. The lock file holds the process id and a newline; it is written
-// over in place (never emptied first), so a reader finds the new id, or the old one in the instant
-// before, whole up to its newline.
+// line once the port is withdrawn (no file, when that cannot be written). The lock file holds
+// the process id and a newline; it is written over in place (never emptied first), so a
+// reader finds the new id, or the old one in the instant before, whole up to its newline.
 #include "foundation/ipc/database_lock.h"
 
 #include <cerrno>
@@ -197,7 +197,13 @@ DatabaseLock::Result DatabaseLock::Acquire(const std::string& databaseFolder,
 bool DatabaseLock::SetPublishedPort(int32_t port) {
     if (handle_ < 0) return false;
     const std::string text = port > 0 ? holderText_ + std::to_string(port) + "\n" : holderText_;
-    return WriteHolderFile(holderPath_, text);
+    if (WriteHolderFile(holderPath_, text)) return true;
+    if (port == 0) {
+        const int code = errno;
+        unlink(holderPath_.c_str());
+        errno = code;
+    }
+    return false;
 }
 
 void DatabaseLock::Release() {

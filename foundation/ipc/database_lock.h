@@ -53,8 +53,10 @@ class DatabaseLock {
     Result Acquire(const std::string& databaseFolder, const std::string& ipcFolder,
                    std::string& failure);
     // Rewrites the holder file with the port now published through the IPC folder, which
-    // ends its start, or without a port (0) before the daemon withdraws it; false when it
-    // cannot be written.
+    // ends its start, or without a port (0) before the daemon withdraws it; false, errno
+    // set, when it cannot be written. A holder file that cannot be written without the
+    // port is removed instead: left naming the port, it would read as serving while the
+    // daemon ends, and without it the holder reads as one passing.
     bool SetPublishedPort(int32_t port);
     // Removes the holder file and drops the lock; nothing when not held.
     void Release();

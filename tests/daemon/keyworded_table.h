@@ -11,11 +11,12 @@
 
 namespace daemon_test {
 
-inline void MakeKeywordedTable(const TempFolder& folder) {
-    folder.MakeFolder("inst/UserData/local/a");
-    folder.WriteFile("inst/UserData/local/a/config.txt",
+// The installation is the folder's "inst" unless named.
+inline void MakeKeywordedTable(const TempFolder& folder, const std::string& installation = "inst") {
+    folder.MakeFolder(installation + "/UserData/local/a");
+    folder.WriteFile(installation + "/UserData/local/a/config.txt",
                      "kuid <kuid:1:1>\nkind \"scenery\"\nusername \"A\"\n");
-    AssetTable table(folder.Path("inst"));
+    AssetTable table(folder.Path(installation));
     std::string error;
     ASSERT_TRUE(table.Open(error)) << error;
     ASSERT_TRUE(table.SetKeywords(KUID(1, 1, 0), "coal;open", &error)) << error;

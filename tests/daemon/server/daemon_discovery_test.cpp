@@ -1,6 +1,6 @@
 // The daemon's part in the discovery block, read back through the shared block code: it
 // publishes its process id as owner and its port, one daemon per database, and clears both
-// when it ends.
+// when it ends, or at once when the port cannot be passed on, which fails the start.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -73,6 +73,29 @@ TEST_F(DaemonDiscoveryTest, OneDaemonPerDatabase) {
     DaemonServer fourth(options_);
     ASSERT_EQ(fourth.Start(), DaemonStart::kStarted);
     EXPECT_EQ(ReadBlock().port, fourth.Port());
+}
+
+// A port that cannot be passed on (kavdaemon: not written to the holder file, which would
+// say "starting" meanwhile) fails the start: the block is cleared and the listener closed
+// before Start returns, so no client reaches the daemon and a daemon started next serves.
+TEST_F(DaemonDiscoveryTest, APortThatCannotBePassedOnFailsTheStart) {
+    int32_t told = 0;
+    options_.published = [&told](int32_t port) {
+        told = port;
+        return false;
+    };
+    DaemonServer server(options_);
+    EXPECT_EQ(server.Start(), DaemonStart::kFailed);
+    ASSERT_GT(told, 0);
+    const BlockFields block = ReadBlock();
+    EXPECT_EQ(block.owner, -1);
+    EXPECT_EQ(block.port, 0);
+    EXPECT_FALSE(RawClient(told).Connected()) << "the listener is still open";
+
+    options_.published = {};
+    DaemonServer next(options_);
+    ASSERT_EQ(next.Start(), DaemonStart::kStarted);
+    EXPECT_EQ(ReadBlock().port, next.Port());
 }
 
 TEST_F(DaemonDiscoveryTest, RefusesAPathThatNamesNoDatabase) {

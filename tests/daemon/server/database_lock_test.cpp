@@ -2,8 +2,8 @@
 // says who it is beside it (and in the lock file), a second (another open file, as another
 // process would be) is turned away and reads who holds it, a look never takes it, and it is
 // free once released. A lock that cannot be taken, or whose file cannot be written, says
-// which file and why; a lock file of this user that its mode shuts out is given back its
-// owner's access.
+// which file and why; a withdrawal of the port that cannot be written removes the holder
+// file; a lock file of this user that its mode shuts out is given back its owner's access.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -91,6 +91,30 @@ TEST(DatabaseLock, TheHolderFileSaysWhileThePortIsPublished) {
     EXPECT_EQ(folder.ReadFile("UserData/kavdaemon.holder"), kPid + "\n/run/ipc\n");
     EXPECT_EQ(FindDatabaseHolder(userData)->port, 0);
     EXPECT_FALSE(FindDatabaseHolder(userData)->starting);
+}
+
+// A withdrawal that cannot be written (a folder in the way of the holder file's temporary
+// name) removes the holder file: left naming the port, it would read as serving while the
+// daemon ends; without it, the holder reads as one passing, and the lock file names it.
+TEST(DatabaseLock, AWithdrawalThatCannotBeWrittenRemovesTheHolderFile) {
+    TempFolder folder;
+    const std::string userData = folder.Path("UserData");
+    folder.MakeFolder("UserData");
+    std::string failure;
+    DatabaseLock lock;
+    ASSERT_EQ(lock.Acquire(userData, "/run/ipc", failure), DatabaseLock::Result::kTaken);
+    ASSERT_TRUE(lock.SetPublishedPort(40123));
+    folder.MakeFolder("UserData/kavdaemon.holder.new");
+
+    errno = 0;
+    EXPECT_FALSE(lock.SetPublishedPort(0));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_FALSE(folder.Exists("UserData/kavdaemon.holder"));
+    const std::optional<DatabaseHolder> holder = FindDatabaseHolder(userData);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->port, 0);
+    EXPECT_EQ(holder->holderFault, "No such file or directory");
+    EXPECT_EQ(holder->processId, getpid());
 }
 
 // A holder file left by a killed daemon names nobody once the lock is free. One that is

@@ -145,6 +145,33 @@ TEST_F(KavdaemonProcessTest, CloseRequestEndsTheProcessAndClearsTheBlock) {
     EXPECT_FALSE(folder_.Exists("inst/UserData/kavdaemon.holder"));
 }
 
+// A withdrawal of the port that cannot be written into the holder file (a folder in the way
+// of its temporary name) is told in kavdaemon.log, and the daemon ends as ever.
+TEST_F(KavdaemonProcessTest, AWithdrawalThatCannotBeWrittenIsLogged) {
+    const pid_t pid = Launch("0");
+    ASSERT_GT(pid, 0);
+    const int32_t port = WaitForPort();
+    ASSERT_NE(port, 0);
+    const std::string published = "\n" + std::to_string(port) + "\n";
+    for (int i = 0; i < 1000 && !UserDataFile("kavdaemon.holder").ends_with(published); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(UserDataFile("kavdaemon.holder").ends_with(published));
+    folder_.MakeFolder("inst/UserData/kavdaemon.holder.new");
+
+    RawClient client(port);
+    EXPECT_EQ(client.Handshake(databasePath_), kHandshakeReply);
+    EXPECT_EQ(client.Transact(270, 1, ""), ReplyFrame(1, ""));
+    EXPECT_EQ(WaitForEnd(pid), 0);
+    const fs::path holder = fs::canonical(folder_.Path("inst/UserData")) / "kavdaemon.holder";
+    EXPECT_NE(UserDataFile("kavdaemon.log")
+                  .find("cannot take the withdrawn port out of the holder file " + holder.string() +
+                        ": Is a directory; the file is removed instead, so the daemon reads "
+                        "as one passing, not as serving"),
+              std::string::npos)
+        << UserDataFile("kavdaemon.log");
+    EXPECT_EQ(Block().port, 0);
+}
+
 TEST_F(KavdaemonProcessTest, IdleTimeEndsTheProcess) {
     const pid_t pid = Launch("100");
     ASSERT_GT(pid, 0);

@@ -1,11 +1,13 @@
 // The files of the table store at the start: a file in a store file's place that is not a
 // plain file (a named pipe, which would hang the start; a link, through which nothing may
 // be changed; a folder), or one with another name (a hard link), is refused by name at
-// once, and the file a link leads to, or its other name, keeps its mode and bytes; a change another
-// program left unfinished in a rollback journal is rolled back, as SQLite's own open does, keeping
-// what only the table holds; a refused start changes no byte, time of change or mode of the store,
-// its log or its journal, also where a connection that may write would roll the journal back; and a
-// torn tail of the log, dropped, is noted in the start log with its frames and bytes.
+// once, and the file a link leads to, or its other name, keeps its mode and bytes; a change
+// another program left unfinished in a rollback journal is rolled back, as SQLite's own open
+// does, keeping what only the table holds; a refused start changes no byte, time of change
+// or mode of the store, its log or its journal, also where a connection that may write would
+// roll the journal back; and a torn tail of the log, dropped, is noted in the start log with
+// its frames and bytes. The installation's path holds a space, so advice run as printed
+// shows that its paths are quoted.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -22,20 +24,23 @@
 #include "daemon/store/table_store.h"
 #include "daemon/store/table_store_schema.h"
 #include "engine/temp_folder.h"
+#include "file_mode.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const KUID kAsset(1, 1, 0);
-const char* const kStore = "inst/UserData/kavtable.db";
+// A name with a space, as a user's may have: every path in advice must be quoted.
+const std::string kInstallation = "my inst";
+const std::string kStore = kInstallation + "/UserData/kavtable.db";
 const char* const kStoreFiles[] = {"", "-wal", "-shm", "-journal"};
 // The files a refused start keeps as they were: all but the log's index, which SQLite's
 // first connection after a kill makes anew from the log.
 const char* const kKeptFiles[] = {"", "-wal", "-journal"};
 
 std::string OpenFails(const TempFolder& folder) {
-    AssetTable table(folder.Path("inst"));
+    AssetTable table(folder.Path(kInstallation));
     std::string error;
     EXPECT_FALSE(table.Open(error));
     return error;
@@ -98,7 +103,7 @@ void LeaveHotJournal(const TempFolder& folder) {
 void LeaveKilledDaemonsFiles(const TempFolder& folder, const std::vector<std::string>& other) {
     std::map<std::string, std::string> files;
     {
-        AssetTable table(folder.Path("inst"));
+        AssetTable table(folder.Path(kInstallation));
         std::string error;
         ASSERT_TRUE(table.Open(error)) << error;
         ASSERT_TRUE(table.SetKeywords(kAsset, std::string(10000, 'k'), &error)) << error;
@@ -134,12 +139,6 @@ std::map<std::string, FileState> KeptFiles(const TempFolder& folder) {
     return states;
 }
 
-mode_t ModeOf(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
-
 enum class Kind { kPipe, kLink, kFolder };
 
 // Puts a file of the kind at the name of the store's file (the store itself moved to
@@ -173,7 +172,7 @@ TEST(TableStoreFiles, AFileOfTheStoreThatIsNotAPlainFileIsRefusedByNameAtOnce) {
             SCOPED_TRACE(std::string("kavtable.db") + ending + ", kind " +
                          std::to_string(static_cast<int>(kind)));
             TempFolder folder;
-            ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
+            ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder, kInstallation));
             ASSERT_NO_FATAL_FAILURE(PutInPlace(folder, ending, kind));
             const std::string target = folder.Path("elsewhere/kavtable.db" + std::string(ending));
             const std::string outside =
@@ -188,9 +187,7 @@ TEST(TableStoreFiles, AFileOfTheStoreThatIsNotAPlainFileIsRefusedByNameAtOnce) {
                           ", not a plain file; nothing was changed. Move it aside and start again";
             EXPECT_EQ(OpenFails(folder),
                       "the asset table " + folder.Path(kStore) + " cannot be used: " + cause);
-            struct stat status {};
-            ASSERT_EQ(stat(target.c_str(), &status), 0);
-            EXPECT_EQ(status.st_mode & 07777, 0644u);
+            EXPECT_EQ(daemon_test::ModeOf(target), 0644u);
             EXPECT_EQ(folder.ReadFile("elsewhere/kavtable.db" + std::string(ending)), outside);
             for (const std::string made : {"-wal", "-shm"}) {
                 if (made != ending) {
@@ -204,12 +201,12 @@ TEST(TableStoreFiles, AFileOfTheStoreThatIsNotAPlainFileIsRefusedByNameAtOnce) {
 // The advice for a linked store, followed: the file it led to, moved in its place, is read.
 TEST(TableStoreFiles, ALinkedStoreReplacedByItsFileIsRead) {
     TempFolder folder;
-    ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
+    ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder, kInstallation));
     ASSERT_NO_FATAL_FAILURE(PutInPlace(folder, "", Kind::kLink));
     OpenFails(folder);
     fs::remove(folder.Path(kStore));
     fs::rename(folder.Path("elsewhere/kavtable.db"), folder.Path(kStore));
-    AssetTable table(folder.Path("inst"));
+    AssetTable table(folder.Path(kInstallation));
     std::string error;
     ASSERT_TRUE(table.Open(error)) << error;
     ASSERT_TRUE(table.Find(kAsset));
@@ -223,7 +220,7 @@ TEST(TableStoreFiles, AFileOfTheStoreWithAnotherNameIsRefusedByName) {
     for (const char* ending : kStoreFiles) {
         SCOPED_TRACE(std::string("kavtable.db") + ending);
         TempFolder folder;
-        ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
+        ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder, kInstallation));
         ASSERT_NO_FATAL_FAILURE(LeaveKilledDaemonsFiles(folder, {}));
         if (std::string(ending) == "-journal") folder.WriteFile(kStore + std::string(ending), "");
         const std::string name = folder.Path(kStore + std::string(ending));
@@ -234,7 +231,7 @@ TEST(TableStoreFiles, AFileOfTheStoreWithAnotherNameIsRefusedByName) {
         const std::map<std::string, FileState> before = KeptFiles(folder);
 
         const std::string command =
-            "cp -p " + name + " " + name + ".own && mv " + name + ".own " + name;
+            "cp -p '" + name + "' '" + name + ".own' && mv '" + name + ".own' '" + name + "'";
         EXPECT_EQ(OpenFails(folder), "the asset table " + folder.Path(kStore) +
                                          " cannot be used: " + name +
                                          " has another name (a hard link: 2 names), and the "
@@ -242,19 +239,19 @@ TEST(TableStoreFiles, AFileOfTheStoreWithAnotherNameIsRefusedByName) {
                                          "changed. Put a copy of its own in its place (" +
                                          command + ") and start again");
         EXPECT_TRUE(KeptFiles(folder) == before) << "a file of the store changed";
-        EXPECT_EQ(ModeOf(other), 0644u);
+        EXPECT_EQ(daemon_test::ModeOf(other), 0644u);
 
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         {
-            AssetTable table(folder.Path("inst"));
+            AssetTable table(folder.Path(kInstallation));
             std::string error;
             ASSERT_TRUE(table.Open(error)) << error;
             EXPECT_EQ(table.Find(kAsset)->keywords, std::string(10000, 'k'));
             if (fs::exists(name)) {
-                EXPECT_EQ(ModeOf(name), 0600u);
+                EXPECT_EQ(daemon_test::ModeOf(name), 0600u);
             }
         }
-        EXPECT_EQ(ModeOf(other), 0644u);
+        EXPECT_EQ(daemon_test::ModeOf(other), 0644u);
         EXPECT_EQ(folder.ReadFile("elsewhere"), bytes);
     }
 }
@@ -263,10 +260,10 @@ TEST(TableStoreFiles, AFileOfTheStoreWithAnotherNameIsRefusedByName) {
 // back as SQLite's own open rolls it back, and what only the table holds is kept.
 TEST(TableStoreFiles, AChangeAnotherProgramLeftUnfinishedIsRolledBack) {
     TempFolder folder;
-    ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
+    ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder, kInstallation));
     ASSERT_NO_FATAL_FAILURE(LeaveHotJournal(folder));
     {
-        AssetTable table(folder.Path("inst"));
+        AssetTable table(folder.Path(kInstallation));
         std::string error;
         ASSERT_TRUE(table.Open(error)) << error;
         ASSERT_TRUE(table.Find(kAsset));
@@ -313,7 +310,7 @@ TEST(TableStoreFiles, ARefusedStartChangesNoFileOfTheStore) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
-        ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
+        ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder, kInstallation));
         ASSERT_NO_FATAL_FAILURE(c.leave(folder));
         const std::map<std::string, FileState> before = KeptFiles(folder);
         const std::string start = "the asset table " + folder.Path(kStore) + " cannot be used: ";
@@ -346,7 +343,7 @@ void CountTornTail(const std::string& log, uint64_t& frames, uint64_t& bytes) {
 // SQLite does, and says so in the start log.
 TEST(TableStoreFiles, ATornTailDroppedIsNotedInTheStartLog) {
     TempFolder folder;
-    ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
+    ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder, kInstallation));
     ASSERT_NO_FATAL_FAILURE(LeaveKilledDaemonsFiles(folder, {}));
     std::string log = folder.ReadFile(std::string(kStore) + "-wal");
     log.resize(log.size() - 100);
@@ -355,9 +352,9 @@ TEST(TableStoreFiles, ATornTailDroppedIsNotedInTheStartLog) {
     uint64_t bytes = 0;
     CountTornTail(log, frames, bytes);
     ASSERT_GT(frames, 0u);
-    fs::remove(folder.Path("inst/UserData/kavdaemon.log"));
+    fs::remove(folder.Path(kInstallation + "/UserData/kavdaemon.log"));
     {
-        AssetTable table(folder.Path("inst"));
+        AssetTable table(folder.Path(kInstallation));
         std::string error;
         ASSERT_TRUE(table.Open(error)) << error;
         EXPECT_EQ(table.Find(kAsset)->keywords, "coal;open");
@@ -369,7 +366,7 @@ TEST(TableStoreFiles, ATornTailDroppedIsNotedInTheStartLog) {
                              "SQLite drops what a kill leaves; the last change the daemon "
                              "answered may be in it (a damaged commit frame is dropped as a torn "
                              "one is)\n";
-    const std::string written = folder.ReadFile("inst/UserData/kavdaemon.log");
+    const std::string written = folder.ReadFile(kInstallation + "/UserData/kavdaemon.log");
     ASSERT_GE(written.size(), line.size());
     EXPECT_EQ(written.substr(written.size() - line.size()), line) << written;
 }

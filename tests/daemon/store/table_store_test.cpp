@@ -21,6 +21,7 @@
 #include "daemon/store/table_store_refusal.h"
 #include "daemon/store/table_store_rows.h"
 #include "engine/temp_folder.h"
+#include "file_mode.h"
 
 namespace {
 
@@ -312,26 +313,20 @@ TEST(TableStore, FilesOfAnotherUserAreNamedWithTheCommandThatGivesThemBack) {
               "chown root /srv/kodrin/UserData/kavtable.db; then start again");
 }
 
-mode_t ModeOf(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
-
 // The store holds the account's password: it and the log beside it while the daemon runs
 // are its owner's alone, also when an older file had a wider mode.
 TEST(TableStore, TheStoreAndItsLogArePrivate) {
     TempFolder folder;
     ASSERT_NO_FATAL_FAILURE(daemon_test::MakeKeywordedTable(folder));
     const std::string path = folder.Path("inst/UserData/kavtable.db");
-    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(daemon_test::ModeOf(path), 0600u);
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
     AssetTable table(folder.Path("inst"));
     std::string error;
     ASSERT_TRUE(table.Open(error)) << error;
     ASSERT_TRUE(table.SetKeywords(KUID(1, 1, 0), "secret", &error)) << error;
-    EXPECT_EQ(ModeOf(path), 0600u);
-    EXPECT_EQ(ModeOf(path + "-wal"), 0600u);
+    EXPECT_EQ(daemon_test::ModeOf(path), 0600u);
+    EXPECT_EQ(daemon_test::ModeOf(path + "-wal"), 0600u);
 }
 
 // A log left beside a store the user moved aside (a kill left it there) belongs to that
