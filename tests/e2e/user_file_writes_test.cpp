@@ -234,7 +234,7 @@ TEST_F(UserFileWritesE2E, AReadOnlyFileIsRefusedAndKeepsItsBytes) {
 // (a hard link), is refused in cp's words, and the input keeps its bytes: encrypt's ".gse"
 // beside its source, the library compile writes beside its source (linked to the source or
 // to an include), compile's "-b" log (linked to the source or to an include), and
-// fpxparse's archive of one asset beside the archive delivered.
+// fpxparse's archive of one asset and its thumbnail beside the archive delivered.
 TEST_F(UserFileWritesE2E, AWriterNeverWritesOverItsOwnInput) {
     struct Case {
         const char* what;
@@ -283,12 +283,17 @@ TEST_F(UserFileWritesE2E, AWriterNeverWritesOverItsOwnInput) {
          "Unable to write the compile log: " + same(logged / "build.log", logged / "inc.gs")});
     const fs::path delivered = Folder("fpxparse");
     ACSChunkRef shed = install_test::ArchivedAsset(KUID(1000, 1, 0), "Shed", {{"a.txt", "roof"}});
-    ASSERT_EQ(install_test::SaveArchive((delivered / "delivery.cdp").string(), {shed}), "");
-    cases.push_back({"fpxparse",
-                     delivered / "delivery.cdp",
-                     delivered / "kuid 1000 1.cdp",
-                     {"fpxparse", (delivered / "delivery.cdp").string()},
-                     same(delivered / "kuid 1000 1.cdp", delivered / "delivery.cdp"),
+    ASSERT_EQ(install_test::SaveArchive((delivered / "delivery.cdp").string(), {shed},
+                                        "\xFF\xD8\xFF\xE0thumbnail"),
+              "");
+    const std::vector<std::string> parse = {"fpxparse", (delivered / "delivery.cdp").string()};
+    cases.push_back({"fpxparse", delivered / "delivery.cdp", delivered / "kuid 1000 1.cdp", parse,
+                     same(delivered / "kuid 1000 1.cdp", delivered / "delivery.cdp"), false});
+    cases.push_back({"fpxparse's thumbnail", delivered / "delivery.cdp",
+                     delivered / "kuid 1000 1.jpg", parse,
+                     "! <kuid:1000:1> : Unable to write the thumbnail " +
+                         (delivered / "kuid 1000 1.jpg").string() + "\n; <kuid:1000:1> : " +
+                         same(delivered / "kuid 1000 1.jpg", delivered / "delivery.cdp"),
                      false});
 
     for (const Case& c : cases) {
