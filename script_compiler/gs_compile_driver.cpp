@@ -194,8 +194,8 @@ int GSCompiler::CompileToPath(GSCompileLog* log, const char* source, const char*
         return 1;
     }
     if (!output) return 0;
-    std::string ignored;
-    if (WriteImage(image, output, context, ignored)) return 0;
-    AppendMessage(log, "Unable to open output file: '%s'.\n", output);
+    std::string error;
+    if (WriteImage(image, output, context, error)) return 0;
+    AppendMessage(log, "Unable to open output file: '%s'.\n%s\n", output, error.c_str());
     return 1;
 }
