@@ -1,8 +1,9 @@
 // Reads that fail, end to end as an ordinary user: each command keeps its own words and
 // names the file and the system's reason after them, so an archive the user may not read
 // never reads as a damaged one and a missing archive or a folder says which it is. Covered:
-// installcdp and fpxparse of an archive, importkeywords of its keyword file and compile of
-// a source, also one in a folder the user may not search, or one that is missing. Root
+// installcdp and fpxparse of an archive, importkeywords of its keyword file, importconsists
+// of its list, encrypt of its source and compile of a source, also one in a folder the user
+// may not search, or one that is missing. Root
 // reads everything, so when the test runs as root the tool runs as another user, in an
 // installation made that user's own (a missing source is missing for root too).
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@ TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
     fs::create_directories(files / "folder.cdp");
     const fs::path keywords = install.WriteFile("KeywordsDump.dat", "<kuid:12:1> \"coal\"\r\n");
     e2e::WriteFile(files / "shut.gs", "class Shut { };\n");
-    for (const fs::path& file : {shut, keywords, files / "shut.gs"})
+    e2e::WriteFile(files / "consists.txt", "train-0\n{\n}\n");
+    for (const fs::path& file : {shut, keywords, files / "shut.gs", files / "consists.txt"})
         fs::permissions(file, fs::perms::owner_write);
     // Folders the user may not search: the source in them is never found, only refused.
     for (const auto& [folder, mode] :
@@ -73,6 +75,12 @@ TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
         {{"compile", "shut.gs"},
          "Could not read file shut.gs.\n" + CannotRead("shut.gs", EACCES) +
              "\n- <NULL> : The script did not compile: 1 errors.\n" + kOneError},
+        {{"encrypt", "shut.gs"},
+         "- <NULL> : Invalid file path.\n; <NULL> : " + CannotRead("shut.gs", EACCES) + "\n" +
+             kOneError},
+        {{"importconsists", "consists.txt"},
+         "- <NULL> : Invalid input path.\n; <NULL> : " + CannotRead("consists.txt", EACCES) + "\n" +
+             kOneError},
         {{"compile", "closed/hidden.gs"},
          "Could not read file hidden.gs.\n" + CannotRead("closed/hidden.gs", EACCES) +
              "\n- <NULL> : The script did not compile: 1 errors.\n" + kOneError},
