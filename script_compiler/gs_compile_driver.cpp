@@ -121,8 +121,9 @@ bool DeclareDependency(GSCompileContext& context, CompileArena& arena, const std
 int GSCompiler::CompileFile(GSCompileContext& context, const char* name, CompileArena& arena,
                             bool top) {
     const int loaded = LoadAndParse(name, arena);
-    if (loaded != 0) return loaded;
+    // A source that was read is one even when it does not parse.
     if (!arena.sourceFile.empty()) context.sources.emplace_back(arena.sourceFile);
+    if (loaded != 0) return loaded;
     const std::string dependencyName = WithoutFolder(arena.fileName);
     if (!DeclareDependency(context, arena, dependencyName)) {
         Message(arena, "Internal Compiler Error.");
@@ -161,11 +162,13 @@ int GSCompiler::Compile(const char* name, GSCompileContext& context, GSCompileLo
 }
 
 int GSCompiler::CompileToFolder(const char* source, const char* output,
-                                const std::vector<std::string>& includes, GSCompileLog* log) {
+                                const std::vector<std::string>& includes, GSCompileLog* log,
+                                std::vector<std::filesystem::path>* sourcesRead) {
     RebuildIncludeList(source, includes);
     const char* unit = WithoutFolder(source);
     GSCompileContext context;
     int result = Compile(unit, context, log);
+    if (sourcesRead) *sourcesRead = context.sources;
     if (result != 0) return result;
     Utils::AlignedByteBuffer image;
     if (!BuildImage(image, context, log, source)) {
@@ -191,8 +194,8 @@ int GSCompiler::CompileToPath(GSCompileLog* log, const char* source, const char*
         return 1;
     }
     if (!output) return 0;
-    std::string ignored;
-    if (WriteImage(image, output, context, ignored)) return 0;
-    AppendMessage(log, "Unable to open output file: '%s'.\n", output);
+    std::string error;
+    if (WriteImage(image, output, context, error)) return 0;
+    AppendMessage(log, "Unable to open output file: '%s'.\n%s\n", output, error.c_str());
     return 1;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,12 @@ class GSCompiler {
 
     // Compiles source into "<output folder>/<source name>.gsl": the folder of output (a
     // path whose last component is a file name) when given, else the source's. The include
-    // list is rebuilt: the source's folder, then includes in order. The number of errors.
+    // list is rebuilt: the source's folder, then includes in order. sourcesRead, when given,
+    // gets the files the sources were read from (not those in archives), also when the
+    // compile failed. The number of errors.
     static int CompileToFolder(const char* source, const char* output,
-                               const std::vector<std::string>& includes, GSCompileLog* log);
+                               const std::vector<std::string>& includes, GSCompileLog* log,
+                               std::vector<std::filesystem::path>* sourcesRead = nullptr);
     // Compiles source along the include list as the caller left it and writes the library
     // to output; a null output only checks. A null source answers 0. The number of errors.
     static int CompileToPath(GSCompileLog* log, const char* source, const char* output);

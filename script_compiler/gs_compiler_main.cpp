@@ -7,7 +7,8 @@
 // names (foundation/files/user_file.h), opened before the compile as a shell opens a
 // redirection: one that cannot be written (a FIFO no process reads, a read-only file, a
 // missing folder, the source itself) ends the run at once with the reason, and nothing is
-// compiled.
+// compiled. One that turns out to be a file the compile read (an include, or the source
+// found under another name than the one typed) is left as it was, and said so.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -111,15 +112,24 @@ void SayLogNotWritten(const std::string& error) {
     WriteConsoleText("Unable to write the compile log: " + error);
 }
 
-// The compile of the source, or the usage without one; the number of errors.
-int CompileOrShowUsage(const CompilerOptions& options, int argc, char** argv, GSCompileLog& log) {
+// The compile of the source, or the usage without one; the number of errors. sourcesRead
+// gets the files the compile read.
+int CompileOrShowUsage(const CompilerOptions& options, int argc, char** argv, GSCompileLog& log,
+                       UserFileInputs& sourcesRead) {
     if (options.source.empty()) {
         PrintText(UsageText(GSCompiler::WithoutFolder(argc > 0 && argv[0] ? argv[0] : "")));
         return 1;
     }
     return GSCompiler::CompileToFolder(options.source.c_str(),
                                        options.outputGiven ? options.output.c_str() : nullptr,
-                                       options.includes, &log);
+                                       options.includes, &log, &sourcesRead);
+}
+
+// The log, unless it is one of the files the compile read: the source under another name
+// than the one typed, an include, or either by a link.
+bool WriteLog(UserFileWriter& logFile, const std::string& text, const UserFileInputs& sourcesRead,
+              std::string& error) {
+    return logFile.IsNotAnInput(sourcesRead, error) && logFile.Finish(text, error);
 }
 
 } // namespace
@@ -140,9 +150,10 @@ int GSCompiler::Main(int argc, char** argv) {
         return 1;
     }
     GSCompileLog log;
-    int result = CompileOrShowUsage(options, argc, argv, log);
+    UserFileInputs sourcesRead;
+    int result = CompileOrShowUsage(options, argc, argv, log, sourcesRead);
     const std::string text = FlushLog(log, options);
-    if (options.logToFile && !logFile.Finish(text, error)) {
+    if (options.logToFile && !WriteLog(logFile, text, sourcesRead, error)) {
         SayLogNotWritten(error);
         ++result;
     }

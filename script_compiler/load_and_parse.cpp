@@ -49,6 +49,28 @@ bool InArchive(const char* archive) {
     return archive && *archive;
 }
 
+// The first place a source is looked for: the first entry of the include list (for the top
+// source, its own folder) joined with the name; empty when that entry is an archive.
+Kiv::File::Path FirstCandidate(const char* name) {
+    const Utils::PtrList& list = GSIncludeList::List();
+    if (list.Begin() == list.End()) return {};
+    const GSIncludePath& entry = GSIncludeList::At(list.Begin());
+    if (!entry.archive.IsEmpty()) return {};
+    Kiv::File::Path candidate = entry.path;
+    candidate.AddPath(name);
+    return candidate;
+}
+
+// "cannot read <path>: <reason>" for a source that did not load: the file found, unless it
+// is in an archive, or else the first place it was looked for (a missing source, or one in a
+// folder the user may not search, is never found); empty when that opens.
+std::string WhyNotLoaded(const Kiv::File::Path& found, const char* archive, const char* name) {
+    const Kiv::File::Path unread = !found.IsEmpty() ? found : FirstCandidate(name);
+    if (unread.IsEmpty() || (!found.IsEmpty() && InArchive(archive))) return "";
+    const std::string why = WhyUnreadable(unread.c_str());
+    return why.empty() ? "" : "cannot read " + std::string(unread.View()) + ": " + why;
+}
+
 // Why a protected source that was read did not decrypt.
 const char* DecryptFailure(const ScriptFile& script) {
     return script.IsScrambled() ? "it holds no text" : "its content is damaged";
@@ -107,14 +129,13 @@ int GSCompiler::LoadAndParse(const char* name, CompileArena& arena) {
     ScriptFile script;
     if (path.IsEmpty() || !script.Load(archive, path)) {
         // Outside an archive the source is named as it was given, as a missing include is;
-        // a file found that does not open is named on the next line with the reason.
+        // the path with its folder and the reason follow on the next line.
         if (archive)
             Message(arena, "Could not read file %s %s.", archive, arena.fileName);
         else
             Message(arena, "Could not read file %s.", name);
-        const std::string why =
-            path.IsEmpty() || InArchive(archive) ? "" : WhyUnreadable(path.c_str());
-        if (!why.empty()) Message(arena, "cannot read %s: %s", path.c_str(), why.c_str());
+        const std::string why = WhyNotLoaded(path, archive, name);
+        if (!why.empty()) Message(arena, "%s", why.c_str());
         ++arena.errorCount;
         return 1;
     }

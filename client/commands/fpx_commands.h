@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "client/command_context.h"
 #include "engine/file_path.h"
 #include "engine/pstring.h"
 #include "engine/string.h"
+#include "foundation/files/user_file.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/kuid/kuid_list.h"
 #include "foundation/soup/raw_data.h"
@@ -28,8 +31,19 @@ Kiv::PString JoinKUIDTags(const KUIDList& list);
 // never the service's archive it came in (delivered); a save error adds "Unable to write
 // asset to CDP: %s". Always true.
 bool WriteAssetToCDP(const KUID& kuid, const char* path, const char* delivered, ResultsLog& log);
-// The thumbnail bytes as one file at path; true when it was written whole.
-[[nodiscard]] bool WriteThumbnail(const ACSRawDataRef& data, const char* path);
+// The whole of the daemon's thumbnail file, read through the engine's file layer; false with
+// the cause ("cannot read <path>: <reason>") in error. A file longer than any thumbnail
+// (kMaxThumbnailBytes) is refused rather than held in memory.
+constexpr int64_t kMaxThumbnailBytes = int64_t{64} << 20;
+[[nodiscard]] bool ReadThumbnailFile(const Kiv::File::Path& file, std::string& bytes,
+                                     std::string& error);
+// The thumbnail bytes as one file at path, written as every file a user names is
+// (foundation/files/user_file.h): replaced whole and atomically, through a link, and never
+// over one of inputs (the archive delivered, the file the bytes came from) by whatever name.
+// The path and the inputs are found as the engine's file layer finds them. False with the
+// cause in error.
+[[nodiscard]] bool WriteThumbnail(std::string_view bytes, const char* path,
+                                  const UserFileInputs& inputs, std::string& error);
 
 // Installs one dependency from the download service; true when it reported success.
 using DependencyInstaller = std::function<bool(const KUID& dependency)>;
@@ -50,8 +64,9 @@ bool ParseFPXArchive(const char* path, ResultsLog& log);
 // "Name: ", "Description: ", "Kodrin-build: ", "Dependencies: ", "Obsoletes: ", then its
 // own archive and thumbnail written as folder + "kuid 1 2" + ".cdp" and ".jpg", then the
 // lines "kind: ", "alias-kuid: ", "category-region: ", "category-era: ", "category-class: ".
-// The thumbnail is the daemon's JPEG file of the asset, else archiveThumbnail when not null.
-// delivered is the service's archive, which the asset's own archive never replaces.
+// The thumbnail is the daemon's JPEG file of the asset, else archiveThumbnail when not null;
+// one that cannot be written is a warning with its cause on the next line. delivered is the
+// service's archive, which neither the asset's own archive nor its thumbnail replaces.
 void DescribeFPXAsset(const KUID& kuid, const Kiv::File::Path& folder,
                       const ACSRawDataRef& archiveThumbnail, const char* delivered,
                       ResultsLog& log);

@@ -7,7 +7,6 @@
 
 #include "client/commands/asset_commands.h"
 #include "client/commands/fpx_commands.h"
-#include "foundation/files/copy_file_chunked.h"
 #include "foundation/results/kodrin_property.h"
 #include "foundation/results/results_log.h"
 #include "link/kav/kav_client.h"
@@ -62,22 +61,30 @@ void AddConfigLines(const KUID& kuid, ResultsLog& log) {
 }
 
 // The daemon's thumbnail file when it is a JPEG, else the archive's picture when it has one;
-// a thumbnail that cannot be written is a warning.
+// neither replaces the archive delivered nor the daemon's file. A thumbnail that cannot be
+// written is a warning, with its cause on the next line.
 void WriteAssetThumbnail(const KUID& kuid, const Kiv::File::Path& target,
-                         const ACSRawDataRef& archiveThumbnail, ResultsLog& log) {
+                         const ACSRawDataRef& archiveThumbnail, const char* delivered,
+                         ResultsLog& log) {
     Kiv::PString location;
     Kiv::File::Path file;
     KAVClient::LocateAssetFile(kuid, kThumbnailFile, location, file);
+    std::string error;
     bool written = true;
     if (file.IsExt("jpg")) {
-        written = CopyFileChunked(file, target).IsOk();
+        std::string bytes;
+        const UserFileInputs inputs = {delivered, file.c_str()};
+        written = ReadThumbnailFile(file, bytes, error) &&
+                  WriteThumbnail(bytes, target.c_str(), inputs, error);
     } else if (!archiveThumbnail.IsNull()) {
-        written = WriteThumbnail(archiveThumbnail, target.c_str());
+        const std::string_view bytes(reinterpret_cast<const char*>(archiveThumbnail.Data()),
+                                     archiveThumbnail.Size());
+        written = WriteThumbnail(bytes, target.c_str(), {delivered}, error);
     }
-    if (!written) {
-        log.AddEntry(ResultsLogKind::Warning, nullptr,
-                     Kiv::String("Unable to write the thumbnail " + std::string(target.View())));
-    }
+    if (written) return;
+    log.AddEntry(ResultsLogKind::Warning, nullptr,
+                 Kiv::String("Unable to write the thumbnail " + std::string(target.View())));
+    AddCause(log, error.c_str());
 }
 
 } // namespace
@@ -93,7 +100,8 @@ void DescribeFPXAsset(const KUID& kuid, const Kiv::File::Path& folder,
     AddRecordLines(kuid, log);
     const std::string base = std::string(folder.View()) + kuid.ToConfigString().Std();
     WriteAssetToCDP(kuid, (base + ".cdp").c_str(), delivered, log);
-    WriteAssetThumbnail(kuid, Kiv::File::Path((base + ".jpg").c_str()), archiveThumbnail, log);
+    WriteAssetThumbnail(kuid, Kiv::File::Path((base + ".jpg").c_str()), archiveThumbnail, delivered,
+                        log);
     AddConfigLines(kuid, log);
     log.PopContext();
 }

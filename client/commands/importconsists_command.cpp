@@ -143,6 +143,7 @@ int CommandImportConsists(CommandContext& context) {
     ACSChunkRef list;
     if (!list.LoadFromFile(nullptr, context.Element(2), nullptr, false)) {
         AddError(context.log, "Invalid input path.");
+        AddReadCause(context.log, context.Element(2));
         return -1;
     }
     bool allMade = true;

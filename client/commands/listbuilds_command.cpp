@@ -4,7 +4,8 @@
 // folder is refused, and an old file is replaced only by the whole new list. The file is
 // opened before the daemon is asked, so a path that cannot be written fails at once and
 // asks nothing: "Failed to open output file.", with the path and the cause on the line
-// after it (command_context.h, AddCause). A list the lost link cut short replaces nothing.
+// after it (command_context.h, AddCause); a write that fails after that says "Failed to
+// write output file." the same way. A list the lost link cut short replaces nothing.
 #include <string>
 
 #include "client/commands/asset_commands.h"
@@ -14,15 +15,6 @@
 #include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
-
-namespace {
-
-void AddFileError(ResultsLog& log, const char* text, const std::string& error) {
-    const ResultsLogParameters parameters = {{"ERROR", error}};
-    log.AddEntry(ResultsLogKind::Error, nullptr, text, &parameters);
-}
-
-} // namespace
 
 int CommandListBuilds(CommandContext& context) {
     UserFileWriter file;
@@ -37,7 +29,8 @@ int CommandListBuilds(CommandContext& context) {
     const Kiv::PString builds = KAVClient::ListInstalledBuilds();
     if (KAVClient::LostRequests() != lost) return -1;
     if (!file.Finish(std::string(builds.View()) + "\r\n", error)) {
-        AddFileError(context.log, "Failed to write output file: $(ERROR)", error);
+        AddError(context.log, "Failed to write output file.");
+        AddCause(context.log, error.c_str());
         return -1;
     }
     return 0;

@@ -1,5 +1,6 @@
-// The encrypt word. A save that fails makes encrypt fail with its own error, followed by
-// the path and the cause, so the user is never told a ".gse" exists that was not written.
+// The encrypt word. A source that does not load, and a save that fails, make encrypt fail
+// with its own error, followed by the path and the cause when the system gave one, so the
+// user is never told a ".gse" exists that was not written.
 #include "client/commands/script_commands.h"
 #include "client/commands/startup_folder_scope.h"
 #include "script_compiler/script_file.h"
@@ -30,9 +31,11 @@ int CommandEncrypt(CommandContext& context) {
 int EncryptScript(CommandContext& context, EncryptScriptFile& script) {
     StartupFolderScope folder;
     const Kiv::File::Path source(context.Element(2));
-    if (!source.IsExt("gs") || !script.Load(source)) {
+    const bool isSource = source.IsExt("gs");
+    if (!isSource || !script.Load(source)) {
         script.Close();
         AddError(context.log, "Invalid file path.");
+        if (isSource) AddReadCause(context.log, source.c_str());
         return -1;
     }
     Kiv::File::Path target = source;

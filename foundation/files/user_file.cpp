@@ -65,8 +65,8 @@ bool FollowLinks(const fs::path& given, Followed& found, std::string& error) {
 }
 
 // False, with cp's words in error, when an input is the file found, by whatever name.
-bool IsNotAnInput(const fs::path& given, const Followed& found, const UserFileInputs& inputs,
-                  std::string& error) {
+bool IsNoneOf(const fs::path& given, const Followed& found, const UserFileInputs& inputs,
+              std::string& error) {
     if (!found.exists) return true;
     for (const fs::path& input : inputs) {
         struct stat status {};
@@ -76,6 +76,15 @@ bool IsNotAnInput(const fs::path& given, const Followed& found, const UserFileIn
         return false;
     }
     return true;
+}
+
+// The file an open writer holds: its descriptor's when it writes in place, else the file at
+// the path (missing when the replacement makes a new one).
+Followed HeldFile(const fs::path& path, int fd) {
+    struct stat status {};
+    const int got = fd >= 0 ? ::fstat(fd, &status) : ::stat(path.c_str(), &status);
+    if (got != 0) return {path, false, 0, 0, 0};
+    return {path, true, static_cast<mode_t>(status.st_mode & S_IFMT), status.st_dev, status.st_ino};
 }
 
 bool IsWrittenInPlace(mode_t type, bool append) {
@@ -131,7 +140,8 @@ UserFileWriter::~UserFileWriter() {
 bool UserFileWriter::Open(const fs::path& path, Mode mode, const UserFileInputs& inputs,
                           std::string& error) {
     Followed found;
-    if (!FollowLinks(path, found, error) || !IsNotAnInput(path, found, inputs, error)) return false;
+    if (!FollowLinks(path, found, error) || !IsNoneOf(path, found, inputs, error)) return false;
+    given_ = path;
     path_ = found.path;
     const bool append = mode == Mode::kAppend;
     const mode_t type = found.exists ? found.type : S_IFREG;
@@ -148,6 +158,10 @@ bool UserFileWriter::Open(const fs::path& path, Mode mode, const UserFileInputs&
     }
     fd_ = OpenInPlace(found, append, error);
     return fd_ >= 0;
+}
+
+bool UserFileWriter::IsNotAnInput(const UserFileInputs& inputs, std::string& error) const {
+    return IsNoneOf(given_, HeldFile(path_, fd_), inputs, error);
 }
 
 bool UserFileWriter::Finish(std::string_view bytes, std::string& error) {

@@ -50,11 +50,16 @@ class UserFileWriter {
     // Once; false with the cause in error.
     [[nodiscard]] bool Open(const std::filesystem::path& path, Mode mode,
                             const UserFileInputs& inputs, std::string& error);
+    // After a successful Open, for inputs that were read only since (the files a compile
+    // went on to read): false, in the words Open would have used, when the file opened is one
+    // of them. Writes nothing either way; a writer so refused is left unfinished.
+    [[nodiscard]] bool IsNotAnInput(const UserFileInputs& inputs, std::string& error) const;
     // After a successful Open, once; false with the cause in error.
     [[nodiscard]] bool Finish(std::string_view bytes, std::string& error);
 
   private:
-    std::filesystem::path path_; // the file written, its links followed
-    int fd_ = -1;                // a file written in place
+    std::filesystem::path given_; // the path as the user named it
+    std::filesystem::path path_;  // the file written, its links followed
+    int fd_ = -1;                 // a file written in place
     AtomicReplacement replacement_;
 };

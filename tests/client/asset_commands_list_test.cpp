@@ -1,6 +1,8 @@
 // `generatekuid`, `listbuilds`, `authors` and `searchbycategory` against the in-process
 // stand-in daemon: the filters sent (their bytes written by hand), the lines printed, the
 // files written and the results.
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -93,6 +95,17 @@ TEST_F(CommandTest, ListBuildsToAPathThatCannotBeWrittenAsksNothing) {
                                                         "; <NULL> : " + error}));
     }
     EXPECT_TRUE(Payloads(253).empty());
+}
+
+// A write that fails once the daemon answered (a device that takes no bytes) says so on
+// the command's line and gives the path and the cause on the next.
+TEST_F(CommandTest, ListBuildsToAFileThatTakesNoBytesSaysWhyOnTheNextLine) {
+    Answer(253, PStr("49922"));
+    EXPECT_EQ(Run({"listbuilds", "/dev/full"}), -1);
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"- <NULL> : Failed to write output file.",
+                                        std::string("; <NULL> : cannot write /dev/full: ") +
+                                            std::strerror(ENOSPC)}));
 }
 
 // A list the lost link cut short replaces nothing: the old file keeps its bytes.

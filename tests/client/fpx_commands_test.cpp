@@ -2,6 +2,8 @@
 // escaping, KUID lists, one asset's own archive and a thumbnail written beside the
 // service's archive, the bounded passes that fetch missing dependencies, and deleting every
 // local asset.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -25,6 +27,10 @@ std::string FileText(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 TEST(FPXText, EscapeTextMarksLineBreaksAndDoublesBackslashes) {
@@ -57,14 +63,41 @@ TEST(FPXText, JoinKUIDTagsSeparatesTagsWithCommaAndBlank) {
               "<kuid:12:1>, <kuid2:12:2:3>, <kuid:-5:7>");
 }
 
-TEST(FPXFiles, WriteThumbnailWritesTheBytesOrSaysItCouldNot) {
+// The thumbnail is written whole through a link and refused, in cp's words, when its path
+// reaches one of its inputs; a missing folder is refused with the path and the reason.
+TEST(FPXFiles, WriteThumbnailWritesTheBytesOrSaysWhyNot) {
     TemporaryFolder folder;
     const std::string bytes("\xFF\xD8\xFF\x00jpeg", 8);
-    const ACSRawDataRef data = ACSRawDataRef::CopyBytes(8, bytes.data());
     const std::string path = folder.Path("kuid 12 1.jpg");
-    EXPECT_TRUE(KodrinUtil::WriteThumbnail(data, path.c_str()));
+    const std::string delivered = folder.Path("delivered.cdp");
+    WriteText(delivered, "ARCHIVE");
+    std::string error;
+    EXPECT_TRUE(KodrinUtil::WriteThumbnail(bytes, path.c_str(), {delivered}, error)) << error;
     EXPECT_EQ(FileText(path), bytes);
-    EXPECT_FALSE(KodrinUtil::WriteThumbnail(data, folder.Path("missing/kuid 12 1.jpg").c_str()));
+
+    const std::string missing = folder.Path("missing/kuid 12 1.jpg");
+    EXPECT_FALSE(KodrinUtil::WriteThumbnail(bytes, missing.c_str(), {delivered}, error));
+    EXPECT_NE(error.find(missing), std::string::npos) << error;
+
+    const std::string linked = folder.Path("kuid 12 2.jpg");
+    ASSERT_EQ(symlink("delivered.cdp", linked.c_str()), 0);
+    EXPECT_FALSE(KodrinUtil::WriteThumbnail(bytes, linked.c_str(), {delivered}, error));
+    EXPECT_EQ(error, "'" + linked + "' and '" + delivered + "' are the same file");
+    EXPECT_EQ(FileText(delivered), "ARCHIVE");
+}
+
+// The daemon's file is read whole; one that does not open says why.
+TEST(FPXFiles, ReadThumbnailFileReadsItWholeOrSaysWhyNot) {
+    TemporaryFolder folder;
+    const std::string bytes("\xFF\xD8\xFF\x00jpeg", 8);
+    WriteText(folder.Path("thumb.jpg"), bytes);
+    std::string read;
+    std::string error;
+    ASSERT_TRUE(KodrinUtil::ReadThumbnailFile(folder.Path("thumb.jpg").c_str(), read, error));
+    EXPECT_EQ(read, bytes);
+    const std::string missing = folder.Path("none.jpg");
+    EXPECT_FALSE(KodrinUtil::ReadThumbnailFile(missing.c_str(), read, error));
+    EXPECT_EQ(error, "cannot read " + missing + ": " + std::strerror(ENOENT));
 }
 
 class FPXCommandTest : public CommandTest {

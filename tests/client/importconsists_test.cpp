@@ -220,7 +220,8 @@ TEST_F(ImportConsistsTest, ACommitTheDaemonRefusesIsNamedAndFailsTheCommand) {
 
 TEST_F(ImportConsistsTest, AListThatDoesNotLoadFailsInTheProgramFolder) {
     EXPECT_EQ(Run({"importconsists", "missing.txt"}), -1);
-    EXPECT_EQ(LogLines(), Lines{"- <NULL> : Invalid input path."});
+    EXPECT_EQ(LogLines(), (Lines{"- <NULL> : Invalid input path.",
+                                 "; <NULL> : cannot read missing.txt: No such file or directory"}));
     EXPECT_EQ(CurrentFolder(), programFolder_.Path());
     EXPECT_TRUE(Payloads(2).empty());
 }

@@ -58,9 +58,11 @@ TEST(CompileE2E, AFailedCompilePrintsItsLogAndEndsWith255) {
 
     const e2e::ToolResult missing = install.Run(
         {"compile", (install.FilesFolder() / "None.gs").string()}, install.FilesFolder());
+    const std::string none = (install.FilesFolder() / "None.gs").string();
     EXPECT_EQ(missing.out,
-              "Could not read file None.gs.\n"
-              "- <NULL> : The script did not compile: 1 errors.\nOK (1 Errors, 0 Warnings)\n");
+              "Could not read file None.gs.\ncannot read " + none +
+                  ": No such file or directory\n"
+                  "- <NULL> : The script did not compile: 1 errors.\nOK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(missing.exitCode, 255);
 
     const e2e::ToolResult usage = install.Run({"compile", "-s"}, install.FilesFolder());

@@ -194,7 +194,9 @@ TEST(DatabaseCommandsE2E, ConsistListImportsOnceFromTheStartFolder) {
 
     const ToolResult refused =
         install.Run({"importconsists", "missing.txt"}, install.FilesFolder());
-    EXPECT_EQ(refused.out, "- <NULL> : Invalid input path.\nOK (1 Errors, 0 Warnings)\n");
+    EXPECT_EQ(refused.out, "- <NULL> : Invalid input path.\n"
+                           "; <NULL> : cannot read missing.txt: No such file or directory\n"
+                           "OK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(refused.exitCode, 255);
 }
 

@@ -1,9 +1,11 @@
 // Reads that fail, end to end as an ordinary user: each command keeps its own words and
 // names the file and the system's reason after them, so an archive the user may not read
 // never reads as a damaged one and a missing archive or a folder says which it is. Covered:
-// installcdp and fpxparse of an archive, importkeywords of its keyword file and compile of
-// a source. Root reads everything, so when the test runs as root the tool runs as another
-// user, in an installation made that user's own.
+// installcdp and fpxparse of an archive, importkeywords of its keyword file, importconsists
+// of its list, encrypt of its source and compile of a source, also one in a folder the user
+// may not search, or one that is missing. Root
+// reads everything, so when the test runs as root the tool runs as another user, in an
+// installation made that user's own (a missing source is missing for root too).
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "daemon/asset_install_test_support.h"
@@ -39,8 +42,16 @@ TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
     fs::create_directories(files / "folder.cdp");
     const fs::path keywords = install.WriteFile("KeywordsDump.dat", "<kuid:12:1> \"coal\"\r\n");
     e2e::WriteFile(files / "shut.gs", "class Shut { };\n");
-    for (const fs::path& file : {shut, keywords, files / "shut.gs"})
+    e2e::WriteFile(files / "consists.txt", "train-0\n{\n}\n");
+    for (const fs::path& file : {shut, keywords, files / "shut.gs", files / "consists.txt"})
         fs::permissions(file, fs::perms::owner_write);
+    // Folders the user may not search: the source in them is never found, only refused.
+    for (const auto& [folder, mode] :
+         {std::pair{"closed", fs::perms::none},
+          std::pair{"unsearchable", fs::perms::owner_read | fs::perms::owner_write}}) {
+        e2e::WriteFile(files / folder / "hidden.gs", "class Hidden { };\n");
+        fs::permissions(files / folder, mode);
+    }
 
     const std::string notACDP = "Content could not be read, as the file is not a valid CDP";
     const struct {
@@ -64,6 +75,19 @@ TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
         {{"compile", "shut.gs"},
          "Could not read file shut.gs.\n" + CannotRead("shut.gs", EACCES) +
              "\n- <NULL> : The script did not compile: 1 errors.\n" + kOneError},
+        {{"encrypt", "shut.gs"},
+         "- <NULL> : Invalid file path.\n; <NULL> : " + CannotRead("shut.gs", EACCES) + "\n" +
+             kOneError},
+        {{"importconsists", "consists.txt"},
+         "- <NULL> : Invalid input path.\n; <NULL> : " + CannotRead("consists.txt", EACCES) + "\n" +
+             kOneError},
+        {{"compile", "closed/hidden.gs"},
+         "Could not read file hidden.gs.\n" + CannotRead("closed/hidden.gs", EACCES) +
+             "\n- <NULL> : The script did not compile: 1 errors.\n" + kOneError},
+        {{"compile", (files / "unsearchable" / "hidden.gs").string()},
+         "Could not read file hidden.gs.\n" +
+             CannotRead(files / "unsearchable" / "hidden.gs", EACCES) +
+             "\n- <NULL> : The script did not compile: 1 errors.\n" + kOneError},
     };
     test_support::GiveToOtherUser(*user, install.Root().parent_path());
     std::string why;
@@ -78,11 +102,41 @@ TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
             return all;
         },
         why);
+    for (const char* folder : {"closed", "unsearchable"})
+        fs::permissions(files / folder, fs::perms::owner_all);
     if (!answers) GTEST_SKIP() << why;
     const std::vector<std::string> records = test_support::AnswerRecords(*answers);
     ASSERT_EQ(records.size(), std::size(cases)) << *answers;
     for (size_t i = 0; i < records.size(); ++i)
-        EXPECT_EQ(records[i], "255 " + cases[i].out) << cases[i].args[0];
+        EXPECT_EQ(records[i], "255 " + cases[i].out)
+            << cases[i].args[0] << " " << cases[i].args.back();
+}
+
+// A source that is not there says so on the line after the compiler's own, with the path
+// it was looked for at, its folder included, whoever runs the tool.
+TEST(UnreadableInputsE2E, AMissingSourceIsNamedWithItsFolder) {
+    e2e::Installation install;
+    const fs::path files = install.FilesFolder();
+    fs::create_directories(files / "scripts");
+    const fs::path gone = files / "gone" / "lamp.gs";
+    const struct {
+        std::string typed;
+        std::string unit; // the name the compiler says it could not read
+        fs::path path;    // where it was looked for
+    } cases[] = {
+        {"lamp.gs", "lamp.gs", "lamp.gs"},
+        {"scripts/lamp.gs", "lamp.gs", "scripts/lamp.gs"},
+        {gone.string(), "lamp.gs", gone},
+        {"scripts/lamp.gse", "lamp.gs", "scripts/lamp.gs"},
+    };
+    for (const auto& c : cases) {
+        const e2e::ToolResult result = install.Run({"compile", c.typed}, files);
+        EXPECT_EQ(result.exitCode, 255) << c.typed;
+        EXPECT_EQ(result.out, "Could not read file " + c.unit + ".\n" + CannotRead(c.path, ENOENT) +
+                                  "\n- <NULL> : The script did not compile: 1 errors.\n" +
+                                  kOneError)
+            << c.typed;
+    }
 }
 
 } // namespace

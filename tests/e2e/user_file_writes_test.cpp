@@ -233,8 +233,8 @@ TEST_F(UserFileWritesE2E, AReadOnlyFileIsRefusedAndKeepsItsBytes) {
 // A writer whose output is one of its own inputs, by a link or by a second name of the file
 // (a hard link), is refused in cp's words, and the input keeps its bytes: encrypt's ".gse"
 // beside its source, the library compile writes beside its source (linked to the source or
-// to an include), compile's "-b" log, and fpxparse's archive of one asset beside the
-// archive delivered.
+// to an include), compile's "-b" log (linked to the source or to an include), and
+// fpxparse's archive of one asset and its thumbnail beside the archive delivered.
 TEST_F(UserFileWritesE2E, AWriterNeverWritesOverItsOwnInput) {
     struct Case {
         const char* what;
@@ -272,14 +272,28 @@ TEST_F(UserFileWritesE2E, AWriterNeverWritesOverItsOwnInput) {
          compiles / "build.log",
          {"compile", (compiles / "good.gs").string(), "-b" + (compiles / "build.log").string()},
          "Unable to write the compile log: " + same(compiles / "build.log", compiles / "good.gs")});
+    const fs::path logged = Folder("compile-log");
+    e2e::WriteFile(logged / "inc.gs", "class Base { };\n");
+    e2e::WriteFile(logged / "top.gs", "include \"inc.gs\"\nclass Top isclass Base { };\n");
+    cases.push_back(
+        {"compile's log over an include",
+         logged / "inc.gs",
+         logged / "build.log",
+         {"compile", (logged / "top.gs").string(), "-b" + (logged / "build.log").string()},
+         "Unable to write the compile log: " + same(logged / "build.log", logged / "inc.gs")});
     const fs::path delivered = Folder("fpxparse");
     ACSChunkRef shed = install_test::ArchivedAsset(KUID(1000, 1, 0), "Shed", {{"a.txt", "roof"}});
-    ASSERT_EQ(install_test::SaveArchive((delivered / "delivery.cdp").string(), {shed}), "");
-    cases.push_back({"fpxparse",
-                     delivered / "delivery.cdp",
-                     delivered / "kuid 1000 1.cdp",
-                     {"fpxparse", (delivered / "delivery.cdp").string()},
-                     same(delivered / "kuid 1000 1.cdp", delivered / "delivery.cdp"),
+    ASSERT_EQ(install_test::SaveArchive((delivered / "delivery.cdp").string(), {shed},
+                                        "\xFF\xD8\xFF\xE0thumbnail"),
+              "");
+    const std::vector<std::string> parse = {"fpxparse", (delivered / "delivery.cdp").string()};
+    cases.push_back({"fpxparse", delivered / "delivery.cdp", delivered / "kuid 1000 1.cdp", parse,
+                     same(delivered / "kuid 1000 1.cdp", delivered / "delivery.cdp"), false});
+    cases.push_back({"fpxparse's thumbnail", delivered / "delivery.cdp",
+                     delivered / "kuid 1000 1.jpg", parse,
+                     "! <kuid:1000:1> : Unable to write the thumbnail " +
+                         (delivered / "kuid 1000 1.jpg").string() + "\n; <kuid:1000:1> : " +
+                         same(delivered / "kuid 1000 1.jpg", delivered / "delivery.cdp"),
                      false});
 
     for (const Case& c : cases) {
@@ -300,6 +314,38 @@ TEST_F(UserFileWritesE2E, AWriterNeverWritesOverItsOwnInput) {
             EXPECT_EQ(fs::is_symlink(c.output), !hard);
             EXPECT_TRUE(fs::equivalent(c.input, c.output));
         }
+    }
+}
+
+// Compile's "-b" log named as a file the compile goes on to read, by its plain name, is left
+// as it was and the compile fails in cp's words: an include, an include that does not
+// compile, and the source read for a name typed otherwise ("top.gse" compiles "top.gs").
+TEST_F(UserFileWritesE2E, ACompileLogIsNeverAFileTheCompileRead) {
+    const fs::path folder = Folder("compile-read");
+    e2e::WriteFile(folder / "inc.gs", "class Base { };\n");
+    e2e::WriteFile(folder / "top.gs", "include \"inc.gs\"\nclass Top isclass Base { };\n");
+    e2e::WriteFile(folder / "broken.gs", "class Broken {\n");
+    e2e::WriteFile(folder / "uses-broken.gs", "include \"broken.gs\"\nclass Uses { };\n");
+    const struct {
+        const char* source; // as typed
+        const char* log;    // the file the compile reads, which must keep its bytes
+    } cases[] = {
+        {"top.gs", "inc.gs"},
+        {"uses-broken.gs", "broken.gs"},
+        {"top.gse", "top.gs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " -b" + c.log);
+        const fs::path log = folder / c.log;
+        const std::string before = FileText(log);
+        const ToolResult result =
+            install_.Run({"compile", (folder / c.source).string(), "-b" + log.string()});
+        EXPECT_EQ(result.exitCode, 255) << result.out;
+        EXPECT_NE(result.out.find("Unable to write the compile log: '" + log.string() + "' and '" +
+                                  log.string() + "' are the same file\n"),
+                  std::string::npos)
+            << result.out;
+        EXPECT_EQ(FileText(log), before);
     }
 }
 

@@ -246,6 +246,48 @@ TEST_F(UserFileTest, AnOutputThatIsTheWritersInputIsRefusedByEveryName) {
     EXPECT_EQ(Text("source.gs"), "SOURCE");
 }
 
+// Inputs read only after the writer was opened (the sources a compile went on to read) are
+// checked against the file opened, by whatever name they were read under, in both modes; a
+// writer refused so is never finished and the input keeps its bytes. A file that is none of
+// them passes, also one the append made.
+TEST_F(UserFileTest, InputsReadAfterOpenAreCheckedAgainstTheFileOpened) {
+    using Mode = UserFileWriter::Mode;
+    Make("inc.gs", Ascii("INCLUDE"));
+    fs::create_symlink("inc.gs", At("to-inc.log"));
+    fs::create_hard_link(At("inc.gs"), At("hard.log"));
+    fs::create_symlink("inc.gs", At("to-inc.gs"));
+    const struct {
+        const char* named;
+        const char* input;
+    } refused[] = {
+        {"inc.gs", "inc.gs"},
+        {"to-inc.log", "inc.gs"},
+        {"hard.log", "inc.gs"},
+        {"hard.log", "to-inc.gs"},
+    };
+    for (const auto& c : refused) {
+        for (const Mode mode : {Mode::kReplace, Mode::kAppend}) {
+            SCOPED_TRACE(std::string(c.named) + " from " + c.input);
+            UserFileWriter writer;
+            std::string error;
+            ASSERT_TRUE(writer.Open(At(c.named), mode, {At("top.gs")}, error)) << error;
+            EXPECT_FALSE(writer.IsNotAnInput({At("top.gs"), At(c.input)}, error));
+            EXPECT_EQ(error, "'" + At(c.named) + "' and '" + At(c.input) + "' are the same file");
+        }
+    }
+    EXPECT_EQ(Text("inc.gs"), "INCLUDE");
+
+    for (const Mode mode : {Mode::kReplace, Mode::kAppend}) {
+        UserFileWriter writer;
+        std::string error;
+        fs::remove(At("build.log"));
+        ASSERT_TRUE(writer.Open(At("build.log"), mode, {}, error)) << error;
+        EXPECT_TRUE(writer.IsNotAnInput({At("inc.gs"), At("missing.gs")}, error)) << error;
+        ASSERT_TRUE(writer.Finish("LOG", error)) << error;
+        EXPECT_EQ(Text("build.log"), "LOG");
+    }
+}
+
 // Run as root over another user's file, as cp does, the new file keeps that file's owner,
 // group and mode, also when a link leads to it; a new file is root's own.
 TEST_F(UserFileTest, RootWritingAnotherUsersFileKeepsItsOwnerAndGroup) {

@@ -394,7 +394,9 @@ TEST_F(CompiledLibraryTest, CompileToPathChecksOrWritesWhereItIsTold) {
     EXPECT_TRUE(log.IsEmpty());
     const std::string missing = folder_.Path("no/where.gsl");
     EXPECT_EQ(GSCompiler::CompileToPath(&log, "p.gs", missing.c_str()), 1);
-    EXPECT_EQ(std::string(log.Take()), "Unable to open output file: '" + missing + "'.\n");
+    EXPECT_EQ(std::string(log.Take()), "Unable to open output file: '" + missing +
+                                           "'.\ncannot write " + missing + ": " +
+                                           std::strerror(ENOENT) + "\n");
 }
 
 // The library goes to the file the path names: a link stays a link with its file written,
@@ -416,7 +418,9 @@ TEST_F(CompiledLibraryTest, TheLibraryIsWrittenThroughALinkAndNeverWaitsOnAFifo)
     const std::string fifo = folder_.Path("pipe.gsl");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(GSCompiler::CompileToPath(&log, "p.gs", fifo.c_str()), 1);
-    EXPECT_EQ(std::string(log.Take()), "Unable to open output file: '" + fifo + "'.\n");
+    EXPECT_EQ(std::string(log.Take()), "Unable to open output file: '" + fifo +
+                                           "'.\ncannot write " + fifo +
+                                           ": it is a FIFO that no process has open for reading\n");
     EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
 }
 

@@ -3,6 +3,8 @@
 // counted as one error instead of ending the process.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -105,12 +107,15 @@ TEST_F(LoadAndParseTest, RefusedSourcesCountOneErrorWithTheirMessage) {
     folder_.Write("bad.gse", "not a protected file at all");
     folder_.Write("empty.gs", "");
     Search(folder_.Path());
+    const auto missing = [&](const char* name) {
+        return "cannot read " + folder_.Path(name) + ": " + std::strerror(ENOENT);
+    };
     struct Case {
         const char* name;
         std::vector<std::string> messages;
     } const cases[] = {
-        {"missing.gs", {"Could not read file missing.gs."}},
-        {"Missing.GS", {"Could not read file Missing.GS."}},
+        {"missing.gs", {"Could not read file missing.gs.", missing("missing.gs")}},
+        {"Missing.GS", {"Could not read file Missing.GS.", missing("Missing.GS")}},
         {"bom.gs", {"'bom.gs' appears to be UTF-8 encoded, please resave as ANSI."}},
         {"bomonly.gs", {"'bomonly.gs' appears to be UTF-8 encoded, please resave as ANSI."}},
         {"twobytes.gs", {"twobytes.gs(1) : parse error, line 1"}},
