@@ -64,9 +64,10 @@ TEST(RestoredStore, ARecordWhoseFolderIsMissingTakesTheFolderInstalledLast) {
         << log;
 }
 
-// Each case leaves a record the store got wrong: the start names it in its log, an edit or
-// a commit of the asset says its folder is missing and that repairdatabase mends it, and
-// the repair does.
+// Each case leaves a record the store got wrong: the start names it in its log, each change
+// that needs the missing folder says it is missing and that repairdatabase mends it (an edit
+// of an asset open for editing as much as one that copies the installed folder), and the
+// repair does.
 TEST(RestoredStore, WhatTheStoreGetsWrongIsNamedAndRefusedUntilRepaired) {
     const struct {
         const char* what;
@@ -74,11 +75,20 @@ TEST(RestoredStore, WhatTheStoreGetsWrongIsNamedAndRefusedUntilRepaired) {
         const char* moved;   // the folder the record names, moved away
         const char* movedTo; // where it lies now
         const char* logged;
+        std::vector<std::string> refused; // the changes that say so
     } cases[] = {
-        {"no edit copy", true, "editing/wagon", "../edits",
-         " is open for editing, but its edit copy "},
-        {"the folder in the trash", false, "local/wagon", "trash/wagon.removed",
-         " is installed, but its folder "},
+        {"no edit copy",
+         true,
+         "editing/wagon",
+         "../edits",
+         " is open for editing, but its edit copy ",
+         {"edit", "commit", "revert"}},
+        {"the folder in the trash",
+         false,
+         "local/wagon",
+         "trash/wagon.removed",
+         " is installed, but its folder ",
+         {"edit", "delete"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,12 +106,17 @@ TEST(RestoredStore, WhatTheStoreGetsWrongIsNamedAndRefusedUntilRepaired) {
                                        " is missing"),
                   std::string::npos)
             << StartLog(wagon);
-        std::string why;
-        const bool changed =
-            c.openForEdit ? table.Commit(kWagon, &why) : table.OpenForEdit(kWagon, &why);
-        EXPECT_FALSE(changed);
-        EXPECT_EQ(why,
-                  "The asset's folder " + missing + " is missing: repairdatabase mends the asset.");
+        for (const std::string& change : c.refused) {
+            SCOPED_TRACE(change);
+            std::string why;
+            const bool changed = change == "edit"     ? table.OpenForEdit(kWagon, &why)
+                                 : change == "commit" ? table.Commit(kWagon, &why)
+                                 : change == "revert" ? table.Revert(kWagon, &why)
+                                                      : table.Delete(kWagon, &why);
+            EXPECT_FALSE(changed);
+            EXPECT_EQ(why, "The asset's folder " + missing +
+                               " is missing: repairdatabase mends the asset.");
+        }
         for (const AssetTable::Repair& repair : table.RepairFolders())
             EXPECT_FALSE(repair.failed) << repair.text;
         EXPECT_EQ(wagon.Notes("local/wagon"), "one");
