@@ -135,7 +135,9 @@ void AssetTable::AdoptUnnamedLocked(const fs::path& folder, const std::string& l
 
 // The record moves to the folder, whose config it follows, as a repair follows a copy it
 // takes back: flags as an install gives them, open for editing only when an edit copy lies
-// under the folder's name.
+// under the folder's name. Its keywords stay: those the database was given (importkeywords)
+// are kept as an install over the asset keeps them, and the config that tells whether the
+// folder's own changed lay in the folder that is missing.
 bool AssetTable::TakeFolderLocked(const KUID& kuid, const fs::path& entry,
                                   std::vector<std::string>& changes) {
     const ACSChunkRef config = LoadFolderConfig(entry);
@@ -145,6 +147,7 @@ bool AssetTable::TakeFolderLocked(const KUID& kuid, const fs::path& entry,
     const AssetRecord before = record;
     record.folder = entry.filename().string();
     FollowCopyLocked(config, true, record);
+    record.keywords = before.keywords;
     record.editing = PathExists(UserData() / kEditing / record.folder);
     record.flags[1] = static_cast<uint8_t>((record.flags[1] & ~kFlagOpenForEdit) |
                                            (record.editing ? kFlagOpenForEdit : 0));

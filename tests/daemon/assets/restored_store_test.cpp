@@ -30,16 +30,19 @@ void SetChangeTime(const WagonTable& wagon, const std::string& relative, long se
         0);
 }
 
-// The store says the wagon is installed in "local/wagon"; since the backup it was installed
-// again twice, the first copy now in the trash: the record takes the folder installed last,
-// whose config it follows, and the other is kept under a name of its own.
+// The store says the wagon is installed in "local/wagon", with keywords the database was
+// given; since the backup it was installed again twice, the first copy now in the trash: the
+// record takes the folder installed last, whose config it follows but for the keywords, and
+// the other is kept under a name of its own.
 TEST(RestoredStore, ARecordWhoseFolderIsMissingTakesTheFolderInstalledLast) {
     WagonTable wagon;
+    ASSERT_TRUE(wagon.table.SetKeywords(kWagon, "brick;box"));
     wagon.Rename("local/wagon", "trash/kuid_12_1_0");
     for (const char* name : {"wagon_a", "wagon_b"}) {
         wagon.MakeCopy(std::string("local/") + name, name, "-");
         wagon.folder.WriteFile(WagonTable::UserData(std::string("local/") + name + "/config.txt"),
-                               std::string("kuid <kuid:12:1>\nusername \"") + name + "\"\n");
+                               std::string("kuid <kuid:12:1>\nusername \"") + name +
+                                   "\"\ncategory-keyword \"coal\"\n");
     }
     SetChangeTime(wagon, "local/wagon_a", 1000);
     SetChangeTime(wagon, "local/wagon_b", 2000);
@@ -52,6 +55,7 @@ TEST(RestoredStore, ARecordWhoseFolderIsMissingTakesTheFolderInstalledLast) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->folder, "wagon_b");
     EXPECT_EQ(record->name, "wagon_b");
+    EXPECT_EQ(record->keywords, "brick;box");
     EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{"wagon_b"});
     EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "one");
     EXPECT_EQ(wagon.Notes("trash/wagon_a.unadopted"), "wagon_a");
