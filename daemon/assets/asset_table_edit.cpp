@@ -313,10 +313,11 @@ bool AssetTable::Delete(const KUID& kuid, std::string* why, fs::path* keptEdits,
     return true;
 }
 
-TrashTrim AssetTable::TidyTrash() {
+TrashTrim AssetTable::TidyTrash(bool settled) {
     std::lock_guard<std::mutex> hold(lock_);
     std::string error;
-    if (ReadyToMoveLocked(error)) return ::TidyTrash(UserData() / kTrash, OwedNamesLocked(kTrash));
+    if (ReadyToMoveLocked(error, nullptr, settled))
+        return ::TidyTrash(UserData() / kTrash, OwedNamesLocked(kTrash));
     TrashTrim skipped;
     skipped.failures.push_back("The trash was not trimmed: " + TableFailure(error));
     return skipped;
