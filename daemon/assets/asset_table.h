@@ -327,8 +327,9 @@ class AssetTable {
     // config, so a start does not.
     void NoteRenamedLocked(const AssetRecord& record);
     // Where the trash holds a copy of the record's folder, as a note (" (a copy lies in
-    // ...)"); empty when it holds none.
-    std::string TrashCopyNote(const AssetRecord& record) const;
+    // ...)"); empty when it holds none. newest: the trash's NewestTrashCopies.
+    std::string TrashCopyNote(const AssetRecord& record,
+                              const std::map<std::string, std::filesystem::path>& newest) const;
     // Repair steps (asset_table_repair.cpp).
     void RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repairs);
     // The record of an installed asset brought back from the trash follows that copy: its

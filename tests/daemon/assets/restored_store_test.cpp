@@ -79,6 +79,8 @@ TEST(RestoredStore, WhatTheStoreGetsWrongIsNamedAndRefusedUntilRepaired) {
         const char* moved;   // the folder the record names, moved away
         const char* movedTo; // where it lies now
         const char* logged;
+        const char* noted;                // how the log names a copy in the trash, when one
+        const char* notedCopy;            // and which
         std::vector<std::string> refused; // the changes that say so
     } cases[] = {
         {"no edit copy",
@@ -86,13 +88,26 @@ TEST(RestoredStore, WhatTheStoreGetsWrongIsNamedAndRefusedUntilRepaired) {
          "editing/wagon",
          "../edits",
          " is open for editing, but its edit copy ",
+         "",
+         "",
          {"edit", "commit", "revert"}},
-        {"the folder in the trash",
+        {"the folder set aside in the trash",
          false,
          "local/wagon",
          "trash/wagon.removed",
          " is installed, but its folder ",
+         "a copy",
+         "trash/wagon.removed",
          {"edit", "delete"}},
+        // The newest of the asset's copies (an older one lies beside it) is named.
+        {"the folder among the asset's copies",
+         false,
+         "local/wagon",
+         "trash/kuid_12_1_0.3",
+         " is installed, but its folder ",
+         "an earlier copy",
+         "trash/kuid_12_1_0.3",
+         {"edit"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,13 +116,18 @@ TEST(RestoredStore, WhatTheStoreGetsWrongIsNamedAndRefusedUntilRepaired) {
             ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
         }
         wagon.Rename(c.moved, c.movedTo);
+        wagon.MakeCopy("trash/kuid_12_1_0.2", "older", "<kuid:12:1>");
         const std::string missing = wagon.folder.Path(WagonTable::UserData(c.moved));
         AssetTable table(wagon.folder.Path("inst"));
         std::string error;
         ASSERT_TRUE(table.Open(error)) << error;
         table.NoteUnmendedRecords();
+        const std::string note =
+            *c.noted ? " (" + std::string(c.noted) + " lies in " +
+                           wagon.folder.Path(WagonTable::UserData(c.notedCopy)) + ")"
+                     : std::string();
         EXPECT_NE(StartLog(wagon).find("<kuid:12:1> \"\"" + std::string(c.logged) + missing +
-                                       " is missing"),
+                                       " is missing" + note),
                   std::string::npos)
             << StartLog(wagon);
         for (const std::string& change : c.refused) {
