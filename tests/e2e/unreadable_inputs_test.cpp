@@ -1,17 +1,20 @@
 // Reads that fail, end to end as an ordinary user: each command keeps its own words and
 // names the file and the system's reason after them, so an archive the user may not read
 // never reads as a damaged one and a missing archive or a folder says which it is. Covered:
-// installcdp and fpxparse of an archive, importkeywords of its keyword file and compile of
-// a source. Root reads everything, so when the test runs as root the tool runs as another
-// user, in an installation made that user's own.
+// installcdp and fpxparse of an archive, importkeywords of its keyword file, compile of a
+// source, and createcdp of an asset holding a file or a folder the daemon may not read.
+// Root reads everything, so when the test runs as root the tool and its daemon run as
+// another user, in an installation made that user's own.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "daemon/asset_install_test_support.h"
@@ -23,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kOneError = "OK (1 Errors, 0 Warnings)\n";
+const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 
 std::string CannotRead(const fs::path& path, int error) {
     return "cannot read " + path.string() + ": " + std::strerror(error);
@@ -41,12 +45,22 @@ TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
     e2e::WriteFile(files / "shut.gs", "class Shut { };\n");
     for (const fs::path& file : {shut, keywords, files / "shut.gs"})
         fs::permissions(file, fs::perms::owner_write);
+    const fs::path hut = files / "hut" / "asset";
+    e2e::WriteFile(hut / "config.txt", "kuid <kuid:1000:2>\nkind \"scenery\"\nusername \"Hut\"\n");
+    e2e::WriteFile(hut / "a.txt", "door\n");
+    e2e::WriteFile(hut / "sub" / "b.txt", "window\n");
+    const fs::path installed = install.Root() / "UserData" / "local" / "kuid_1000_2_0";
 
     const std::string notACDP = "Content could not be read, as the file is not a valid CDP";
-    const struct {
+    struct Case {
+        Case(std::vector<std::string> a, std::string o, std::function<void()> b = {}, int e = 255)
+            : args(std::move(a)), out(std::move(o)), before(std::move(b)), exitCode(e) {}
         std::vector<std::string> args;
         std::string out;
-    } cases[] = {
+        std::function<void()> before; // done first, as the other user
+        int exitCode;
+    };
+    const Case cases[] = {
         {{"installcdp", shut.string()},
          "- <NULL> : " + notACDP + "\n; <NULL> : " + CannotRead(shut, EACCES) + "\n" + kOneError},
         {{"installcdp", (files / "folder.cdp").string()},
@@ -64,6 +78,21 @@ TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
         {{"compile", "shut.gs"},
          "Could not read file shut.gs.\n" + CannotRead("shut.gs", EACCES) +
              "\n- <NULL> : The script did not compile: 1 errors.\n" + kOneError},
+        {{"installfrompath", hut.parent_path().string()},
+         "+ <kuid:1000:2> : Installed.\n" + kNoErrors,
+         {},
+         0},
+        {{"createcdp", (files / "hut.cdp").string(), "<kuid:1000:2>"},
+         "- <kuid:1000:2> : Cannot read " + (installed / "a.txt").string() + ": " +
+             std::strerror(EACCES) + ".\n" + kOneError,
+         [&] { fs::permissions(installed / "a.txt", fs::perms::none); }},
+        {{"createcdp", (files / "hut.cdp").string(), "<kuid:1000:2>"},
+         "- <kuid:1000:2> : The folder " + (installed / "sub").string() +
+             " cannot be read: " + std::strerror(EACCES) + ".\n" + kOneError,
+         [&] {
+             fs::permissions(installed / "a.txt", fs::perms::owner_read);
+             fs::permissions(installed / "sub", fs::perms::none);
+         }},
     };
     test_support::GiveToOtherUser(*user, install.Root().parent_path());
     std::string why;
@@ -72,9 +101,11 @@ TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
         [&] {
             std::string all;
             for (const auto& c : cases) {
+                if (c.before) c.before();
                 const e2e::ToolResult result = install.Run(c.args, files);
                 all += std::to_string(result.exitCode) + " " + result.out + '\x1e';
             }
+            fs::permissions(installed / "sub", fs::perms::owner_all);
             return all;
         },
         why);
@@ -83,7 +114,7 @@ TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
     for (const auto& c : cases) {
         std::string record;
         std::getline(records, record, '\x1e');
-        EXPECT_EQ(record, "255 " + c.out) << c.args[0];
+        EXPECT_EQ(record, std::to_string(c.exitCode) + " " + c.out) << c.args[0];
     }
 }
 
