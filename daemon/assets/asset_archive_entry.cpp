@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "daemon/assets/archive_skipped_files.h"
 #include "daemon/assets/asset_install_run.h"
+#include "daemon/folders/asset_folder_rule.h"
 #include "engine/ascii.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/cdp/cdp_asset.h"
@@ -97,26 +99,36 @@ FileRead ReadOpenFile(int fd, size_t limit, std::vector<uint8_t>& bytes) {
     return ReadAll(fd, limit, bytes);
 }
 
-// The bytes of a plain file, at most limit of them.
-FileRead ReadPlainFile(const fs::path& path, size_t limit, std::vector<uint8_t>& bytes) {
+// The bytes of a plain file, at most limit of them; code: the errno of a read that failed.
+FileRead ReadPlainFile(const fs::path& path, size_t limit, std::vector<uint8_t>& bytes, int& code) {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ELOOP ? FileRead::kNotPlain : FileRead::kFailed;
+    if (fd < 0) {
+        code = errno;
+        return code == ELOOP ? FileRead::kNotPlain : FileRead::kFailed;
+    }
     const FileRead result = ReadOpenFile(fd, limit, bytes);
+    code = errno;
     close(fd);
     return result;
 }
 
+// The error entry of an entry that cannot be read, with the system's cause.
+bool Unreadable(EntryWalk& walk, const std::string& what, const std::string& cause) {
+    walk.run.Error(walk.kuid, what + ": " + cause + ".");
+    return false;
+}
+
 bool AddFile(ACSChunkRef& tree, const Kiv::PString& name, const fs::path& path, EntryWalk& walk) {
     std::vector<uint8_t> bytes;
-    switch (ReadPlainFile(path, kMaxArchivedBytes - walk.bytes, bytes)) {
+    int code = 0;
+    switch (ReadPlainFile(path, kMaxArchivedBytes - walk.bytes, bytes, code)) {
     case FileRead::kNotPlain:
         Skip(walk, path, "only folders and plain files are archived.");
         return true;
     case FileRead::kTooLarge:
         return TooLarge(walk);
     case FileRead::kFailed:
-        walk.run.Error(walk.kuid, "Cannot read " + path.string() + ".");
-        return false;
+        return Unreadable(walk, "Cannot read " + path.string(), std::strerror(code));
     case FileRead::kRead:
         break;
     }
@@ -139,10 +151,7 @@ bool AddEntry(ACSChunkRef& tree, const fs::directory_entry& entry, int depth, En
     }
     std::error_code error;
     const fs::file_status status = entry.symlink_status(error);
-    if (error) {
-        walk.run.Error(walk.kuid, "Cannot read " + entry.path().string() + ".");
-        return false;
-    }
+    if (error) return Unreadable(walk, "Cannot read " + entry.path().string(), error.message());
     if (fs::is_regular_file(status)) return AddFile(tree, Kiv::PString(name), entry.path(), walk);
     if (!fs::is_directory(status)) {
         Skip(walk, entry.path(), "only folders and plain files are archived.");
@@ -164,10 +173,9 @@ bool ListFolder(const fs::path& folder, EntryWalk& walk, std::vector<fs::directo
         if (walk.entries + list.size() >= kMaxArchivedEntries) return TooMany(walk);
         list.push_back(*entries);
     }
-    if (error) {
-        walk.run.Error(walk.kuid, "The folder " + folder.string() + " cannot be read.");
-        return false;
-    }
+    if (error)
+        return Unreadable(walk, "The folder " + folder.string() + " cannot be read",
+                          error.message());
     std::sort(list.begin(), list.end(),
               [](const fs::directory_entry& a, const fs::directory_entry& b) {
                   return a.path().filename().string() < b.path().filename().string();
@@ -178,9 +186,7 @@ bool ListFolder(const fs::path& folder, EntryWalk& walk, std::vector<fs::directo
 bool AddFolder(ACSChunkRef& tree, const fs::path& folder, int depth, EntryWalk& walk) {
     // The words of the folder rule, which install and commit apply: the same bound.
     if (depth > kMaxAssetFolderDepth) {
-        walk.run.Error(walk.kuid, "The folder " + walk.folder.string() +
-                                      " holds folders nested more than " +
-                                      std::to_string(kMaxAssetFolderDepth) + " levels deep.");
+        walk.run.Error(walk.kuid, DepthRefusal("The folder " + walk.folder.string()) + ".");
         return false;
     }
     std::vector<fs::directory_entry> list;

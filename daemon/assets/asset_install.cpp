@@ -71,7 +71,8 @@ AssetInstaller::Outcome AssetInstaller::Settle(StagedAsset staged, InstallRun& r
     }
     fs::path keptEdits;
     AssetWarnings warnings;
-    const std::string failure = PlaceLocked(staged, installed.has_value(), &keptEdits, &warnings);
+    const std::string failure =
+        PlaceLocked(staged, installed.has_value(), run.OwedSettled(), &keptEdits, &warnings);
     for (const AssetWarning& warning : warnings)
         run.Add(ResultsLogKind::Warning, warning.kuid, warning.text);
     if (!failure.empty()) {
@@ -103,12 +104,12 @@ void AssetInstaller::ReportReplacedEdits(const AssetRecord& installed, const fs:
             "The asset's edits were kept in " + keptEdits.string() + ".");
 }
 
-std::string AssetInstaller::PlaceLocked(const StagedAsset& staged, bool replace,
+std::string AssetInstaller::PlaceLocked(const StagedAsset& staged, bool replace, bool* settled,
                                         fs::path* keptEdits, AssetWarnings* warnings) {
     const std::string name = FreeFolderName(*table_, staged.kuid);
     if (name.empty()) return "There is no free folder name for the asset in \"local\".";
     std::string why;
-    if (table_->Install(staged.folder, name, replace, keptEdits, why, warnings)) return {};
+    if (table_->Install(staged.folder, name, replace, keptEdits, why, warnings, settled)) return {};
     return why;
 }
 
@@ -150,8 +151,9 @@ void AssetInstaller::TakeAnswer(int client, uint32_t transactionId, int32_t answ
     const bool replace = answer == kAnswerReplace || answer == kAnswerReplaceAll;
     int replaced = 0;
     int failed = 0;
+    bool settled = false;
     for (const StagedAsset& staged : waiting.assets) {
-        if (replace && PlaceLocked(staged, true).empty()) {
+        if (replace && PlaceLocked(staged, true, &settled).empty()) {
             ++replaced;
             continue;
         }

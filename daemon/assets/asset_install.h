@@ -87,8 +87,9 @@ class AssetInstaller {
     Outcome Settle(StagedAsset staged, InstallRun& run);
     // Moves the staged folder into "local" and registers it, the installed asset going to
     // the trash when replace (its edit copy too, keptEdits telling where; warnings of folder
-    // steps that failed); the error text, empty on success. The caller holds lock_.
-    std::string PlaceLocked(const StagedAsset& staged, bool replace,
+    // steps that failed; settled: the request's, as AssetTable::Install takes it); the error
+    // text, empty on success. The caller holds lock_.
+    std::string PlaceLocked(const StagedAsset& staged, bool replace, bool* settled,
                             std::filesystem::path* keptEdits = nullptr,
                             AssetWarnings* warnings = nullptr);
     // The warning that an install replaced an asset open for editing, and where its edits

@@ -29,6 +29,9 @@ class InstallRun {
 
     const DaemonRequest& Request() const { return request_; }
     bool HasHandler() const { return hasHandler_; }
+    // Whether an install of the request has tried the steps earlier changes owe
+    // (AssetTable::Install), so the request tries them, and tells each that fails, once.
+    bool* OwedSettled() { return &owedSettled_; }
 
     // An entry about the asset (the null KUID: about none).
     void Add(int32_t kind, const KUID& kuid, const std::string& text,
@@ -50,6 +53,7 @@ class InstallRun {
   private:
     const DaemonRequest& request_;
     bool hasHandler_;
+    bool owedSettled_ = false;
     RequestLog log_;
     std::vector<StagedAsset> held_;
     std::vector<DaemonNote> questions_;

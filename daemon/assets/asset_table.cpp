@@ -130,7 +130,8 @@ bool AssetTable::AddFromFolder(const fs::path& folder, const std::string& locati
 }
 
 bool AssetTable::Install(const fs::path& staged, const std::string& name, bool replace,
-                         fs::path* keptEdits, std::string& error, AssetWarnings* warnings) {
+                         fs::path* keptEdits, std::string& error, AssetWarnings* warnings,
+                         bool* settled) {
     AssetRecord record;
     if (!ReadFolderRecord(staged, kLocal, record, error)) {
         error = "Cannot register the asset: " + error + ".";
@@ -144,10 +145,11 @@ bool AssetTable::Install(const fs::path& staged, const std::string& name, bool r
         return false;
     }
     std::string cause;
-    if (!ReadyToMoveLocked(cause, warnings)) {
+    if (!ReadyToMoveLocked(cause, warnings, settled && *settled)) {
         error = TableFailure(cause);
         return false;
     }
+    if (settled) *settled = true;
     if (installed) return AddLocked(std::move(record), &staged, keptEdits, error, warnings);
     // A first install is not recorded: a kill before the save leaves a folder of an asset
     // no record names, which the start adopts.

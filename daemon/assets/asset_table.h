@@ -110,10 +110,13 @@ class AssetTable {
     // folders go to the trash as Delete moves them, keptEdits telling where its edits went;
     // when the table cannot be saved, the earlier asset is put back as it was and the new
     // folder given up. False with the cause, a sentence, in error; the staged folder is then
-    // where it was, or given up.
+    // where it was, or given up. The steps earlier changes owe are tried first, each that
+    // still fails a warning; settled, when given, is the install request's own: true once an
+    // install of the request has tried them, so a request of many installs (an archive)
+    // tries them, and tells each that still fails, once.
     bool Install(const std::filesystem::path& staged, const std::string& name, bool replace,
                  std::filesystem::path* keptEdits, std::string& error,
-                 AssetWarnings* warnings = nullptr);
+                 AssetWarnings* warnings = nullptr, bool* settled = nullptr);
     // Whether a record names the folder (under "local" or "editing").
     bool HasFolder(const std::string& folder);
     // The values seeding and the settings requests set; false with the cause in error
@@ -200,8 +203,10 @@ class AssetTable {
     std::vector<Repair> RepairFolders();
     // Trims the trash to the last earlier copy of each folder (daemon/folders/trash_policy.h), as a
     // repair does: how many folders were deleted, and a sentence for each failure (also when
-    // the steps owed before it cannot be settled, and nothing is trimmed).
-    TrashTrim TidyTrash();
+    // the steps owed before it cannot be settled, and nothing is trimmed). settled: the
+    // request's RepairFolders has just tried the steps owed, so they are not tried (and
+    // logged) again.
+    TrashTrim TidyTrash(bool settled = false);
     // An edit-only record; a null KUID takes the next content id of the local user (one is
     // chosen at first need when none was seeded: see LocalUserLocked). Answers the asset's
     // KUID, or null (the cause in why) when it exists already or cannot be written.
@@ -322,8 +327,9 @@ class AssetTable {
     // config, so a start does not.
     void NoteRenamedLocked(const AssetRecord& record);
     // Where the trash holds a copy of the record's folder, as a note (" (a copy lies in
-    // ...)"); empty when it holds none.
-    std::string TrashCopyNote(const AssetRecord& record) const;
+    // ...)"); empty when it holds none. newest: the trash's NewestTrashCopies.
+    std::string TrashCopyNote(const AssetRecord& record,
+                              const std::map<std::string, std::filesystem::path>& newest) const;
     // Repair steps (asset_table_repair.cpp).
     void RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repairs);
     // The record of an installed asset brought back from the trash follows that copy: its
@@ -387,7 +393,10 @@ class AssetTable {
     // Before a change moves a folder, every change in the store is settled (undone when not
     // saved, finished when saved); each step that still fails adds a warning; false with the
     // cause when the store cannot take what was done, and no change may then move a folder.
-    bool ReadyToMoveLocked(std::string& error, AssetWarnings* warnings = nullptr);
+    // settled: an earlier change of the same request settled them, so they are not tried
+    // again, unless a settling since could not be stored (storeBehind_).
+    bool ReadyToMoveLocked(std::string& error, AssetWarnings* warnings = nullptr,
+                           bool settled = false);
     // What settling changes did: each step's result (of the last change run), a text per
     // step that did something, and a warning per step still owed.
     struct StepReport {
@@ -453,6 +462,9 @@ class AssetTable {
     std::map<KUID, int> archiving_;    // archives being made, by asset
     int32_t categoryRule_ = 0;         // the category rule the table's records were filed by
     std::vector<FolderSteps> changes_; // the folder changes in the store, by id
+    // A settling of steps could not be stored: the store may still owe steps whose folders
+    // have moved since, so the next change settles again whatever its request did before.
+    bool storeBehind_ = false;
     int64_t nextChangeId_ = 1;
 };
 

@@ -102,6 +102,10 @@ bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why, AssetWarnings* 
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
     if (!record) return Refuse(why, kUnknownAssetText);
+    // Open already: its edit copy must be there (a store put back from a backup may say an
+    // edit is open whose copy is gone), else the repair mends the asset first.
+    const fs::path copy = UserData() / kEditing / record->folder;
+    if (record->editing && !PathExists(copy)) return Refuse(why, MissingFolderText(copy));
     if (record->editing) return true;
     const fs::path own = FolderOf(*record, false);
     if (!PathExists(own)) return Refuse(why, MissingFolderText(own));
@@ -309,10 +313,11 @@ bool AssetTable::Delete(const KUID& kuid, std::string* why, fs::path* keptEdits,
     return true;
 }
 
-TrashTrim AssetTable::TidyTrash() {
+TrashTrim AssetTable::TidyTrash(bool settled) {
     std::lock_guard<std::mutex> hold(lock_);
     std::string error;
-    if (ReadyToMoveLocked(error)) return ::TidyTrash(UserData() / kTrash, OwedNamesLocked(kTrash));
+    if (ReadyToMoveLocked(error, nullptr, settled))
+        return ::TidyTrash(UserData() / kTrash, OwedNamesLocked(kTrash));
     TrashTrim skipped;
     skipped.failures.push_back("The trash was not trimmed: " + TableFailure(error));
     return skipped;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "daemon/assets/asset_table.h"
@@ -135,7 +136,9 @@ void AssetTable::AdoptUnnamedLocked(const fs::path& folder, const std::string& l
 
 // The record moves to the folder, whose config it follows, as a repair follows a copy it
 // takes back: flags as an install gives them, open for editing only when an edit copy lies
-// under the folder's name.
+// under the folder's name. Its keywords stay: those the database was given (importkeywords)
+// are kept as an install over the asset keeps them, and the config that tells whether the
+// folder's own changed lay in the folder that is missing.
 bool AssetTable::TakeFolderLocked(const KUID& kuid, const fs::path& entry,
                                   std::vector<std::string>& changes) {
     const ACSChunkRef config = LoadFolderConfig(entry);
@@ -145,6 +148,7 @@ bool AssetTable::TakeFolderLocked(const KUID& kuid, const fs::path& entry,
     const AssetRecord before = record;
     record.folder = entry.filename().string();
     FollowCopyLocked(config, true, record);
+    record.keywords = before.keywords;
     record.editing = PathExists(UserData() / kEditing / record.folder);
     record.flags[1] = static_cast<uint8_t>((record.flags[1] & ~kFlagOpenForEdit) |
                                            (record.editing ? kFlagOpenForEdit : 0));
@@ -260,14 +264,18 @@ std::vector<std::string> AssetTable::NoteUnmendedRecords() {
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::string> changes;
     const std::string mends = ": repairdatabase mends the asset";
+    // The trash is listed once, when the first record needs it: with "local" on a disk that
+    // is not there, every record's folder is missing.
+    std::optional<std::map<std::string, fs::path>> newest;
     for (const AssetRecord& record : records_) {
         const fs::path own = FolderOf(record, false);
         const fs::path copy = UserData() / kEditing / record.folder;
         if (!PathExists(own)) {
+            if (!newest) newest = NewestTrashCopies(UserData() / kTrash);
             NoteLocked(changes, Named(record) + " is " +
                                     (record.location.empty() ? "open for editing" : "installed") +
                                     ", but its folder " + own.string() + " is missing" +
-                                    TrashCopyNote(record) + mends);
+                                    TrashCopyNote(record, *newest) + mends);
         } else if (record.editing && !PathExists(copy)) {
             NoteLocked(changes, Named(record) + " is open for editing, but its edit copy " +
                                     copy.string() + " is missing" + mends);
@@ -289,12 +297,11 @@ void AssetTable::NoteRenamedLocked(const AssetRecord& record) {
                             "install or a commit of the asset files it anew");
 }
 
-std::string AssetTable::TrashCopyNote(const AssetRecord& record) const {
-    const fs::path trash = UserData() / kTrash;
-    const fs::path aside = trash / (record.folder + kRemovedEnding);
+std::string AssetTable::TrashCopyNote(const AssetRecord& record,
+                                      const std::map<std::string, fs::path>& newest) const {
+    const fs::path aside = UserData() / kTrash / (record.folder + kRemovedEnding);
     if (PathExists(aside)) return " (a copy lies in " + aside.string() + ")";
-    const std::vector<fs::path> copies =
-        TrashCopiesNewestFirst(trash, AssetFolderName(record.kuid));
-    if (copies.empty()) return {};
-    return " (an earlier copy lies in " + copies.front().string() + ")";
+    const auto copy = newest.find(AssetFolderName(record.kuid));
+    if (copy == newest.end()) return {};
+    return " (an earlier copy lies in " + copy->second.string() + ")";
 }

@@ -187,7 +187,8 @@ void AssetTable::RestoreFromTrashLocked(AssetRecord& record, const fs::path& fou
                                         bool earlier, std::vector<Repair>& repairs) {
     const KUID kuid = record.kuid;
     std::string error;
-    if (!ReadyToMoveLocked(error)) {
+    // RepairFolders has tried the steps owed: they are not tried again for every asset.
+    if (!ReadyToMoveLocked(error, nullptr, true)) {
         repairs.push_back({kuid, true, TableFailure(error)});
         return;
     }
@@ -211,7 +212,10 @@ void AssetTable::RestoreFromTrashLocked(AssetRecord& record, const fs::path& fou
         FolderSteps done = cleared;
         AttachChangeLocked(&done, write);
         // Not saved, the step stays stored and finds its folder in place at the next try.
-        if (!SaveLocked(write, error)) LogDaemonLine(steps.change + ": " + TableFailure(error));
+        if (!SaveLocked(write, error)) {
+            storeBehind_ = true;
+            LogDaemonLine(steps.change + ": " + TableFailure(error));
+        }
         TrackLocked(record);
         repairs.push_back({kuid, false, {}});
         return;
@@ -233,7 +237,8 @@ void AssetTable::RestoreFromTrashLocked(AssetRecord& record, const fs::path& fou
 void AssetTable::ForgetMissingLocked(const KUID& kuid, const fs::path& folder,
                                      std::vector<Repair>& repairs) {
     std::string error;
-    if (!ReadyToMoveLocked(error)) {
+    // As RestoreFromTrashLocked: RepairFolders has tried the steps owed.
+    if (!ReadyToMoveLocked(error, nullptr, true)) {
         repairs.push_back({kuid, true, TableFailure(error)});
         return;
     }

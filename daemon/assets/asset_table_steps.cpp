@@ -222,9 +222,11 @@ bool AssetTable::SettleLocked(const FolderSteps& change, StepReport& report, std
         FolderSteps stored = left;
         AttachChangeLocked(&stored, write);
         saved = SaveLocked(write, error);
-        if (!saved)
+        if (!saved) {
+            storeBehind_ = true;
             report.owed.push_back(
                 {ChangeAsset(change), change.change + ": " + TableFailure(error)});
+        }
     }
     LogReportLocked(report, doneFrom, owedFrom);
     return saved;
@@ -266,14 +268,19 @@ bool AssetTable::SettleChangesLocked(StepReport& report, std::string& error) {
     }
     const bool converted = convert.dropChanges.empty() || SaveLocked(convert, error);
     LogReportLocked(report, doneFrom, owedFrom);
-    if (!converted) return false;
+    if (!converted) {
+        storeBehind_ = true;
+        return false;
+    }
     for (const FolderSteps& change : changes) {
         if (change.id != 0 && !SettleLocked(change, report, error)) return false;
     }
+    storeBehind_ = false;
     return true;
 }
 
-bool AssetTable::ReadyToMoveLocked(std::string& error, AssetWarnings* warnings) {
+bool AssetTable::ReadyToMoveLocked(std::string& error, AssetWarnings* warnings, bool settled) {
+    if (settled && !storeBehind_) return true;
     StepReport report;
     const bool ready = SettleChangesLocked(report, error);
     if (warnings) warnings->insert(warnings->end(), report.owed.begin(), report.owed.end());

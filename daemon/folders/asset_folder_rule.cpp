@@ -54,9 +54,7 @@ bool SortedEntries(const fs::path& folder, std::vector<fs::directory_entry>& ent
 
 std::string RefusalBelow(const fs::path& folder, const fs::path& relative, const std::string& shown,
                          int depth) {
-    if (depth > kMaxAssetFolderDepth)
-        return shown + " holds folders nested more than " + std::to_string(kMaxAssetFolderDepth) +
-               " levels deep";
+    if (depth > kMaxAssetFolderDepth) return DepthRefusal(shown);
     std::vector<fs::directory_entry> entries;
     if (!SortedEntries(folder / relative, entries)) {
         if (relative.empty()) return {}; // the caller says why the folder itself is not there
@@ -99,4 +97,9 @@ std::string BothConfigsRefusal(const std::string& shown) {
     return shown + " holds both " + kAssetConfigBinary + " and " + kAssetConfigText + ": " +
            kAssetConfigBinary + " is the asset's config and " + kAssetConfigText +
            " would lie beside it unread; remove the one that is not the config";
+}
+
+std::string DepthRefusal(const std::string& shown) {
+    return shown + " holds folders nested more than " + std::to_string(kMaxAssetFolderDepth) +
+           " levels deep";
 }

@@ -29,3 +29,7 @@ std::string FolderItselfRefusal(const std::filesystem::path& folder, const std::
 
 // The refusal of a config.txt that lies beside the folder's config.chump.
 std::string BothConfigsRefusal(const std::string& shown);
+
+// The refusal of a tree nested deeper than kMaxAssetFolderDepth, which the walk of an
+// archive entry gives in the same words.
+std::string DepthRefusal(const std::string& shown);

@@ -86,6 +86,23 @@ FolderStepResult ToTrash(const fs::path& source, const fs::path& trash, const Fo
     return result;
 }
 
+// Gives up a folder a change not saved had made (a copy beside its place, a copy across file
+// systems cut short); done is the text when it is gone. A folder left whole keeps the step
+// as it is; a part left bears a name of removal, a plain folder name that a removal
+// finishes, and that is owed instead, so the next undo finds it.
+FolderStepResult GiveUpMade(const fs::path& folder, const FolderStep& step,
+                            const std::string& done) {
+    GiveUpFailure failure;
+    if (GiveUpFolder(folder, {}, &failure)) return {true, {}, done, {}};
+    const FolderStep owed =
+        failure.left == folder
+            ? step
+            : FolderStep{FolderStepAction::kMadeBefore, UserDataPathOf(failure.left), "", {}};
+    return NotDone(failure.left,
+                   Owing(owed, failure.left.string() + " could not be given up: " + failure.cause,
+                         failure.left, failure.code));
+}
+
 // Undoes a move whose target is there: a folder found under the source's name is none of the
 // change's, and is kept under a name of its own before the target goes back.
 FolderStepResult MoveBack(const fs::path& userData, const fs::path& source, const fs::path& target,
@@ -197,30 +214,18 @@ FolderStepResult UndoFolderStep(const fs::path& userData, const std::vector<Fold
     const fs::path source = userData / step.source;
     if (step.action == FolderStepAction::kMadeBefore) {
         if (!PathExists(source)) return {};
-        GiveUpFailure failure;
-        if (GiveUpFolder(source, {}, &failure))
-            return {true, {}, source.string() + ", made by a change not saved, given up", {}};
-        return NotDone(failure.left,
-                       Owing(step,
-                             failure.left.string() + " could not be given up: " + failure.cause,
-                             failure.left, failure.code));
+        return GiveUpMade(source, step, source.string() + ", made by a change not saved, given up");
     }
     if (!IsMoveBefore(step.action)) return {};
     const fs::path target = userData / step.target;
     if (!PathExists(target)) return {};
     // The record says the source stays whole while its copy is made: the target is the copy.
-    if (step.action == FolderStepAction::kCopiedBefore && PathExists(source)) {
-        GiveUpFailure failure;
-        if (GiveUpFolder(target, {}, &failure))
-            return {
-                true, {}, target.string() + ", a copy of " + source.string() + ", given up", {}};
-        return NotDone(failure.left,
-                       Owing(step,
-                             failure.left.string() + " could not be given up: " + failure.cause,
-                             failure.left, failure.code));
-    }
+    if (step.action == FolderStepAction::kCopiedBefore && PathExists(source))
+        return GiveUpMade(target, step,
+                          target.string() + ", a copy of " + source.string() + ", given up");
     return MoveBack(userData, source, target, step);
 }
+
 std::vector<std::string> FolderStepPaths(const FolderStep& step) {
     std::vector<std::string> paths = {step.source};
     const bool targetIsPath = step.action == FolderStepAction::kRename || IsMoveBefore(step.action);

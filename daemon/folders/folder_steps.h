@@ -95,7 +95,8 @@ FolderStepResult RunFolderStep(const std::filesystem::path& userData, const Fold
 // folder found under the name it goes back to is none of the change's (the record says the
 // move took that name's folder away), so it is kept in the trash under a name of its own
 // first (trash_policy.h); a copy across file systems whose source the record says is whole
-// is given up; a copy made is given up. A move into a name an earlier step of the change
+// is given up; a copy made is given up (a part of it a removal leaves is owed as made before,
+// under the name of removal it bears). A move into a name an earlier step of the change
 // had to free first (its source, as a commit sets the installed folder aside before it
 // moves the edit copy into its place) was not made while that earlier step's target is
 // missing: whatever holds the name then is not the move's.

@@ -54,6 +54,30 @@ bool IsNewerCopy(long number, long than) {
     return number > than;
 }
 
+// The newest copy of each family of the trash, with its number, from one listing; the other
+// copies go to older. Families in skip, and folders kept under a name of their own, are left
+// out.
+std::map<std::string, std::pair<long, fs::path>> NewestOfFamilies(const fs::path& trash,
+                                                                  const std::set<std::string>& skip,
+                                                                  std::vector<fs::path>& older) {
+    std::map<std::string, std::pair<long, fs::path>> newest;
+    for (const fs::path& entry : FolderEntries(trash)) {
+        const std::string name = entry.filename().string();
+        const std::string family = FamilyOf(name);
+        if (skip.count(family) || IsUnadoptedName(name)) continue;
+        const long number = CopyNumber(name, family);
+        auto [found, added] = newest.try_emplace(family, number, entry);
+        if (added) continue;
+        if (IsNewerCopy(number, found->second.first)) {
+            older.push_back(found->second.second);
+            found->second = {number, entry};
+        } else {
+            older.push_back(entry);
+        }
+    }
+    return newest;
+}
+
 } // namespace
 
 fs::path TrashCopyPath(const fs::path& trash, const std::string& name, int n) {
@@ -108,26 +132,21 @@ bool KeepUnadopted(const fs::path& folder, const fs::path& trash, const std::str
     return false;
 }
 
+std::map<std::string, fs::path> NewestTrashCopies(const fs::path& trash) {
+    std::vector<fs::path> older;
+    std::map<std::string, fs::path> copies;
+    for (const auto& [family, copy] : NewestOfFamilies(trash, {}, older))
+        copies.emplace(family, copy.second);
+    return copies;
+}
+
 TrashTrim TidyTrash(const fs::path& trash, const std::vector<std::string>& keep) {
     std::set<std::string> kept;
     for (const std::string& name : keep)
         kept.insert(FamilyOf(name));
-    std::map<std::string, std::pair<long, fs::path>> newest;
     std::vector<fs::path> older;
-    for (const fs::path& entry : FolderEntries(trash)) {
-        const std::string name = entry.filename().string();
-        const std::string family = FamilyOf(name);
-        if (kept.count(family) || IsUnadoptedName(name)) continue;
-        const long number = CopyNumber(name, family);
-        auto [found, added] = newest.try_emplace(family, number, entry);
-        if (added) continue;
-        if (IsNewerCopy(number, found->second.first)) {
-            older.push_back(found->second.second);
-            found->second = {number, entry};
-        } else {
-            older.push_back(entry);
-        }
-    }
+    const std::map<std::string, std::pair<long, fs::path>> newest =
+        NewestOfFamilies(trash, kept, older);
     TrashTrim trim;
     for (const fs::path& entry : older) {
         GiveUpFailure failure;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ std::filesystem::path TrashCopyPath(const std::filesystem::path& trash, const st
 // at: an older daemon's trash may hold copies beyond a gap).
 std::vector<std::filesystem::path> TrashCopiesNewestFirst(const std::filesystem::path& trash,
                                                           const std::string& name);
+
+// The newest copy of every family the trash holds, by the rule above, under the family's
+// name, from one listing of the trash: a look at many families costs that listing alone.
+std::map<std::string, std::filesystem::path> NewestTrashCopies(const std::filesystem::path& trash);
 
 // What a move into the trash did: where the folder went; the older copies it could not give
 // up, or only in part (what is left of each, and why: each is owed a removal still); and,

@@ -111,7 +111,8 @@ void RequestDispatcher::RepairTable(const DaemonRequest& request, DaemonResponse
         failed = failed || repair.failed;
     }
     if (!failed) {
-        const TrashTrim trim = assets->Table().TidyTrash();
+        // The repair has just tried the steps owed, and told each that still fails.
+        const TrashTrim trim = assets->Table().TidyTrash(true);
         if (trim.removed > 0)
             record_.Line("trash " + std::to_string(trim.removed) + " older copies deleted");
         for (const std::string& failure : trim.failures) {

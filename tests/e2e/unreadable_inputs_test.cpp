@@ -2,15 +2,17 @@
 // names the file and the system's reason after them, so an archive the user may not read
 // never reads as a damaged one and a missing archive or a folder says which it is. Covered:
 // installcdp and fpxparse of an archive, importkeywords of its keyword file, importconsists
-// of its list, encrypt of its source and compile of a source, also one in a folder the user
-// may not search, or one that is missing. Root
-// reads everything, so when the test runs as root the tool runs as another user, in an
-// installation made that user's own (a missing source is missing for root too).
+// of its list, encrypt of its source, compile of a source, also one in a folder the user may
+// not search or one that is missing, and createcdp of an asset holding a file or a folder
+// the daemon may not read. Root reads everything, so when the test runs as root the tool and
+// its daemon run as another user, in an installation made that user's own (a missing source
+// is missing for root too).
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -26,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kOneError = "OK (1 Errors, 0 Warnings)\n";
+const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 
 std::string CannotRead(const fs::path& path, int error) {
     return "cannot read " + path.string() + ": " + std::strerror(error);
@@ -52,12 +55,22 @@ TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
         e2e::WriteFile(files / folder / "hidden.gs", "class Hidden { };\n");
         fs::permissions(files / folder, mode);
     }
+    const fs::path hut = files / "hut" / "asset";
+    e2e::WriteFile(hut / "config.txt", "kuid <kuid:1000:2>\nkind \"scenery\"\nusername \"Hut\"\n");
+    e2e::WriteFile(hut / "a.txt", "door\n");
+    e2e::WriteFile(hut / "sub" / "b.txt", "window\n");
+    const fs::path installed = install.UserData("local/kuid_1000_2_0");
 
     const std::string notACDP = "Content could not be read, as the file is not a valid CDP";
-    const struct {
+    struct Case {
+        Case(std::vector<std::string> a, std::string o, std::function<void()> b = {}, int e = 255)
+            : args(std::move(a)), out(std::move(o)), before(std::move(b)), exitCode(e) {}
         std::vector<std::string> args;
         std::string out;
-    } cases[] = {
+        std::function<void()> before; // done first, as the other user
+        int exitCode;
+    };
+    const Case cases[] = {
         {{"installcdp", shut.string()},
          "- <NULL> : " + notACDP + "\n; <NULL> : " + CannotRead(shut, EACCES) + "\n" + kOneError},
         {{"installcdp", (files / "folder.cdp").string()},
@@ -88,6 +101,21 @@ TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
          "Could not read file hidden.gs.\n" +
              CannotRead(files / "unsearchable" / "hidden.gs", EACCES) +
              "\n- <NULL> : The script did not compile: 1 errors.\n" + kOneError},
+        {{"installfrompath", hut.parent_path().string()},
+         "+ <kuid:1000:2> : Installed.\n" + kNoErrors,
+         {},
+         0},
+        {{"createcdp", (files / "hut.cdp").string(), "<kuid:1000:2>"},
+         "- <kuid:1000:2> : Cannot read " + (installed / "a.txt").string() + ": " +
+             std::strerror(EACCES) + ".\n" + kOneError,
+         [&] { fs::permissions(installed / "a.txt", fs::perms::none); }},
+        {{"createcdp", (files / "hut.cdp").string(), "<kuid:1000:2>"},
+         "- <kuid:1000:2> : The folder " + (installed / "sub").string() +
+             " cannot be read: " + std::strerror(EACCES) + ".\n" + kOneError,
+         [&] {
+             fs::permissions(installed / "a.txt", fs::perms::owner_read);
+             fs::permissions(installed / "sub", fs::perms::none);
+         }},
     };
     test_support::GiveToOtherUser(*user, install.Root().parent_path());
     std::string why;
@@ -96,9 +124,11 @@ TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
         [&] {
             std::string all;
             for (const auto& c : cases) {
+                if (c.before) c.before();
                 const e2e::ToolResult result = install.Run(c.args, files);
                 all += std::to_string(result.exitCode) + " " + result.out + '\x1e';
             }
+            fs::permissions(installed / "sub", fs::perms::owner_all);
             return all;
         },
         why);
@@ -108,7 +138,7 @@ TEST(UnreadableInputsE2E, EachReadThatFailsNamesThePathAndTheCause) {
     const std::vector<std::string> records = test_support::AnswerRecords(*answers);
     ASSERT_EQ(records.size(), std::size(cases)) << *answers;
     for (size_t i = 0; i < records.size(); ++i)
-        EXPECT_EQ(records[i], "255 " + cases[i].out)
+        EXPECT_EQ(records[i], std::to_string(cases[i].exitCode) + " " + cases[i].out)
             << cases[i].args[0] << " " << cases[i].args.back();
 }
 

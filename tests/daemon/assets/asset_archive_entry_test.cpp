@@ -4,9 +4,13 @@
 // by extracting it with the archive code, and as an archive that opens again and installs
 // through request 40. Links, fifos, loops, folders nested too deeply and assets the daemon
 // cannot hand over are answered safely, and changes racing an archive are held off.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -337,6 +341,36 @@ TEST_F(ArchivedAssetTest, FoldersNestedBeyondWhatAnArchiveHoldsAreRefused) {
     EXPECT_NE(exchange.entries[0].find(" holds folders nested more than 509 levels deep."),
               std::string::npos)
         << exchange.entries[0];
+}
+
+// An entry of the asset that cannot be looked at fails the archive with an error naming it
+// and the system's cause. Root may look at every entry, so the cause here is a path longer
+// than the system takes: a file with a long name at the bottom of a chain of folders with
+// long names (made through descriptors), whose own paths the system still takes. (A file or
+// folder the daemon's user may not read: tests/e2e/unreadable_inputs_test.cpp.)
+TEST_F(ArchivedAssetTest, AnEntryThatCannotBeLookedAtIsNamedWithTheCause) {
+    const std::string longName(250, 'z');
+    std::string folder = UserData("local/coal_wagon");
+    std::vector<int> chain = {open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    while (folder.size() + 1 + longName.size() < PATH_MAX) {
+        ASSERT_EQ(mkdirat(chain.back(), longName.c_str(), 0755), 0);
+        chain.push_back(openat(chain.back(), longName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(chain.back(), 0);
+        folder += "/" + longName;
+    }
+    const int file = openat(chain.back(), longName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    close(file);
+
+    const Exchange exchange = Send(kRequestArchivedAsset, EntryPayload(1));
+    EXPECT_EQ(exchange.reply, kNullSoup);
+    EXPECT_EQ(exchange.entries, std::vector<std::string>{"3 <kuid:12:1> Cannot read " + folder +
+                                                         "/" + longName + ": File name too long."});
+    // Short names again, so the chain can be removed by its paths.
+    for (size_t level = 0; level + 1 < chain.size(); ++level)
+        renameat(chain[level], longName.c_str(), chain[level], "s");
+    for (const int descriptor : chain)
+        close(descriptor);
 }
 
 // While the asset is being archived, an install over it, a commit, a revert and a deletion

@@ -18,6 +18,7 @@
 
 #include "../asset_install_test_support.h"
 #include "../asset_test_fixture.h"
+#include "../wagon_steps.h"
 #include "client/write_failure.h"
 #include "daemon/assets/asset_install_run.h"
 #include "foundation/cdp/cdp_messages.h"
@@ -715,6 +716,58 @@ TEST_F(AssetInstallTest, ACloseRequestStopsALongArchiveInstallBetweenAssets) {
         known += reopened.Find(KUID(12, kFirst + i, 0)) ? 1 : 0;
     EXPECT_EQ(known, settled);
     EXPECT_TRUE(reopened.Find(KUID(12, kFirst + static_cast<int>(settled) - 1, 0)));
+}
+
+// A step owed for one asset (asset 11's deletion, whose move into the trash fails) is tried
+// again by every later request that moves folders, and told once by each, under the asset it
+// concerns: an archive's first installs of two other assets, an edit of another asset, and a
+// repair with its trim. Each try writes its one line to the daemon's log.
+TEST_F(AssetInstallTest, AStepOwedForAnotherAssetIsToldOnceByEachRequestUnderThatAsset) {
+    const FailingRenames failing("kuid_12_11_0.removed");
+    std::string why;
+    ASSERT_TRUE(table_->Delete(KUID(12, 11, 0), &why)) << why;
+    const std::string aside = UserData("trash/kuid_12_11_0.removed");
+    const std::string told =
+        "2 <kuid:12:11> delete of <kuid:12:11>: " + aside + " could not be kept in the trash: ";
+    const auto logged = [&] {
+        const std::string log = folder_.ReadFile("inst/UserData/kavdaemon.log");
+        size_t lines = 0;
+        for (size_t at = log.find(aside + " could not be kept"); at != std::string::npos;
+             at = log.find(aside + " could not be kept", at + 1))
+            ++lines;
+        return lines;
+    };
+    const std::string archive = folder_.Path("new.cdp");
+    ASSERT_EQ(install_test::SaveArchive(
+                  archive,
+                  {install_test::ArchivedAsset(KUID(12, 30, 0), "Thirty", {{"a.txt", "a"}}),
+                   install_test::ArchivedAsset(KUID(12, 31, 0), "Thirty-one", {{"a.txt", "a"}})}),
+              "");
+    const struct {
+        const char* what;
+        int32_t id;
+        std::string payload;
+    } requests[] = {
+        {"an archive of two new assets", 40, InstallPayload(archive, false)},
+        {"an edit of another asset", 30, Kuid12(12) + Bytes({1})},
+        {"a repair", 3, Le32(0)},
+    };
+    size_t lines = logged();
+    ASSERT_EQ(lines, 1u);
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.what);
+        const Exchange exchange = Send(request.id, request.payload);
+        ASSERT_TRUE(exchange.replied);
+        std::vector<std::string> warnings;
+        for (const std::string& entry : exchange.Entries()) {
+            if (entry.rfind("2 ", 0) == 0) warnings.push_back(entry);
+        }
+        ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(exchange.Entries());
+        EXPECT_EQ(warnings[0].rfind(told, 0), 0u) << warnings[0];
+        EXPECT_EQ(logged(), ++lines);
+    }
+    EXPECT_TRUE(Known(30));
+    EXPECT_TRUE(Known(31));
 }
 
 } // namespace

@@ -30,16 +30,19 @@ void SetChangeTime(const WagonTable& wagon, const std::string& relative, long se
         0);
 }
 
-// The store says the wagon is installed in "local/wagon"; since the backup it was installed
-// again twice, the first copy now in the trash: the record takes the folder installed last,
-// whose config it follows, and the other is kept under a name of its own.
+// The store says the wagon is installed in "local/wagon", with keywords the database was
+// given; since the backup it was installed again twice, the first copy now in the trash: the
+// record takes the folder installed last, whose config it follows but for the keywords, and
+// the other is kept under a name of its own.
 TEST(RestoredStore, ARecordWhoseFolderIsMissingTakesTheFolderInstalledLast) {
     WagonTable wagon;
+    ASSERT_TRUE(wagon.table.SetKeywords(kWagon, "brick;box"));
     wagon.Rename("local/wagon", "trash/kuid_12_1_0");
     for (const char* name : {"wagon_a", "wagon_b"}) {
         wagon.MakeCopy(std::string("local/") + name, name, "-");
         wagon.folder.WriteFile(WagonTable::UserData(std::string("local/") + name + "/config.txt"),
-                               std::string("kuid <kuid:12:1>\nusername \"") + name + "\"\n");
+                               std::string("kuid <kuid:12:1>\nusername \"") + name +
+                                   "\"\ncategory-keyword \"coal\"\n");
     }
     SetChangeTime(wagon, "local/wagon_a", 1000);
     SetChangeTime(wagon, "local/wagon_b", 2000);
@@ -52,6 +55,7 @@ TEST(RestoredStore, ARecordWhoseFolderIsMissingTakesTheFolderInstalledLast) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->folder, "wagon_b");
     EXPECT_EQ(record->name, "wagon_b");
+    EXPECT_EQ(record->keywords, "brick;box");
     EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{"wagon_b"});
     EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "one");
     EXPECT_EQ(wagon.Notes("trash/wagon_a.unadopted"), "wagon_a");
@@ -64,9 +68,10 @@ TEST(RestoredStore, ARecordWhoseFolderIsMissingTakesTheFolderInstalledLast) {
         << log;
 }
 
-// Each case leaves a record the store got wrong: the start names it in its log, an edit or
-// a commit of the asset says its folder is missing and that repairdatabase mends it, and
-// the repair does.
+// Each case leaves a record the store got wrong: the start names it in its log, each change
+// that needs the missing folder says it is missing and that repairdatabase mends it (an edit
+// of an asset open for editing as much as one that copies the installed folder), and the
+// repair does.
 TEST(RestoredStore, WhatTheStoreGetsWrongIsNamedAndRefusedUntilRepaired) {
     const struct {
         const char* what;
@@ -74,11 +79,35 @@ TEST(RestoredStore, WhatTheStoreGetsWrongIsNamedAndRefusedUntilRepaired) {
         const char* moved;   // the folder the record names, moved away
         const char* movedTo; // where it lies now
         const char* logged;
+        const char* noted;                // how the log names a copy in the trash, when one
+        const char* notedCopy;            // and which
+        std::vector<std::string> refused; // the changes that say so
     } cases[] = {
-        {"no edit copy", true, "editing/wagon", "../edits",
-         " is open for editing, but its edit copy "},
-        {"the folder in the trash", false, "local/wagon", "trash/wagon.removed",
-         " is installed, but its folder "},
+        {"no edit copy",
+         true,
+         "editing/wagon",
+         "../edits",
+         " is open for editing, but its edit copy ",
+         "",
+         "",
+         {"edit", "commit", "revert"}},
+        {"the folder set aside in the trash",
+         false,
+         "local/wagon",
+         "trash/wagon.removed",
+         " is installed, but its folder ",
+         "a copy",
+         "trash/wagon.removed",
+         {"edit", "delete"}},
+        // The newest of the asset's copies (an older one lies beside it) is named.
+        {"the folder among the asset's copies",
+         false,
+         "local/wagon",
+         "trash/kuid_12_1_0.3",
+         " is installed, but its folder ",
+         "an earlier copy",
+         "trash/kuid_12_1_0.3",
+         {"edit"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,21 +116,31 @@ TEST(RestoredStore, WhatTheStoreGetsWrongIsNamedAndRefusedUntilRepaired) {
             ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
         }
         wagon.Rename(c.moved, c.movedTo);
+        wagon.MakeCopy("trash/kuid_12_1_0.2", "older", "<kuid:12:1>");
         const std::string missing = wagon.folder.Path(WagonTable::UserData(c.moved));
         AssetTable table(wagon.folder.Path("inst"));
         std::string error;
         ASSERT_TRUE(table.Open(error)) << error;
         table.NoteUnmendedRecords();
+        const std::string note =
+            *c.noted ? " (" + std::string(c.noted) + " lies in " +
+                           wagon.folder.Path(WagonTable::UserData(c.notedCopy)) + ")"
+                     : std::string();
         EXPECT_NE(StartLog(wagon).find("<kuid:12:1> \"\"" + std::string(c.logged) + missing +
-                                       " is missing"),
+                                       " is missing" + note),
                   std::string::npos)
             << StartLog(wagon);
-        std::string why;
-        const bool changed =
-            c.openForEdit ? table.Commit(kWagon, &why) : table.OpenForEdit(kWagon, &why);
-        EXPECT_FALSE(changed);
-        EXPECT_EQ(why,
-                  "The asset's folder " + missing + " is missing: repairdatabase mends the asset.");
+        for (const std::string& change : c.refused) {
+            SCOPED_TRACE(change);
+            std::string why;
+            const bool changed = change == "edit"     ? table.OpenForEdit(kWagon, &why)
+                                 : change == "commit" ? table.Commit(kWagon, &why)
+                                 : change == "revert" ? table.Revert(kWagon, &why)
+                                                      : table.Delete(kWagon, &why);
+            EXPECT_FALSE(changed);
+            EXPECT_EQ(why, "The asset's folder " + missing +
+                               " is missing: repairdatabase mends the asset.");
+        }
         for (const AssetTable::Repair& repair : table.RepairFolders())
             EXPECT_FALSE(repair.failed) << repair.text;
         EXPECT_EQ(wagon.Notes("local/wagon"), "one");
