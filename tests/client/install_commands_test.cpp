@@ -1,8 +1,9 @@
 // installfrompath and installcdp, run through the dispatcher, against the in-process
 // stand-in daemon: the walk sends one request 39 per asset folder (never below one, never
-// through a symbolic link, at most 512 levels down), the argument checks and their
-// messages, the archive path sent as request 40 made absolute, and a folder installed for
-// real by the daemon's own answer, and every folder or archive named when the link is gone.
+// through a symbolic link, each linked folder left unsearched named, at most 512 levels
+// down), the argument checks and their messages, the archive path sent as request 40 made
+// absolute, and a folder installed for real by the daemon's own answer, and every folder or
+// archive named when the link is gone.
 #include "kav_requests_test_support.h"
 
 #include <algorithm>
@@ -136,6 +137,13 @@ TEST_F(InstallCommandsTest, SymbolicLinksAreNeverSearchedSoALoopEnds) {
     EXPECT_EQ(SentFolders(),
               (std::vector<Bytes>{InstallPayload(folder_.Path("loop/link"), 0, false),
                                   InstallPayload(folder_.Path("loop/x/asset"), 0, false)}));
+    // Each linked folder left unsearched is named, as a warning: nothing failed.
+    std::vector<std::string> warnings;
+    for (const char* link : {"loop/x/asset2", "loop/x/up"})
+        warnings.push_back("2 The folder " + folder_.Path(link) +
+                           " was not searched: it is a symbolic link, which the search does "
+                           "not follow.");
+    EXPECT_EQ(install_test::EntryLines(log), warnings);
 }
 
 TEST_F(InstallCommandsTest, SearchStopsBelow512Levels) {
