@@ -7,6 +7,8 @@
 #include "kav_requests_test_support.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -181,20 +183,23 @@ TEST_F(InstallCommandsTest, MissingOrInvalidArgumentsAreRefusedBeforeTheDaemon) 
         const char* word;
         const char* argument;
         const char* message;
+        std::string cause; // the information entry after the error, when there is one
     };
     const std::string missing = folder_.Path("missing");
     const Case cases[] = {
-        {"installCDP", nullptr, "Missing input filepath parameter."},
-        {"installcdp", "", "Missing input filepath parameter."},
-        {"installfrompath", nullptr, "Missing input path parameter."},
-        {"installfrompath", "", "Missing input path parameter."},
-        {"installfrompath", missing.c_str(), "Invalid input path."},
+        {"installCDP", nullptr, "Missing input filepath parameter.", ""},
+        {"installcdp", "", "Missing input filepath parameter.", ""},
+        {"installfrompath", nullptr, "Missing input path parameter.", ""},
+        {"installfrompath", "", "Missing input path parameter.", ""},
+        {"installfrompath", missing.c_str(), "Invalid input path.",
+         "cannot read " + missing + ": " + std::strerror(ENOENT)},
     };
     for (const Case& c : cases) {
         ResultsLog log;
         EXPECT_EQ(install_test::Run(c.word, c.argument, log), -1) << c.message;
-        EXPECT_EQ(install_test::EntryLines(log),
-                  std::vector<std::string>{std::string("3 ") + c.message});
+        std::vector<std::string> lines = {std::string("3 ") + c.message};
+        if (!c.cause.empty()) lines.push_back("1 " + c.cause);
+        EXPECT_EQ(install_test::EntryLines(log), lines);
     }
     EXPECT_TRUE(Payloads(39).empty());
     EXPECT_TRUE(Payloads(40).empty());
