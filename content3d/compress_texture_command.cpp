@@ -5,8 +5,6 @@
 // compressions not yet begun are abandoned.
 #include "content3d/compress_texture_command.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,7 +13,6 @@
 #include "content3d/textures/kav_texture_convert_file_rpc.h"
 #include "engine/ascii.h"
 #include "engine/file_find.h"
-#include "engine/path_policy.h"
 #include "foundation/crash/interrupt_request.h"
 #include "foundation/files/file_paths.h"
 #include "foundation/results/results_log.h"
@@ -35,12 +32,6 @@ bool EndsWithIgnoringCase(std::string_view name, std::string_view ending) {
 
 bool IsTextureDescriptionName(std::string_view name) {
     return EndsWithIgnoringCase(name, kDescriptionEnding);
-}
-
-bool IsSymbolicLink(const Kiv::File::Path& path) {
-    const std::string resolved = Kiv::PathPolicy::Resolve(path.View());
-    struct stat status {};
-    return lstat(resolved.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 // A description still under its temporary name gets its own name back when that is free,

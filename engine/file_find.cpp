@@ -83,8 +83,12 @@ File::Result File::Find::Open(const char* pattern, const char* namePattern) {
         if (!extra.empty() && !Matches(extra, name)) continue;
         struct stat status;
         if (fstatat(dirfd(dir), found->d_name, &status, 0) != 0 &&
-            fstatat(dirfd(dir), found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
+            fstatat(dirfd(dir), found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != EACCES) continue; // gone since it was listed
+            closedir(dir);
+            entries_.clear();
+            return Result::FromErrno(EACCES);
+        }
         bool isFolder = S_ISDIR(status.st_mode);
         entries_.push_back(
             {std::string(name), isFolder, S_ISREG(status.st_mode) ? status.st_size : 0});

@@ -16,7 +16,8 @@ namespace Kiv {
 
 class File::Find {
   public:
-    // Starts a search; fails when the folder cannot be read. Entries come with Next.
+    // Starts a search; fails when the folder cannot be read, or its names can but not the
+    // entries behind them (a folder the user may read but not search). Entries come with Next.
     Result Open(const char* pattern, const char* namePattern = nullptr);
     // Moves to the next entry; false when there are no more.
     bool Next();

@@ -21,16 +21,23 @@ namespace KodrinUtil {
 int CommandInstallCDP(CommandContext& context);
 int CommandInstallFromPath(CommandContext& context);
 
+// What a walk of InstallFromPath left undone, folder by folder.
+struct InstallFromPathCounts {
+    int32_t lost = 0;    // asset folders whose request got no answer: the link is gone
+    int32_t refused = 0; // asset folders the daemon answered without installing (null KUID)
+    int32_t unread = 0;  // folders that could not be read, so what lies below is unknown
+};
+
 // Sends each asset folder (one holding "config.txt" or "config.chump") at or below path as
 // request 39 with the option, the log, the out byte and the handler, and answers how many
 // it sent. An asset folder is not searched further. Folders reached through a symbolic
-// link are sent when they are asset folders but never searched, so a link loop ends; the
-// walk stops after an entry when the handler has been cancelled. A folder whose request got
-// no answer because the link is gone adds an error naming it and counts in lost (when
-// given); one the daemon answered without installing it (the null KUID) counts in refused.
+// link are sent when they are asset folders but never searched, so a link loop ends; each
+// such folder not searched gets a warning naming it. The walk stops after an entry when
+// the handler has been cancelled. A folder that cannot be read, and one whose request got
+// no answer because the link is gone, add an error naming it; counts, when given, takes
+// them and the folders the daemon did not install.
 int32_t InstallFromPath(const Kiv::File::Path& path, ResultsLog& log, int32_t option, bool& result,
-                        ConflictQuestionHandler* handler, int32_t* lost = nullptr,
-                        int32_t* refused = nullptr);
+                        ConflictQuestionHandler* handler, InstallFromPathCounts* counts = nullptr);
 
 // The cause named when a request got no answer because the link to the daemon is gone (added
 // through AddLinkLostError, so the dispatcher does not say it again).

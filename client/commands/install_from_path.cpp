@@ -1,15 +1,15 @@
 // installfrompath and the folder walk behind it. Each folder is read once (the engine's
 // search): its listing tells whether it holds a config, and which sub-folders to search.
 // The walk goes down at most 512 levels, and symbolic links to folders are never searched,
-// so a link that points back up the tree cannot make the walk endless. A folder whose request
-// the link did not carry (the daemon gone) is named in an error and fails the command; the
-// walk goes on, so every folder left out is named. A request that went out whole and lost
-// its answer may have been carried out: its error says that `status` tells, never that the
-// folder was not installed. So does a folder the daemon did not
-// install (it answers the null KUID, its own entries saying why): the command fails unless
-// every asset folder found was installed, and a tree without any says so.
-#include <sys/stat.h>
-
+// so a link that points back up the tree cannot make the walk endless; a linked folder left
+// unsearched is named in a warning. A folder that cannot be read is named in an error with
+// the system's reason and fails the command, and so does a folder whose request the link
+// did not carry (the daemon gone); the walk goes on, so every folder left out is named, and
+// what it found elsewhere stays installed. A request that went out whole and lost its answer
+// may have been carried out: its error says that `status` tells, never that the folder was
+// not installed. So does a folder the daemon did not install (it answers the null KUID, its
+// own entries saying why): the command fails unless every asset folder found was installed,
+// and a tree without any says so.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +17,8 @@
 #include "client/commands/install_commands.h"
 #include "engine/ascii.h"
 #include "engine/file_find.h"
-#include "engine/path_policy.h"
+#include "foundation/files/file_paths.h"
+#include "foundation/files/read_failure.h"
 #include "foundation/results/results_log.h"
 #include "foundation/soup/asset_config_file.h"
 #include "link/kav/kav_client.h"
@@ -35,8 +36,7 @@ struct Walk {
     int32_t option;
     bool& result;
     ConflictQuestionHandler* handler;
-    int32_t lost = 0;    // folders whose request the link did not carry
-    int32_t refused = 0; // folders the daemon answered without installing them
+    InstallFromPathCounts counts = {};
     bool reportedDepth = false;
 };
 
@@ -58,21 +58,15 @@ bool IsConfigName(std::string_view name) {
     return false;
 }
 
-// False when the path is no folder that can be read.
-bool ReadListing(const Kiv::File::Path& folder, Listing& listing) {
+// Fails when the path is no folder that can be read.
+Kiv::File::Result ReadListing(const Kiv::File::Path& folder, Listing& listing) {
     Kiv::File::Find find;
-    if (!find.Open(Below(folder, "*").c_str())) return false;
+    const Kiv::File::Result opened = find.Open(Below(folder, "*").c_str());
     while (find.Next()) {
         if (IsConfigName(find.GetName())) listing.holdsConfig = true;
         if (find.IsFolder()) listing.folders.emplace_back(find.GetName());
     }
-    return true;
-}
-
-bool IsSymbolicLink(const Kiv::File::Path& path) {
-    const std::string resolved = Kiv::PathPolicy::Resolve(path.View());
-    struct stat status {};
-    return lstat(resolved.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    return opened;
 }
 
 bool Cancelled(const Walk& walk) {
@@ -87,6 +81,20 @@ void ReportTooDeep(const Kiv::File::Path& folder, Walk& walk) {
     AddError(walk.log, text.c_str());
 }
 
+void ReportUnread(const Kiv::File::Path& folder, const Kiv::File::Result& failed, Walk& walk) {
+    ++walk.counts.unread;
+    const std::string text = "The folder " + std::string(folder.View()) +
+                             " cannot be read: " + FailureReason(failed) + ".";
+    AddError(walk.log, text.c_str());
+}
+
+void ReportLinkNotSearched(const Kiv::File::Path& folder, Walk& walk) {
+    const std::string text = "The folder " + std::string(folder.View()) +
+                             " was not searched: it is a symbolic link, which the search does "
+                             "not follow.";
+    walk.log.AddEntry(ResultsLogKind::Warning, nullptr, Kiv::String(text));
+}
+
 // sent: the request went out whole, so the daemon may have installed the folder.
 std::string LinkLostText(const std::string& folder, bool sent) {
     if (!sent) return "The asset folder " + folder + " was not installed: " + kLinkLost;
@@ -96,13 +104,18 @@ std::string LinkLostText(const std::string& folder, bool sent) {
 }
 
 void ReportLinkLost(const Kiv::File::Path& folder, bool sent, Walk& walk) {
-    ++walk.lost;
+    ++walk.counts.lost;
     AddLinkLostError(walk.log, KUID(), LinkLostText(std::string(folder.View()), sent).c_str());
 }
 
 int32_t Visit(const Kiv::File::Path& path, Walk& walk, int depth, bool searchable) {
+    if (path.IsEmpty()) return 0;
     Listing listing;
-    if (path.IsEmpty() || !ReadListing(path, listing)) return 0;
+    const Kiv::File::Result listed = ReadListing(path, listing);
+    if (!listed) {
+        ReportUnread(path, listed, walk);
+        return 0;
+    }
     if (listing.holdsConfig) {
         bool answered = false;
         const uint64_t unanswered = KAVClient::UnansweredRequests();
@@ -112,11 +125,15 @@ int32_t Visit(const Kiv::File::Path& path, Walk& walk, int depth, bool searchabl
         if (!answered) {
             ReportLinkLost(path, sent, walk);
         } else if (installed.IsNull()) {
-            ++walk.refused;
+            ++walk.counts.refused;
         }
         return 1;
     }
-    if (!searchable || listing.folders.empty()) return 0;
+    if (!searchable) {
+        ReportLinkNotSearched(path, walk);
+        return 0;
+    }
+    if (listing.folders.empty()) return 0;
     if (depth >= kMaxSearchDepth) {
         ReportTooDeep(path, walk);
         return 0;
@@ -133,11 +150,10 @@ int32_t Visit(const Kiv::File::Path& path, Walk& walk, int depth, bool searchabl
 } // namespace
 
 int32_t InstallFromPath(const Kiv::File::Path& path, ResultsLog& log, int32_t option, bool& result,
-                        ConflictQuestionHandler* handler, int32_t* lost, int32_t* refused) {
+                        ConflictQuestionHandler* handler, InstallFromPathCounts* counts) {
     Walk walk{log, option, result, handler};
     const int32_t sent = Visit(path, walk, 0, true);
-    if (lost) *lost = walk.lost;
-    if (refused) *refused = walk.refused;
+    if (counts) *counts = walk.counts;
     return sent;
 }
 
@@ -145,14 +161,16 @@ int CommandInstallFromPath(CommandContext& context) {
     const Kiv::File::Path path = AbsoluteArgumentPath(context.Element(2));
     if (!Kiv::File::Exists(path.c_str())) {
         AddError(context.log, "Invalid input path.");
+        AddReadCause(context.log, path.c_str());
         return -1;
     }
     bool result = false;
-    int32_t lost = 0;
-    int32_t refused = 0;
+    InstallFromPathCounts counts;
     const int32_t errorsBefore = context.log.ErrorCount();
-    const int32_t sent = InstallFromPath(path, context.log, 0, result, nullptr, &lost, &refused);
+    const int32_t sent = InstallFromPath(path, context.log, 0, result, nullptr, &counts);
     if (sent == 0) {
+        // A folder that could not be read has its own error: what it holds is unknown.
+        if (counts.unread != 0) return -1;
         const std::string text =
             "No asset folder (one holding config.txt or config.chump) was found at "
             "or below " +
@@ -160,12 +178,12 @@ int CommandInstallFromPath(CommandContext& context) {
         AddError(context.log, text.c_str());
         return -1;
     }
-    if (refused != 0 && context.log.ErrorCount() == errorsBefore) {
-        const std::string text = std::to_string(refused) + " of the " + std::to_string(sent) +
-                                 " asset folders found were not installed.";
+    if (counts.refused != 0 && context.log.ErrorCount() == errorsBefore + counts.unread) {
+        const std::string text = std::to_string(counts.refused) + " of the " +
+                                 std::to_string(sent) + " asset folders found were not installed.";
         AddError(context.log, text.c_str());
     }
-    return lost == 0 && refused == 0 ? 0 : -1;
+    return counts.lost == 0 && counts.refused == 0 && counts.unread == 0 ? 0 : -1;
 }
 
 } // namespace KodrinUtil

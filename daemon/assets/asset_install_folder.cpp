@@ -13,6 +13,7 @@
 #include "daemon/folders/file_system.h"
 #include "daemon/requests/asset_requests.h"
 #include "engine/path_policy.h"
+#include "foundation/files/read_failure.h"
 #include "foundation/soup/asset_config_file.h"
 
 namespace fs = std::filesystem;
@@ -53,6 +54,13 @@ std::vector<std::string> ConfigNamesIn(const fs::path& source) {
     return names;
 }
 
+// Why the config did not load: with the system's reason when it does not open.
+std::string ConfigFailure(const fs::path& file, SoupFileStatus status) {
+    if (status == SoupFileStatus::UTF16) return kUTF16ConfigText;
+    const std::string cause = WhyUnreadable(file.string());
+    return cause.empty() ? "cannot be read" : "cannot be read: " + cause;
+}
+
 // Finds and reads the folder's config by the one rule (daemon/assets/folder_config.h): the file
 // chosen must be a plain file that reads as a soup with a "kuid".
 bool ReadFolderConfig(const fs::path& source, const std::string& shown, FolderConfig& config,
@@ -70,9 +78,8 @@ bool ReadFolderConfig(const fs::path& source, const std::string& shown, FolderCo
     config.copyAsIs = plain && chosen.IsExt("txt");
     SoupFileStatus status = SoupFileStatus::NotOpened;
     if (!plain || !LoadAssetConfigFile(Kiv::PString(), chosen, config.soup, &status)) {
-        const std::string why =
-            status == SoupFileStatus::UTF16 ? kUTF16ConfigText : "cannot be read";
-        run.Error(KUID::Null(), "The config " + config.file.string() + " " + why + ".");
+        run.Error(KUID::Null(), "The config " + config.file.string() + " " +
+                                    ConfigFailure(config.file, status) + ".");
         return false;
     }
     kuid = config.soup.GetNamedTagAsKUID(Kiv::PString("kuid"), KUID::Null());

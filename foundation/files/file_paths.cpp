@@ -23,12 +23,6 @@ std::optional<Kiv::File::Path> UnderBase(const Kiv::PString& base, const Kiv::Fi
     return full;
 }
 
-bool IsSymbolicLink(const Kiv::File::Path& path) {
-    const std::string resolved = Kiv::PathPolicy::Resolve(path.View());
-    struct stat status {};
-    return lstat(resolved.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-}
-
 bool ContainsAnyFileAt(std::string_view pattern, const Kiv::File::Path& folder, int depth) {
     if (depth >= kMaxFolderDepth) return false;
     Kiv::File::Path search = folder;
@@ -92,6 +86,12 @@ bool ContainsAnyFile(const char* pattern, const Kiv::File::Path& folder) {
 
 bool IsDotDirectory(std::string_view name) {
     return name == "." || name == "..";
+}
+
+bool IsSymbolicLink(const Kiv::File::Path& path) {
+    const std::string resolved = Kiv::PathPolicy::Resolve(path.View());
+    struct stat status {};
+    return lstat(resolved.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 size_t CanonicalisePath(Kiv::File::Path& path) {

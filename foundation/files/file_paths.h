@@ -33,6 +33,10 @@ bool FileExistsUnder(const Kiv::PString& base, const Kiv::File::Path& path);
 bool ContainsAnyFile(const char* pattern, const Kiv::File::Path& folder);
 
 bool IsDotDirectory(std::string_view name);
+// Whether the path, resolved as the file layer resolves it (so "\" separators and case-blind
+// look-ups as on disk), is itself a symbolic link. Folder walks do not search what such a
+// link leads to, so a link pointing back up a tree cannot make a walk endless.
+bool IsSymbolicLink(const Kiv::File::Path& path);
 
 // The path as the user writes it on this system: every "\" turned into "/".
 std::string WithForwardSlashes(std::string_view path);

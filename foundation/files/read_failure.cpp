@@ -8,18 +8,23 @@
 
 namespace {
 
-std::string Reason(const Kiv::FileResult& opened) {
-    if (opened.GetSystemError() != 0) return std::strerror(opened.GetSystemError());
-    if (opened.GetCode() == Kiv::FileResult::kIsAFolder) return std::strerror(EISDIR);
-    if (opened.GetCode() == Kiv::FileResult::kInvalidArgument)
+std::string OpenFailureReason(const Kiv::FileResult& opened) {
+    if (opened.GetSystemError() == 0 && opened.GetCode() == Kiv::FileResult::kIsAFolder)
+        return std::strerror(EISDIR);
+    if (opened.GetSystemError() == 0 && opened.GetCode() == Kiv::FileResult::kInvalidArgument)
         return "it is neither a plain file nor a device";
-    return opened.Text();
+    return FailureReason(opened);
 }
 
 } // namespace
 
+std::string FailureReason(const Kiv::FileResult& failed) {
+    if (failed.GetSystemError() != 0) return std::strerror(failed.GetSystemError());
+    return failed.Text();
+}
+
 std::string WhyUnreadable(const std::string& path) {
     Kiv::File file;
     const Kiv::FileResult opened = file.Open(path.c_str(), Kiv::File::kOpenReadShared);
-    return opened.IsOk() ? std::string() : Reason(opened);
+    return opened.IsOk() ? std::string() : OpenFailureReason(opened);
 }

@@ -1,11 +1,14 @@
 // installfrompath and installcdp, run through the dispatcher, against the in-process
 // stand-in daemon: the walk sends one request 39 per asset folder (never below one, never
-// through a symbolic link, at most 512 levels down), the argument checks and their
-// messages, the archive path sent as request 40 made absolute, and a folder installed for
-// real by the daemon's own answer, and every folder or archive named when the link is gone.
+// through a symbolic link, each linked folder left unsearched named, at most 512 levels
+// down), the argument checks and their messages, the archive path sent as request 40 made
+// absolute, and a folder installed for real by the daemon's own answer, and every folder or
+// archive named when the link is gone.
 #include "kav_requests_test_support.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -136,6 +139,13 @@ TEST_F(InstallCommandsTest, SymbolicLinksAreNeverSearchedSoALoopEnds) {
     EXPECT_EQ(SentFolders(),
               (std::vector<Bytes>{InstallPayload(folder_.Path("loop/link"), 0, false),
                                   InstallPayload(folder_.Path("loop/x/asset"), 0, false)}));
+    // Each linked folder left unsearched is named, as a warning: nothing failed.
+    std::vector<std::string> warnings;
+    for (const char* link : {"loop/x/asset2", "loop/x/up"})
+        warnings.push_back("2 The folder " + folder_.Path(link) +
+                           " was not searched: it is a symbolic link, which the search does "
+                           "not follow.");
+    EXPECT_EQ(install_test::EntryLines(log), warnings);
 }
 
 TEST_F(InstallCommandsTest, SearchStopsBelow512Levels) {
@@ -173,20 +183,23 @@ TEST_F(InstallCommandsTest, MissingOrInvalidArgumentsAreRefusedBeforeTheDaemon) 
         const char* word;
         const char* argument;
         const char* message;
+        std::string cause; // the information entry after the error, when there is one
     };
     const std::string missing = folder_.Path("missing");
     const Case cases[] = {
-        {"installCDP", nullptr, "Missing input filepath parameter."},
-        {"installcdp", "", "Missing input filepath parameter."},
-        {"installfrompath", nullptr, "Missing input path parameter."},
-        {"installfrompath", "", "Missing input path parameter."},
-        {"installfrompath", missing.c_str(), "Invalid input path."},
+        {"installCDP", nullptr, "Missing input filepath parameter.", ""},
+        {"installcdp", "", "Missing input filepath parameter.", ""},
+        {"installfrompath", nullptr, "Missing input path parameter.", ""},
+        {"installfrompath", "", "Missing input path parameter.", ""},
+        {"installfrompath", missing.c_str(), "Invalid input path.",
+         "cannot read " + missing + ": " + std::strerror(ENOENT)},
     };
     for (const Case& c : cases) {
         ResultsLog log;
         EXPECT_EQ(install_test::Run(c.word, c.argument, log), -1) << c.message;
-        EXPECT_EQ(install_test::EntryLines(log),
-                  std::vector<std::string>{std::string("3 ") + c.message});
+        std::vector<std::string> lines = {std::string("3 ") + c.message};
+        if (!c.cause.empty()) lines.push_back("1 " + c.cause);
+        EXPECT_EQ(install_test::EntryLines(log), lines);
     }
     EXPECT_TRUE(Payloads(39).empty());
     EXPECT_TRUE(Payloads(40).empty());

@@ -1,6 +1,7 @@
 // Every argument check of the command words as the installed tool prints it: the error
-// line, the counts line and the exit status a parent sees, all in one installation (one
-// daemon). Words whose check needs a daemon answer are covered by the command tests.
+// line, the path and the cause after it where a path is not there, the counts line and the
+// exit status a parent sees, all in one installation (one daemon). Words whose check needs
+// a daemon answer are covered by the command tests.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@ namespace {
 struct Check {
     std::vector<std::string> args;
     const char* message;
+    const char* cause = nullptr; // the path and the system's reason, on the line after
 };
 
 const Check kChecks[] = {
@@ -20,7 +22,9 @@ const Check kChecks[] = {
     {{"setlanguage", "xx"}, "Unknown language code."},
     {{"installcdp"}, "Missing input filepath parameter."},
     {{"installfrompath"}, "Missing input path parameter."},
-    {{"installfrompath", "/no/such/folder"}, "Invalid input path."},
+    {{"installfrompath", "/no/such/folder"},
+     "Invalid input path.",
+     "cannot read /no/such/folder: No such file or directory"},
     {{"importconsists"}, "Missing input path parameter."},
     {{"installfromfpx"}, "Missing AssetID parameter."},
     {{"installfromfpx", "not-a-kuid"}, "Missing AssetID parameter."},
@@ -48,8 +52,10 @@ TEST(ArgumentChecksE2E, EachMissingOrWrongArgumentGivesItsErrorAndExit255) {
         SCOPED_TRACE(check.args[0] + (check.args.size() > 1 ? " " + check.args[1] : ""));
         const e2e::ToolResult result = install.Run(check.args);
         EXPECT_FALSE(result.timedOut);
-        EXPECT_EQ(result.out,
-                  std::string("- <NULL> : ") + check.message + "\nOK (1 Errors, 0 Warnings)\n");
+        const std::string cause =
+            check.cause ? "; <NULL> : " + std::string(check.cause) + "\n" : "";
+        EXPECT_EQ(result.out, std::string("- <NULL> : ") + check.message + "\n" + cause +
+                                  "OK (1 Errors, 0 Warnings)\n");
         EXPECT_EQ(result.exitCode, 255);
     }
 }

@@ -2,14 +2,12 @@
 // leftover conversion requests; descriptions go to CheckTextureDescription.
 #include "validation/darodi/texture_checks.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <string>
 
 #include "engine/file_find.h"
 #include "engine/path_fence.h"
-#include "engine/path_policy.h"
+#include "foundation/files/file_paths.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/error_handler.h"
 #include "validation/darodi/finding_format.h"
@@ -22,15 +20,6 @@ namespace {
 // error. Written as a comparison so that no float reaches an int conversion.
 bool IsBuildFrom290(float stamp) {
     return static_cast<double>(stamp) * 100.0 + 0.1 >= 290.0;
-}
-
-// A folder reached through a link is not searched, so a link loop cannot make the walk
-// endless. The path is asked about as the file layer names it on disk: the asset's folder
-// comes with the design's "\" separators, which no system call reads as separators.
-bool IsSymbolicLink(const Kiv::File::Path& path) {
-    const std::string resolved = Kiv::PathPolicy::Resolve(path.View());
-    struct stat status {};
-    return lstat(resolved.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 bool CheckConvertedTexture(const Kiv::File::Path& root, const Kiv::File::Path& texture) {
