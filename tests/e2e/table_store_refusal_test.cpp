@@ -180,6 +180,12 @@ class TableStoreRefusalE2E : public testing::Test {
         e2e::WriteFile(Companion("-journal"), journal);
     }
 
+    // The start of the refusal of a log the check finds damaged, and why.
+    std::string LogDamaged(const std::string& why) const {
+        return "the asset table " + Store().string() + " cannot be used: its log " +
+               Companion("-wal").string() + " is damaged: " + why;
+    }
+
     std::string MoveAsideAll() const {
         return "; nothing was changed. Move " + Store().string() + ", " +
                Companion("-wal").string() + " and " + Companion("-shm").string() + kMoveAsideEnd;
@@ -194,12 +200,9 @@ TEST_F(TableStoreRefusalE2E, ADamagedFrameOfTheLogWithCommittedChangesAfterItSto
     ASSERT_GT(log.size(), 1056u);
     log[1056] = static_cast<char>(log[1056] ^ 0x10);
     e2e::WriteFile(Companion("-wal"), log);
-    ASSERT_NO_FATAL_FAILURE(ExpectRefused(
-        "the asset table " + Store().string() + " cannot be used: its log " +
-            Companion("-wal").string() +
-            " is damaged: frame 1 does not match its checksum, and a change committed after it "
-            "follows in frame ",
-        MoveAsideAll()));
+    ASSERT_NO_FATAL_FAILURE(ExpectRefused(LogDamaged("frame 1 does not match its checksum, and a "
+                                                     "change committed after it follows in frame "),
+                                          MoveAsideAll()));
     for (const char* folder : kExampleFolders)
         EXPECT_TRUE(fs::exists(UserData() / "local" / folder / "config.txt")) << folder;
 
@@ -226,10 +229,10 @@ TEST_F(TableStoreRefusalE2E, ADamagedStoredChecksumBeforeTheLastCommitFrameStops
     log[frames.At(damaged) + 16 + 5] ^= 0x20;
     e2e::WriteFile(Companion("-wal"), log);
     ASSERT_NO_FATAL_FAILURE(ExpectRefused(
-        "the asset table " + Store().string() + " cannot be used: its log " +
-            Companion("-wal").string() + " is damaged: frame " + std::to_string(damaged) +
-            " does not match its checksum, and a change committed after it follows in frame " +
-            std::to_string(frames.lastCommit),
+        LogDamaged("frame " + std::to_string(damaged) +
+                   " does not match its checksum, and a change committed after it follows in "
+                   "frame " +
+                   std::to_string(frames.lastCommit)),
         MoveAsideAll()));
     for (const char* folder : kExampleFolders)
         EXPECT_TRUE(fs::exists(UserData() / "local" / folder / "config.txt")) << folder;
@@ -253,10 +256,10 @@ TEST_F(TableStoreRefusalE2E, AZeroedBlockBeforeTheLastCommitFrameStopsTheStart) 
     log.replace(block, 4096, std::string(4096, '\0'));
     e2e::WriteFile(Companion("-wal"), log);
     ASSERT_NO_FATAL_FAILURE(ExpectRefused(
-        "the asset table " + Store().string() + " cannot be used: its log " +
-            Companion("-wal").string() + " is damaged: frame " + std::to_string(damaged - 1) +
-            " does not match its checksum, and a change committed after it follows in frame " +
-            std::to_string(frames.lastCommit),
+        LogDamaged("frame " + std::to_string(damaged - 1) +
+                   " does not match its checksum, and a change committed after it follows in "
+                   "frame " +
+                   std::to_string(frames.lastCommit)),
         MoveAsideAll()));
 }
 
@@ -288,12 +291,10 @@ TEST_F(TableStoreRefusalE2E, AZeroedSectorOverACommitFramesChecksumStopsTheStart
     ASSERT_NE(BigEndianWord(log, sector - 12), 0u) << "frame 63 is a commit frame";
     log.replace(sector, 512, std::string(512, '\0'));
     e2e::WriteFile(Companion("-wal"), log);
-    ASSERT_NO_FATAL_FAILURE(ExpectRefused(
-        "the asset table " + Store().string() + " cannot be used: its log " +
-            Companion("-wal").string() +
-            " is damaged: frame 63 does not match its checksum, and a change committed after it "
-            "follows in frame 64",
-        MoveAsideAll()));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectRefused(LogDamaged("frame 63 does not match its checksum, and a "
+                                 "change committed after it follows in frame 64"),
+                      MoveAsideAll()));
 }
 
 // A kill in the middle of an append leaves the last frame short: it is dropped, and the
