@@ -22,7 +22,9 @@
 //     set aside, never applied;
 //  6. seed 0 with the 4 KiB block that holds the salts of the frame before the last commit
 //     frame zeroed, as a failing disk leaves it, and written as a hole: damage;
-//  7. seed 0 with its log lengthened by frames of zeros, a hole, as truncate leaves it.
+//  7. seed 0 with its log lengthened by frames of zeros, a hole, as truncate leaves it,
+//     past the first chunk the log check reads, so that the check finds the hole and passes
+//     over it unread.
 #pragma once
 
 #include <sqlite3.h>
@@ -38,6 +40,7 @@
 
 #include "daemon/store/sqlite_statement.h"
 #include "daemon/store/table_store.h"
+#include "daemon/store/wal_frames.h"
 #include "table_fuzz.h"
 
 namespace fuzz {
@@ -298,7 +301,8 @@ inline SeedFiles ZeroedBlockSeed(const SeedFiles& own) {
 
 inline SeedFiles LengthenedSeed(const SeedFiles& own) {
     SeedFiles seed = own;
-    seed.beside.append(3 * FrameBytes(own.beside), '\0');
+    const size_t frameBytes = FrameBytes(own.beside);
+    seed.beside.append((kWalChunkBytes / frameBytes + 1) * frameBytes, '\0');
     seed.original = seed.beside;
     return seed;
 }

@@ -2,14 +2,17 @@
 // log, or a rollback journal): the input's bytes are applied over one of the seed stores
 // (table_damage_seeds.h), and the start must then open the store whole, run the folder
 // changes it holds, or refuse it with its cause and nothing changed: the store's and the
-// other file's bytes as they were, and nothing left beside them. A store that opens must
-// have lost nothing it should have kept, records, settings sections and folder changes
-// alike: everything of the store file (for a store with a rollback journal, when the
-// journal is whole), everything of a change of the log committed in a frame that ends
-// before the log's first damaged byte, and, when the damage lies in one frame and spares
-// its stored checksum or all of its other bytes, everything of a whole change committed
-// after that frame. A log holding a frame of its own salts after one of other salts is
-// never opened, and a log beside no store is set aside, never applied.
+// other file's bytes as they were, and nothing left beside them. Damage that SQLite and the
+// log check both allow is never refused: a log cut anywhere (a kill), or changed only in
+// frames of other salts after its last commit frame, beside a store file as it was, and a
+// whole rollback journal beside its store. A store that opens must have lost nothing it
+// should have kept, records, settings sections and folder changes alike: everything of the
+// store file (for a store with a rollback journal, when the journal is whole), everything
+// of a change of the log committed in a frame that ends before the log's first damaged
+// byte, and, when the damage lies in one frame and spares its stored checksum or all of its
+// other bytes, everything of a whole change committed after that frame. A log holding a
+// frame of its own salts after one of other salts is never opened, and a log beside no
+// store is set aside, never applied.
 // The input: a byte whose low bit cuts the file beside the store and whose bits 1-3 pick
 // the seed (modulo their number), followed when it is cut by a 4-byte little-endian count
 // of bytes cut from its end (at most all); then patches of 6 bytes each: a byte whose low
@@ -49,9 +52,11 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 void WriteSparse(const fs::path& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     Require(fd >= 0, "the file beside the store is written");
+    const std::string zeroBlock(kBlock, '\0');
     for (size_t at = 0; at < bytes.size(); at += kBlock) {
         const size_t size = std::min(kBlock, bytes.size() - at);
-        const bool zeros = size == kBlock && bytes.find_first_not_of('\0', at) >= at + kBlock;
+        // The block alone is compared: a search from it would run on over every zero after.
+        const bool zeros = size == kBlock && bytes.compare(at, kBlock, zeroBlock) == 0;
         if (zeros) continue;
         Require(::pwrite(fd, bytes.data() + at, size, static_cast<off_t>(at)) ==
                     static_cast<ssize_t>(size),
@@ -166,6 +171,25 @@ std::vector<SeedChange> Kept(const Damage& damage) {
     return kept;
 }
 
+// Whether the damage is what a kill leaves, or lies where SQLite and the log check read
+// nothing, beside a store file and a seed file as they were: a journal whole; a log as
+// SQLite wrote it up to its last commit frame or up to where it is cut, every whole frame
+// after that commit frame of other salts than the log's (leftovers, zeros), which SQLite
+// takes for the log's end and the check passes over. The start must open such a store.
+bool Allowed(const Damage& damage) {
+    const SeedFiles& seed = *damage.seed;
+    if (damage.store != seed.store || seed.beside != seed.original) return false;
+    const std::string& log = damage.beside;
+    if (seed.ending == "-journal") return log == seed.original;
+    const size_t commitEnd = fuzz::LastCommitEnd(seed.original);
+    const size_t same = std::min(log.size(), commitEnd);
+    if (log.compare(0, same, seed.original, 0, same) != 0) return false;
+    const size_t frameBytes = fuzz::FrameBytes(seed.original);
+    for (size_t at = commitEnd; at + frameBytes <= log.size(); at += frameBytes)
+        if (log.compare(at + 8, 8, log, 16, 8) == 0) return false;
+    return true;
+}
+
 // The store opened: what it must keep is there, and the folder change it holds was run
 // by the start (its folder given up).
 void RequireKept(AssetTable& table, const Damage& damage, const fs::path& userData) {
@@ -223,6 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (!opened) {
+        Require(!Allowed(damage), "a store whose damage SQLite and the log check allow opens");
         RequireRefusedUnchanged(damage, store);
         return 0;
     }

@@ -18,8 +18,6 @@ constexpr uint32_t kFormatVersion = 3007000;
 constexpr size_t kHeaderBytes = 32;
 constexpr size_t kFrameHeaderBytes = 24;
 constexpr size_t kSaltBytes = 8;
-// One read takes whole frames up to this many bytes, one frame at least.
-constexpr size_t kChunkBytes = size_t{1} << 20;
 
 uint32_t BigEndian(const uint8_t* bytes) {
     return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
@@ -84,7 +82,7 @@ class FrameStream {
   public:
     FrameStream(const WalRead& read, const WalNextData& nextData, size_t frameBytes, uint64_t count)
         : read_(read), nextData_(nextData), frameBytes_(frameBytes), count_(count),
-          chunkFrames_(std::max<size_t>(1, kChunkBytes / frameBytes)) {}
+          chunkFrames_(std::max<size_t>(1, kWalChunkBytes / frameBytes)) {}
 
     // Moves to the next frame, or run of zero frames; false at the end or when the bytes
     // cannot be read (Failed then tells).
@@ -137,7 +135,8 @@ class FrameStream {
 };
 
 // The frames taken in order: the valid frames up to the first bad one, then whether a
-// whole commit frame that runs on from the frame before it follows, and the torn tail.
+// whole commit frame that runs on from the frame before it follows (any commit frame of the
+// log's salts, when the bad one is a commit frame of those salts), and the torn tail.
 class FrameCheck {
   public:
     FrameCheck(const LogHeader& header, WalCheck& check)
@@ -158,12 +157,9 @@ class FrameCheck {
             TakeInOrder(index, frame);
             return false;
         }
-        const bool commitRunsOn =
-            IsCommit(frame) &&
-            (index == badIndex_ + 1 ? RunsOn(frame, afterBad_[0]) || RunsOn(frame, afterBad_[1])
-                                    : RunsOn(frame, previous_));
+        const bool committedAfter = CommitsAfterBad(index, frame, logSalts);
         previous_ = StoredChecksum(frame + 16);
-        if (commitRunsOn) {
+        if (committedAfter) {
             check_.why = "frame " + std::to_string(badIndex_ + 1) + " " + badFault_ +
                          ", and a change committed after it follows in frame " +
                          std::to_string(index + 1);
@@ -210,6 +206,16 @@ class FrameCheck {
     bool RunsOn(const uint8_t* frame, Checksum before) const {
         return Fault(frame, before) == nullptr;
     }
+    // Whether the frame, after the bad one, commits a change: a commit frame that runs on
+    // from the frame before it, or any commit frame of the log's salts after a bad commit
+    // frame of the log's salts (that one was flushed before the change after it began, so
+    // neither a kill nor a power cut left it torn).
+    bool CommitsAfterBad(uint64_t index, const uint8_t* frame, bool logSalts) const {
+        if (!IsCommit(frame)) return false;
+        if (badCommit_ && logSalts) return true;
+        if (index != badIndex_ + 1) return RunsOn(frame, previous_);
+        return RunsOn(frame, afterBad_[0]) || RunsOn(frame, afterBad_[1]);
+    }
 
     void TakeInOrder(uint64_t index, const uint8_t* frame) {
         const char* fault = Fault(frame, running_);
@@ -224,6 +230,7 @@ class FrameCheck {
         bad_ = true;
         badIndex_ = index;
         badFault_ = fault;
+        badCommit_ = IsCommit(frame) && HasLogSalts(frame);
         afterBad_[0] = StoredChecksum(frame + 16);
         afterBad_[1] = Computed(frame, running_);
         previous_ = afterBad_[0];
@@ -244,6 +251,7 @@ class FrameCheck {
     bool bad_ = false;
     uint64_t badIndex_ = 0;
     std::string badFault_;
+    bool badCommit_ = false; // the bad frame is a commit frame of the log's salts
     // The checksums the frame right after the bad one may run on from: the one the bad
     // frame stores and the one its bytes give.
     Checksum afterBad_[2];

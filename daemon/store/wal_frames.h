@@ -8,10 +8,13 @@
 // whole commit frame of the log's own salts, which checks against the frame before it, is
 // damage: a change committed after it would be lost. The frame right after the bad one may
 // run on from either checksum of the bad frame, the one it stores or the one its bytes give,
-// since either may be the damaged part. A frame of the log's own salts after one of other
-// salts is damage too: SQLite writes a log's frames in order from its header on, so within
-// one log nothing of its own salts follows a leftover (a block of frames zeroed by a failing
-// disk shows so).
+// since either may be the damaged part. A bad commit frame of the log's own salts followed by
+// any commit frame of those salts is damage, whatever that one runs on from: a commit is
+// flushed before the next change begins, so no kill or power cut leaves a commit frame torn
+// under a later one (a failing disk's block of zeros from its checksum on shows so). A frame
+// of the log's own salts after one of other salts is damage too: SQLite writes a log's
+// frames in order from its header on, so within one log nothing of its own salts follows a
+// leftover (a block of frames zeroed by a failing disk shows so).
 //
 // The format is SQLite's documented one: a 32-byte header (magic 0x377f0682 or 0x377f0683,
 // which gives the checksums' byte order, the format version, the page size, the checkpoint
@@ -25,10 +28,15 @@
 // unread: a frame of zeros names no page, so it is never one SQLite keeps nor a commit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+
+// The log is read a chunk of whole frames at a time, up to this many bytes, one frame at
+// least.
+inline constexpr size_t kWalChunkBytes = size_t{1} << 20;
 
 // Reads size bytes at offset into into; false when they cannot be read.
 using WalRead = std::function<bool(uint64_t offset, size_t size, uint8_t* into)>;

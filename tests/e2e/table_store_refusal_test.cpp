@@ -2,8 +2,9 @@
 // use it. One changed bit in a frame of the log a killed daemon left, with changes
 // committed after it, stops the start (SQLite would drop those changes unseen, and the
 // start-up repair would then move their folders to the trash): in a frame's page, in the
-// checksum stored in the frame before the last commit frame, and a block of zeros over that
-// frame's header. A torn last frame is dropped as a kill leaves it, with a line in the
+// checksum stored in the frame before the last commit frame, a block of zeros over that
+// frame's header, and a sector of zeros over a commit frame's checksum with a commit frame
+// after it. A torn last frame is dropped as a kill leaves it, with a line in the
 // start log. A store file that is not a plain file (a named pipe, a link) is refused by
 // name at once, and the file a link leads to is not changed, also for a daemon run as
 // another user than root. A change another program left unfinished in a rollback journal is
@@ -179,6 +180,12 @@ class TableStoreRefusalE2E : public testing::Test {
         e2e::WriteFile(Companion("-journal"), journal);
     }
 
+    // The start of the refusal of a log the check finds damaged, and why.
+    std::string LogDamaged(const std::string& why) const {
+        return "the asset table " + Store().string() + " cannot be used: its log " +
+               Companion("-wal").string() + " is damaged: " + why;
+    }
+
     std::string MoveAsideAll() const {
         return "; nothing was changed. Move " + Store().string() + ", " +
                Companion("-wal").string() + " and " + Companion("-shm").string() + kMoveAsideEnd;
@@ -193,12 +200,9 @@ TEST_F(TableStoreRefusalE2E, ADamagedFrameOfTheLogWithCommittedChangesAfterItSto
     ASSERT_GT(log.size(), 1056u);
     log[1056] = static_cast<char>(log[1056] ^ 0x10);
     e2e::WriteFile(Companion("-wal"), log);
-    ASSERT_NO_FATAL_FAILURE(ExpectRefused(
-        "the asset table " + Store().string() + " cannot be used: its log " +
-            Companion("-wal").string() +
-            " is damaged: frame 1 does not match its checksum, and a change committed after it "
-            "follows in frame ",
-        MoveAsideAll()));
+    ASSERT_NO_FATAL_FAILURE(ExpectRefused(LogDamaged("frame 1 does not match its checksum, and a "
+                                                     "change committed after it follows in frame "),
+                                          MoveAsideAll()));
     for (const char* folder : kExampleFolders)
         EXPECT_TRUE(fs::exists(UserData() / "local" / folder / "config.txt")) << folder;
 
@@ -225,10 +229,10 @@ TEST_F(TableStoreRefusalE2E, ADamagedStoredChecksumBeforeTheLastCommitFrameStops
     log[frames.At(damaged) + 16 + 5] ^= 0x20;
     e2e::WriteFile(Companion("-wal"), log);
     ASSERT_NO_FATAL_FAILURE(ExpectRefused(
-        "the asset table " + Store().string() + " cannot be used: its log " +
-            Companion("-wal").string() + " is damaged: frame " + std::to_string(damaged) +
-            " does not match its checksum, and a change committed after it follows in frame " +
-            std::to_string(frames.lastCommit),
+        LogDamaged("frame " + std::to_string(damaged) +
+                   " does not match its checksum, and a change committed after it follows in "
+                   "frame " +
+                   std::to_string(frames.lastCommit)),
         MoveAsideAll()));
     for (const char* folder : kExampleFolders)
         EXPECT_TRUE(fs::exists(UserData() / "local" / folder / "config.txt")) << folder;
@@ -237,7 +241,9 @@ TEST_F(TableStoreRefusalE2E, ADamagedStoredChecksumBeforeTheLastCommitFrameStops
 // A failing disk's 4 KiB block of zeros over the header of the frame before the last commit
 // frame: that frame no longer carries the log's salts, and the commit frame after it runs on
 // from neither of its checksums, but SQLite never writes a frame of the log's salts after
-// one of other salts, so the start stops instead of dropping the last two changes.
+// one of other salts, so the start stops instead of dropping the last two changes. The
+// block starts in the frame before, the commit frame of the second install, and the
+// refusal names that frame, the first damaged one.
 TEST_F(TableStoreRefusalE2E, AZeroedBlockBeforeTheLastCommitFrameStopsTheStart) {
     ASSERT_NO_FATAL_FAILURE(InstallExamplesAndKill());
     std::string log = ReadBytes(Companion("-wal"));
@@ -245,13 +251,49 @@ TEST_F(TableStoreRefusalE2E, AZeroedBlockBeforeTheLastCommitFrameStopsTheStart) 
     ASSERT_GE(frames.lastCommit, 3u);
     const size_t damaged = frames.lastCommit - 1;
     const size_t block = (frames.At(damaged) + 8) / 4096 * 4096;
+    ASSERT_LT(block, frames.At(damaged));
+    ASSERT_NE(BigEndianWord(log, frames.At(damaged - 1) + 4), 0u) << "a commit frame before";
     log.replace(block, 4096, std::string(4096, '\0'));
     e2e::WriteFile(Companion("-wal"), log);
+    ASSERT_NO_FATAL_FAILURE(ExpectRefused(
+        LogDamaged("frame " + std::to_string(damaged - 1) +
+                   " does not match its checksum, and a change committed after it follows in "
+                   "frame " +
+                   std::to_string(frames.lastCommit)),
+        MoveAsideAll()));
+}
+
+// A failing disk's 512-byte sector of zeros where the checksum stored in a commit frame
+// starts, with a commit frame after it: 64 frames in the log, the three installs and then
+// changes of one frame each (the keywords of one asset). With the store's 4 KiB pages,
+// frame 63's header ends a sector, so its page number, commit word and salts stay, and the
+// commit frame after it runs on from neither of its checksums; but the daemon answered frame
+// 63's change only once it was on disk, so the start stops instead of dropping the last two
+// changes as a torn tail.
+TEST_F(TableStoreRefusalE2E, AZeroedSectorOverACommitFramesChecksumStopsTheStart) {
+    for (const char* example : kExamples)
+        ASSERT_NO_FATAL_FAILURE(Install(example));
+    const size_t frameCount = 64;
+    for (int change = 0; LogFrames(ReadBytes(Companion("-wal"))).whole < frameCount; ++change) {
+        ASSERT_LT(change, 64);
+        install_.WriteFile("KeywordsDump.dat", std::string(kExampleKuids[0]) + " \"coal;" +
+                                                   std::to_string(change) + "\"\r\n");
+        const ToolResult result = install_.Run({"importkeywords"});
+        ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    }
+    ASSERT_NO_FATAL_FAILURE(Kill());
+    std::string log = ReadBytes(Companion("-wal"));
+    const LogFrames frames(log);
+    ASSERT_EQ(frames.whole, frameCount);
+    ASSERT_EQ(frames.lastCommit, frameCount);
+    const size_t sector = frames.At(frameCount - 1) + 16;
+    ASSERT_EQ(sector, 255488u);
+    ASSERT_NE(BigEndianWord(log, sector - 12), 0u) << "frame 63 is a commit frame";
+    log.replace(sector, 512, std::string(512, '\0'));
+    e2e::WriteFile(Companion("-wal"), log);
     ASSERT_NO_FATAL_FAILURE(
-        ExpectRefused("the asset table " + Store().string() + " cannot be used: its log " +
-                          Companion("-wal").string() + " is damaged: frame " +
-                          std::to_string(damaged) + " does not carry the log's salts, and frame " +
-                          std::to_string(frames.lastCommit) + " after it carries them",
+        ExpectRefused(LogDamaged("frame 63 does not match its checksum, and a "
+                                 "change committed after it follows in frame 64"),
                       MoveAsideAll()));
 }
 

@@ -1,10 +1,10 @@
 // The reader of the store's write-ahead log: hand-made logs (their fields and checksums
 // written out here from SQLite's documented format) tell a damaged frame that a committed
-// change follows, which SQLite would drop unseen, or a frame of the log's salts after one of
-// other salts, from a torn tail (counted) and from the leftovers of an earlier generation of
-// the log; a hole is passed over unread and no byte
-// is read twice; only a plain file is read; and a log SQLite itself wrote reads whole, across
-// the chunks the reader takes at a time.
+// change follows, which SQLite would drop unseen, a damaged commit frame that another
+// commit follows, or a frame of the log's salts after one of other salts, from a torn tail
+// (counted) and from the leftovers of an earlier generation of the log; a hole is passed
+// over unread and no byte is read twice; only a plain file is read; and a log SQLite itself
+// wrote reads whole, across the chunks the reader takes at a time.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -24,23 +24,28 @@ constexpr uint32_t kBigEndianMagic = 0x377f0683;
 constexpr uint32_t kPageSize = 512;
 constexpr size_t kHeaderBytes = 32;
 constexpr size_t kFrameBytes = 24 + kPageSize;
+// The page size the store itself has.
+constexpr uint32_t kStorePageSize = 4096;
+constexpr size_t kStoreFrameBytes = 24 + kStorePageSize;
 
 struct Salts {
     uint32_t first;
     uint32_t second;
 };
 constexpr Salts kSalts = {0x01020304, 0x05060708};
+// The salts of an earlier generation of the log.
+constexpr Salts kOlderSalts = {0x01020303, 0x7a7b7c7d};
 
 void PutBigEndian(std::string& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
         out += static_cast<char>(value >> shift & 0xFF);
 }
 
-// The log's header: magic, version 3007000, page size 512, checkpoint 0, the salts, and the
+// The log's header: magic, version 3007000, the page size, checkpoint 0, the salts, and the
 // checksum of the 24 bytes before it.
-std::string Header(uint32_t magic, uint32_t sum1, uint32_t sum2) {
+std::string Header(uint32_t magic, uint32_t sum1, uint32_t sum2, uint32_t pageSize = kPageSize) {
     std::string header;
-    for (uint32_t field : {magic, 3007000u, kPageSize, 0u, kSalts.first, kSalts.second, sum1, sum2})
+    for (uint32_t field : {magic, 3007000u, pageSize, 0u, kSalts.first, kSalts.second, sum1, sum2})
         PutBigEndian(header, field);
     return header;
 }
@@ -48,11 +53,11 @@ std::string Header(uint32_t magic, uint32_t sum1, uint32_t sum2) {
 // A frame: its header (page, size after a commit or 0, salts, checksum) and a page whose
 // byte i is fill + i.
 std::string Frame(uint32_t page, uint32_t commit, uint8_t fill, uint32_t sum1, uint32_t sum2,
-                  Salts salts = kSalts) {
+                  uint32_t pageSize = kPageSize) {
     std::string frame;
-    for (uint32_t field : {page, commit, salts.first, salts.second, sum1, sum2})
+    for (uint32_t field : {page, commit, kSalts.first, kSalts.second, sum1, sum2})
         PutBigEndian(frame, field);
-    for (uint32_t i = 0; i < kPageSize; ++i)
+    for (uint32_t i = 0; i < pageSize; ++i)
         frame += static_cast<char>((fill + i) & 0xFF);
     return frame;
 }
@@ -66,9 +71,18 @@ const std::string kFrame3 = Frame(3, 0, 0x33, 0xb0c4bf62, 0x57f7cdeb);
 const std::string kFrame4 = Frame(1, 3, 0x44, 0x67c21c2d, 0x4dd633e5);
 const std::string kLog = kHeader + kFrame1 + kFrame2 + kFrame3 + kFrame4;
 
+// A log of the store's 4 KiB pages, of little-endian checksums: frame 1 (the commit of a
+// 1-page store), frames 2 and 3 (the commit of 2 pages), then frame 4 (a commit of 2 pages),
+// a change of one frame right after one whose commit frame is the frame before.
+const std::string kStoreLog = Header(kLittleEndianMagic, 0xd8ea0514, 0x98d8e2be, kStorePageSize) +
+                              Frame(1, 1, 0x61, 0xfe1f3e8c, 0x71d27a79, kStorePageSize) +
+                              Frame(2, 0, 0x72, 0xcf4a2548, 0xbfc990f7, kStorePageSize) +
+                              Frame(1, 2, 0x83, 0xbe938bc0, 0x22581df4, kStorePageSize) +
+                              Frame(2, 2, 0x94, 0xaba7ad2c, 0xcca6379c, kStorePageSize);
+
 // Where frame n (from 1) starts.
-size_t FrameAt(int n) {
-    return kHeaderBytes + static_cast<size_t>(n - 1) * kFrameBytes;
+size_t FrameAt(int n, size_t frameBytes = kFrameBytes) {
+    return kHeaderBytes + static_cast<size_t>(n - 1) * frameBytes;
 }
 
 std::string Flipped(std::string bytes, size_t at) {
@@ -76,18 +90,18 @@ std::string Flipped(std::string bytes, size_t at) {
     return bytes;
 }
 
+// The log with the frame that starts at at carrying the salts of an earlier generation.
+std::string WithOlderSalts(std::string log, size_t at) {
+    std::string salts;
+    PutBigEndian(salts, kOlderSalts.first);
+    PutBigEndian(salts, kOlderSalts.second);
+    return log.replace(at + 8, 8, salts);
+}
+
 // Frames 3 and 4 with other salts: what an earlier generation of the log left after the
 // frames of the present one.
 std::string WithLeftovers() {
-    std::string log = kLog;
-    const Salts older = {0x01020303, 0x7a7b7c7d};
-    for (int n : {3, 4}) {
-        std::string salts;
-        PutBigEndian(salts, older.first);
-        PutBigEndian(salts, older.second);
-        log.replace(FrameAt(n) + 8, 8, salts);
-    }
-    return log;
+    return WithOlderSalts(WithOlderSalts(kLog, FrameAt(3)), FrameAt(4));
 }
 
 // Reads the log's bytes as the check asks for them, counting the bytes read; with holes,
@@ -219,6 +233,53 @@ TEST(WalFrames, ADamagedFrameFollowedByACommittedChangeIsDamage) {
         if (check.damaged) continue;
         EXPECT_EQ(check.tornFrames, c.tornFrames);
         EXPECT_EQ(check.tornBytes, c.tornBytes);
+    }
+}
+
+// The store's log with a failing disk's block of zeros (a 512-byte sector, 1 KiB, 4 KiB)
+// from the checksum stored in frame n on: the frame keeps its page number, its commit word
+// and its salts, and its checksum and the start of its page are zeros.
+std::string ZeroedFromChecksum(std::string log, int n, size_t block) {
+    return log.replace(FrameAt(n, kStoreFrameBytes) + 16, block, std::string(block, '\0'));
+}
+
+// A block of zeros from a frame's checksum on leaves a frame that runs on from neither its
+// stored checksum nor the one its bytes give. Over a commit frame followed by a commit frame
+// of the log's salts it is damage: that commit was on disk before the next change began, so
+// neither a kill nor a power cut leaves it torn. Over a frame of a change whose commit frame
+// follows it is what a power cut in the middle of that change's flush leaves, a torn tail,
+// and so over the last commit frame or before leftovers of an earlier generation.
+TEST(WalFrames, AZeroedBlockOverACommitFramesChecksumBeforeACommitIsDamage) {
+    const std::string beforeFrame4 = kStoreLog.substr(0, FrameAt(4, kStoreFrameBytes));
+    const std::string leftoverFrame4 = WithOlderSalts(kStoreLog, FrameAt(4, kStoreFrameBytes));
+    for (const size_t block : {512, 1024, 4096}) {
+        const struct {
+            const char* what;
+            std::string log;
+            uint64_t kept;
+            const char* damage; // empty: not damaged
+            uint64_t tornFrames = 0;
+        } cases[] = {
+            {"the commit frame before the last one", ZeroedFromChecksum(kStoreLog, 3, block), 1,
+             "frame 3 does not match its checksum, and a change committed after it follows in "
+             "frame 4"},
+            {"the frame before the last commit frame, of the same change",
+             ZeroedFromChecksum(beforeFrame4, 2, block), 1, "", 2},
+            {"the last commit frame", ZeroedFromChecksum(kStoreLog, 4, block), 3, "", 1},
+            {"a commit frame before a commit frame of an earlier generation",
+             ZeroedFromChecksum(leftoverFrame4, 3, block), 1, "", 2},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", a block of " + std::to_string(block));
+            const WalCheck check = Check(c.log);
+            EXPECT_EQ(check.damaged, *c.damage != '\0');
+            EXPECT_EQ(check.why, c.damage);
+            EXPECT_EQ(check.frames, c.log.size() / kStoreFrameBytes);
+            EXPECT_EQ(check.kept, c.kept);
+            if (check.damaged) continue;
+            EXPECT_EQ(check.tornFrames, c.tornFrames);
+            EXPECT_EQ(check.tornBytes, c.tornFrames * kStoreFrameBytes);
+        }
     }
 }
 
