@@ -54,7 +54,7 @@
 #include "daemon/server/daemon_signals.h"
 #include "daemon/server/database_claim.h"
 #include "daemon/server/installation_paths.h"
-#include "daemon/server/start_gate.h"
+#include "daemon/server/script_gate.h"
 #include "daemon/store/daemon_log.h"
 #include "daemon/store/table_store.h"
 #include "engine/file.h"
@@ -120,12 +120,12 @@ std::string WithdrawalFailed(const std::filesystem::path& userData, const std::s
                    "serving");
 }
 
-// Scripted mode's gate before the start-up repair (start_gate.h).
-std::function<void()> StartGate(const std::string& path) {
+// Scripted mode's gate before the start-up repair or the store's close (script_gate.h).
+std::function<void()> ScriptGate(const std::string& path) {
     if (path.empty()) return {};
     return [path] {
         std::string error;
-        if (!WaitForStartGate(path, error)) std::fprintf(stderr, "kavdaemon: %s\n", error.c_str());
+        if (!WaitForScriptGate(path, error)) std::fprintf(stderr, "kavdaemon: %s\n", error.c_str());
     };
 }
 
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
                       userData.string() + ": " + std::strerror(errno);
         return false;
     };
-    options.beforeRepair = StartGate(script.startGate);
+    options.beforeRepair = ScriptGate(script.startGate);
     options.publishing = [&signals] { signals.EndStart(); };
     DaemonServer server(options);
     InstallDaemonScript(script, server);
@@ -210,5 +210,7 @@ int main(int argc, char** argv) {
         break;
     }
     signals.Serve(server);
+    // The store closes, and the database's lock goes, as main's locals end.
+    if (const std::function<void()> closeGate = ScriptGate(script.closeGate)) closeGate();
     return 0;
 }

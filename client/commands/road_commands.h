@@ -8,7 +8,7 @@
 
 namespace KodrinUtil {
 
-int CommandCloseKAVDaemon(CommandContext& context); // always 0
+int CommandCloseKAVDaemon(CommandContext& context); // -1 while the database is still held
 int CommandInstallFromFPX(CommandContext& context); // 0 once the KUID parsed
 int CommandKAVCommandHost(CommandContext& context); // always 0
 int CommandImportConsists(CommandContext& context);

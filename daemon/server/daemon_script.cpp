@@ -197,7 +197,7 @@ bool ReadDaemonScript(const ACSChunkRef& soup, DaemonScript& out, std::string& e
     if (!CheckTagNames(soup,
                        {"handshake", "requests", "jobs", "assets", "settings", "localuser",
                         "authors", "urls", "builds", "repair", "archive-race", "kill-after",
-                        "start-gate"},
+                        "start-gate", "close-gate"},
                        "script", error)) {
         return false;
     }
@@ -211,6 +211,7 @@ bool ReadDaemonScript(const ACSChunkRef& soup, DaemonScript& out, std::string& e
     out.archiveRace = std::string(soup.GetNamedTag(Kiv::PString("archive-race")).View());
     out.killAfter = std::string(soup.GetNamedTag(Kiv::PString("kill-after")).View());
     out.startGate = std::string(soup.GetNamedTag(Kiv::PString("start-gate")).View());
+    out.closeGate = std::string(soup.GetNamedTag(Kiv::PString("close-gate")).View());
     if (soup.HasTag(Kiv::PString("kill-after")) && !IsKillStep(out.killAfter)) {
         return Fail(error, "kill-after", "unknown step \"" + out.killAfter + "\"");
     }

@@ -48,8 +48,12 @@
 //                                     is done (kill_point.h names the steps)
 //
 //   start-gate "/path/of/a/file"      the start waits, just before the start-up repair,
-//                                     until that file exists (start_gate.h): a long
+//                                     until that file exists (script_gate.h): a long
 //                                     repair whose end the test chooses
+//
+//   close-gate "/path/of/a/file"      the end waits, its links closed and its port
+//                                     withdrawn, just before the store is closed, until
+//                                     that file exists: a slow close (a stalled disk)
 //
 // Entries of one request id answer in file order, each for its times; when every counted
 // entry is used up the daemon answers as it would without a script. Unknown tags and bad
@@ -95,6 +99,7 @@ struct DaemonScript {
     std::string archiveRace;     // the folder installed during each archive; empty: none
     std::string killAfter;       // the step the daemon is killed after; empty: none
     std::string startGate;       // the file the start waits for; empty: none
+    std::string closeGate;       // the file the end waits for; empty: none
     // The script itself, for the seeding sections (asset_table_seed.h).
     ACSChunkRef seed;
 };

@@ -40,7 +40,11 @@ std::string HeldBy(const std::filesystem::path& userData) {
                                     : std::string("another process");
     if (!holder) return database + " is held by another daemon";
     if (holder->holderFault.empty()) {
-        return database + " is served by " + process + " (IPC folder " + holder->ipcFolder + ")";
+        // An ending holder has withdrawn its port without starting: it serves no more.
+        const std::string state = !holder->starting && holder->port == 0
+                                      ? " is still held by " + process + ", which is ending"
+                                      : " is served by " + process;
+        return database + state + " (IPC folder " + holder->ipcFolder + ")";
     }
     return database + " is locked by " + process + ", whose holder file " +
            (userData / kDatabaseHolderName).string() + " cannot be read (" + holder->holderFault +

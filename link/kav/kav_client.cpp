@@ -248,7 +248,7 @@ bool KAVClient::ReceiveInt32(int32_t& value, bool dropOnFailure) {
     return true;
 }
 
-void KAVClient::CloseDaemon() {
+std::string KAVClient::CloseDaemon() {
     KAVClientState& state = ClientState();
     {
         Kiv::SingleLock hold(state.optionsLock);
@@ -256,20 +256,30 @@ void KAVClient::CloseDaemon() {
     }
     BufferStream request;
     BufferStream reply;
-    // A request that never reached the daemon would leave nothing to wait for; a link lost
-    // on the way is not connected any more anyway.
-    if (!Transact(KAVLink::Request::kCloseDaemon, request.Stream(), reply.Stream())) return;
+    // A request lost on the way may have reached the daemon all the same: whether it ends is
+    // told by the link and the database's lock alike.
+    Transact(KAVLink::Request::kCloseDaemon, request.Stream(), reply.Stream());
     const KAVClientEnvironment environment = CurrentEnvironment();
-    while (state.connected.load())
+    const Kiv::File::Path database = environment.databasePath();
+    const auto holder = [&environment, &database] {
+        return environment.databaseHolder ? environment.databaseHolder(database) : 0;
+    };
+    int64_t waited = 0;
+    const auto pause = [&environment, &waited] {
         environment.sleep(environment.closePollMs);
+        waited += std::max<int64_t>(environment.closePollMs, 1);
+    };
     // The daemon closes its store, folding the log into it, after its links: once its lock
     // on the database is gone, the store's files may be copied or replaced.
-    if (!environment.databaseHeld) return;
-    const Kiv::File::Path database = environment.databasePath();
-    for (int64_t waited = 0;
-         waited < KAVClientEnvironment::kCloseEndWaitMs && environment.databaseHeld(database);
-         waited += std::max<int64_t>(environment.closePollMs, 1))
-        environment.sleep(environment.closePollMs);
+    while (state.connected.load() && waited < KAVClientEnvironment::kCloseEndWaitMs)
+        pause();
+    int32_t holding = holder();
+    while (holding != 0 && waited < KAVClientEnvironment::kCloseEndWaitMs) {
+        pause();
+        holding = holder();
+    }
+    if (holding == 0 && !state.connected.load()) return {};
+    return KAVStillEnding(database, holding);
 }
 
 bool KAVClient::IsStarted() {

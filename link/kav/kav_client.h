@@ -86,9 +86,11 @@ class KAVClient : public KAVAssetRequests, public KAVSettingsRequests {
     static bool SendRaw(const void* bytes, size_t n);
     static bool ReceiveRaw(void* buffer, size_t n, bool dropOnFailure);
 
-    // Asks the daemon to end (request 270) and returns once it has closed the link and let go
-    // of the database, its store closed (waited for up to kCloseEndWaitMs).
-    static void CloseDaemon();
+    // Asks the daemon to end (request 270) and waits, kCloseEndWaitMs in all, until it has
+    // closed the link and let go of the database, its store closed: empty then, otherwise
+    // the sentence that names the process still holding it and what to do
+    // (KAVStillEnding).
+    static std::string CloseDaemon();
     // Runs the queued main-thread jobs (the notifications among them) and advances the job
     // clock; the command host's loop and long downloads call it.
     static void PumpMainThread();

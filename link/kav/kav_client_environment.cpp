@@ -18,7 +18,7 @@ KAVClientEnvironment KAVClientEnvironment::Defaults() {
     environment.launchDaemon = [] { return KAVDaemonLauncher::Launch(); };
     environment.unreachable = KAVUnreachableDatabase;
     environment.startingDaemon = KAVStartingDaemon;
-    environment.databaseHeld = KAVDatabaseHeld;
+    environment.databaseHolder = KAVDatabaseHolder;
     environment.notice = [](const std::string& line) {
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);

@@ -2,10 +2,10 @@
 // names in the handshake, the port lookup of one connection attempt, the launch of the
 // daemon, the look at why no daemon can serve the database or whether one is starting, the
 // line said while a start waits for it, and the sleeps between connection attempts and
-// between the polls of KAVClient::CloseDaemon, and whether the daemon it closed still holds
-// the database. The process runs
-// with the defaults; tests put a peer of their own and a fast clock behind them. The wait
-// between attempts is KAVStartSchedule::WaitMs.
+// between the polls of KAVClient::CloseDaemon, and who still holds the database the daemon
+// it closed served. The process runs with the defaults; tests put a peer of their own and a
+// fast clock behind them. The wait between attempts is KAVStartSchedule::WaitMs; the close
+// counts its wait in polls of closePollMs.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,8 @@
 
 struct KAVClientEnvironment {
     static constexpr int64_t kDefaultClosePollMs = 100;
-    // How long KAVClient::CloseDaemon waits, once the link is closed, for the database's
-    // lock to go (a daemon ending at the same moment a new one takes it is not waited out).
+    // How long KAVClient::CloseDaemon waits in all for the daemon to close the link and
+    // then let go of the database's lock.
     static constexpr int64_t kCloseEndWaitMs = 10000;
 
     // KAVUserData::GetDatabasePath.
@@ -34,9 +34,9 @@ struct KAVClientEnvironment {
     // KAVStartingDaemon: the daemon that holds the database and is still starting, 0 when
     // none; none: no daemon is taken to be starting.
     std::function<int32_t(const Kiv::File::Path& databasePath)> startingDaemon;
-    // KAVDatabaseHeld: whether a process still holds the database; none: the close does
-    // not wait for the daemon to end.
-    std::function<bool(const Kiv::File::Path& databasePath)> databaseHeld;
+    // KAVDatabaseHolder: the process that holds the database, 0 when none does, -1 when one
+    // not named yet does; none: the close waits for the link alone.
+    std::function<int32_t(const Kiv::File::Path& databasePath)> databaseHolder;
     // Says a line while the start waits (standard error); none: nothing is said.
     std::function<void(const std::string& line)> notice;
     // Kiv::Time::Delay.

@@ -47,6 +47,14 @@ bool IsAlive(int32_t processId) {
     return processId > 0 && Kiv::Thread::IsProcessAlive(processId);
 }
 
+// The database's folder as a user names it; the path itself when it names none.
+std::string DatabaseFolderOf(const Kiv::File::Path& databasePath) {
+    KAVDiscoveryNames names;
+    return BuildDiscoveryNames(databasePath.View(), names)
+               ? Kiv::PathPolicy::Resolve(names.databaseFolder)
+               : std::string(databasePath.View());
+}
+
 std::string EndAndRetry(int32_t processId) {
     return "end that process (kill " + std::to_string(processId) + ") and run the command again.";
 }
@@ -112,6 +120,20 @@ std::string StillStarting(const std::string& databaseFolder, int32_t processId) 
            "command again once it has finished.";
 }
 
+// The holder has withdrawn its port as it ends, and has not let go of the database in
+// as long as waiter waits for it; again is what to run once it has.
+std::string StillEnding(const std::string& databaseFolder, int32_t processId, const char* waiter,
+                        const char* again) {
+    const std::string named = processId > 0 ? " process " + std::to_string(processId) : "";
+    std::string text = "The asset-database daemon" + named +
+                       " is still ending and holds the database in " + databaseFolder +
+                       " after as long as " + waiter + " waits for it; run " + again +
+                       " again once it has ended";
+    if (processId <= 0) return text + ".";
+    return text + ", or end it first (kill -KILL " + std::to_string(processId) +
+           "; a daemon loses nothing to a kill).";
+}
+
 std::string HolderFileFault(const std::string& databaseFolder, const DatabaseHolder& holder) {
     const std::string holderPath =
         (std::filesystem::path(databaseFolder) / kDatabaseHolderName).string();
@@ -162,7 +184,11 @@ std::string HolderOutOfReach(std::string_view databasePath, const std::string& d
         return launch.attemptsSpent ? StillStarting(databaseFolder, holder.processId)
                                     : std::string();
     }
-    if (holder.port == 0) return {};
+    if (holder.port == 0) {
+        return launch.attemptsSpent
+                   ? StillEnding(databaseFolder, holder.processId, "a command", "the command")
+                   : std::string();
+    }
     return PublishedHolderOutOfReach(databasePath, databaseFolder, names, holder, launch);
 }
 
@@ -215,19 +241,24 @@ int32_t KAVStartingDaemon(const Kiv::File::Path& databasePath) {
     return IsStopped(holder->processId) ? 0 : holder->processId;
 }
 
-bool KAVDatabaseHeld(const Kiv::File::Path& databasePath) {
+int32_t KAVDatabaseHolder(const Kiv::File::Path& databasePath) {
     KAVDiscoveryNames names;
-    if (!BuildDiscoveryNames(databasePath.View(), names)) return false;
-    return FindDatabaseHolder(Kiv::PathPolicy::Resolve(names.databaseFolder)).has_value();
+    if (!BuildDiscoveryNames(databasePath.View(), names)) return 0;
+    const std::optional<DatabaseHolder> holder =
+        FindDatabaseHolder(Kiv::PathPolicy::Resolve(names.databaseFolder));
+    if (!holder) return 0;
+    return holder->processId > 0 ? holder->processId : -1;
+}
+
+std::string KAVStillEnding(const Kiv::File::Path& databasePath, int32_t processId) {
+    return StillEnding(DatabaseFolderOf(databasePath), processId, "closekavdaemon",
+                       "closekavdaemon");
 }
 
 std::string KAVWaitingForDaemon(const Kiv::File::Path& databasePath, int32_t processId) {
-    KAVDiscoveryNames names;
-    const std::string databaseFolder = BuildDiscoveryNames(databasePath.View(), names)
-                                           ? Kiv::PathPolicy::Resolve(names.databaseFolder)
-                                           : std::string(databasePath.View());
     return "Waiting for the asset-database daemon process " + std::to_string(processId) +
-           ": it is starting, reading and repairing the database in " + databaseFolder + ".";
+           ": it is starting, reading and repairing the database in " +
+           DatabaseFolderOf(databasePath) + ".";
 }
 
 std::string KAVStartFailureStamp(const Kiv::File::Path& databasePath) {

@@ -7,6 +7,8 @@
 //    once the start has launched a daemon, a wait after the first look, since a daemon
 //    writes its holder file the moment it takes the lock);
 //  - the holder says it is still starting once the start has given up waiting for it;
+//  - the holder is ending (its port withdrawn, as after `closekavdaemon`) once the start has
+//    given up waiting for it;
 //  - the holder publishes its port through an IPC folder whose discovery files are gone;
 //  - the holder publishes its port through this client's IPC folder and every attempt of
 //    the start left the handshake on that port unanswered (asked once the attempts are spent);
@@ -17,8 +19,8 @@
 //    wrote why (foundation/ipc/start_failure.h), or it ended without a word.
 // A holder whose port is not published yet is waited for: one that says it is starting
 // (it reads and repairs the database first) for as long as KAVStartingDaemon tells so, up
-// to the start's limit; any other until the attempts are spent, when what the launched
-// daemon wrote is the last word.
+// to the start's limit; any other until the attempts are spent, when one still there is
+// named as above, and otherwise what the launched daemon wrote is the last word.
 #pragma once
 
 #include <cstdint>
@@ -45,9 +47,13 @@ std::string KAVUnreachableDatabase(const Kiv::File::Path& databasePath, const KA
 // The process id of the daemon that holds the database and says it is still starting,
 // when it is alive and not stopped; 0 otherwise.
 int32_t KAVStartingDaemon(const Kiv::File::Path& databasePath);
-// Whether a process holds the database's lock: a daemon that has closed its link to a close
-// request holds it until it has closed its store, its log folded in.
-bool KAVDatabaseHeld(const Kiv::File::Path& databasePath);
+// The process that holds the database's lock, 0 when none does, -1 when one does that has
+// not said who it is yet: a daemon that has closed its link to a close request holds it
+// until it has closed its store, its log folded in.
+int32_t KAVDatabaseHolder(const Kiv::File::Path& databasePath);
+// Why `closekavdaemon` fails: the daemon it closed (processId, as KAVDatabaseHolder gives
+// it; 0 or less when not known) still holds the database after as long as the close waits.
+std::string KAVStillEnding(const Kiv::File::Path& databasePath, int32_t processId);
 // The line a start prints once it has waited a while for that daemon.
 std::string KAVWaitingForDaemon(const Kiv::File::Path& databasePath, int32_t processId);
 // The stamp of the database's start failure file (StartFailureStamp), taken before a launch.

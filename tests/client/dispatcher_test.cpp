@@ -148,7 +148,10 @@ TEST_F(DispatcherTest, FPXParseOfAnUnreadableArchiveFailsAndSendsNothing) {
     EXPECT_EQ(RequestsSent(kAllRequests), 0u);
 }
 
-TEST_F(DispatcherTest, CloseKAVDaemonEndsTheDaemonAndSucceedsWhateverHappens) {
+// The daemon of this process closes its links at its own pace; once it has, and again
+// with no daemon left, the close succeeds.
+TEST_F(DispatcherTest, CloseKAVDaemonEndsTheDaemonAndSucceedsOnceItHasEnded) {
+    SleepInRealTime();
     EXPECT_EQ(Run({"closekavdaemon"}), 0);
     EXPECT_TRUE(WaitUntilDisconnected());
     EXPECT_EQ(server_->WaitForExit(), DaemonExit::kCloseRequest);

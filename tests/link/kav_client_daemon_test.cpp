@@ -175,7 +175,8 @@ TEST_F(KAVClientDaemonTest, ReplyWithAWrongIdLeavesTheLinkInStep) {
 
 TEST_F(KAVClientDaemonTest, CloseDaemonReturnsWhenTheDaemonHasEnded) {
     ASSERT_TRUE(KAVClient::Start(StartupOptions()));
-    KAVClient::CloseDaemon();
+    SleepInRealTime();
+    EXPECT_EQ(KAVClient::CloseDaemon(), "");
     EXPECT_FALSE(KAVClient::IsConnected());
     EXPECT_EQ(server_->WaitForExit(), DaemonExit::kCloseRequest);
 }

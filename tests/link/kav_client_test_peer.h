@@ -1,7 +1,8 @@
 // Test support of the daemon link: a raw-socket daemon peer whose every byte a test writes
 // by hand, and a fixture that puts the client's environment in front of it (port lookup,
-// a launch counter, sleeps that return at once). Every read of the peer has a deadline,
-// so a client that sends too little fails the test instead of hanging it.
+// a launch counter, sleeps that return at once unless a test asks for real ones). Every
+// read of the peer has a deadline, so a client that sends too little fails the test
+// instead of hanging it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -188,6 +189,12 @@ class KAVClientTest : public ::testing::Test {
     static constexpr const char* kDatabasePath = "/kav/userdata/assets.tdx";
 
     void SetUp() override {
+        KAVClient::SetEnvironment(TestEnvironment());
+        port_.store(peer_.Port());
+    }
+
+    // The peer's port, the launch counter and sleeps that are only counted.
+    KAVClientEnvironment TestEnvironment() {
         KAVClientEnvironment environment;
         environment.databasePath = [] { return Kiv::File::Path(kDatabasePath); };
         environment.lookUpPort = [this](const Kiv::File::Path&) {
@@ -198,13 +205,24 @@ class KAVClientTest : public ::testing::Test {
             launches_.fetch_add(1);
             return 0u;
         };
-        environment.sleep = [this](int64_t ms) {
-            std::lock_guard<std::mutex> hold(sleepsMutex_);
-            sleeps_.push_back(ms);
-        };
+        environment.sleep = [this](int64_t ms) { CountSleep(ms); };
         environment.closePollMs = 1;
+        return environment;
+    }
+    void CountSleep(int64_t ms) {
+        std::lock_guard<std::mutex> hold(sleepsMutex_);
+        sleeps_.push_back(ms);
+    }
+
+    // Sleeps that also take their time, for KAVClient::CloseDaemon against a daemon of this
+    // process that closes its links at its own pace: the close's bound is then real time.
+    void SleepInRealTime() {
+        KAVClientEnvironment environment = TestEnvironment();
+        environment.sleep = [this](int64_t ms) {
+            CountSleep(ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        };
         KAVClient::SetEnvironment(environment);
-        port_.store(peer_.Port());
     }
 
     void TearDown() override {

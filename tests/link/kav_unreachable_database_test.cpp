@@ -330,6 +330,32 @@ TEST_F(KAVUnreachableDatabaseTest, AStartWaitsForAStartingHolderAndSaysSo) {
     KAVClient::ResetEnvironment();
 }
 
+// A holder that has withdrawn its port without starting is ending (after `closekavdaemon`,
+// its store still closing, as on a stalled disk): while the start has attempts left it is
+// waited for, then it is named with what to do, not left to a bare "Init failed"; once it
+// is gone, the words of the daemon the start launched are the last. KAVDatabaseHolder names
+// it while it holds the database.
+TEST_F(KAVUnreachableDatabaseTest, AnEndingHolderIsWaitedForThenNamed) {
+    const Kiv::File::Path database = KAVUserData::GetDatabasePath();
+    EXPECT_EQ(KAVDatabaseHolder(database), 0);
+    Hold(install_.Ipc());
+    ASSERT_TRUE(lock_.SetPublishedPort(0));
+    EXPECT_EQ(KAVDatabaseHolder(database), getpid());
+    ASSERT_TRUE(WriteStartFailure(userData_, getpid(), "the launched daemon's reason"));
+    const uint32_t launched = static_cast<uint32_t>(getpid());
+    EXPECT_EQ(Ask(), "");
+    EXPECT_EQ(Ask({true, launched, false}), "");
+    EXPECT_EQ(Ask({true, launched, true}),
+              Substituted("The asset-database daemon process % is still ending and holds the "
+                          "database in $U after as long as a command waits for it; run the "
+                          "command again once it has ended, or end it first (kill -KILL %; a "
+                          "daemon loses nothing to a kill)."));
+    lock_.Release();
+    EXPECT_EQ(KAVDatabaseHolder(database), 0);
+    EXPECT_EQ(Ask({true, launched, true}),
+              "The asset-database daemon could not start: the launched daemon's reason.");
+}
+
 // A holder still starting (no port published yet) is waited for. A holder file that does
 // not read is judged only once the start has spent its attempts: a daemon that has just
 // taken the lock writes it a moment later, one ending removes it a moment before it lets

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -172,6 +173,35 @@ TEST_F(DatabaseClaimTest, AHolderThatNeverLetsGoIsWaitedForABoundedTime) {
         holder_.Release();
         decoy_.Release();
         gDecoyLockFile.clear();
+    }
+}
+
+// Who holds the database, in the words a daemon that cannot claim it leaves: a holder that
+// serves, or starts, serves it; one that has withdrawn its port is ending, however long it
+// takes to let go, and is never said to serve.
+TEST_F(DatabaseClaimTest, HeldByTellsAnEndingHolderFromAServingOne) {
+    const std::string pid = std::to_string(getpid());
+    const std::string ipc = folder_.Path("ipc");
+    const struct {
+        const char* what;
+        int32_t port; // -1: still starting
+        const char* held;
+    } cases[] = {
+        {"serving", 4321, " is served by process $ (IPC folder %)"},
+        {"starting", -1, " is served by process $ (IPC folder %)"},
+        {"ending", 0, " is still held by process $, which is ending (IPC folder %)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path userData = HeldDatabase(c.what);
+        if (c.port >= 0) {
+            ASSERT_TRUE(holder_.SetPublishedPort(c.port));
+        }
+        std::string held = c.held;
+        held.replace(held.find('$'), 1, pid);
+        held.replace(held.find('%'), 1, ipc);
+        EXPECT_EQ(HeldBy(userData), "the database in " + userData.string() + held);
+        holder_.Release();
     }
 }
 

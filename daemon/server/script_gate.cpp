@@ -1,6 +1,6 @@
 // The folder is watched before the file is looked for, so a file made between the look and
 // the watch is not missed.
-#include "daemon/server/start_gate.h"
+#include "daemon/server/script_gate.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -18,11 +18,11 @@ bool Exists(const std::string& path) {
 
 } // namespace
 
-bool WaitForStartGate(const std::string& path, std::string& error) {
+bool WaitForScriptGate(const std::string& path, std::string& error) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     const int watch = inotify_init1(IN_CLOEXEC);
     if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
-        error = "cannot watch " + folder + " for the start gate: " + std::strerror(errno);
+        error = "cannot watch " + folder + " for the gate: " + std::strerror(errno);
         if (watch >= 0) close(watch);
         return false;
     }
@@ -31,7 +31,7 @@ bool WaitForStartGate(const std::string& path, std::string& error) {
     while (watching && !Exists(path)) {
         const ssize_t got = read(watch, events, sizeof events);
         if (got < 0 && errno != EINTR) {
-            error = "cannot watch " + folder + " for the start gate: " + std::strerror(errno);
+            error = "cannot watch " + folder + " for the gate: " + std::strerror(errno);
             watching = false;
         }
     }
