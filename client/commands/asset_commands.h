@@ -5,6 +5,8 @@
 // required argument is present.
 #pragma once
 
+#include <filesystem>
+
 #include "client/command_context.h"
 #include "engine/pstring.h"
 #include "foundation/kuid/kuid.h"
@@ -22,6 +24,11 @@ bool PrintAssetStatus(const KUID& kuid, ResultsLog& log);
 bool ValidateAsset(const KUID& kuid, ResultsLog& log);
 // The user name of the asset's author; empty when there is none or the asset is unknown.
 Kiv::PString GetAuthorOfAsset(const KUID& kuid);
+// The folder the daemon reads the asset's archive entry from (request 29, value 0), as the
+// engine's file layer finds it; empty when the daemon names none. A writer of the archive
+// names it among its inputs (foundation/files/user_file.h), so the archive never lands on a
+// file of the asset it holds.
+std::filesystem::path ArchivedAssetFolder(const KUID& kuid);
 
 int CommandStatus(CommandContext& context);
 int CommandValidate(CommandContext& context);

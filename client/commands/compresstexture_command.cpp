@@ -4,13 +4,18 @@
 // installation folder. Ctrl+C or a shut-down (SIGINT, SIGTERM) stops the run at its next
 // safe point: no new texture is started or compressed, every description gets its own name
 // back, and the command fails saying how many textures were converted and how many left.
+// A folder that lies in the asset database's own folders, or holds one, is refused before
+// anything is converted (foundation/files/database_files.h): the installed assets are
+// changed by the database alone.
 #include <string>
 
 #include "client/commands/install_commands.h"
 #include "client/commands/road_commands.h"
 #include "content3d/compress_texture_command.h"
 #include "content3d/resource_database_holder.h"
+#include "engine/path_policy.h"
 #include "foundation/crash/interrupt_request.h"
+#include "foundation/files/database_files.h"
 #include "foundation/results/results_log.h"
 #include "link/kav/kav_user_data.h"
 
@@ -26,6 +31,11 @@ int CommandCompressTexture(CommandContext& context) {
     ResourceDatabaseHolder::SetInstallFolder(KAVUserData::GetInstallFolder().c_str());
     Kiv::File::Path folder = AbsoluteArgumentPath(context.Element(2));
     folder.Normalize();
+    std::string refusal;
+    if (!IsApartFromTheDatabase(Kiv::PathPolicy::Resolve(folder.View()), refusal)) {
+        AddError(context.log, (refusal + ".").c_str());
+        return -1;
+    }
     const InterruptRequestScope interruptible;
     TextureRunCounts counts;
     const int32_t result =

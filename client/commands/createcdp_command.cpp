@@ -6,8 +6,11 @@
 // given twice is ignored, since the archive already holds that asset. A request the link
 // lost stops the command with that cause alone, against the asset. The archive replaces an
 // old file only once it is complete; a failed write keeps the old file and says why in the
-// log: the archive's own line, then the path and the system's reason on the next.
+// log: the archive's own line, then the path and the system's reason on the next. It is
+// never a file of the folders the daemon read the assets from, nor one the asset database
+// keeps for itself (foundation/files/user_file.h).
 #include "client/commands/asset_commands.h"
+#include "engine/path_policy.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/results/results_log.h"
 #include "link/kav/kav_client.h"
@@ -17,6 +20,8 @@ namespace KodrinUtil {
 namespace {
 
 constexpr int32_t kArchiveEntryMode = 3;
+// Request 29's value that asks for the asset's folder.
+constexpr int32_t kAssetFolder = 0;
 
 bool IsInstalledLocally(const KUID& kuid) {
     KAVAssetInfo info;
@@ -30,7 +35,9 @@ void SayLinkLost(const KUID& kuid, ResultsLog& log) {
                      "archived; no archive was written.");
 }
 
-bool AddArchivedAsset(CDPArchive& archive, const char* text, ResultsLog& log) {
+// Adds the asset to the archive and the folder the daemon read it from to read.
+bool AddArchivedAsset(CDPArchive& archive, const char* text, UserFileInputs& read,
+                      ResultsLog& log) {
     const KUID kuid = KUID::Parse(text, false);
     if (kuid.IsNull()) {
         AddError(log, "Invalid AssetID.");
@@ -47,10 +54,12 @@ bool AddArchivedAsset(CDPArchive& archive, const char* text, ResultsLog& log) {
     }
     const int32_t errorsBefore = log.ErrorCount();
     const CDPAsset entry = KAVClient::GetArchivedAsset(kuid, &log, kArchiveEntryMode);
+    const std::filesystem::path folder = ArchivedAssetFolder(kuid);
     if (KAVClient::LostRequests() != lost) {
         SayLinkLost(kuid, log);
         return false;
     }
+    if (!folder.empty()) read.push_back(folder);
     const KUID held = entry.GetKUID();
     if (!held.IsNull() && archive.FindAsset(held) >= 0) return true;
     const Kiv::PString error = archive.AddAsset(entry.GetConfig());
@@ -63,6 +72,14 @@ bool AddArchivedAsset(CDPArchive& archive, const char* text, ResultsLog& log) {
 
 } // namespace
 
+std::filesystem::path ArchivedAssetFolder(const KUID& kuid) {
+    Kiv::PString location;
+    Kiv::File::Path folder;
+    KAVClient::LocateAssetFile(kuid, kAssetFolder, location, folder);
+    if (folder.IsEmpty()) return {};
+    return Kiv::PathPolicy::Resolve(folder.View());
+}
+
 int CommandCreateCDP(CommandContext& context) {
     const Kiv::File::Path output(context.Element(2));
     if (!output.IsExt("cdp")) {
@@ -70,11 +87,12 @@ int CommandCreateCDP(CommandContext& context) {
         return -1;
     }
     CDPArchive archive;
+    UserFileInputs read;
     for (int i = 3; i < context.argc; ++i)
-        if (!AddArchivedAsset(archive, context.Element(i), context.log)) return -1;
+        if (!AddArchivedAsset(archive, context.Element(i), read, context.log)) return -1;
     // An archive without assets gets its tables here; adding an asset builds them.
     archive.RebuildTables();
-    const Kiv::PString error = archive.Save(output.c_str());
+    const Kiv::PString error = archive.Save(output.c_str(), read);
     if (error.IsEmpty()) return 0;
     AddErrorWithCause(context.log, error.c_str());
     return -1;

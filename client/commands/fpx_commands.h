@@ -28,8 +28,8 @@ Kiv::String EscapeText(const char* text);
 // The KUIDs' tags in list order, separated by ", "; empty for an empty list.
 Kiv::PString JoinKUIDTags(const KUIDList& list);
 // The asset as the daemon archives it (request 48), in a new archive saved at path, which is
-// never the service's archive it came in (delivered); a save error adds "Unable to write
-// asset to CDP: %s". Always true.
+// never the service's archive it came in (delivered) nor a file of the folder the daemon
+// read the asset from; a save error adds "Unable to write asset to CDP: %s". Always true.
 bool WriteAssetToCDP(const KUID& kuid, const char* path, const char* delivered, ResultsLog& log);
 // The whole of the daemon's thumbnail file, read through the engine's file layer; false with
 // the cause ("cannot read <path>: <reason>") in error. A file longer than any thumbnail

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "client/commands/asset_commands.h"
 #include "client/commands/fpx_commands.h"
 #include "engine/file.h"
 #include "engine/path_policy.h"
@@ -22,9 +23,12 @@ constexpr int32_t kArchiveEntryMode = 3;
 bool WriteAssetToCDP(const KUID& kuid, const char* path, const char* delivered, ResultsLog& log) {
     CDPAsset entry = KAVClient::GetArchivedAsset(kuid, &log, kArchiveEntryMode);
     entry.SetChecksum();
+    const std::filesystem::path folder = ArchivedAssetFolder(kuid);
+    UserFileInputs read = {delivered};
+    if (!folder.empty()) read.push_back(folder);
     CDPArchive archive;
     archive.AddAsset(entry.GetConfig());
-    const Kiv::PString error = archive.Save(path, {delivered});
+    const Kiv::PString error = archive.Save(path, read);
     if (!error.IsEmpty()) {
         const std::string text = std::string("Unable to write asset to CDP: ") + error.c_str();
         AddErrorWithCause(log, text.c_str());

@@ -4,7 +4,9 @@
 // plain file is asked of access(2) before it is replaced, since the rename over it needs only
 // the folder's; a write in place meets the file's own mode when it is opened. An input is
 // the same file as the one found when both have one device and inode number, so a link and
-// a second name of the file are caught alike.
+// a second name of the file are caught alike; an input folder holds it when it is one of the
+// folders above it, so compared. The asset database's own files are refused before the
+// inputs are looked at (database_files.h).
 #include "foundation/files/user_file.h"
 
 #include <fcntl.h>
@@ -13,9 +15,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "foundation/files/atomic_file.h"
+#include "foundation/files/database_files.h"
 #include "foundation/files/descriptor_write.h"
+#include "foundation/files/file_identity.h"
 
 namespace fs = std::filesystem;
 
@@ -64,13 +70,22 @@ bool FollowLinks(const fs::path& given, Followed& found, std::string& error) {
     return false;
 }
 
-// False, with cp's words in error, when an input is the file found, by whatever name.
+// False, with the reason in error, when an input is the file found, by whatever name (cp's
+// words), or is a folder the file found lies in, however deep.
 bool IsNoneOf(const fs::path& given, const Followed& found, const UserFileInputs& inputs,
               std::string& error) {
     if (!found.exists) return true;
+    std::optional<std::vector<FileIdentity>> holding;
     for (const fs::path& input : inputs) {
         struct stat status {};
         if (::stat(input.c_str(), &status) != 0) continue;
+        if (S_ISDIR(status.st_mode)) {
+            if (!holding) holding = HoldingFolders(found.path);
+            if (!IsInChain(*holding, input)) continue;
+            error = "'" + given.string() + "' lies in '" + input.string() +
+                    "', a folder read to make it";
+            return false;
+        }
         if (status.st_dev != found.device || status.st_ino != found.inode) continue;
         error = "'" + given.string() + "' and '" + input.string() + "' are the same file";
         return false;
@@ -140,7 +155,9 @@ UserFileWriter::~UserFileWriter() {
 bool UserFileWriter::Open(const fs::path& path, Mode mode, const UserFileInputs& inputs,
                           std::string& error) {
     Followed found;
-    if (!FollowLinks(path, found, error) || !IsNoneOf(path, found, inputs, error)) return false;
+    if (!FollowLinks(path, found, error) || !IsNotTheDatabasesOwn(path, found.path, error) ||
+        !IsNoneOf(path, found, inputs, error))
+        return false;
     given_ = path;
     path_ = found.path;
     const bool append = mode == Mode::kAppend;

@@ -9,7 +9,9 @@
 // chain of links is refused with the path and the reason. A file that is one of the writer's
 // inputs, reached by a link or by another name of the same file (a hard link), is refused as
 // cp refuses it ("'<path>' and '<input>' are the same file"), so a writer never turns its own
-// input into its output. Run as root over another user's file, the new file keeps that
+// input into its output; an input may be a folder, whose every file is one. A file the
+// asset database keeps for itself (database_files.h), reached by any of those ways, is
+// refused with words that say so. Run as root over another user's file, the new file keeps that
 // file's owner and group, as cp keeps them. UserFileWriter applies the same rule in two
 // steps, and can append to a plain file in place (a shell's ">>"). The files the program
 // keeps for itself are written by WriteFileAtomically alone.
@@ -23,7 +25,8 @@
 #include "foundation/files/atomic_file.h"
 
 // The files a writer read to make what it writes, as it opened them: none of them is ever
-// written. A writer that reads no file the user named passes none.
+// written. A folder stands for every file below it, however deep (an asset's folder that the
+// daemon read for an archive). A writer that reads no file the user named passes none.
 using UserFileInputs = std::vector<std::filesystem::path>;
 
 // False with the cause (what could not be done, the path and the system's reason) in error.

@@ -10,8 +10,10 @@
 
 #include "engine/ascii.h"
 #include "engine/file.h"
+#include "engine/path_policy.h"
 #include "foundation/console/fatal_error.h"
 #include "foundation/console/log_message.h"
+#include "foundation/files/database_files.h"
 #include "foundation/files/file_paths.h"
 #include "foundation/files/temporary_file.h"
 #include "link/kav/kav_upward_seams.h"
@@ -112,6 +114,7 @@ bool KAVUserData::SetInstallPath(const Kiv::File::Path& path) {
     // A folder that cannot be made is one the write test below cannot write into.
     static_cast<void>(Kiv::File::Md(state.userDataFolder.c_str()));
     SetTemporaryFolder(state.userDataFolder);
+    SetAssetDatabaseFolder(Kiv::PathPolicy::Resolve(state.userDataFolder.View()));
     if (CanWriteFolder()) {
         MigrateFolders();
         return true;
@@ -155,6 +158,7 @@ void KAVUserData::Clear() {
     State().installFolder = Kiv::File::Path();
     State().userDataFolder = Kiv::File::Path();
     SetTemporaryFolder(Kiv::File::Path());
+    SetAssetDatabaseFolder({});
 }
 
 Kiv::File::Path KAVUserData::GetInstallFolder() {

@@ -1,6 +1,8 @@
 // KAVUserData: the installation folder and its user-data folder "UserData", by which
 // everything else is placed. Start-up sets the installation folder (which makes and
-// write-checks UserData and moves older per-installation content into it), then creates
+// write-checks UserData, names it the asset database's folder to the writers of files a
+// user names (foundation/files/database_files.h) and moves older per-installation content
+// into it), then creates
 // the sub-folders, opens the seven content databases and registers the "scripts" and
 // "libraries" locations; shut-down releases them. Paths are kept with backslashes and in
 // the case the system or the user gave them; the engine's path policy finds the real files.

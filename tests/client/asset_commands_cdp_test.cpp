@@ -153,6 +153,38 @@ TEST_F(CreateCDPTest, ArchiveThatCannotBeSavedSaysWhy) {
     }
 }
 
+// The archive never lands on a file of the folder the daemon read an asset from (request 29
+// names it; an edit copy, say), by a link or by its plain name: the write is refused naming
+// that folder and the asset's files keep their bytes. Beside the folder it is written.
+TEST_F(CreateCDPTest, ArchiveIsNeverAFileOfAFolderTheDaemonRead) {
+    namespace fs = std::filesystem;
+    const std::string asset = folder_.Path("editing/shed");
+    fs::create_directories(asset);
+    std::ofstream(asset + "/config.txt") << "CONFIG";
+    std::ofstream(asset + "/notes.cdp") << "NOTES";
+    fs::create_symlink(asset + "/config.txt", Output());
+    AnswerEach(29, [asset](const DaemonRequest&, DaemonResponse& response) {
+        response.reply = Concat({PStr("editing"), Str(asset), Le32(1)});
+    });
+    for (const std::string& output : {Output(), asset + "/notes.cdp"}) {
+        SCOPED_TRACE(output);
+        EXPECT_EQ(Run({"createcdp", output.c_str(), "<kuid:1234:1>"}), -1);
+        EXPECT_EQ(
+            LogLines(),
+            (std::vector<std::string>{
+                "- <NULL> : Unable to write archive file. Needs to be .cdp file extension",
+                "; <NULL> : '" + output + "' lies in '" + asset + "', a folder read to make it"}));
+    }
+    EXPECT_EQ(FileBytes(asset + "/config.txt"), "CONFIG");
+    EXPECT_EQ(FileBytes(asset + "/notes.cdp"), "NOTES");
+    EXPECT_EQ(Payloads(29).back(), Concat({KuidBytes(1234, 1, 0), Le32(0)}));
+
+    const std::string beside = folder_.Path("editing/shed.cdp");
+    EXPECT_EQ(Run({"createcdp", beside.c_str(), "<kuid:1234:1>"}), 0);
+    CDPArchive archive;
+    EXPECT_TRUE(archive.Open("", beside.c_str()).IsEmpty());
+}
+
 // A disk that fills midway through the archive: the old archive stays whole.
 TEST_F(CreateCDPTest, ArchiveOnAFullDiskKeepsTheOldOne) {
     ASSERT_EQ(Run({"createcdp", Output().c_str(), "<kuid:1234:1>"}), 0);

@@ -172,8 +172,12 @@ TEST_F(FPXParseTest, AssetsAreCommittedAndDescribedWithTheirArchiveAndThumbnailB
         EXPECT_TRUE(own.GetAsset(0).VerifyChecksum());
     }
 
-    // The thumbnail is asked for as <kuid:1000:1> (content 1, user 1000 = 0x3e8) and 240.
-    EXPECT_EQ(PayloadsSince(mark, 29).front(), "01000000e8030000f0000000");
+    // For <kuid:1000:1> (content 1, user 1000 = 0x3e8) the folder its archive is read from
+    // is asked for (0), then its thumbnail (240).
+    const std::vector<std::string> located = PayloadsSince(mark, 29);
+    ASSERT_GE(located.size(), 2u);
+    EXPECT_EQ(located[0], "01000000e803000000000000");
+    EXPECT_EQ(located[1], "01000000e8030000f0000000");
     // The dependency missing here was searched for on the download service (230), the
     // installed one was not; the failed search adds nothing to the log.
     const std::vector<int> ids = RequestIdsSince(mark);

@@ -317,6 +317,152 @@ TEST_F(UserFileWritesE2E, AWriterNeverWritesOverItsOwnInput) {
     }
 }
 
+// No writer writes over a file the asset database keeps for itself, named by its plain path
+// or through a link: the store and the daemon's files beside it, an installed asset's
+// config in "local" and a new file there. Each is refused with the path, the words that it
+// is the database's own and that nothing was written; the command fails (fpxparse, which
+// only describes the archives it writes, says so in its log) and the file keeps its bytes.
+// compresstexture is refused an installed asset's folder. The database starts again after
+// all of it and still holds its asset.
+TEST_F(UserFileWritesE2E, NoWriterWritesOverTheDatabasesOwnFiles) {
+    ASSERT_EQ(install_.Run({"status", "<kuid:12:1>"}).exitCode, 0);
+    const fs::path userData = install_.Root() / "UserData";
+    const fs::path store = userData / "kavtable.db";
+    const fs::path shed = userData / "local" / "coal_shed";
+    const fs::path config = shed / "config.txt";
+    const auto own = [&](const std::string& subject, const char* what = "a file") {
+        return subject + " " + what + " the asset database in " + userData.string() +
+               " keeps for itself: nothing was written";
+    };
+    const auto leads = [&](const fs::path& link, const fs::path& to) {
+        return own(link.string() + " leads to " + to.string() + ",");
+    };
+    // A link in the writer's folder to the installed asset's config.
+    const auto linkToConfig = [&](const char* folder, const std::string& name) {
+        const fs::path link = Folder(folder) / name;
+        fs::create_symlink(config, link);
+        return link;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string said;   // the refusal, whole
+        fs::path kept;      // the database's file that keeps its bytes; empty: none
+        fs::path neverMade; // a file the writer must not make; empty: none
+        bool fails = true;
+    };
+    std::vector<Case> cases;
+    const auto add = [&](const char* what, std::vector<std::string> args, std::string said,
+                         fs::path kept, fs::path neverMade = {}, bool fails = true) {
+        cases.push_back(
+            {what, std::move(args), std::move(said), std::move(kept), std::move(neverMade), fails});
+    };
+
+    add("backupkeywords, plainly", {"backupkeywords", "UserData/kavtable.db"},
+        own("UserData/kavtable.db is"), store);
+    const fs::path backup = linkToConfig("backupkeywords", "keywords.dat");
+    add("backupkeywords, by a link", {"backupkeywords", backup.string()}, leads(backup, config),
+        config);
+
+    add("createcdp, plainly", {"createcdp", (shed / "shed.cdp").string(), "<kuid:12:1>"},
+        own((shed / "shed.cdp").string() + " is"), {}, shed / "shed.cdp");
+    const fs::path archive = linkToConfig("createcdp", "out.cdp");
+    add("createcdp, by a link", {"createcdp", archive.string(), "<kuid:12:1>"},
+        leads(archive, config), config);
+
+    add("listbuilds, plainly", {"listbuilds", store.string()}, own(store.string() + " is"), store);
+    const fs::path builds = linkToConfig("listbuilds", "builds.txt");
+    add("listbuilds, by a link", {"listbuilds", builds.string()}, leads(builds, config), config);
+
+    e2e::WriteFile(shed / "lamp.gs", "class Lamp { };\n");
+    add("encrypt, plainly", {"encrypt", (shed / "lamp.gs").string()},
+        own((shed / "lamp.gse").string() + " is"), {}, shed / "lamp.gse");
+    e2e::WriteFile(Folder("encrypt") / "lamp.gs", "class Lamp { };\n");
+    const fs::path encrypted = linkToConfig("encrypt", "lamp.gse");
+    add("encrypt, by a link", {"encrypt", (Folder("encrypt") / "lamp.gs").string()},
+        leads(encrypted, config), config);
+
+    add("compile, plainly", {"compile", (shed / "lamp.gs").string()},
+        own((shed / "lamp.gsl").string() + " is"), {}, shed / "lamp.gsl");
+    e2e::WriteFile(Folder("compile") / "lamp.gs", "class Lamp { };\n");
+    const fs::path library = linkToConfig("compile", "lamp.gsl");
+    add("compile, by a link", {"compile", (Folder("compile") / "lamp.gs").string()},
+        leads(library, config), config);
+    add("compile's log, plainly",
+        {"compile", (Folder("compile") / "lamp.gs").string(), "-b" + store.string()},
+        own(store.string() + " is"), store);
+    const fs::path log = linkToConfig("compile", "build.log");
+    add("compile's log, by a link",
+        {"compile", (Folder("compile") / "lamp.gs").string(), "-b" + log.string()},
+        leads(log, config), config);
+
+    // fpxparse writes its archives beside the one delivered: the first delivery lies in the
+    // installed asset's folder, the second's archive is a link to the config of the asset it
+    // holds, which the command installs.
+    ACSChunkRef first = install_test::ArchivedAsset(KUID(1000, 1, 0), "Shed", {{"a.txt", "roof"}});
+    ASSERT_EQ(install_test::SaveArchive((shed / "delivery.cdp").string(), {first}, ""), "");
+    add("fpxparse, plainly", {"fpxparse", (shed / "delivery.cdp").string()},
+        own((shed / "kuid 1000 1.cdp").string() + " is"), {}, shed / "kuid 1000 1.cdp", false);
+    ACSChunkRef second = install_test::ArchivedAsset(KUID(1000, 2, 0), "Barn", {{"a.txt", "roof"}});
+    const fs::path delivered = Folder("fpxparse") / "delivery.cdp";
+    ASSERT_EQ(install_test::SaveArchive(delivered.string(), {second}, ""), "");
+    const fs::path barnConfig = userData / "local" / "kuid_1000_2_0" / "config.txt";
+    const fs::path barnLink = Folder("fpxparse") / "kuid 1000 2.cdp";
+    fs::create_symlink(barnConfig, barnLink);
+    add("fpxparse, by a link", {"fpxparse", delivered.string()}, leads(barnLink, barnConfig), {},
+        {}, false);
+
+    e2e::WriteFile(shed / "roof.texture.txt", "Primary=roof.tga\n");
+    add("compresstexture, plainly", {"compresstexture", shed.string()},
+        own(shed.string() + " lies in " + (userData / "local").string() + ",", "a folder"),
+        shed / "roof.texture.txt", shed / "roof.texture");
+    const fs::path shedLink = Folder("compresstexture") / "shed";
+    fs::create_symlink(shed, shedLink);
+    add("compresstexture, by a link", {"compresstexture", shedLink.string()},
+        own(shedLink.string() + " lies in " + (userData / "local").string() + ",", "a folder"),
+        shed / "roof.texture.txt", shed / "roof.texture");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = c.kept.empty() ? "" : FileText(c.kept);
+        const ToolResult result = install_.Run(c.args);
+        EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
+        if (c.fails) {
+            EXPECT_EQ(result.exitCode, 255) << result.out;
+        }
+        if (!c.kept.empty()) {
+            EXPECT_EQ(FileText(c.kept), before);
+        }
+        if (!c.neverMade.empty()) {
+            EXPECT_FALSE(fs::exists(c.neverMade));
+        }
+    }
+    EXPECT_NE(FileText(barnConfig).find("Barn"), std::string::npos);
+    ASSERT_TRUE(install_.StopDaemon());
+    const ToolResult status = install_.Run({"status", "<kuid:12:1>"});
+    EXPECT_EQ(status.exitCode, 0) << status.out;
+    EXPECT_NE(status.out.find("Coal shed"), std::string::npos) << status.out;
+}
+
+// An edit copy is where assets are made: a script compiled and encrypted inside one is
+// written there as anywhere else.
+TEST_F(UserFileWritesE2E, AScriptIsCompiledAndEncryptedInsideAnEditCopy) {
+    ASSERT_EQ(install_.Run({"edit", "<kuid:12:1>"}).exitCode, 0);
+    const fs::path copy = install_.UserData("editing/coal_shed");
+    ASSERT_TRUE(fs::is_directory(copy));
+    e2e::WriteFile(copy / "lamp.gs", "class Lamp { };\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"compile", (copy / "lamp.gs").string(),
+                                   "-b" + (copy / "build.log").string()},
+          std::vector<std::string>{"encrypt", (copy / "lamp.gs").string()}}) {
+        const ToolResult result = install_.Run(args);
+        EXPECT_EQ(result.exitCode, 0) << args[0] << ": " << result.out;
+    }
+    EXPECT_FALSE(FileText(copy / "lamp.gsl").empty());
+    EXPECT_FALSE(FileText(copy / "lamp.gse").empty());
+    EXPECT_TRUE(fs::is_regular_file(copy / "build.log")); // a clean compile logs nothing
+}
+
 // Compile's "-b" log named as a file the compile goes on to read, by its plain name, is left
 // as it was and the compile fails in cp's words: an include, an include that does not
 // compile, and the source read for a name typed otherwise ("top.gse" compiles "top.gs").

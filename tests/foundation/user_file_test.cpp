@@ -246,6 +246,45 @@ TEST_F(UserFileTest, AnOutputThatIsTheWritersInputIsRefusedByEveryName) {
     EXPECT_EQ(Text("source.gs"), "SOURCE");
 }
 
+// A folder among the inputs (an asset's folder read for an archive) stands for every file
+// below it: one named plainly, through a link, through a linked folder above it or with the
+// folder itself named through a link is refused in both modes and keeps its bytes. A new
+// file in the folder and a file beside it refuse nothing.
+TEST_F(UserFileTest, AnInputFolderHoldsEveryFileBelowIt) {
+    using Mode = UserFileWriter::Mode;
+    fs::create_directories(At("asset/sub"));
+    Make("asset/config.txt", Ascii("CONFIG"));
+    Make("asset/sub/mesh.im", Ascii("MESH"));
+    fs::create_symlink("asset/config.txt", At("to-config.cdp"));
+    fs::create_symlink("asset", At("asset-link"));
+    const struct {
+        const char* named;
+        const char* input;
+    } refused[] = {
+        {"asset/config.txt", "asset"},      {"to-config.cdp", "asset"},
+        {"asset/sub/mesh.im", "asset"},     {"asset-link/sub/mesh.im", "asset"},
+        {"asset/config.txt", "asset-link"}, {"to-config.cdp", "asset/"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.named) + " in " + c.input);
+        for (const Mode mode : {Mode::kReplace, Mode::kAppend}) {
+            UserFileWriter writer;
+            std::string error;
+            EXPECT_FALSE(writer.Open(At(c.named), mode, {At("other.gs"), At(c.input)}, error));
+            EXPECT_EQ(error, "'" + At(c.named) + "' lies in '" + At(c.input) +
+                                 "', a folder read to make it");
+        }
+    }
+    EXPECT_EQ(Text("asset/config.txt"), "CONFIG");
+    EXPECT_EQ(Text("asset/sub/mesh.im"), "MESH");
+
+    for (const char* named : {"asset/new.cdp", "beside.cdp"}) {
+        std::string error;
+        ASSERT_TRUE(WriteUserFile(At(named), "OUTPUT", {At("asset")}, error)) << error;
+        EXPECT_EQ(Text(named), "OUTPUT");
+    }
+}
+
 // Inputs read only after the writer was opened (the sources a compile went on to read) are
 // checked against the file opened, by whatever name they were read under, in both modes; a
 // writer refused so is never finished and the input keeps its bytes. A file that is none of

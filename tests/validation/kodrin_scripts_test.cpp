@@ -74,6 +74,16 @@ class KodrinScriptsTest : public ::testing::Test {
     Kiv::File::Path Local(const std::string& relative) const {
         return Kiv::File::Path(install_.Folder().Path("UserData/local/" + relative).c_str());
     }
+    // The encrypted script in an installed asset's folder, as an install puts it there: the
+    // encrypt writer never writes into the database's folders, so it saves beside them.
+    bool PlaceEncrypted(ScriptFile& script, const std::string& relative) const {
+        const std::string saved = install_.Folder().Path("encrypted.gse");
+        if (!script.Save(nullptr, Kiv::File::Path(saved.c_str()))) return false;
+        std::error_code error;
+        fs::create_directories(fs::path(Local(relative).c_str()).parent_path(), error);
+        fs::rename(saved, Local(relative).c_str(), error);
+        return !error;
+    }
     Strings CacheFiles() const {
         Strings names;
         const fs::path folder = install_.Folder().Path("UserData/cache/libraries");
@@ -119,10 +129,7 @@ TEST_F(KodrinScriptsTest, AnEncryptedSourceNamesItsLibraryLikeThePlainOne) {
     ScriptFile script;
     ASSERT_TRUE(script.Load(nullptr, Local("plain/lamp.gs")));
     ASSERT_TRUE(script.Encrypt());
-    fs::create_directories(install_.Folder().Path("UserData/local/secret"));
-    ASSERT_TRUE(script.Save(
-        nullptr,
-        Kiv::File::Path(install_.Folder().Path("UserData/local/secret/Lamp.GSE").c_str())));
+    ASSERT_TRUE(PlaceEncrypted(script, "secret/Lamp.GSE"));
     EXPECT_EQ(Cache("secret", "secret/lamp.gs"), Strings{});
     EXPECT_TRUE(cached);
     EXPECT_EQ(CacheFiles(), Strings{LibraryName(kSource, "lamp.gs")});
@@ -136,7 +143,7 @@ TEST_F(KodrinScriptsTest, APlainAndAnEncryptedSourceOfOneNameAreAMismatchAfterOn
     ScriptFile script;
     ASSERT_TRUE(script.Load(nullptr, Local("other/lamp.gs")));
     ASSERT_TRUE(script.Encrypt());
-    ASSERT_TRUE(script.Save(nullptr, Local("both/lamp.gse")));
+    ASSERT_TRUE(PlaceEncrypted(script, "both/lamp.gse"));
     // The compiler finds "lamp.gs" for the encrypted source too, so its library holds the
     // plain text's ids, never the encrypted text's.
     const Strings findings = Cache("both", "both/lamp.gs");
