@@ -57,6 +57,11 @@ void ReadAssetConfig(const ACSChunkRef& config, AssetRecord& record) {
     record.parent = config.GetNamedTagAsKUID(Kiv::PString("parent"), KUID::Null());
 }
 
+std::string KeptKeywords(const std::string& held, const std::string& before,
+                         const std::string& now) {
+    return now == before ? held : now;
+}
+
 AssetTable::AssetTable(fs::path installation) : installation_(std::move(installation)) {}
 
 AssetTable::~AssetTable() = default;
@@ -180,9 +185,9 @@ bool AssetTable::AddLocked(AssetRecord record, const fs::path* staged, fs::path*
             error = kBeingArchivedText;
             return false;
         }
-        const std::string keywordsBefore =
-            SoupText(LoadFolderConfig(FolderOf(*installed, false)), kKeywordTag);
-        if (record.keywords == keywordsBefore) record.keywords = installed->keywords;
+        record.keywords = KeptKeywords(
+            installed->keywords,
+            SoupText(LoadFolderConfig(FolderOf(*installed, false)), kKeywordTag), record.keywords);
         linkNote = EditLinkNote(*installed);
         const fs::path placed = UserData() / kLocal / record.folder;
         if (!SetAsideLocked(*installed, "install-over", staged, placed, moves, error)) return false;

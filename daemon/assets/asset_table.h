@@ -333,7 +333,8 @@ class AssetTable {
     // Repair steps (asset_table_repair.cpp).
     void RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repairs);
     // The record of an installed asset brought back from the trash follows that copy: its
-    // config, and when it is an earlier copy, the flags an install of it gives.
+    // config (the keywords by KeptKeywords), and when it is an earlier copy, the flags an
+    // install of it gives.
     void FollowCopyLocked(const ACSChunkRef& config, bool earlier, AssetRecord& record);
     void RestoreFromTrashLocked(AssetRecord& record, const std::filesystem::path& found,
                                 const std::filesystem::path& missing, const ACSChunkRef* config,
@@ -471,6 +472,16 @@ class AssetTable {
 // Reads the asset fields of a config soup into record (KUID, names, categories, keywords,
 // author, build, description, dependency and obsolete tables).
 void ReadAssetConfig(const ACSChunkRef& config, AssetRecord& record);
+// The keywords a record keeps when it takes a new config, the one rule of an install over the
+// asset, a commit and a repair: those it holds (which the database may have been given:
+// importkeywords) unless the new config's own (now) differ from those of the config it
+// followed before.
+std::string KeptKeywords(const std::string& held, const std::string& before,
+                         const std::string& now);
+// What a record that followed a copy took from it, by the fields that changed from before:
+// "the asset now has that copy's name and flags", or "the asset's record already matched
+// that copy" when none did.
+std::string FollowedCopyText(const AssetRecord& before, const AssetRecord& after);
 // The record of the folder's config (daemon/assets/folder_config.h) under location ("local"; empty:
 // an edit-only asset whose folder is under "editing"), installed or open for editing; false
 // with the cause when the folder is not a folder of its own (lstat decides: a link to one

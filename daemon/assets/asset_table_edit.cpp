@@ -172,7 +172,7 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why, AssetWarnings* warni
     record->kuid = before.kuid;
     // Keywords the database was given (importkeywords) stay unless the edit changed the
     // config's own.
-    if (SoupText(config, kKeywordTag) == keywordsBefore) record->keywords = before.keywords;
+    record->keywords = KeptKeywords(before.keywords, keywordsBefore, record->keywords);
     record->location = kLocal;
     record->editing = false;
     record->flags[0] |= kFlagInstalled | kFlagLocallyModified;

@@ -12,7 +12,8 @@
 // repair gives up (trash_policy.h), and the log says why it was not adopted. A folder under
 // a name of setting aside that no change recorded (an earlier daemon's) is left where it is:
 // its name alone decides nothing. Every line is written to the start log when its change is
-// made, so a start cut short leaves one for each change it committed.
+// made, each change and its line under the start's step (StartSteps in start_log.h), so a
+// start a signal ends leaves one for each change it committed.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -66,6 +67,7 @@ void AssetTable::FinishRemovalsLocked(const fs::path& folder, std::vector<std::s
         const std::string name = entry.filename().string();
         if (!SetAsideEndingOf(name) || folders_.count(name)) continue;
         if (std::find(owed.begin(), owed.end(), name) != owed.end()) continue;
+        const std::lock_guard<std::mutex> step(StartSteps());
         if (!IsRemovalName(name)) {
             NoteLocked(changes,
                        entry.string() + " set aside by a change no record names: left where it is");
@@ -126,6 +128,7 @@ void AssetTable::AdoptUnnamedLocked(const fs::path& folder, const std::string& l
         const std::string name = entry.filename().string();
         if (named.count(name) || SetAsideEndingOf(name)) continue;
         std::string why;
+        const std::lock_guard<std::mutex> step(StartSteps());
         if (AdoptEntryLocked(entry, location, why, changes)) {
             named.insert(name);
         } else {
@@ -138,7 +141,8 @@ void AssetTable::AdoptUnnamedLocked(const fs::path& folder, const std::string& l
 // takes back: flags as an install gives them, open for editing only when an edit copy lies
 // under the folder's name. Its keywords stay: those the database was given (importkeywords)
 // are kept as an install over the asset keeps them, and the config that tells whether the
-// folder's own changed lay in the folder that is missing.
+// folder's own changed lay in the folder that is missing. The line names the asset as the
+// folder holds it, and what the record took from it.
 bool AssetTable::TakeFolderLocked(const KUID& kuid, const fs::path& entry,
                                   std::vector<std::string>& changes) {
     const ACSChunkRef config = LoadFolderConfig(entry);
@@ -154,11 +158,12 @@ bool AssetTable::TakeFolderLocked(const KUID& kuid, const fs::path& entry,
                                            (record.editing ? kFlagOpenForEdit : 0));
     PutBackLocked(parked);
     std::string why;
-    if (SaveRecordLocked(*FindLocked(kuid), why)) {
-        NoteLocked(changes, entry.string() + " named by no asset holds " + Named(before) +
+    const AssetRecord& taken = *FindLocked(kuid);
+    if (SaveRecordLocked(taken, why)) {
+        NoteLocked(changes, entry.string() + " named by no asset holds " + Named(taken) +
                                 ", whose folder " + FolderOf(before, false).string() +
-                                " is missing: the asset takes it, the copy installed last; its "
-                                "name, category, dependencies and flags are now that copy's");
+                                " is missing: the asset takes it, the copy installed last; " +
+                                FollowedCopyText(before, taken));
         return true;
     }
     ParkLocked(kuid, parked);
@@ -190,6 +195,7 @@ void AssetTable::TakeRestoredFoldersLocked(const fs::path& local, std::set<std::
         if (!added && InstalledLater(entry, at->second)) at->second = entry;
     }
     for (const auto& [kuid, entry] : latest) {
+        const std::lock_guard<std::mutex> step(StartSteps());
         if (TakeFolderLocked(kuid, entry, changes)) named.insert(entry.filename().string());
     }
 }
@@ -205,6 +211,7 @@ void AssetTable::KeepNotAdoptedLocked(const fs::path& folder,
         std::string error;
         const fs::path entry = folder / name;
         const std::string line = entry.string() + what + " (" + why + ")";
+        const std::lock_guard<std::mutex> step(StartSteps());
         if (KeepUnadopted(entry, UserData() / kTrash, trashName(name), kept, error)) {
             NoteLocked(changes, line + ", kept as " + kept.string() +
                                     " until you remove it: no trim or repair gives it up");

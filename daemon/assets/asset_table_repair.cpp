@@ -5,6 +5,8 @@
 // copies looked at are the numbered names of the few families the asset's folders go to the
 // trash under, so the cost per asset does not grow with the trash.
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "daemon/assets/asset_table.h"
 #include "daemon/assets/asset_table_names.h"
@@ -13,6 +15,7 @@
 #include "daemon/folders/kill_point.h"
 #include "daemon/folders/trash_policy.h"
 #include "daemon/store/daemon_log.h"
+#include "daemon/store/start_log.h"
 #include "daemon/store/table_store.h"
 
 namespace fs = std::filesystem;
@@ -68,10 +71,10 @@ std::vector<std::string> Families(std::vector<std::string> names) {
 
 // The repair's entry for a folder brought back. A copy of the trash is an earlier one (the
 // asset, or its edits, as they were before a deletion, an install over it or a kill), and
-// the record of an installed asset now follows it; a folder set aside by a change cut
-// short is the one the record named.
+// the record of an installed asset now follows it (followed says what that changed); a
+// folder set aside by a change cut short is the one the record named.
 std::string RestoredText(const fs::path& missing, const fs::path& found, bool earlier,
-                         bool ownMissing, bool editOnly) {
+                         bool ownMissing, bool editOnly, const std::string& followed) {
     const std::string start = "The asset's folder " + missing.string() + " was missing: ";
     if (!earlier) return start + "restored from " + found.string() + ".";
     if (!ownMissing)
@@ -79,7 +82,7 @@ std::string RestoredText(const fs::path& missing, const fs::path& found, bool ea
     const std::string text =
         start + "an earlier copy of the asset came back from " + found.string();
     if (editOnly) return text + ".";
-    return text + "; the asset's name, category, dependencies and flags are now that copy's.";
+    return text + "; " + followed + ".";
 }
 
 // The repair's entry for a copy that could not take the missing folder's place: the record
@@ -96,14 +99,51 @@ std::string NotRestoredText(const fs::path& missing, const fs::path& found,
 
 } // namespace
 
+std::string FollowedCopyText(const AssetRecord& before, const AssetRecord& after) {
+    // The fields a copy's config and an install give a record, as the text names them.
+    const std::pair<const char*, bool> fields[] = {
+        {"name", before.name != after.name},
+        {"category", before.category != after.category},
+        {"region", before.region != after.region},
+        {"era", before.era != after.era},
+        {"keywords", before.keywords != after.keywords},
+        {"description", before.description != after.description},
+        {"author", before.author != after.author},
+        {"build", before.build != after.build},
+        {"dependencies", before.dependencies != after.dependencies},
+        {"obsolete list", before.obsoletes != after.obsoletes},
+        {"parent", before.parent != after.parent},
+        {"flags",
+         !std::equal(std::begin(before.flags), std::end(before.flags), std::begin(after.flags))},
+    };
+    std::vector<const char*> changed;
+    for (const auto& [name, differs] : fields) {
+        if (differs) changed.push_back(name);
+    }
+    if (changed.empty()) return "the asset's record already matched that copy";
+    std::string names;
+    for (size_t i = 0; i < changed.size(); ++i) {
+        if (i > 0) names += i + 1 == changed.size() ? " and " : ", ";
+        names += changed[i];
+    }
+    return "the asset now has that copy's " + names;
+}
+
 // The record of an installed asset follows the copy brought back: what its config says, and
 // the flags an install of it would give (installed, not changed here, not found faulty),
 // since nothing is known of that copy but its content. A folder of a change cut short is
-// the record's own: only what its config says is read again.
+// the record's own: only what its config says is read again. The keywords follow the rule
+// of an install over the asset; the config the record followed lay in the missing folder. A
+// folder set aside by a change cut short is that folder, so the record's keywords stay; of
+// an earlier copy, the record's keywords are all that is known, so a copy that gives none
+// of its own changes none, and one whose own differ replaces them.
 void AssetTable::FollowCopyLocked(const ACSChunkRef& config, bool earlier, AssetRecord& record) {
     const KUID kuid = record.kuid;
+    const std::string held = record.keywords;
     ReadAssetConfig(config, record);
     record.kuid = kuid;
+    const std::string& own = record.keywords;
+    record.keywords = KeptKeywords(held, !earlier || own.empty() ? own : held, own);
     if (!earlier) return;
     record.flags[0] =
         static_cast<uint8_t>((record.flags[0] & ~kFlagLocallyModified) | kFlagInstalled);
@@ -151,10 +191,17 @@ void AssetTable::RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repai
         WholeCopy(TrashCandidates(trash, record->folder, Families(families)), kuid, config);
     if (!found.empty()) {
         const bool earlier = found != trash / (record->folder + kRemovedEnding);
+        const AssetRecord before = *record;
         RestoreFromTrashLocked(*record, found, missing, ownMissing && !editOnly ? &config : nullptr,
                                earlier, repairs);
-        if (!repairs.back().failed) {
-            repairs.back().text = RestoredText(missing, found, earlier, ownMissing, editOnly);
+        Repair& repair = repairs.back();
+        if (repair.failed) {
+            // The screen of the repair is gone once read; the log keeps why the copy waits.
+            ReportStart(UserData(),
+                        {"repair of " + std::string(kuid.ToTag().View()) + ": " + repair.text});
+        } else {
+            repair.text = RestoredText(missing, found, earlier, ownMissing, editOnly,
+                                       FollowedCopyText(before, *record));
         }
         return;
     }

@@ -330,6 +330,8 @@ bool AssetTable::ClearLeftoverLocked(const fs::path& leftover, const std::string
 
 std::vector<std::string> AssetTable::FinishSavedChanges() {
     std::lock_guard<std::mutex> hold(lock_);
+    // The changes a kill left are few: finishing them is one step of the start (StartSteps).
+    const std::lock_guard<std::mutex> step(StartSteps());
     StepReport report;
     std::string error;
     if (!SettleChangesLocked(report, error)) {

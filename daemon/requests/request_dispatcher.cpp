@@ -2,6 +2,7 @@
 #include "daemon/requests/request_dispatcher.h"
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "daemon/assets/asset_archive_entry.h"
@@ -56,9 +57,13 @@ void RequestDispatcher::Recover() {
     std::shared_ptr<AssetInstaller> installer = Installer();
     if (!assets || !installer) return;
     std::vector<std::string> changes = assets->Table().FinishSavedChanges();
-    for (const std::filesystem::path& folder : installer->RemoveStagingLeftovers()) {
-        changes.push_back(folder.string() + " left by an ended daemon, removed");
-        ReportStart(assets->Table().UserData(), {changes.back()});
+    {
+        // The removals and their lines are one step of the start (StartSteps).
+        const std::lock_guard<std::mutex> step(StartSteps());
+        for (const std::filesystem::path& folder : installer->RemoveStagingLeftovers()) {
+            changes.push_back(folder.string() + " left by an ended daemon, removed");
+            ReportStart(assets->Table().UserData(), {changes.back()});
+        }
     }
     for (std::string& change : assets->Table().RecoverLocalFolders())
         changes.push_back(std::move(change));

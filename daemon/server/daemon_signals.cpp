@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "daemon/store/start_log.h"
+
 namespace {
 
 constexpr int kWake = SIGUSR1;
@@ -61,6 +63,8 @@ void DaemonSignals::WaitForSignals() {
         if (stage_ == Stage::kEnded) return;
         if (signal == kWake) continue;
         if (stage_ == Stage::kStarting) {
+            // The change under way is made and its line written first; none begins after.
+            StartSteps().lock();
             if (startEnded_) startEnded_(signal);
             _exit(0);
         }

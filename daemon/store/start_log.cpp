@@ -42,3 +42,8 @@ void ReportStart(const std::filesystem::path& userData, const std::vector<std::s
     }
     ::close(fd);
 }
+
+std::mutex& StartSteps() {
+    static std::mutex steps;
+    return steps;
+}

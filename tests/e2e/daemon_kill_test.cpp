@@ -464,7 +464,7 @@ TEST_F(DaemonKillE2E, RepairdatabaseMendsRecordsWhoseFoldersAreMissing) {
                   UserData("local/kuid_12_1_0").string() +
                   " was missing: an earlier copy of the asset came back from " +
                   UserData("trash/kuid_12_1_0").string() +
-                  "; the asset's name, category, dependencies and flags are now that copy's.\n" +
+                  "; the asset's record already matched that copy.\n" +
                   "! <kuid:12:2> : The asset's folder " + UserData("local/lamp").string() +
                   " is missing and the trash holds no whole copy of it: the asset \"Lamp\" is "
                   "forgotten.\n" +
@@ -503,13 +503,12 @@ TEST_F(DaemonKillE2E, AnEarlierCopyBroughtBackIsWhatStatusShows) {
 
     StartDaemon();
     const ToolResult repaired = Run({"repairdatabase"});
-    EXPECT_EQ(repaired.out,
-              std::string(kRepairing) + "! " + kKuid + " : The asset's folder " +
-                  UserData("local/kuid_12_1_0").string() +
-                  " was missing: an earlier copy of the asset came back from " +
-                  UserData("trash/kuid_12_1_0").string() +
-                  "; the asset's name, category, dependencies and flags are now that copy's.\n" +
-                  "OK (0 Errors, 1 Warnings)\n");
+    EXPECT_EQ(repaired.out, std::string(kRepairing) + "! " + kKuid + " : The asset's folder " +
+                                UserData("local/kuid_12_1_0").string() +
+                                " was missing: an earlier copy of the asset came back from " +
+                                UserData("trash/kuid_12_1_0").string() +
+                                "; the asset now has that copy's name and flags.\n" +
+                                "OK (0 Errors, 1 Warnings)\n");
     EXPECT_EQ(Run({"status", kKuid}).out,
               std::string("+ ") + kKuid + " : eIadlmf : SY;SCEN : Older shed\n" + kClean);
     EXPECT_EQ(LabelOf(UserData("local/kuid_12_1_0")), "older");

@@ -1,7 +1,7 @@
 // A store put back from a backup, through the real tool and daemon, as README.md walks it:
 // the asset installed after the backup stays the asset, its earlier copy stays in the trash,
-// and an edit copy the start cannot adopt is kept under a name of its own that no repair
-// trims.
+// keywords the database was given outlive the repair that brings a deleted asset back, and
+// an edit copy the start cannot adopt is kept under a name of its own that no repair trims.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,6 +77,38 @@ TEST(RestoredStoreE2E, TheCopyInstalledLastStaysTheAsset) {
                        " named by no asset holds " + kuid),
               std::string::npos)
         << log;
+}
+
+// A keyword given with importkeywords, the store backed up, the asset deleted and the backup
+// put back: the record still holds the keyword, and the repair that brings the asset back
+// from the trash keeps it, the copy giving no keywords of its own, and says the copy
+// changed nothing of the record.
+TEST(RestoredStoreE2E, TheRepairOfAPutBackStoreKeepsImportedKeywords) {
+    Installation install;
+    const std::string kuid = "<kuid:414100:7702>";
+    ASSERT_EQ(install.Run({"installfrompath", AssetSource(install, kuid, "Kept").string()}).out,
+              "+ " + kuid + " : Installed.\n" + kNoErrors);
+    install.WriteFile("KeywordsDump.dat", kuid + " \"rkw7702\"\r\n");
+    ASSERT_EQ(install.Run({"importkeywords"}).out, kNoErrors);
+    StoreBackup backup(install);
+    ASSERT_EQ(install.Run({"delete", kuid}).exitCode, 0);
+    backup.PutBack();
+    const auto keywords = [&install] {
+        EXPECT_EQ(install.Run({"backupkeywords"}).exitCode, 0);
+        return e2e::ReadText(install.Root() / "KeywordsBackup.dat");
+    };
+    ASSERT_NE(keywords().find("rkw7702"), std::string::npos);
+
+    EXPECT_EQ(install.Run({"repairdatabase"}).out,
+              "Repairing asset database (this may take some time)\n! " + kuid +
+                  " : The asset's folder " + install.UserData("local/kuid_414100_7702_0").string() +
+                  " was missing: an earlier copy of the asset came back from " +
+                  install.UserData("trash/kuid_414100_7702_0").string() +
+                  "; the asset's record already matched that copy.\nOK (0 Errors, 1 Warnings)\n");
+    EXPECT_EQ(e2e::ReadText(install.UserData("local/kuid_414100_7702_0/notes.txt")), "Kept");
+    const std::string kept = keywords();
+    EXPECT_NE(kept.find(kuid), std::string::npos) << kept;
+    EXPECT_NE(kept.find("rkw7702"), std::string::npos) << kept;
 }
 
 // The edits of a deletion are kept in the trash; the asset is installed again, the store

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "../wagon_steps.h"
 #include "../wagon_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using daemon_test::kWagon;
+using daemon_test::Stored;
 using daemon_test::WagonTable;
 
 // Each case leaves the installed wagon (open for editing when asked) with a folder missing
@@ -157,6 +159,52 @@ TEST(AssetTableRepair, TheRecordFollowsTheCopyTakenBack) {
         EXPECT_TRUE(record->flags[0] & kFlagInstalled);
         EXPECT_EQ((record->flags[0] & kFlagLocallyModified) != 0, c.flagsKept);
         EXPECT_EQ((record->flags[1] & kFlagFaulty) != 0, c.flagsKept);
+    }
+}
+
+// Keywords the database was given (importkeywords) stay when the record follows a copy
+// taken back, by the rule of an install over the asset: the config they would be compared
+// with lay in the missing folder, so only a copy's own keywords that differ from the
+// record's replace them; the folder a change set aside is the record's own. The entry names
+// what the copy changed, keywords only when they did.
+TEST(AssetTableRepair, AKeywordTheDatabaseWasGivenOutlivesTheCopyTakenBack) {
+    const char* const earlier = " was missing: an earlier copy of the asset came back from ";
+    const struct {
+        const char* what;
+        const char* copy;
+        const char* config; // the copy's config after its kuid line
+        const char* keywords;
+        const char* came; // the entry between the missing folder and the copy
+        const char* end;  // and after the copy
+    } cases[] = {
+        {"an earlier copy with no keywords", "kuid_12_1_0", "", "rkw7702", earlier,
+         "; the asset's record already matched that copy."},
+        {"an earlier copy with keywords of its own", "kuid_12_1_0",
+         "username \"Coal wagon\"\ncategory-keyword \"coal\"\n", "coal", earlier,
+         "; the asset now has that copy's name and keywords."},
+        {"an earlier copy with the record's keywords", "kuid_12_1_0",
+         "category-keyword \"rkw7702\"\n", "rkw7702", earlier,
+         "; the asset's record already matched that copy."},
+        {"the folder set aside", "wagon.removed", "category-keyword \"coal\"\n", "rkw7702",
+         " was missing: restored from ", "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WagonTable wagon;
+        ASSERT_TRUE(wagon.table.SetKeywords(kWagon, "rkw7702"));
+        wagon.Remove("local/wagon");
+        const std::string copy = std::string("trash/") + c.copy;
+        wagon.MakeCopy(copy, "earlier", "-");
+        wagon.folder.WriteFile(WagonTable::UserData(copy + "/config.txt"),
+                               std::string("kuid <kuid:12:1>\n") + c.config);
+
+        const std::vector<AssetTable::Repair> repairs = wagon.table.RepairFolders();
+        ASSERT_EQ(repairs.size(), 1u);
+        EXPECT_EQ(repairs[0].text,
+                  "The asset's folder " + wagon.folder.Path(WagonTable::UserData("local/wagon")) +
+                      c.came + wagon.folder.Path(WagonTable::UserData(copy)) + c.end);
+        EXPECT_EQ(wagon.table.Find(kWagon)->keywords, c.keywords);
+        EXPECT_EQ(Stored(wagon).records.front().keywords, c.keywords);
     }
 }
 

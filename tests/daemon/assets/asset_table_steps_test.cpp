@@ -33,6 +33,7 @@ using daemon_test::LeaveSteps;
 using daemon_test::Names;
 using daemon_test::NoBusyWait;
 using daemon_test::RestartAndRepair;
+using daemon_test::StartLog;
 using daemon_test::Stored;
 using daemon_test::StoreLock;
 using daemon_test::StorePath;
@@ -723,9 +724,9 @@ TEST(AssetTableRepair, ARepairWhoseSaveFailsMovesNothing) {
     EXPECT_EQ(Stored(wagon).records.front().name, "Small one");
 }
 
-// A repair whose copy cannot take the missing folder's place says so and what to do: the
-// record stays as it was, the copy in the trash, and no step is kept; the next repair, once
-// the cause is mended as the entry says, brings the copy back.
+// A repair whose copy cannot take the missing folder's place says so and what to do, in the
+// database's log too: the record stays as it was, the copy in the trash, and no step is
+// kept; the next repair, once the cause is mended as the entry says, brings the copy back.
 TEST(AssetTableRepair, ARepairThatCannotPutTheCopyBackSaysWhatHappens) {
     WagonTable wagon;
     wagon.MakeCopy("trash/kuid_12_1_0", "small one", "<kuid:12:1>");
@@ -743,6 +744,9 @@ TEST(AssetTableRepair, ARepairThatCannotPutTheCopyBackSaysWhatHappens) {
                                        ": Permission denied. The asset's record is as it was "
                                        "and the copy stays in the trash; run chmod -R u+rwx '" +
                                        copy + "', then run repairdatabase again.");
+        EXPECT_NE(StartLog(wagon).find("repair of <kuid:12:1>: " + repairs[0].text + "\n"),
+                  std::string::npos)
+            << StartLog(wagon);
         EXPECT_TRUE(Stored(wagon).changes.empty());
         EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "small one");
     }

@@ -1,7 +1,8 @@
 // A store put back from a backup: an installed asset whose folder is missing takes the
-// folder of its KUID that was installed last, the older copy in the trash staying; the
-// other records such a store gets wrong are named in the start log, and a change of such an
-// asset says what repairdatabase mends until it has.
+// folder of its KUID that was installed last (open for editing as an edit copy of that
+// folder's name says), the older copy in the trash staying; the other records such a store
+// gets wrong are named in the start log, and a change of such an asset says what
+// repairdatabase mends until it has.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@ using daemon_test::kWagon;
 using daemon_test::Names;
 using daemon_test::RestartAndRepair;
 using daemon_test::StartLog;
+using daemon_test::Stored;
 using daemon_test::WagonTable;
 
 // The folder's time of change, set to seconds after the epoch.
@@ -61,11 +63,46 @@ TEST(RestoredStore, ARecordWhoseFolderIsMissingTakesTheFolderInstalledLast) {
     EXPECT_EQ(wagon.Notes("trash/wagon_a.unadopted"), "wagon_a");
     const std::string log = StartLog(wagon);
     EXPECT_NE(log.find(wagon.folder.Path(WagonTable::UserData("local/wagon_b")) +
-                       " named by no asset holds <kuid:12:1> \"\", whose folder " +
+                       " named by no asset holds <kuid:12:1> \"wagon_b\", whose folder " +
                        wagon.folder.Path(WagonTable::UserData("local/wagon")) +
-                       " is missing: the asset takes it, the copy installed last"),
+                       " is missing: the asset takes it, the copy installed last; the asset now "
+                       "has that copy's name\n"),
               std::string::npos)
         << log;
+}
+
+// The record that takes a folder is open for editing exactly when an edit copy lies under
+// that folder's name, whatever the store said: its flag is set or cleared to match, in the
+// store too.
+TEST(RestoredStore, ARecordTakingAFolderIsOpenForEditingOnlyWithAnEditCopyOfItsName) {
+    const struct {
+        const char* what;
+        bool openBefore;
+        bool editCopy; // an edit copy under the name of the folder taken
+    } cases[] = {
+        {"open for editing, no edit copy of the folder taken", true, false},
+        {"not open for editing, an edit copy of the folder taken", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WagonTable wagon;
+        if (c.openBefore) {
+            ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+        }
+        wagon.Rename("local/wagon", "local/wagon_b");
+        if (c.editCopy) wagon.MakeCopy("editing/wagon_b", "edited", "<kuid:12:1>");
+
+        AssetTable table(wagon.folder.Path("inst"));
+        std::string error;
+        ASSERT_TRUE(table.Open(error)) << error;
+        table.RecoverLocalFolders();
+        const std::optional<AssetRecord> record = table.Find(kWagon);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->folder, "wagon_b");
+        EXPECT_EQ(record->editing, c.editCopy);
+        EXPECT_EQ((record->flags[1] & kFlagOpenForEdit) != 0, c.editCopy);
+        EXPECT_EQ((Stored(wagon).records.front().flags[1] & kFlagOpenForEdit) != 0, c.editCopy);
+    }
 }
 
 // Each case leaves a record the store got wrong: the start names it in its log, each change
