@@ -148,7 +148,8 @@ class AssetTable {
     // database no longer knows it. Whatever a change takes away is set aside, under a name
     // the start-up repair knows, before the record is saved, so a kill at any step leaves
     // the asset whole as it was or as it became (daemon/README.md, "Kills"). A folder the
-    // record names that is missing is refused with advice to run `repairdatabase`.
+    // record names that is missing is refused with advice to run `repairdatabase`; one a
+    // step an earlier change still owes needs is refused as in the way (FolderFreeLocked).
     // Each change that moves folders records its moves in the store before it makes them
     // (folder_steps.h); a step it owes once saved that fails leaves the change done, with
     // a warning in warnings (when given) naming the folder, the cause and the way out, and

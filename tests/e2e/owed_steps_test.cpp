@@ -4,10 +4,11 @@
 // change and start, and the copy an earlier deletion kept in the trash outlives every
 // repair; the copy a deletion or an install over an asset has just kept is the trash's
 // newest, whatever numbers the trash holds; the way out a warning prints, run as printed,
-// lets the next change finish the step; a copy a failed step still owes never displaces one
-// a later change kept; and a store restored from before an edit keeps the edit open. Root
-// passes every permission check, so the tests that need one run the tool and its daemon as
-// another user.
+// lets the next change finish the step, and a warning names the folder where it is now; a
+// copy a failed step still owes never displaces one a later change kept, and that change says
+// so; no command takes a folder of the user's in the place a step owes a copy; and a store
+// restored from before an edit keeps the edit open. Root passes every permission check, so
+// the tests that need one run the tool and its daemon as another user.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -262,6 +264,33 @@ TEST(OwedStepsE2E, ThePrintedWayOutLetsTheNextChangeFinishTheStep) {
     }
 }
 
+// The walk the two tests below share, as the other user: the wagon installed from first and
+// edited, its edit copy made read-only for the user (a file in it), and deleted (answer 2:
+// those edits are owed); installed again from second, edited (b.txt in the new edit copy)
+// and deleted again (answer 5: these edits are kept). Answers to run; the first edit copy.
+fs::path DeleteTwiceOverUnmovableEdits(const Installation& install, const fs::path& first,
+                                       const fs::path& second,
+                                       const std::function<void(std::vector<std::string>)>& run) {
+    const auto editCopy = [&] {
+        for (const auto& entry : fs::directory_iterator(install.UserData("editing")))
+            return entry.path();
+        return fs::path();
+    };
+    run({"installfrompath", first.string()});
+    run({"edit", kWagon});
+    const fs::path firstCopy = editCopy();
+    e2e::WriteFile(firstCopy / "a.txt", "a\n");
+    fs::permissions(firstCopy, fs::perms(0555));
+    run({"delete", kWagon});
+    run({"installfrompath", second.string()});
+    run({"edit", kWagon});
+    for (const auto& entry : fs::directory_iterator(install.UserData("editing"))) {
+        if (entry.path() != firstCopy) e2e::WriteFile(entry.path() / "b.txt", "b\n");
+    }
+    run({"delete", kWagon});
+    return firstCopy;
+}
+
 // The edit copy of a deleted wagon cannot be kept in the trash (its folder is read-only for
 // the user), so that step is owed. The wagon is installed, edited and deleted again, and
 // those edits are kept. Once the first edit copy is mended as the warning says, its step
@@ -284,23 +313,7 @@ TEST(OwedStepsE2E, AnOwedCopyNeverDisplacesACopyKeptAfterIt) {
             const auto run = [&](const std::vector<std::string>& args) {
                 all += install.Run(args).out + '\x1e';
             };
-            const auto editCopy = [&] {
-                for (const auto& entry : fs::directory_iterator(install.UserData("editing")))
-                    return entry.path();
-                return fs::path();
-            };
-            run({"installfrompath", first.string()});
-            run({"edit", kWagon});
-            firstCopy = editCopy();
-            e2e::WriteFile(firstCopy / "a.txt", "a\n");
-            fs::permissions(firstCopy, fs::perms(0555));
-            run({"delete", kWagon}); // 2: the edits are owed
-            run({"installfrompath", second.string()});
-            run({"edit", kWagon});
-            for (const auto& entry : fs::directory_iterator(install.UserData("editing"))) {
-                if (entry.path() != firstCopy) e2e::WriteFile(entry.path() / "b.txt", "b\n");
-            }
-            run({"delete", kWagon}); // 5: these edits are kept
+            firstCopy = DeleteTwiceOverUnmovableEdits(install, first, second, run);
             const std::string command = WayOut(all);
             all += std::to_string(std::system(command.c_str())) + '\x1e';
             run({"closekavdaemon"});
@@ -400,12 +413,11 @@ TEST(OwedStepsE2E, AFolderInThePlaceAStepOwesIsNeverTaken) {
     }
 }
 
-// The edit copy of a deleted wagon cannot be kept in the trash (its folder is read-only for
-// the user). The wagon is installed, edited and deleted again: that deletion says the owed
-// folder is now older than the edits it keeps, and is given up once its step can run. The
-// next change renames it for its removal, which fails: its warning names the folder where it
-// is now, and its way out, run as printed, lets the next change finish the step. The log holds
-// one line per try of the step, its warning, and one when it is given up.
+// The walk above: the second deletion says the owed edits are now older than those it keeps,
+// and are given up once their step can run. The next change renames them for their removal,
+// which fails: its warning names the folder where it is now, and its way out, run as printed,
+// lets the next change finish the step. The log holds one line per try of the step that
+// fails, its warning, and one when the folder is given up.
 TEST(OwedStepsE2E, AWarningNamesTheFolderWhereItIsNow) {
     const std::optional<test_support::OtherUser> user = test_support::FindOtherUser();
     if (!user) GTEST_SKIP() << "the test runs as root and the machine has no user \"nobody\"";
@@ -413,7 +425,6 @@ TEST(OwedStepsE2E, AWarningNamesTheFolderWhereItIsNow) {
     const fs::path first = WagonFolder(install, "first").parent_path();
     const fs::path second = WagonFolder(install, "second").parent_path();
     test_support::GiveToOtherUser(*user, install.Root().parent_path());
-    const fs::path copy = install.UserData("editing/kuid_414100_1002_0");
     std::string why;
     const std::optional<std::string> answers = test_support::RunAsOtherUser(
         *user,
@@ -422,27 +433,20 @@ TEST(OwedStepsE2E, AWarningNamesTheFolderWhereItIsNow) {
             const auto run = [&](const std::vector<std::string>& args) {
                 all += install.Run(args).out + '\x1e';
             };
-            run({"installfrompath", first.string()});
-            run({"edit", kWagon});
-            e2e::WriteFile(copy / "a.txt", "a\n");
-            fs::permissions(copy, fs::perms(0555));
-            run({"delete", kWagon}); // 2: the edits are owed
-            run({"installfrompath", second.string()});
-            run({"edit", kWagon});
-            e2e::WriteFile(install.UserData("editing/kuid_414100_1002_0_2/b.txt"), "b\n");
-            run({"delete", kWagon}); // 5: these edits are kept, the owed ones are older
-            run({"installfrompath", first.string()}); // 6: the owed folder is renamed
+            all += DeleteTwiceOverUnmovableEdits(install, first, second, run).string() + '\x1e';
+            run({"installfrompath", first.string()}); // 7: the owed folder is renamed
             const size_t last = all.rfind('\x1e', all.size() - 2);
             const std::string command = WayOut(all.substr(last));
             all += command + '\x1e';
             all += std::to_string(std::system(command.c_str())) + '\x1e';
-            run({"delete", kWagon}); // 9: finishes the step
+            run({"delete", kWagon}); // 10: finishes the step
             return all;
         },
         why);
     if (!answers) GTEST_SKIP() << why;
     const std::vector<std::string> said = test_support::AnswerRecords(*answers);
-    ASSERT_EQ(said.size(), 10u) << *answers;
+    ASSERT_EQ(said.size(), 11u) << *answers;
+    const fs::path copy = said[6];
     EXPECT_NE(said[2].find(copy.string() + " could not be kept in the trash"), std::string::npos)
         << said[2];
     EXPECT_NE(said[5].find("! <kuid:414100:1002> : delete of <kuid:414100:1002>: " + copy.string() +
@@ -452,11 +456,11 @@ TEST(OwedStepsE2E, AWarningNamesTheFolderWhereItIsNow) {
               std::string::npos)
         << said[5];
     const std::string left = copy.string() + ".deleting";
-    EXPECT_NE(said[6].find(left + " could not be removed: Permission denied"), std::string::npos)
-        << said[6];
-    EXPECT_EQ(said[7], "chmod -R u+rwx '" + left + "'");
-    EXPECT_EQ(said[8], "0");
-    EXPECT_NE(said[9].find(kNoErrors), std::string::npos) << said[9];
+    EXPECT_NE(said[7].find(left + " could not be removed: Permission denied"), std::string::npos)
+        << said[7];
+    EXPECT_EQ(said[8], "chmod -R u+rwx '" + left + "'");
+    EXPECT_EQ(said[9], "0");
+    EXPECT_NE(said[10].find(kNoErrors), std::string::npos) << said[10];
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_FALSE(fs::exists(left));
     EXPECT_EQ(e2e::ReadText(install.UserData("trash/kuid_414100_1002_0-edited/b.txt")), "b\n");
