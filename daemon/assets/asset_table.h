@@ -385,9 +385,9 @@ class AssetTable {
     // save replaces them with the steps it owes (SaveRecordLocked with those steps under
     // the same id), which FinishStepsLocked runs, storing what is still owed in their
     // place; the results in the steps' order; its warnings (when given) take what is still
-    // owed and what the save made older (madeOlder_). MakeMovesLocked records and makes the moves,
-    // abandoning them on failure: false with error, a sentence (failure: its start); it
-    // moves nothing a step still owed needs (FoldersFreeLocked).
+    // owed and what the save made older (madeOlder_). MakeMovesLocked records and makes the
+    // moves, abandoning them on failure: false with error, a sentence (failure: its start);
+    // it moves nothing a step still owed needs (FoldersFreeLocked).
     bool RecordChangeLocked(FolderSteps& moves, std::string& error);
     bool MoveRecordedLocked(FolderSteps& moves, std::string& error);
     bool MoveRecordedStepLocked(FolderSteps& moves, FolderStep& step, std::string& error);
