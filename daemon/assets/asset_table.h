@@ -148,7 +148,8 @@ class AssetTable {
     // database no longer knows it. Whatever a change takes away is set aside, under a name
     // the start-up repair knows, before the record is saved, so a kill at any step leaves
     // the asset whole as it was or as it became (daemon/README.md, "Kills"). A folder the
-    // record names that is missing is refused with advice to run `repairdatabase`.
+    // record names that is missing is refused with advice to run `repairdatabase`; one a
+    // step an earlier change still owes needs is refused as in the way (FolderFreeLocked).
     // Each change that moves folders records its moves in the store before it makes them
     // (folder_steps.h); a step it owes once saved that fails leaves the change done, with
     // a warning in warnings (when given) naming the folder, the cause and the way out, and
@@ -270,7 +271,8 @@ class AssetTable {
     // RemovedInTrash, a move recorded in moves (named operation, for the log and the kill
     // points: "delete", "install-over") before it is made; an install over the asset records
     // the placement of its new folder (staged moved to placed) in the same record and makes
-    // it first. False with the cause as a sentence, nothing moved.
+    // it first. False with the cause as a sentence, nothing moved; so when a step still owed
+    // needs a folder the change would move now or once saved (FoldersFreeLocked).
     bool SetAsideLocked(const AssetRecord& record, const std::string& operation,
                         const std::filesystem::path* staged, const std::filesystem::path& placed,
                         FolderSteps& moves, std::string& error);
@@ -383,8 +385,10 @@ class AssetTable {
     // or its save fails, undoes them from where its folders are (AbandonChangeLocked). Its
     // save replaces them with the steps it owes (SaveRecordLocked with those steps under
     // the same id), which FinishStepsLocked runs, storing what is still owed in their
-    // place; the results in the steps' order. MakeMovesLocked records and makes the moves,
-    // abandoning them on failure: false with error, a sentence (failure: its start).
+    // place; the results in the steps' order; its warnings (when given) take what is still
+    // owed and what the save made older (madeOlder_). MakeMovesLocked records and makes the
+    // moves, abandoning them on failure: false with error, a sentence (failure: its start);
+    // it moves nothing a step still owed needs (FoldersFreeLocked).
     bool RecordChangeLocked(FolderSteps& moves, std::string& error);
     bool MoveRecordedLocked(FolderSteps& moves, std::string& error);
     bool MoveRecordedStepLocked(FolderSteps& moves, FolderStep& step, std::string& error);
@@ -417,13 +421,20 @@ class AssetTable {
     void LogReportLocked(const StepReport& report, size_t doneFrom, size_t owedFrom);
     // The names in place ("local", "editing", "trash") of folders that steps still owed need.
     std::vector<std::string> OwedNamesLocked(const std::string& place) const;
+    // While a step still owes a folder at a name, no change takes, moves or gives up what
+    // lies there (a user's folder in the way of a copy the step renames into place, too):
+    // false, with the refusal in error, when a step a stored change still owes needs the
+    // UserData path, or a path a step of change needs.
+    bool FolderFreeLocked(const std::string& path, std::string& error) const;
+    bool FoldersFreeLocked(const FolderSteps& change, std::string& error) const;
     // The change's rows in one transaction: its earlier rows removed, its steps put under
     // its id (a new one when it has none); and the changes kept in memory as written.
     void AttachChangeLocked(FolderSteps* change, TableChange& write);
     void KeepChangesLocked(const TableChange& write);
     // Writes the change to the store; an earlier step still owed that would keep a copy in
     // the trash under a name a step of this change keeps a newer copy under gives its folder
-    // up instead, in the same transaction (asset_table_steps.cpp).
+    // up instead, in the same transaction (asset_table_steps.cpp), and says so in the log
+    // and in madeOlder_.
     bool WriteChangesLocked(const TableChange& change, std::string& error);
     TableValues ValuesLocked() const;
     // Loading (asset_table_file.cpp): the store read, or made from what an earlier daemon
@@ -463,6 +474,10 @@ class AssetTable {
     std::map<KUID, int> archiving_;    // archives being made, by asset
     int32_t categoryRule_ = 0;         // the category rule the table's records were filed by
     std::vector<FolderSteps> changes_; // the folder changes in the store, by id
+    // What the last write turned from a move into the trash into giving a folder up, as the
+    // copy it kept is newer (WriteChangesLocked): told by the change that wrote it, with its
+    // steps (FinishStepsLocked).
+    AssetWarnings madeOlder_;
     // A settling of steps could not be stored: the store may still owe steps whose folders
     // have moved since, so the next change settles again whatever its request did before.
     bool storeBehind_ = false;

@@ -102,15 +102,18 @@ bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why, AssetWarnings* 
     std::lock_guard<std::mutex> hold(lock_);
     AssetRecord* record = FindLocked(kuid);
     if (!record) return Refuse(why, kUnknownAssetText);
+    std::string error;
+    if (!ReadyToMoveLocked(error, warnings)) return Refuse(why, TableFailure(error));
     // Open already: its edit copy must be there (a store put back from a backup may say an
-    // edit is open whose copy is gone), else the repair mends the asset first.
+    // edit is open whose copy is gone), else the repair mends the asset first; a folder in
+    // the place a step still owes the copy is none of the asset's.
     const fs::path copy = UserData() / kEditing / record->folder;
     if (record->editing && !PathExists(copy)) return Refuse(why, MissingFolderText(copy));
+    if (record->editing && !FolderFreeLocked(UserDataPathOf(copy), error))
+        return Refuse(why, "The asset's edit copy is not in place: " + error + ".");
     if (record->editing) return true;
     const fs::path own = FolderOf(*record, false);
     if (!PathExists(own)) return Refuse(why, MissingFolderText(own));
-    std::string error;
-    if (!ReadyToMoveLocked(error, warnings)) return Refuse(why, TableFailure(error));
     const AssetRecord before = *record;
     const auto save = [&](FolderSteps* steps, std::string& cause) {
         record->editing = true;
@@ -143,13 +146,14 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why, AssetWarnings* warni
     if (!record) return Refuse(why, kUnknownAssetText);
     if (!record->editing) return Refuse(why, kNotOpenForEditText);
     if (ArchivingLocked(kuid)) return Refuse(why, kBeingArchivedText);
+    // The steps owed first: one may be what puts a folder of the asset in place.
+    std::string error;
+    if (!ReadyToMoveLocked(error, warnings)) return Refuse(why, TableFailure(error));
     const fs::path copy = UserData() / kEditing / record->folder;
     const fs::path target = UserData() / kLocal / record->folder;
     const bool installed = PathExists(target);
     if (!PathExists(copy)) return Refuse(why, MissingFolderText(copy));
     if (!record->location.empty() && !installed) return Refuse(why, MissingFolderText(target));
-    std::string error;
-    if (!ReadyToMoveLocked(error, warnings)) return Refuse(why, TableFailure(error));
     const ACSChunkRef config = ReadCommitConfig(copy, kuid, record->name, error);
     if (config.IsNull()) return Refuse(why, "Cannot commit the asset: " + error + ".");
     const fs::path aside = WithEnding(target, kReplacedEnding);

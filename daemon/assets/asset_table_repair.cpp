@@ -239,12 +239,19 @@ void AssetTable::RestoreFromTrashLocked(AssetRecord& record, const fs::path& fou
         repairs.push_back({kuid, true, TableFailure(error)});
         return;
     }
-    const AssetRecord before = record;
-    if (config) FollowCopyLocked(*config, earlier, record);
     FolderSteps steps{
         0,
         "repair of " + std::string(kuid.ToTag().View()),
         {{FolderStepAction::kRename, UserDataPathOf(found), UserDataPathOf(missing), ""}}};
+    if (!FoldersFreeLocked(steps, error)) {
+        repairs.push_back({kuid, true,
+                           "The asset's folder " + missing.string() +
+                               " is missing and cannot be restored from " + found.string() + ": " +
+                               error + "."});
+        return;
+    }
+    const AssetRecord before = record;
+    if (config) FollowCopyLocked(*config, earlier, record);
     if (!SaveRecordLocked(record, error, &steps)) {
         record = before;
         repairs.push_back({kuid, true, TableFailure(error)});
@@ -297,6 +304,13 @@ void AssetTable::ForgetMissingLocked(const KUID& kuid, const fs::path& folder,
     if (record.editing && !record.location.empty()) {
         steps.steps.push_back({FolderStepAction::kToTrash, UserDataPathOf(copy),
                                EditsTrashName(AssetFolderName(kuid)), ""});
+    }
+    if (!FoldersFreeLocked(steps, error)) {
+        PutBackLocked(parked);
+        repairs.push_back({kuid, true,
+                           "The asset's folder " + folder.string() +
+                               " is missing, and the asset cannot be forgotten: " + error + "."});
+        return;
     }
     if (!SaveForgottenLocked(kuid, error, &steps)) {
         PutBackLocked(parked);

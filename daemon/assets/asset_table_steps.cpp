@@ -34,8 +34,9 @@ std::string OwedWarning(const std::string& change, const OwedStep& owed) {
 // place in the trash follows when its change was made, never when its move finally runs.
 class OlderCopies {
   public:
-    OlderCopies(const std::vector<FolderSteps>& stored, TableChange& write)
-        : stored_(stored), write_(write) {}
+    OlderCopies(const fs::path& userData, const std::vector<FolderSteps>& stored,
+                TableChange& write)
+        : userData_(userData), stored_(stored), write_(write) {}
 
     void Mark(const FolderSteps& newer) {
         for (const FolderStep& kept : newer.steps) {
@@ -46,7 +47,8 @@ class OlderCopies {
             }
         }
     }
-    const std::vector<std::string>& Lines() const { return lines_; }
+    // A warning each, under the asset of the earlier change.
+    const AssetWarnings& Told() const { return told_; }
 
   private:
     void MarkSteps(const FolderSteps& earlier, const std::string& name, const std::string& by) {
@@ -55,10 +57,11 @@ class OlderCopies {
             if (step.action != FolderStepAction::kToTrash || step.target != name) continue;
             FolderSteps& rewritten = Rewritten(earlier);
             rewritten.steps[i] = {FolderStepAction::kGiveUp, step.source, "", {}};
-            lines_.push_back(earlier.change + ": " + step.source + " is older than the copy " + by +
-                             " keeps as trash/" + name +
-                             ": once its step can run it is given up, and the trash keeps the "
-                             "newer copy");
+            told_.push_back({ChangeAsset(earlier),
+                             earlier.change + ": " + (userData_ / step.source).string() +
+                                 " is older than the copy " + by + " keeps as trash/" + name +
+                                 ": once its step can run it is given up, and the trash keeps "
+                                 "the newer copy"});
         }
     }
     FolderSteps& Rewritten(const FolderSteps& earlier) {
@@ -70,10 +73,11 @@ class OlderCopies {
         return at->second;
     }
 
+    fs::path userData_;
     const std::vector<FolderSteps>& stored_;
     TableChange& write_;
     std::map<int64_t, FolderSteps> rewritten_;
-    std::vector<std::string> lines_;
+    AssetWarnings told_;
 };
 
 } // namespace
@@ -93,13 +97,18 @@ void AssetTable::AttachChangeLocked(FolderSteps* change, TableChange& write) {
 }
 
 bool AssetTable::WriteChangesLocked(const TableChange& change, std::string& error) {
+    madeOlder_.clear();
     TableChange write = change;
-    OlderCopies older(changes_, write);
+    OlderCopies older(UserData(), changes_, write);
     for (const FolderSteps* put : change.putChanges)
         older.Mark(*put);
     if (!store_->Write(write, error)) return false;
     KeepChangesLocked(write);
-    ReportStart(UserData(), older.Lines());
+    madeOlder_ = older.Told();
+    std::vector<std::string> lines;
+    for (const AssetWarning& warning : madeOlder_)
+        lines.push_back(warning.text);
+    ReportStart(UserData(), lines);
     return true;
 }
 
@@ -167,6 +176,10 @@ bool AssetTable::MoveRecordedLocked(FolderSteps& moves, std::string& error) {
 bool AssetTable::MakeMovesLocked(FolderSteps& moves, const std::string& failure,
                                  std::string& error) {
     std::string cause;
+    if (!FoldersFreeLocked(moves, cause)) {
+        error = failure + cause + ".";
+        return false;
+    }
     if (!RecordChangeLocked(moves, cause)) {
         error = TableFailure(cause);
         return false;
@@ -241,7 +254,10 @@ void AssetTable::AbandonChangeLocked(FolderSteps& moves) {
 
 std::vector<FolderStepResult> AssetTable::FinishStepsLocked(FolderSteps& owed,
                                                             AssetWarnings* warnings) {
+    // What the change's save made older is told with its steps: until then, the way out an
+    // earlier warning gave reads as keeping that folder.
     StepReport report;
+    report.owed.swap(madeOlder_);
     std::string error;
     SettleLocked(owed, report, error, false);
     if (warnings) warnings->insert(warnings->end(), report.owed.begin(), report.owed.end());
@@ -301,17 +317,33 @@ std::vector<std::string> AssetTable::OwedNamesLocked(const std::string& place) c
     return names;
 }
 
+bool AssetTable::FolderFreeLocked(const std::string& path, std::string& error) const {
+    for (const FolderSteps& change : changes_) {
+        for (const FolderStep& step : change.steps) {
+            const std::vector<std::string> needed = FolderStepPaths(step);
+            if (std::find(needed.begin(), needed.end(), path) == needed.end()) continue;
+            error = (UserData() / path).string() +
+                    " is in the way: an earlier change still owes a step for it, which fails (see "
+                    "its warning); once that step is done, try again";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AssetTable::FoldersFreeLocked(const FolderSteps& change, std::string& error) const {
+    for (const FolderStep& step : change.steps) {
+        for (const std::string& path : FolderStepPaths(step)) {
+            if (!FolderFreeLocked(path, error)) return false;
+        }
+    }
+    return true;
+}
+
 bool AssetTable::ClearLeftoverLocked(const fs::path& leftover, const std::string& trashName,
                                      std::string& error) {
     if (!PathExists(leftover)) return true;
-    const std::vector<std::string> owed =
-        OwedNamesLocked(leftover.parent_path().filename().string());
-    if (std::find(owed.begin(), owed.end(), leftover.filename().string()) != owed.end()) {
-        error = leftover.string() +
-                " is in the way: an earlier change still owes a step for it, which fails (see "
-                "its warning); once that step is done, try again";
-        return false;
-    }
+    if (!FolderFreeLocked(UserDataPathOf(leftover), error)) return false;
     // A copy cut short, or a part left of a removal, is only ever given up.
     if (IsRemovalName(leftover.filename().string())) {
         GiveUpFailure failure;

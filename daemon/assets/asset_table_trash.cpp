@@ -40,7 +40,10 @@ bool AssetTable::SetAsideLocked(const AssetRecord& record, const std::string& op
                            UserDataPathOf(aside), operation + "-set-aside"});
     const std::string failure = "Cannot move the asset to the trash: ";
     std::string cause;
-    if (!ClearLeftoverLocked(aside, aside.filename().string(), cause)) {
+    // The edit copy its steps take once saved, too.
+    if (!FoldersFreeLocked(moves, cause) ||
+        !FoldersFreeLocked(TrashStepsLocked(record, operation), cause) ||
+        !ClearLeftoverLocked(aside, aside.filename().string(), cause)) {
         error = failure + cause + ".";
         return false;
     }

@@ -142,10 +142,10 @@ bool FlushRenamed(const fs::path& source, const fs::path& target, std::string& e
 }
 
 // Removes a folder already named for removal, entry by entry, passing the kill point once
-// the first entry is gone; true when nothing of it is left, else the cause is logged and
-// given in failure.
+// the first entry is gone; true when nothing of it is left, else the cause is given in
+// failure, and logged when logged.
 bool RemoveNamedForRemoval(const fs::path& folder, std::string_view killStep,
-                           GiveUpFailure* failure) {
+                           GiveUpFailure* failure, bool logged) {
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(folder, error))) {
         fs::remove(folder, error);
@@ -162,17 +162,20 @@ bool RemoveNamedForRemoval(const fs::path& folder, std::string_view killStep,
         if (!error) fs::remove(folder, error);
     }
     if (!error) return true;
-    LogDaemonLine("cannot remove " + folder.string() + ", a folder given up: " + error.message() +
-                  "; the next start removes what is left of it");
+    if (logged)
+        LogDaemonLine("cannot remove " + folder.string() +
+                      ", a folder given up: " + error.message() +
+                      "; the next start tries again to remove what is left of it");
     if (failure) *failure = {folder, error.message(), error.value()};
     return false;
 }
 
 // The name of removal a folder given up takes: "<folder>.deleting" when free (what is left
-// there of an earlier removal is removed first), else the first free "<folder>.<n>.deleting".
+// there of an earlier removal is removed first, quietly: a step that owes it, or else the
+// next start, tries again and tells), else the first free "<folder>.<n>.deleting".
 fs::path RemovalName(const fs::path& folder) {
     fs::path leaving = WithRemovalEnding(folder);
-    if (!PathExists(leaving) || RemoveNamedForRemoval(leaving, {}, nullptr)) return leaving;
+    if (!PathExists(leaving) || RemoveNamedForRemoval(leaving, {}, nullptr, false)) return leaving;
     for (int n = 2; n <= kMaxRemovalNames; ++n) {
         fs::path numbered = folder;
         numbered += "." + std::to_string(n);
@@ -254,17 +257,22 @@ bool CopyFolderDurably(const fs::path& source, const fs::path& target, std::stri
     return false;
 }
 
-bool GiveUpFolder(const fs::path& folder, std::string_view killStep, GiveUpFailure* failure) {
+namespace {
+
+// GiveUpFolder, its failure logged when logged.
+bool GiveUpLogged(const fs::path& folder, std::string_view killStep, GiveUpFailure* failure,
+                  bool logged) {
     if (!PathExists(folder)) return true;
     if (IsRemovalName(folder.filename().string()))
-        return RemoveNamedForRemoval(folder, killStep, failure);
+        return RemoveNamedForRemoval(folder, killStep, failure, logged);
     const fs::path leaving = RemovalName(folder);
     if (leaving.empty() || gRename.load()(folder.c_str(), leaving.c_str()) != 0) {
         const int code = errno;
         const std::string cause = leaving.empty() ? "every name for its removal is taken"
                                                   : std::string(std::strerror(code));
-        LogDaemonLine("cannot give up the folder " + folder.string() + ": " + cause +
-                      "; it is left whole");
+        if (logged)
+            LogDaemonLine("cannot give up the folder " + folder.string() + ": " + cause +
+                          "; it is left whole");
         if (failure) *failure = {folder, cause, leaving.empty() ? EEXIST : code};
         return false;
     }
@@ -272,5 +280,15 @@ bool GiveUpFolder(const fs::path& folder, std::string_view killStep, GiveUpFailu
     std::string unflushed;
     if (!FlushFolder(folder.parent_path(), unflushed))
         LogDaemonLine(unflushed + ", after " + folder.string() + " was renamed for its removal");
-    return RemoveNamedForRemoval(leaving, killStep, failure);
+    return RemoveNamedForRemoval(leaving, killStep, failure, logged);
+}
+
+} // namespace
+
+bool GiveUpFolder(const fs::path& folder, std::string_view killStep, GiveUpFailure* failure) {
+    return GiveUpLogged(folder, killStep, failure, true);
+}
+
+bool GiveUpStepFolder(const fs::path& folder, std::string_view killStep, GiveUpFailure& failure) {
+    return GiveUpLogged(folder, killStep, &failure, false);
 }

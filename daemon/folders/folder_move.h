@@ -54,6 +54,11 @@ struct GiveUpFailure {
 // failure when given. Either failure is logged with its cause (daemon_log.h).
 bool GiveUpFolder(const std::filesystem::path& folder, std::string_view killStep = {},
                   GiveUpFailure* failure = nullptr);
+// GiveUpFolder for the removal a folder step makes: a failure is not logged here, since the
+// step stays owed under what is left, and its warning, which the log takes, tells the cause
+// and the way out.
+bool GiveUpStepFolder(const std::filesystem::path& folder, std::string_view killStep,
+                      GiveUpFailure& failure);
 
 // Copies the plain file source to the new file target, flushed to disk; false with the
 // cause in error (what was made of target is then left to the caller).

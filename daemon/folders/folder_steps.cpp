@@ -50,7 +50,7 @@ FolderStepResult NotDone(const fs::path& where, OwedStep owed) {
 
 FolderStepResult GiveUp(const fs::path& source, const FolderStep& step) {
     GiveUpFailure failure;
-    if (GiveUpFolder(source, step.killStep, &failure))
+    if (GiveUpStepFolder(source, step.killStep, failure))
         return {true, {}, source.string() + " given up", {}};
     // What is left is owed under the name it has now, so the folder's own name is free again.
     return NotDone(failure.left, RemovalOwed(failure));
@@ -93,7 +93,7 @@ FolderStepResult ToTrash(const fs::path& source, const fs::path& trash, const Fo
 FolderStepResult GiveUpMade(const fs::path& folder, const FolderStep& step,
                             const std::string& done) {
     GiveUpFailure failure;
-    if (GiveUpFolder(folder, {}, &failure)) return {true, {}, done, {}};
+    if (GiveUpStepFolder(folder, {}, failure)) return {true, {}, done, {}};
     const FolderStep owed =
         failure.left == folder
             ? step

@@ -100,7 +100,7 @@ bool MoveToTrash(const fs::path& folder, const fs::path& trash, const std::strin
         const fs::path copy = TrashCopyPath(trash, name, n);
         if (!PathExists(copy)) break;
         GiveUpFailure failure;
-        if (!GiveUpFolder(copy, kTrimKillStep, &failure)) move.left.push_back(failure);
+        if (!GiveUpStepFolder(copy, kTrimKillStep, failure)) move.left.push_back(failure);
     }
     move.kept = TrashCopyPath(trash, name, 1);
     if (PathExists(move.kept)) {

@@ -4,10 +4,11 @@
 // change and start, and the copy an earlier deletion kept in the trash outlives every
 // repair; the copy a deletion or an install over an asset has just kept is the trash's
 // newest, whatever numbers the trash holds; the way out a warning prints, run as printed,
-// lets the next change finish the step; a copy a failed step still owes never displaces one
-// a later change kept; and a store restored from before an edit keeps the edit open. Root
-// passes every permission check, so the tests that need one run the tool and its daemon as
-// another user.
+// lets the next change finish the step, and a warning names the folder where it is now; a
+// copy a failed step still owes never displaces one a later change kept, and that change says
+// so; no command takes a folder of the user's in the place a step owes a copy; and a store
+// restored from before an edit keeps the edit open. Root passes every permission check, so
+// the tests that need one run the tool and its daemon as another user.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -261,6 +264,33 @@ TEST(OwedStepsE2E, ThePrintedWayOutLetsTheNextChangeFinishTheStep) {
     }
 }
 
+// The walk the two tests below share, as the other user: the wagon installed from first and
+// edited, its edit copy made read-only for the user (a file in it), and deleted (answer 2:
+// those edits are owed); installed again from second, edited (b.txt in the new edit copy)
+// and deleted again (answer 5: these edits are kept). Answers to run; the first edit copy.
+fs::path DeleteTwiceOverUnmovableEdits(const Installation& install, const fs::path& first,
+                                       const fs::path& second,
+                                       const std::function<void(std::vector<std::string>)>& run) {
+    const auto editCopy = [&] {
+        for (const auto& entry : fs::directory_iterator(install.UserData("editing")))
+            return entry.path();
+        return fs::path();
+    };
+    run({"installfrompath", first.string()});
+    run({"edit", kWagon});
+    const fs::path firstCopy = editCopy();
+    e2e::WriteFile(firstCopy / "a.txt", "a\n");
+    fs::permissions(firstCopy, fs::perms(0555));
+    run({"delete", kWagon});
+    run({"installfrompath", second.string()});
+    run({"edit", kWagon});
+    for (const auto& entry : fs::directory_iterator(install.UserData("editing"))) {
+        if (entry.path() != firstCopy) e2e::WriteFile(entry.path() / "b.txt", "b\n");
+    }
+    run({"delete", kWagon});
+    return firstCopy;
+}
+
 // The edit copy of a deleted wagon cannot be kept in the trash (its folder is read-only for
 // the user), so that step is owed. The wagon is installed, edited and deleted again, and
 // those edits are kept. Once the first edit copy is mended as the warning says, its step
@@ -283,23 +313,7 @@ TEST(OwedStepsE2E, AnOwedCopyNeverDisplacesACopyKeptAfterIt) {
             const auto run = [&](const std::vector<std::string>& args) {
                 all += install.Run(args).out + '\x1e';
             };
-            const auto editCopy = [&] {
-                for (const auto& entry : fs::directory_iterator(install.UserData("editing")))
-                    return entry.path();
-                return fs::path();
-            };
-            run({"installfrompath", first.string()});
-            run({"edit", kWagon});
-            firstCopy = editCopy();
-            e2e::WriteFile(firstCopy / "a.txt", "a\n");
-            fs::permissions(firstCopy, fs::perms(0555));
-            run({"delete", kWagon}); // 2: the edits are owed
-            run({"installfrompath", second.string()});
-            run({"edit", kWagon});
-            for (const auto& entry : fs::directory_iterator(install.UserData("editing"))) {
-                if (entry.path() != firstCopy) e2e::WriteFile(entry.path() / "b.txt", "b\n");
-            }
-            run({"delete", kWagon}); // 5: these edits are kept
+            firstCopy = DeleteTwiceOverUnmovableEdits(install, first, second, run);
             const std::string command = WayOut(all);
             all += std::to_string(std::system(command.c_str())) + '\x1e';
             run({"closekavdaemon"});
@@ -328,6 +342,137 @@ TEST(OwedStepsE2E, AnOwedCopyNeverDisplacesACopyKeptAfterIt) {
     struct stat tool {};
     ASSERT_EQ(lstat(install.Tool().c_str(), &tool), 0);
     EXPECT_EQ(tool.st_uid, geteuid());
+}
+
+// A kill right after an edit's save leaves the edit copy beside its place, its rename owed,
+// and the user makes a folder of their own in that place. No command takes it: a revert, a
+// commit, a deletion, an install over the asset and an edit are refused, naming it, after
+// the owed step's warning, and a repair leaves it as it is; the user's file stays, and the
+// log names no folder given up or kept. Once the user moves the folder aside, as the warning
+// says, the step runs and the command goes through.
+TEST(OwedStepsE2E, AFolderInThePlaceAStepOwesIsNeverTaken) {
+    const struct {
+        const char* command;
+        const char* refusal; // its start; nullptr: the command goes ahead, with the warning
+    } cases[] = {
+        {"revert", "Cannot discard the edits: "},
+        {"commit", "The asset's edit copy is not in place: "},
+        {"delete", "Cannot move the asset to the trash: "},
+        {"installfrompath", "Cannot move the asset to the trash: "},
+        {"edit", "The asset's edit copy is not in place: "},
+        {"repairdatabase", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        Installation install;
+        const fs::path source = WagonFolder(install, "wagon").parent_path();
+        ASSERT_EQ(install.Run({"installfrompath", source.string()}).exitCode, 0);
+        ASSERT_TRUE(install.StopDaemon());
+        install.SetDaemonScript("kill-after \"edit-saved\"\n");
+        EXPECT_EQ(install.Run({"edit", kWagon}).exitCode, 255);
+        ASSERT_TRUE(e2e::WaitFor([&] { return install.DaemonProcesses().empty(); }));
+        install.SetEnv("KAVDAEMON_SCRIPT", "");
+        const fs::path place = install.UserData("editing/kuid_414100_1002_0");
+        e2e::WriteFile(place / "mine.txt", "mine\n");
+        std::vector<std::string> args = {c.command, kWagon};
+        if (args[0] == "installfrompath") args[1] = source.string();
+        if (args[0] == "repairdatabase") args.pop_back();
+
+        const ToolResult refused = install.Run(args);
+        const std::string warning =
+            "! <kuid:414100:1002> : edit of <kuid:414100:1002>: " + place.string() +
+            ".moving could not be renamed to " + place.string() +
+            ": File exists. The database keeps this step and tries it again at every change and "
+            "start; move " +
+            place.string() + " aside, out of UserData, and the step finishes.\n";
+        if (c.refusal) {
+            EXPECT_EQ(refused.out, warning + "- <kuid:414100:1002> : " + c.refusal +
+                                       place.string() +
+                                       " is in the way: an earlier change still owes a step for "
+                                       "it, which fails (see its warning); once that step is "
+                                       "done, try again.\nOK (1 Errors, 1 Warnings)\n");
+            EXPECT_EQ(refused.exitCode, 255);
+        } else {
+            EXPECT_EQ(refused.out, "Repairing asset database (this may take some time)\n" +
+                                       warning + "OK (0 Errors, 1 Warnings)\n");
+            EXPECT_EQ(refused.exitCode, 0);
+        }
+        EXPECT_EQ(e2e::ReadText(place / "mine.txt"), "mine\n");
+        const std::string log = e2e::ReadText(install.UserData("kavdaemon.log"));
+        EXPECT_EQ(log.find("given up"), std::string::npos) << log;
+        EXPECT_EQ(log.find("kept as"), std::string::npos) << log;
+
+        const fs::path aside = install.FilesFolder() / "mine";
+        fs::rename(place, aside);
+        const ToolResult done = install.Run(args);
+        EXPECT_EQ(done.exitCode, 0) << done.out;
+        EXPECT_NE(done.out.find("OK (0 Errors"), std::string::npos) << done.out;
+        EXPECT_EQ(done.out.find("edit of <kuid:414100:1002>"), std::string::npos) << done.out;
+        EXPECT_EQ(e2e::ReadText(aside / "mine.txt"), "mine\n");
+        EXPECT_FALSE(fs::exists(install.UserData("editing/kuid_414100_1002_0.moving")));
+    }
+}
+
+// The walk above: the second deletion says the owed edits are now older than those it keeps,
+// and are given up once their step can run. The next change renames them for their removal,
+// which fails: its warning names the folder where it is now, and its way out, run as printed,
+// lets the next change finish the step. The log holds one line per try of the step that
+// fails, its warning, and one when the folder is given up.
+TEST(OwedStepsE2E, AWarningNamesTheFolderWhereItIsNow) {
+    const std::optional<test_support::OtherUser> user = test_support::FindOtherUser();
+    if (!user) GTEST_SKIP() << "the test runs as root and the machine has no user \"nobody\"";
+    Installation install;
+    const fs::path first = WagonFolder(install, "first").parent_path();
+    const fs::path second = WagonFolder(install, "second").parent_path();
+    test_support::GiveToOtherUser(*user, install.Root().parent_path());
+    std::string why;
+    const std::optional<std::string> answers = test_support::RunAsOtherUser(
+        *user,
+        [&] {
+            std::string all;
+            const auto run = [&](const std::vector<std::string>& args) {
+                all += install.Run(args).out + '\x1e';
+            };
+            all += DeleteTwiceOverUnmovableEdits(install, first, second, run).string() + '\x1e';
+            run({"installfrompath", first.string()}); // 7: the owed folder is renamed
+            const size_t last = all.rfind('\x1e', all.size() - 2);
+            const std::string command = WayOut(all.substr(last));
+            all += command + '\x1e';
+            all += std::to_string(std::system(command.c_str())) + '\x1e';
+            run({"delete", kWagon}); // 10: finishes the step
+            return all;
+        },
+        why);
+    if (!answers) GTEST_SKIP() << why;
+    const std::vector<std::string> said = test_support::AnswerRecords(*answers);
+    ASSERT_EQ(said.size(), 11u) << *answers;
+    const fs::path copy = said[6];
+    EXPECT_NE(said[2].find(copy.string() + " could not be kept in the trash"), std::string::npos)
+        << said[2];
+    EXPECT_NE(said[5].find("! <kuid:414100:1002> : delete of <kuid:414100:1002>: " + copy.string() +
+                           " is older than the copy delete of <kuid:414100:1002> keeps as "
+                           "trash/kuid_414100_1002_0-edited: once its step can run it is given "
+                           "up, and the trash keeps the newer copy\n"),
+              std::string::npos)
+        << said[5];
+    const std::string left = copy.string() + ".deleting";
+    EXPECT_NE(said[7].find(left + " could not be removed: Permission denied"), std::string::npos)
+        << said[7];
+    EXPECT_EQ(said[8], "chmod -R u+rwx '" + left + "'");
+    EXPECT_EQ(said[9], "0");
+    EXPECT_NE(said[10].find(kNoErrors), std::string::npos) << said[10];
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(e2e::ReadText(install.UserData("trash/kuid_414100_1002_0-edited/b.txt")), "b\n");
+    std::istringstream log(e2e::ReadText(install.UserData("kavdaemon.log")));
+    int tries = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (line.find(left) == std::string::npos) continue;
+        if (line.ends_with(left + " given up")) continue;
+        ++tries;
+        EXPECT_NE(line.find("The database keeps this step"), std::string::npos) << line;
+    }
+    EXPECT_EQ(tries, 1);
 }
 
 } // namespace

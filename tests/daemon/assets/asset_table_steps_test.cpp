@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "../wagon_steps.h"
 #include "../wagon_table.h"
 #include "daemon/folders/folder_move.h"
+#include "daemon/store/daemon_log.h"
 #include "daemon/store/sqlite_statement.h"
 #include "daemon/store/table_store.h"
 
@@ -564,6 +566,40 @@ TEST(AssetTableChanges, AStepThatFailsStaysOwedUntilItIsDone) {
     ASSERT_TRUE(table.Open(error)) << error;
     EXPECT_TRUE(table.Commit(kWagon, &error)) << error;
     EXPECT_EQ(wagon.Notes("local/wagon"), "edited");
+}
+
+// The daemon's log takes what goes wrong with its folders, written where it happens, while set.
+class LoggingDaemon {
+  public:
+    explicit LoggingDaemon(const std::string& userData) { SetDaemonLogFolder(userData); }
+    ~LoggingDaemon() { SetDaemonLogFolder({}); }
+    LoggingDaemon(const LoggingDaemon&) = delete;
+    LoggingDaemon& operator=(const LoggingDaemon&) = delete;
+};
+
+// A step that fails is one line of the log at each try, its warning, which says what the
+// database does with it: the removal the step makes does not log its failure again.
+TEST(AssetTableChanges, AStepThatFailsIsOneLineOfTheLogAtEachTry) {
+    WagonTable wagon;
+    const LoggingDaemon logging(wagon.folder.Path(WagonTable::UserData("")));
+    const std::string aside = wagon.folder.Path(WagonTable::UserData("local/wagon.replaced"));
+    const FailingRenames failing(".replaced");
+    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+    ASSERT_TRUE(wagon.table.Commit(kWagon));
+    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+    std::vector<std::string> lines;
+    std::istringstream log(StartLog(wagon));
+    for (std::string line; std::getline(log, line);) {
+        if (line.find(aside) != std::string::npos) lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 2u) << StartLog(wagon);
+    for (const std::string& line : lines) {
+        EXPECT_NE(line.find(" commit of <kuid:12:1>: " + aside +
+                            " could not be removed: Permission denied. The database keeps this "
+                            "step and tries it again at every change and start;"),
+                  std::string::npos)
+            << line;
+    }
 }
 
 // The steps of saved changes an earlier daemon stored in its own table (schema version 2) are

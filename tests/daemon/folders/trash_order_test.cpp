@@ -25,9 +25,11 @@ using daemon_test::Stored;
 using daemon_test::WagonTable;
 
 // A deletion whose move into the trash fails (the edit copy, or the installed copy set aside)
-// owes it; the asset is installed again and deleted again, and that copy is kept. Once the
-// first step can run, its folder is older than the copy kept after it: it is given up, the
-// log says so, and the later copy stays.
+// owes it; the asset is installed again and deleted again, and that copy is kept. From then
+// on the first step's folder is older than the copy kept after it: the second deletion says
+// so, beside the first step's warning (whose way out would otherwise read as keeping that
+// folder), and so does the log; once the step can run, the folder is given up, and the
+// later copy stays.
 TEST(TrashOrder, AnOwedCopyYieldsToACopyKeptAfterIt) {
     const struct {
         const char* what;
@@ -61,8 +63,17 @@ TEST(TrashOrder, AnOwedCopyYieldsToACopyKeptAfterIt) {
                 ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
                 wagon.folder.WriteFile(WagonTable::UserData("editing/wagon_2/notes.txt"), "b");
             }
-            ASSERT_TRUE(wagon.table.Delete(kWagon, &why)) << why;
+            warnings.clear();
+            ASSERT_TRUE(wagon.table.Delete(kWagon, &why, nullptr, &warnings)) << why;
             EXPECT_EQ(wagon.Notes(std::string("trash/") + c.family), "b");
+            ASSERT_EQ(warnings.size(), 2u);
+            EXPECT_EQ(warnings[1], (AssetWarning{kWagon, "delete of <kuid:12:1>: " + owed +
+                                                             " is older than the copy delete of "
+                                                             "<kuid:12:1> keeps as trash/" +
+                                                             c.family +
+                                                             ": once its step can run it is given "
+                                                             "up, and the trash keeps the newer "
+                                                             "copy"}));
         }
         RestartAndRepair(wagon);
         EXPECT_EQ(wagon.Notes(std::string("trash/") + c.family), "b");
