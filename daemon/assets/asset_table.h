@@ -403,11 +403,13 @@ class AssetTable {
     bool ReadyToMoveLocked(std::string& error, AssetWarnings* warnings = nullptr,
                            bool settled = false);
     // What settling changes did: each step's result (of the last change run), a text per
-    // step that did something, and a warning per step still owed.
+    // step that did something, a warning per step still owed, and whether a step of the last
+    // change run recorded itself as it ran (RecordStepLocked).
     struct StepReport {
         std::vector<FolderStepResult> results;
         std::vector<std::string> done;
         AssetWarnings owed;
+        bool recorded = false;
     };
     // The one loop that settles a change: a saved change's steps are run in order, those of
     // one not saved undone, the last first; what is still owed is answered (RunChangeLocked),
@@ -415,6 +417,10 @@ class AssetTable {
     // as that is saved (SettleLocked: false with the cause when it cannot be). A change's own
     // steps, run as it is made, log only what fails (logDone false).
     FolderSteps RunChangeLocked(const FolderSteps& change, StepReport& report);
+    // Stores the change as it stands while its step i runs (a StepRecorder, folder_steps.h):
+    // the steps done so far as left, step i owed as now, the others as they were.
+    bool RecordStepLocked(const FolderSteps& change, const FolderSteps& left, size_t i,
+                          const std::vector<FolderStep>& now, std::string& error);
     bool SettleLocked(const FolderSteps& change, StepReport& report, std::string& error,
                       bool logDone = true);
     bool SettleChangesLocked(StepReport& report, std::string& error);

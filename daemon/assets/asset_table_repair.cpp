@@ -192,9 +192,10 @@ void AssetTable::RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repai
     if (!found.empty()) {
         const bool earlier = found != trash / (record->folder + kRemovedEnding);
         const AssetRecord before = *record;
+        const size_t entry = repairs.size();
         RestoreFromTrashLocked(*record, found, missing, ownMissing && !editOnly ? &config : nullptr,
                                earlier, repairs);
-        Repair& repair = repairs.back();
+        Repair& repair = repairs[entry];
         if (repair.failed) {
             // The screen of the repair is gone once read; the log keeps why the copy waits.
             ReportStart(UserData(),
@@ -259,12 +260,12 @@ void AssetTable::RestoreFromTrashLocked(AssetRecord& record, const fs::path& fou
     }
     KillPoint("repair-saved");
     StepReport report;
-    const bool placed = RunChangeLocked(steps, report).steps.empty();
+    FolderSteps left = RunChangeLocked(steps, report);
     const FolderSteps cleared{steps.id, steps.change, {}};
-    if (placed) {
+    if (report.results.front().done) {
+        // What is left is the give-up of a copy's source across file systems that failed.
         TableChange write;
-        FolderSteps done = cleared;
-        AttachChangeLocked(&done, write);
+        AttachChangeLocked(&left, write);
         // Not saved, the step stays stored and finds its folder in place at the next try.
         if (!SaveLocked(write, error)) {
             storeBehind_ = true;
@@ -272,6 +273,8 @@ void AssetTable::RestoreFromTrashLocked(AssetRecord& record, const fs::path& fou
         }
         TrackLocked(record);
         repairs.push_back({kuid, false, {}});
+        for (AssetWarning& warning : report.owed)
+            repairs.push_back({warning.kuid, false, std::move(warning.text), true});
         return;
     }
     repairs.push_back({kuid, true, NotRestoredText(missing, found, report.results.front())});

@@ -136,7 +136,10 @@ bool AssetTable::RecordChangeLocked(FolderSteps& moves, std::string& error) {
 
 // A move that cannot be a rename falls back to a copy: the change records that before the
 // copy starts, so an undo knows the source is whole and the target only a copy, and records
-// the move as made again before the source is given up.
+// the move as made once the source bears its name of removal, before that is removed. So at
+// every instant the record says which folder is the asset's: the source while it is whole,
+// the copy once the source is given up, and a folder found later under the source's name is
+// none of the change's.
 bool AssetTable::MoveRecordedStepLocked(FolderSteps& moves, FolderStep& step, std::string& error) {
     const fs::path source = UserData() / step.source;
     const fs::path target = UserData() / step.target;
@@ -149,19 +152,29 @@ bool AssetTable::MoveRecordedStepLocked(FolderSteps& moves, FolderStep& step, st
         error = TableFailure(error);
         return false;
     }
+    KillPoint(kCrossingBegun);
     if (!CopyFolderIntoPlace(source, target, error)) return false;
+    GiveUpFailure failure;
+    const fs::path leaving = SetForRemoval(source, &failure);
+    if (leaving.empty()) {
+        // The source is still whole: the copy goes, as a move not made.
+        error = "cannot remove the folder " + source.string() + ": " + failure.cause;
+        return false;
+    }
+    KillPoint(kCrossingSourceRenamed);
     step.action = FolderStepAction::kMovedBefore;
     if (!RecordChangeLocked(moves, error)) {
+        // The source takes its name back (else the undo puts the copy there), and the copy
+        // goes, as a move not made.
         step.action = FolderStepAction::kCopiedBefore;
+        std::string unrenamed;
+        RenameFolder(leaving, source, unrenamed);
         error = TableFailure(error);
         return false;
     }
-    GiveUpFailure failure;
-    if (GiveUpFolder(source, {}, &failure) || failure.left != source) return true;
-    // The source is still whole: the copy goes, as a move not made.
-    step.action = FolderStepAction::kCopiedBefore;
-    error = "cannot remove the folder " + source.string() + ": " + failure.cause;
-    return false;
+    GiveUpFolder(leaving);
+    KillPoint(kCrossingSourceRemoved);
+    return true;
 }
 
 bool AssetTable::MoveRecordedLocked(FolderSteps& moves, std::string& error) {
@@ -195,12 +208,19 @@ FolderSteps AssetTable::RunChangeLocked(const FolderSteps& change, StepReport& r
     const bool saved = IsSaved(change);
     const size_t count = change.steps.size();
     report.results.assign(count, {});
+    report.recorded = false;
     for (size_t n = 0; n < count; ++n) {
         // A change not saved is undone, its last move first.
         const size_t i = saved ? n : count - 1 - n;
+        const StepRecorder record = [&](const std::vector<FolderStep>& now, std::string& error) {
+            if (!RecordStepLocked(change, left, i, now, error)) return false;
+            report.recorded = true;
+            return true;
+        };
+        const StepRecorder recorder = change.id != 0 ? record : StepRecorder();
         FolderStepResult& result = report.results[i] =
-            saved ? RunFolderStep(UserData(), change.steps[i])
-                  : UndoFolderStep(UserData(), change.steps, i);
+            saved ? RunFolderStep(UserData(), change.steps[i], recorder)
+                  : UndoFolderStep(UserData(), change.steps, i, recorder);
         if (result.done && !result.text.empty())
             report.done.push_back(change.change + ": " + result.text);
         std::vector<FolderStep> kept;
@@ -211,6 +231,23 @@ FolderSteps AssetTable::RunChangeLocked(const FolderSteps& change, StepReport& r
         left.steps.insert(saved ? left.steps.end() : left.steps.begin(), kept.begin(), kept.end());
     }
     return left;
+}
+
+// The change as stored while its step i runs: the steps not yet run as they were, those run
+// as left, and step i as now.
+bool AssetTable::RecordStepLocked(const FolderSteps& change, const FolderSteps& left, size_t i,
+                                  const std::vector<FolderStep>& now, std::string& error) {
+    const auto step = change.steps.begin() + static_cast<ptrdiff_t>(i);
+    const bool saved = IsSaved(change);
+    FolderSteps stored{change.id, change.change, {}};
+    stored.steps.assign(saved ? left.steps.begin() : change.steps.begin(),
+                        saved ? left.steps.end() : step);
+    stored.steps.insert(stored.steps.end(), now.begin(), now.end());
+    stored.steps.insert(stored.steps.end(), saved ? step + 1 : left.steps.begin(),
+                        saved ? change.steps.end() : left.steps.end());
+    TableChange write;
+    AttachChangeLocked(&stored, write);
+    return SaveLocked(write, error);
 }
 
 // What the report gained since doneFrom and owedFrom: its lines, written to the start log as
@@ -230,7 +267,7 @@ bool AssetTable::SettleLocked(const FolderSteps& change, StepReport& report, std
     const size_t owedFrom = report.owed.size();
     const FolderSteps left = RunChangeLocked(change, report);
     bool saved = true;
-    if (left.steps != change.steps) {
+    if (report.recorded || left.steps != change.steps) {
         TableChange write;
         FolderSteps stored = left;
         AttachChangeLocked(&stored, write);

@@ -185,25 +185,6 @@ fs::path RemovalName(const fs::path& folder) {
     return {};
 }
 
-// The copy fallback of a move that cannot be a rename. A source that could not be removed
-// afterwards (a read-only file system) is refused before anything is copied. Once the copy
-// is in place the source is given up; one that cannot even be renamed for its removal is
-// still whole, so the copy goes instead and the move fails: two whole folders of one asset
-// are never left. What is left of a removal cut short bears a name of removal.
-bool CopyThenRemove(const fs::path& source, const fs::path& target, std::string& error, int* code) {
-    if (::access(source.parent_path().c_str(), W_OK) != 0) {
-        if (code) *code = errno;
-        error = Cause("cannot remove the folder", source, errno);
-        return false;
-    }
-    if (!CopyFolderIntoPlace(source, target, error)) return false;
-    GiveUpFailure failure;
-    if (GiveUpFolder(source, {}, &failure) || failure.left != source) return true;
-    if (code) *code = failure.code;
-    error = "cannot remove the folder " + source.string() + ": " + failure.cause;
-    GiveUpFolder(target);
-    return false;
-}
 } // namespace
 
 void SetFolderRenameForTesting(FolderRenameFunction rename) {
@@ -224,21 +205,52 @@ bool RenameFolder(const fs::path& source, const fs::path& target, std::string& e
     return false;
 }
 
-bool CopyFolderIntoPlace(const fs::path& source, const fs::path& target, std::string& error) {
+fs::path CopyFolderBeside(const fs::path& source, const fs::path& target, std::string& error) {
     fs::path partial = target;
     partial += kMovingEnding;
     GiveUpFolder(partial);
-    if (!CopyTree(source, partial, 0, error)) {
-        GiveUpFolder(partial);
-        return false;
-    }
+    // The copy's name is on disk before anything relies on it.
+    if (CopyTree(source, partial, 0, error) && FlushFolder(partial.parent_path(), error))
+        return partial;
+    GiveUpFolder(partial);
+    return {};
+}
+
+bool CopyFolderIntoPlace(const fs::path& source, const fs::path& target, std::string& error) {
+    const fs::path partial = CopyFolderBeside(source, target, error);
+    if (partial.empty()) return false;
+    KillPoint(kCrossingCopied);
     if (gRename.load()(partial.c_str(), target.c_str()) != 0) {
         error = Cause("cannot move the copy to", target, errno);
         GiveUpFolder(partial);
         return false;
     }
-    // The copy's name is on disk before anything relies on it.
-    if (FlushFolder(target.parent_path(), error)) return true;
+    if (!FlushFolder(target.parent_path(), error)) {
+        GiveUpFolder(target);
+        return false;
+    }
+    KillPoint(kCrossingPlaced);
+    return true;
+}
+
+// A source that could not be removed afterwards (a read-only file system) is refused before
+// anything is copied. Once the copy is in place the source is given up; one that cannot even
+// be renamed for its removal is still whole, so the copy goes instead and the move fails: two
+// whole folders of one asset are never left. What is left of a removal cut short bears a
+// name of removal.
+bool MoveFolderByCopy(const fs::path& source, const fs::path& target, std::string& error,
+                      int* code) {
+    if (::access(source.parent_path().c_str(), W_OK) != 0) {
+        if (code) *code = errno;
+        error = Cause("cannot remove the folder", source, errno);
+        return false;
+    }
+    KillPoint(kCrossingBegun);
+    if (!CopyFolderIntoPlace(source, target, error)) return false;
+    GiveUpFailure failure;
+    if (GiveUpCopiedSource(source, &failure) || failure.left != source) return true;
+    if (code) *code = failure.code;
+    error = "cannot remove the folder " + source.string() + ": " + failure.cause;
     GiveUpFolder(target);
     return false;
 }
@@ -246,7 +258,7 @@ bool CopyFolderIntoPlace(const fs::path& source, const fs::path& target, std::st
 bool MoveFolder(const fs::path& source, const fs::path& target, std::string& error, int* code) {
     int failure = 0;
     if (RenameFolder(source, target, error, &failure)) return true;
-    if (failure == EXDEV) return CopyThenRemove(source, target, error, code);
+    if (failure == EXDEV) return MoveFolderByCopy(source, target, error, code);
     if (code) *code = failure;
     return false;
 }
@@ -259,12 +271,8 @@ bool CopyFolderDurably(const fs::path& source, const fs::path& target, std::stri
 
 namespace {
 
-// GiveUpFolder, its failure logged when logged.
-bool GiveUpLogged(const fs::path& folder, std::string_view killStep, GiveUpFailure* failure,
-                  bool logged) {
-    if (!PathExists(folder)) return true;
-    if (IsRemovalName(folder.filename().string()))
-        return RemoveNamedForRemoval(folder, killStep, failure, logged);
+// SetForRemoval, its failure logged when logged.
+fs::path SetForRemovalLogged(const fs::path& folder, GiveUpFailure* failure, bool logged) {
     const fs::path leaving = RemovalName(folder);
     if (leaving.empty() || gRename.load()(folder.c_str(), leaving.c_str()) != 0) {
         const int code = errno;
@@ -274,16 +282,30 @@ bool GiveUpLogged(const fs::path& folder, std::string_view killStep, GiveUpFailu
             LogDaemonLine("cannot give up the folder " + folder.string() + ": " + cause +
                           "; it is left whole");
         if (failure) *failure = {folder, cause, leaving.empty() ? EEXIST : code};
-        return false;
+        return {};
     }
     // Logged, not refused: the folder is given up after the change that gave it up was saved.
     std::string unflushed;
     if (!FlushFolder(folder.parent_path(), unflushed))
         LogDaemonLine(unflushed + ", after " + folder.string() + " was renamed for its removal");
-    return RemoveNamedForRemoval(leaving, killStep, failure, logged);
+    return leaving;
+}
+
+// GiveUpFolder, its failure logged when logged.
+bool GiveUpLogged(const fs::path& folder, std::string_view killStep, GiveUpFailure* failure,
+                  bool logged) {
+    if (!PathExists(folder)) return true;
+    if (IsRemovalName(folder.filename().string()))
+        return RemoveNamedForRemoval(folder, killStep, failure, logged);
+    const fs::path leaving = SetForRemovalLogged(folder, failure, logged);
+    return !leaving.empty() && RemoveNamedForRemoval(leaving, killStep, failure, logged);
 }
 
 } // namespace
+
+fs::path SetForRemoval(const fs::path& folder, GiveUpFailure* failure) {
+    return SetForRemovalLogged(folder, failure, true);
+}
 
 bool GiveUpFolder(const fs::path& folder, std::string_view killStep, GiveUpFailure* failure) {
     return GiveUpLogged(folder, killStep, failure, true);
@@ -291,4 +313,13 @@ bool GiveUpFolder(const fs::path& folder, std::string_view killStep, GiveUpFailu
 
 bool GiveUpStepFolder(const fs::path& folder, std::string_view killStep, GiveUpFailure& failure) {
     return GiveUpLogged(folder, killStep, &failure, false);
+}
+
+bool GiveUpCopiedSource(const fs::path& source, GiveUpFailure* failure, bool logged) {
+    const fs::path leaving = SetForRemovalLogged(source, failure, logged);
+    if (leaving.empty()) return false;
+    KillPoint(kCrossingSourceRenamed);
+    const bool removed = GiveUpLogged(leaving, {}, failure, logged);
+    KillPoint(kCrossingSourceRemoved);
+    return removed;
 }

@@ -25,15 +25,22 @@
 bool MoveFolder(const std::filesystem::path& source, const std::filesystem::path& target,
                 std::string& error, int* code = nullptr);
 
-// The two halves of MoveFolder for a change that records a move before it makes it, so it
-// can record that the move falls back to a copy before the copy starts. RenameFolder is the
+// The parts of MoveFolder for a change that records a move before it makes it, so it can
+// record what a move that falls back to a copy has done at each point. RenameFolder is the
 // rename and its flush alone: code EXDEV says the folders lie on two file systems.
-// CopyFolderIntoPlace makes target a whole copy of source ("<target>.moving" renamed into
-// place, flushed), leaving source as it is; on failure nothing of the copy is left.
+// CopyFolderBeside makes "<target>.moving" a whole copy of source, flushed, and returns it;
+// CopyFolderIntoPlace also renames that into place, flushed. Both leave source as it is; on
+// failure (an empty path, false) nothing of the copy is left. MoveFolderByCopy is the
+// fallback itself: the copy into place, then the source given up (GiveUpCopiedSource).
+// The kill points of a move across file systems lie on this way (kill_point.h).
 bool RenameFolder(const std::filesystem::path& source, const std::filesystem::path& target,
                   std::string& error, int* code = nullptr);
+std::filesystem::path CopyFolderBeside(const std::filesystem::path& source,
+                                       const std::filesystem::path& target, std::string& error);
 bool CopyFolderIntoPlace(const std::filesystem::path& source, const std::filesystem::path& target,
                          std::string& error);
+bool MoveFolderByCopy(const std::filesystem::path& source, const std::filesystem::path& target,
+                      std::string& error, int* code = nullptr);
 
 // Why a folder given up is not gone: what is left of it (the folder itself, whole, when it
 // could not be renamed; its name of removal when part of it is left), the system's cause and
@@ -59,6 +66,18 @@ bool GiveUpFolder(const std::filesystem::path& folder, std::string_view killStep
 // and the way out.
 bool GiveUpStepFolder(const std::filesystem::path& folder, std::string_view killStep,
                       GiveUpFailure& failure);
+// The first half of GiveUpFolder, for a change that records that a folder is given up once
+// it bears its name of removal: the folder renamed to a free one, flushed. That name, or an
+// empty path, with why in failure, when the folder is still where it was, whole. GiveUpFolder
+// of the name then removes it.
+std::filesystem::path SetForRemoval(const std::filesystem::path& folder,
+                                    GiveUpFailure* failure = nullptr);
+// GiveUpFolder of the source of a move across file systems, its copy whole in place,
+// passing the kill points of such a move once the source is renamed for removal and once
+// it is removed. A failure is logged when logged: a step that stays owed for it passes false,
+// as its warning tells (GiveUpStepFolder).
+bool GiveUpCopiedSource(const std::filesystem::path& source, GiveUpFailure* failure = nullptr,
+                        bool logged = true);
 
 // Copies the plain file source to the new file target, flushed to disk; false with the
 // cause in error (what was made of target is then left to the caller).

@@ -56,11 +56,63 @@ FolderStepResult GiveUp(const fs::path& source, const FolderStep& step) {
     return NotDone(failure.left, RemovalOwed(failure));
 }
 
-FolderStepResult Rename(const fs::path& source, const fs::path& target, const FolderStep& step) {
+FolderStepResult Rename(const fs::path& source, const fs::path& target, const FolderStep& step,
+                        const StepRecorder& record);
+
+// A step's move of source to target across file systems. The copy is made beside target, and
+// the step recorded as owed from then on as that copy's rename into place and the source's
+// give-up, which then run as steps of their own, the give-up once the copy is in place: so a
+// kill at any instant leaves the record saying what is left to do, and a start finishes it.
+// Where nothing records (an earlier daemon's steps), it is MoveFolder's copy. A copy that
+// cannot be made or recorded leaves the step owed as it was, nothing of the copy left.
+FolderStepResult MoveAcross(const fs::path& source, const fs::path& target, const FolderStep& step,
+                            const StepRecorder& record, const std::string& doneText) {
     std::string error;
     int code = 0;
-    if (MoveFolder(source, target, error, &code))
-        return {true, target, source.string() + " renamed to " + target.string(), {}};
+    const auto notMoved = [&](const std::string& why) {
+        return NotDone(
+            source,
+            Owing(step, source.string() + " could not be moved to " + target.string() + ": " + why,
+                  source, code));
+    };
+    if (!record) {
+        if (MoveFolderByCopy(source, target, error, &code)) return {true, target, doneText, {}};
+        return notMoved(error);
+    }
+    KillPoint(kCrossingBegun);
+    const fs::path copy = CopyFolderBeside(source, target, error);
+    if (copy.empty()) return notMoved(error);
+    const FolderStep place{
+        FolderStepAction::kRename, UserDataPathOf(copy), UserDataPathOf(target), {}};
+    const FolderStep giveUp{FolderStepAction::kGiveUp, UserDataPathOf(source), "", {}};
+    if (!record({place, giveUp}, error)) {
+        GiveUpFolder(copy);
+        return notMoved("the move cannot be recorded: " + error);
+    }
+    KillPoint(kCrossingCopied);
+    FolderStepResult result = Rename(copy, target, place, record);
+    if (!result.done) {
+        result.owed.push_back(
+            Owing(giveUp,
+                  source.string() + " is given up once its copy " + copy.string() + " is in place",
+                  copy, 0));
+        result.owed.back().wayOut = result.owed.front().wayOut;
+        return result;
+    }
+    KillPoint(kCrossingPlaced);
+    result.text = doneText;
+    GiveUpFailure failure;
+    if (!GiveUpCopiedSource(source, &failure, false)) result.owed.push_back(RemovalOwed(failure));
+    return result;
+}
+
+FolderStepResult Rename(const fs::path& source, const fs::path& target, const FolderStep& step,
+                        const StepRecorder& record) {
+    std::string error;
+    int code = 0;
+    const std::string done = source.string() + " renamed to " + target.string();
+    if (RenameFolder(source, target, error, &code)) return {true, target, done, {}};
+    if (code == EXDEV) return MoveAcross(source, target, step, record, done);
     // A rename's error names both folders; the cause alone is said after them.
     const std::string cause = code != 0 ? std::strerror(code) : error;
     const bool inTheWay = code == EEXIST || code == ENOTEMPTY;
@@ -70,13 +122,23 @@ FolderStepResult Rename(const fs::path& source, const fs::path& target, const Fo
               inTheWay ? target : source, code));
 }
 
-FolderStepResult ToTrash(const fs::path& source, const fs::path& trash, const FolderStep& step) {
+FolderStepResult ToTrash(const fs::path& source, const fs::path& trash, const FolderStep& step,
+                         const StepRecorder& record) {
     TrashMove move;
-    const bool moved = MoveToTrash(source, trash, step.target, move);
-    FolderStepResult result{moved, moved ? move.kept : source, {}, {}};
-    if (moved) {
-        result.text = source.string() + " kept in the trash as " + move.kept.string();
-    } else {
+    FolderStepResult result{false, source, {}, {}};
+    if (ClearTrashName(trash, step.target, move)) {
+        const std::string done = source.string() + " kept in the trash as " + move.kept.string();
+        int code = 0;
+        if (RenameFolder(source, move.kept, move.error, &code)) {
+            result = {true, move.kept, done, {}};
+        } else if (code == EXDEV) {
+            result = MoveAcross(source, move.kept, step, record, done);
+        } else {
+            move.code = code;
+            move.blocker = PathExists(move.kept) ? move.kept : source;
+        }
+    }
+    if (!result.done && result.owed.empty()) {
         result.owed.push_back(
             Owing(step, source.string() + " could not be kept in the trash: " + move.error,
                   move.blocker, move.code));
@@ -103,10 +165,26 @@ FolderStepResult GiveUpMade(const fs::path& folder, const FolderStep& step,
                          failure.left, failure.code));
 }
 
+// Moves the target of a move made before a save back to its source. Across file systems the
+// step is recorded first as a copy made beside a source whole once it is there, so a kill
+// while the asset's folder is copied back leaves a record that gives up the other one.
+bool MoveBackFolder(const fs::path& target, const fs::path& source, const FolderStep& step,
+                    const StepRecorder& record, std::string& error, int& code) {
+    if (RenameFolder(target, source, error, &code)) return true;
+    if (code != EXDEV) return false;
+    code = 0;
+    const FolderStep copying{FolderStepAction::kCopiedBefore, step.source, step.target, {}};
+    if (record && step.action != copying.action && !record({copying}, error)) {
+        error = "the move back cannot be recorded: " + error;
+        return false;
+    }
+    return MoveFolderByCopy(target, source, error, &code);
+}
+
 // Undoes a move whose target is there: a folder found under the source's name is none of the
 // change's, and is kept under a name of its own before the target goes back.
 FolderStepResult MoveBack(const fs::path& userData, const fs::path& source, const fs::path& target,
-                          const FolderStep& step) {
+                          const FolderStep& step, const StepRecorder& record) {
     std::string text;
     std::string error;
     if (PathExists(source)) {
@@ -123,7 +201,7 @@ FolderStepResult MoveBack(const fs::path& userData, const fs::path& source, cons
         text = source.string() + ", a folder no change made, kept as " + kept.string() + "; ";
     }
     int code = 0;
-    if (MoveFolder(target, source, error, &code))
+    if (MoveBackFolder(target, source, step, record, error, code))
         return {true, source, text + target.string() + " put back as " + source.string(), {}};
     return NotDone(target, Owing(step,
                                  target.string() + " could not be put back as " + source.string() +
@@ -182,7 +260,8 @@ std::string FolderWayOut(const fs::path& folder, int code) {
     }
 }
 
-FolderStepResult RunFolderStep(const fs::path& userData, const FolderStep& step) {
+FolderStepResult RunFolderStep(const fs::path& userData, const FolderStep& step,
+                               const StepRecorder& record) {
     const fs::path source = userData / step.source;
     if (!PathExists(source)) return {};
     FolderStepResult result;
@@ -190,10 +269,10 @@ FolderStepResult RunFolderStep(const fs::path& userData, const FolderStep& step)
     case FolderStepAction::kGiveUp:
         return GiveUp(source, step);
     case FolderStepAction::kRename:
-        result = Rename(source, userData / step.target, step);
+        result = Rename(source, userData / step.target, step, record);
         break;
     case FolderStepAction::kToTrash:
-        result = ToTrash(source, userData / kTrash, step);
+        result = ToTrash(source, userData / kTrash, step, record);
         break;
     case FolderStepAction::kMovedBefore:
     case FolderStepAction::kMadeBefore:
@@ -205,7 +284,7 @@ FolderStepResult RunFolderStep(const fs::path& userData, const FolderStep& step)
 }
 
 FolderStepResult UndoFolderStep(const fs::path& userData, const std::vector<FolderStep>& steps,
-                                size_t i) {
+                                size_t i, const StepRecorder& record) {
     const FolderStep& step = steps[i];
     for (size_t j = 0; j < i; ++j) {
         const bool freed = IsMoveBefore(steps[j].action) && steps[j].source == step.target;
@@ -223,7 +302,7 @@ FolderStepResult UndoFolderStep(const fs::path& userData, const std::vector<Fold
     if (step.action == FolderStepAction::kCopiedBefore && PathExists(source))
         return GiveUpMade(target, step,
                           target.string() + ", a copy of " + source.string() + ", given up");
-    return MoveBack(userData, source, target, step);
+    return MoveBack(userData, source, target, step, record);
 }
 
 std::vector<std::string> FolderStepPaths(const FolderStep& step) {

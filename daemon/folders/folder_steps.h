@@ -6,7 +6,8 @@
 // a folder among an asset's copies in the trash); the change runs those, and what it could
 // not do stays stored, retried by every later change and start until it is done. So a start
 // decides from the store alone: a change that was not saved is undone move by move, one that
-// was saved is finished, and no folder's name decides either (daemon/README.md, "Kills").
+// was saved is finished, each step going by its record and by which of the folders it names
+// are there, never by a folder's name (daemon/README.md, "Kills").
 // Undoing or running a step twice does nothing more: each looks at where its folders are.
 // Paths are relative to UserData, "<place>/<name>" with place "local", "editing" or "trash",
 // so a damaged row can never point a move outside UserData.
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,7 @@ enum class FolderStepAction : int32_t {
                   // takes (a name folder_move.h's removal finishes)
     kRename = 2,  // source renamed to target, a path like source: a copy made beside its place
     kToTrash = 3, // source kept in the trash as the newest copy of target, a name
-                  // (MoveToTrash), its older copies given up
+                  // (ClearTrashName), its older copies given up
     // Made before the save; undone when the change was not saved.
     kMovedBefore = 11,  // source moved to target: target goes back to source
     kMadeBefore = 12,   // source, a copy made beside its place: given up
@@ -88,8 +90,18 @@ struct FolderStepResult {
 // the daemon's user may not change, "move <folder> aside" for one in the way, and so on.
 std::string FolderWayOut(const std::filesystem::path& folder, int code);
 
-// Runs a step owed after a save.
-FolderStepResult RunFolderStep(const std::filesystem::path& userData, const FolderStep& step);
+// Stores, in one flushed transaction, that the step being run or undone is owed as now from
+// this instant on, in its place among its change's steps: a move across file systems records
+// so what it has done (below). False with the cause when the store cannot take it; the step
+// then goes no further. Empty where nothing records (an earlier daemon's steps): such a move
+// is then MoveFolder's copy.
+using StepRecorder = std::function<bool(const std::vector<FolderStep>& now, std::string& error)>;
+
+// Runs a step owed after a save. A rename or a move into the trash across file systems makes
+// its copy beside its place, then records the step as the rename of that copy into place and
+// the source's give-up, and runs those.
+FolderStepResult RunFolderStep(const std::filesystem::path& userData, const FolderStep& step,
+                               const StepRecorder& record);
 // Undoes steps[i], a step made before a save, from where its folders are now, as the record
 // says, never guessing from what is on disk: a move whose target is there goes back; a
 // folder found under the name it goes back to is none of the change's (the record says the
@@ -99,8 +111,10 @@ FolderStepResult RunFolderStep(const std::filesystem::path& userData, const Fold
 // under the name of removal it bears). A move into a name an earlier step of the change
 // had to free first (its source, as a commit sets the installed folder aside before it
 // moves the edit copy into its place) was not made while that earlier step's target is
-// missing: whatever holds the name then is not the move's.
+// missing: whatever holds the name then is not the move's. A move back across file systems
+// is recorded as a copy before the copy starts.
 FolderStepResult UndoFolderStep(const std::filesystem::path& userData,
-                                const std::vector<FolderStep>& steps, size_t i);
+                                const std::vector<FolderStep>& steps, size_t i,
+                                const StepRecorder& record);
 // The UserData paths of folders the step still needs: no change may move a folder to one.
 std::vector<std::string> FolderStepPaths(const FolderStep& step);

@@ -13,7 +13,7 @@ namespace {
 // Each operation's steps in the order it takes them (daemon/README.md, "Kills"); the
 // "-removing" steps lie inside the removal of a folder given up, "trim-removing" inside
 // that of a copy the trash's trimming pushes out (a deletion, an install over an asset, a
-// repair).
+// repair); the "crossing-" steps lie on the way of every move across file systems.
 // clang-format off
 constexpr std::string_view kSteps[] = {
     "install-placed",
@@ -38,6 +38,11 @@ constexpr std::string_view kSteps[] = {
     "edit-renamed",
     "repair-saved",
     "trim-removing",
+    kCrossingBegun,
+    kCrossingCopied,
+    kCrossingPlaced,
+    kCrossingSourceRenamed,
+    kCrossingSourceRemoved,
 };
 // clang-format on
 

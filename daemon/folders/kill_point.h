@@ -9,6 +9,17 @@
 #include <string>
 #include <string_view>
 
+// The points every move that falls back to a copy across file systems passes (the first
+// such move of a change is killed): the move found to cross (and, by a change that records
+// its moves, recorded as a copy), nothing copied yet; the copy whole beside its place
+// ("<target>.moving"); the copy renamed into place; the source renamed for removal; the
+// source removed.
+inline constexpr std::string_view kCrossingBegun = "crossing-begun";
+inline constexpr std::string_view kCrossingCopied = "crossing-copied";
+inline constexpr std::string_view kCrossingPlaced = "crossing-placed";
+inline constexpr std::string_view kCrossingSourceRenamed = "crossing-source-renamed";
+inline constexpr std::string_view kCrossingSourceRemoved = "crossing-source-removed";
+
 // Whether step is one the daemon passes ("install-over-saved", "commit-moved", ...).
 bool IsKillStep(std::string_view step);
 // The step that kills the process from now on; empty: none. Set before clients are served.

@@ -94,8 +94,7 @@ std::vector<fs::path> TrashCopiesNewestFirst(const fs::path& trash, const std::s
     return copies;
 }
 
-bool MoveToTrash(const fs::path& folder, const fs::path& trash, const std::string& name,
-                 TrashMove& move) {
+bool ClearTrashName(const fs::path& trash, const std::string& name, TrashMove& move) {
     for (int n = 1; n <= kMaxTrashCopies; ++n) {
         const fs::path copy = TrashCopyPath(trash, name, n);
         if (!PathExists(copy)) break;
@@ -116,9 +115,7 @@ bool MoveToTrash(const fs::path& folder, const fs::path& trash, const std::strin
         move.blocker = move.kept;
         return false;
     }
-    if (MoveFolder(folder, move.kept, move.error, &move.code)) return true;
-    move.blocker = PathExists(move.kept) ? move.kept : folder;
-    return false;
+    return true;
 }
 
 bool KeepUnadopted(const fs::path& folder, const fs::path& trash, const std::string& name,

@@ -2,8 +2,8 @@
 // needs, and nothing more. Copies of one folder form a family named "name", "name.2",
 // "name.3" and on (an asset's edits set aside are a family of their own, "name-edited").
 // One rule says which copy of a family is the newest, for every move and every trim: the
-// plain name, when a copy has it, else the highest number. A move by an asset change
-// (MoveToTrash) gives up the copies the family holds and then takes the plain name, so the
+// plain name, when a copy has it, else the highest number. A move by an asset change gives
+// up the copies the family holds (ClearTrashName) and then takes the plain name, so the
 // copy a deletion, an install over an asset, a commit or a revert has just kept is the
 // newest for every later trim, whatever numbers the trash holds: a gap in the numbers, or a
 // numbered folder of the user's, changes nothing. What the database keeps but cannot take
@@ -36,7 +36,7 @@ std::vector<std::filesystem::path> TrashCopiesNewestFirst(const std::filesystem:
 // name, from one listing of the trash: a look at many families costs that listing alone.
 std::map<std::string, std::filesystem::path> NewestTrashCopies(const std::filesystem::path& trash);
 
-// What a move into the trash did: where the folder went; the older copies it could not give
+// What a move into the trash did: where the folder goes; the older copies it could not give
 // up, or only in part (what is left of each, and why: each is owed a removal still); and,
 // when it failed, why, with the errno and the folder that stopped it (the copy that keeps the
 // plain name, or the folder moved).
@@ -48,12 +48,12 @@ struct TrashMove {
     std::filesystem::path blocker;
 };
 
-// Moves folder into the trash as the newest copy of name: the copies of name up to the first
-// gap in their numbers are given up first (older ones beyond a gap wait for a repair's trim),
-// then folder takes the plain name. False when it cannot (folder then where it was): a copy
-// that could not be given up keeps the plain name, or the move itself failed.
-bool MoveToTrash(const std::filesystem::path& folder, const std::filesystem::path& trash,
-                 const std::string& name, TrashMove& move);
+// Makes room in the trash for a folder moved there as the newest copy of name: the copies of
+// name up to the first gap in their numbers are given up (older ones beyond a gap wait for a
+// repair's trim), so the folder then takes the plain name, move.kept (the caller moves it,
+// daemon/folders/folder_steps.h). False when a copy that could not be given up keeps the
+// plain name.
+bool ClearTrashName(const std::filesystem::path& trash, const std::string& name, TrashMove& move);
 
 // The name of its own a folder the database keeps but cannot take for an asset goes to the
 // trash under (a folder the start cannot adopt, a user's folder found under an asset's name,

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 
+#include "daemon/assets/asset_table_names.h"
 #include "daemon/folders/kill_point.h"
 #include "daemon/server/link_frames.h"
 
@@ -197,7 +199,7 @@ bool ReadDaemonScript(const ACSChunkRef& soup, DaemonScript& out, std::string& e
     if (!CheckTagNames(soup,
                        {"handshake", "requests", "jobs", "assets", "settings", "localuser",
                         "authors", "urls", "builds", "repair", "archive-race", "kill-after",
-                        "start-gate", "close-gate"},
+                        "cross-device", "start-gate", "close-gate"},
                        "script", error)) {
         return false;
     }
@@ -214,6 +216,13 @@ bool ReadDaemonScript(const ACSChunkRef& soup, DaemonScript& out, std::string& e
     out.closeGate = std::string(soup.GetNamedTag(Kiv::PString("close-gate")).View());
     if (soup.HasTag(Kiv::PString("kill-after")) && !IsKillStep(out.killAfter)) {
         return Fail(error, "kill-after", "unknown step \"" + out.killAfter + "\"");
+    }
+    out.crossDevice = std::string(soup.GetNamedTag(Kiv::PString("cross-device")).View());
+    const std::string_view places[] = {kLocal, kEditing, kTrash};
+    if (soup.HasTag(Kiv::PString("cross-device")) &&
+        std::find(std::begin(places), std::end(places), out.crossDevice) == std::end(places)) {
+        return Fail(error, "cross-device",
+                    "\"" + out.crossDevice + "\" is not \"local\", \"editing\" or \"trash\"");
     }
     const ACSChunkRef requests = soup.GetNamedSoup(Kiv::PString("requests"));
     for (int32_t i = 0; i < requests.CountTags(); ++i) {

@@ -47,6 +47,11 @@
 //                                     a deletion, a commit, a revert, an edit or a repair
 //                                     is done (kill_point.h names the steps)
 //
+//   cross-device "trash"              that folder of UserData ("local", "editing" or
+//                                     "trash") lies as on another file system: every rename
+//                                     of a folder into or out of it fails with EXDEV, so
+//                                     the daemon's moves there fall back to copies
+//
 //   start-gate "/path/of/a/file"      the start waits, just before the start-up repair,
 //                                     until that file exists (script_gate.h): a long
 //                                     repair whose end the test chooses
@@ -98,6 +103,7 @@ struct DaemonScript {
     std::vector<WireBytes> jobs; // command-host job payloads
     std::string archiveRace;     // the folder installed during each archive; empty: none
     std::string killAfter;       // the step the daemon is killed after; empty: none
+    std::string crossDevice;     // the folder of UserData across file systems; empty: none
     std::string startGate;       // the file the start waits for; empty: none
     std::string closeGate;       // the file the end waits for; empty: none
     // The script itself, for the seeding sections (asset_table_seed.h).

@@ -1,6 +1,7 @@
 // The entries of one id are shared by every client's thread, so their cursor is locked.
 #include "daemon/server/daemon_script_hooks.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -66,6 +67,23 @@ void RaceArchive(const std::filesystem::path& source, AssetTable& table) {
                  installed ? "installed" : ("refused: " + why).c_str());
 }
 
+// The folder of UserData the script puts on another file system; set before clients are
+// served.
+std::string& CrossDevicePlace() {
+    static std::string place;
+    return place;
+}
+
+// A rename of a folder into or out of that folder fails as across file systems.
+int CrossDeviceRename(const char* from, const char* to) {
+    const std::string& place = CrossDevicePlace();
+    const bool fromThere = std::filesystem::path(from).parent_path().filename() == place;
+    const bool toThere = std::filesystem::path(to).parent_path().filename() == place;
+    if (fromThere == toThere) return std::rename(from, to);
+    errno = EXDEV;
+    return -1;
+}
+
 } // namespace
 
 void InstallDaemonScript(const DaemonScript& script, DaemonServer& server) {
@@ -86,6 +104,10 @@ void InstallDaemonScript(const DaemonScript& script, DaemonServer& server) {
     server.SetRepairPlan(script.repair);
     server.SetScriptedJobs(script.jobs);
     SetKillStep(script.killAfter);
+    if (!script.crossDevice.empty()) {
+        CrossDevicePlace() = script.crossDevice;
+        SetFolderRenameForTesting(&CrossDeviceRename);
+    }
     if (script.archiveRace.empty()) return;
     const std::filesystem::path source = script.archiveRace;
     SetArchiveWalkHook([source](AssetTable& table, const KUID&) { RaceArchive(source, table); });

@@ -4,7 +4,8 @@
 // jobs, and its archive race: once an asset is held for its archive, the race's folder is
 // copied into "local" and installed through the asset table, as an install racing the
 // archive would be, its outcome written to standard error ("kavdaemon: archive-race ...");
-// and the step the daemon is killed after (kill_point.h).
+// the step the daemon is killed after (kill_point.h), and the folder of UserData whose
+// renames fail as across file systems.
 #pragma once
 
 #include "daemon/server/daemon_script.h"

@@ -15,6 +15,28 @@
 
 namespace e2e {
 
+// The asset the tests of what a kill leaves change: its KUID, and its record, installed under
+// the folder name an install gives it ("kuid_12_1_0"), which is also the name of its copies'
+// family in the trash (its folder's files are written once it is seeded). And what the tool
+// says of a run with nothing to tell, and the line a repair begins with.
+inline constexpr char kAssetKuid[] = "<kuid:12:1>";
+inline constexpr char kAssetSeed[] = R"(assets
+{
+  0
+  {
+    folder "kuid_12_1_0"
+    config
+    {
+      kuid <kuid:12:1>
+      kind "scenery"
+      username "Old shed"
+    }
+  }
+}
+)";
+inline constexpr char kCleanRun[] = "OK (0 Errors, 0 Warnings)\n";
+inline constexpr char kRepairingLine[] = "Repairing asset database (this may take some time)\n";
+
 // One content of the asset: the name its config gives and its other files (paths relative
 // to the folder).
 struct AssetContent {

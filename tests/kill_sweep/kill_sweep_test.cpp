@@ -1,8 +1,10 @@
 // The kill sweep: the installed daemon is killed at each of its file-changing system calls
 // in turn (every unlink, rename, creating open, write and flush) while it serves a commit, a
 // revert, a deletion over a copy in the trash, an install over the installed asset, an edit,
-// a first install or an archive's install, which creates the asset, from outside, by
-// strace's fault injection attached to the running daemon. After each kill the next start
+// a first install or an archive's install, which creates the asset, and again a deletion, an
+// install over the asset and a repair's put-back with the trash on another file system (the
+// script's "cross-device"), so that their moves into and out of it are copies, from outside,
+// by strace's fault injection attached to the running daemon. After each kill the next start
 // and a repair must leave nothing partial under a copy's name and lose nothing: the asset
 // installed whole, as it was or as the change made it, or deleted as the change said,
 // repairdatabase finds nothing to mend, and the copies the trash kept that the change does
@@ -44,26 +46,12 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::AssetContent;
 using e2e::Entries;
+using e2e::kAssetKuid;
+using e2e::kAssetSeed;
+using e2e::kCleanRun;
+using e2e::kRepairingLine;
 using e2e::ToolResult;
 
-const char kKuid[] = "<kuid:12:1>";
-const char kClean[] = "OK (0 Errors, 0 Warnings)\n";
-const char kRepairing[] = "Repairing asset database (this may take some time)\n";
-// The asset's record; its folder's files are written once it is seeded.
-const char kSeed[] = R"(assets
-{
-  0
-  {
-    folder "kuid_12_1_0"
-    config
-    {
-      kuid <kuid:12:1>
-      kind "scenery"
-      username "Old shed"
-    }
-  }
-}
-)";
 // Installations that kill and check side by side.
 constexpr int kWorkers = 6;
 
@@ -119,23 +107,24 @@ struct Change {
     EndState before;
     EndState after;
     std::vector<EndState> between;
+    const char* crossDevice = nullptr; // the folder of UserData on another file system
 };
 
 const Change kChanges[] = {
     {"commit",
-     {"commit", kKuid},
+     {"commit", kAssetKuid},
      Start::kOpenForEdit,
      {&kOld, &kEdited, {&kOlder, &kOlderEdits}},
      {&kEdited, nullptr, {&kOlder, &kOlderEdits}},
      {}},
     {"revert",
-     {"revert", kKuid},
+     {"revert", kAssetKuid},
      Start::kOpenForEdit,
      {&kOld, &kEdited, {&kOlder, &kOlderEdits}},
      {&kOld, nullptr, {&kOlder, &kOlderEdits}},
      {}},
     {"delete",
-     {"delete", kKuid},
+     {"delete", kAssetKuid},
      Start::kOpenForEdit,
      {&kOld, &kEdited, {&kOlder, &kOlderEdits}},
      {nullptr, nullptr, {&kOld, &kEdited}},
@@ -147,7 +136,7 @@ const Change kChanges[] = {
      {&kNew, nullptr, {&kOld, &kEdited}},
      {}},
     {"edit",
-     {"edit", kKuid},
+     {"edit", kAssetKuid},
      Start::kInstalled,
      {&kOld, nullptr, {&kOlder, &kOlderEdits}},
      {&kOld, &kOld, {&kOlder, &kOlderEdits}},
@@ -172,13 +161,36 @@ const Change kChanges[] = {
      {&kOlder, nullptr, {&kOlderEdits}},
      {&kOlder, nullptr, {&kOlderEdits}},
      {}},
+    // The asset's folder and its edits go into the trash, or its copy out of it, by copies.
+    {"delete_across_file_systems",
+     {"delete", kAssetKuid},
+     Start::kOpenForEdit,
+     {&kOld, &kEdited, {&kOlder, &kOlderEdits}},
+     {nullptr, nullptr, {&kOld, &kEdited}},
+     {},
+     "trash"},
+    {"install_over_across_file_systems",
+     {"installfrompath", "<source>"},
+     Start::kOpenForEdit,
+     {&kOld, &kEdited, {&kOlder, &kOlderEdits}},
+     {&kNew, nullptr, {&kOld, &kEdited}},
+     {},
+     "trash"},
+    {"repair_put_back_across_file_systems",
+     {"repairdatabase"},
+     Start::kFolderMissing,
+     {&kOlder, nullptr, {&kOlderEdits}},
+     {&kOlder, nullptr, {&kOlderEdits}},
+     {},
+     "trash"},
 };
 
 // What repairdatabase may say after a kill: nothing to mend, or, after a kill of a repair
 // before its save, that it took the asset's copy back from the trash.
 bool RepairSaidWhatItMay(const Change& change, const std::string& said) {
-    if (said == std::string(kRepairing) + kClean) return true;
-    const std::string mended = std::string(kRepairing) + "! " + kKuid + " : The asset's folder ";
+    if (said == std::string(kRepairingLine) + kCleanRun) return true;
+    const std::string mended =
+        std::string(kRepairingLine) + "! " + kAssetKuid + " : The asset's folder ";
     const std::string end = "OK (0 Errors, 1 Warnings)\n";
     return change.start == Start::kFolderMissing && said.rfind(mended, 0) == 0 &&
            said.find("was missing: an earlier copy of the asset came back from ") !=
@@ -393,7 +405,7 @@ class Worker {
 
     // What status says and the folders hold, when it is none of the change's states.
     std::string StateProblem(const Change& change) {
-        const ToolResult status = install_.Run({"status", kKuid});
+        const ToolResult status = install_.Run({"status", kAssetKuid});
         const std::vector<fs::path> local = Entries(UserData("local"));
         const std::vector<fs::path> editing = Entries(UserData("editing"));
         const bool known = status.out.rfind("+ ", 0) == 0;
@@ -402,7 +414,7 @@ class Worker {
         const std::string installed = known ? LabelOf(local[0]) : "";
         if (known && status.out.find(" : " + NameOf(installed) + "\n") == std::string::npos)
             return "status: " + status.out + "with " + installed + " installed";
-        const bool open = status.out.rfind(std::string("+ ") + kKuid + " : E", 0) == 0;
+        const bool open = status.out.rfind(std::string("+ ") + kAssetKuid + " : E", 0) == 0;
         if (editing.size() != (open ? 1u : 0u)) return "status: " + status.out + "with edit copies";
         const std::string edits = open ? LabelOf(editing[0]) : "";
         std::vector<std::string> trash;
@@ -447,26 +459,27 @@ class KillSweep : public testing::TestWithParam<int> {
     // deletion left in the trash; before a deletion, an archive of the old content.
     void MakeStart(e2e::Installation& install) {
         const Start start = TheChange().start;
-        install.SetDaemonScript(kSeed);
-        ASSERT_EQ(install.Run({start == Start::kOpenForEdit ? "edit" : "status", kKuid}).exitCode,
-                  0);
+        install.SetDaemonScript(kAssetSeed);
+        ASSERT_EQ(
+            install.Run({start == Start::kOpenForEdit ? "edit" : "status", kAssetKuid}).exitCode,
+            0);
         ASSERT_TRUE(install.StopDaemon());
         install.SetEnv("KAVDAEMON_SCRIPT", "");
         const fs::path userData = install.Root() / "UserData";
-        e2e::WriteContent(userData / "local/kuid_12_1_0", kKuid, kOld);
+        e2e::WriteContent(userData / "local/kuid_12_1_0", kAssetKuid, kOld);
         if (start == Start::kDeleted) {
-            const ToolResult archived = install.Run({"createcdp", archive_.string(), kKuid});
+            const ToolResult archived = install.Run({"createcdp", archive_.string(), kAssetKuid});
             ASSERT_EQ(archived.exitCode, 0) << archived.out;
-            ASSERT_EQ(install.Run({"delete", kKuid}).exitCode, 0);
+            ASSERT_EQ(install.Run({"delete", kAssetKuid}).exitCode, 0);
             ASSERT_TRUE(install.StopDaemon());
         }
         if (start == Start::kOpenForEdit)
-            e2e::WriteContent(userData / "editing/kuid_12_1_0", kKuid, kEdited);
+            e2e::WriteContent(userData / "editing/kuid_12_1_0", kAssetKuid, kEdited);
         if (start == Start::kFolderMissing) fs::remove_all(userData / "local/kuid_12_1_0");
-        e2e::WriteContent(userData / "trash/kuid_12_1_0", kKuid, kOlder);
-        e2e::WriteContent(userData / "trash/kuid_12_1_0-edited", kKuid, kOlderEdits);
+        e2e::WriteContent(userData / "trash/kuid_12_1_0", kAssetKuid, kOlder);
+        e2e::WriteContent(userData / "trash/kuid_12_1_0-edited", kAssetKuid, kOlderEdits);
         fs::copy(userData, start_, fs::copy_options::recursive);
-        e2e::WriteContent(source_, kKuid, kNew);
+        e2e::WriteContent(source_, kAssetKuid, kNew);
     }
 
     // The change once, traced: its file-changing calls.
@@ -514,6 +527,11 @@ TEST_P(KillSweep, AKillAtEveryFileCallLeavesTheAssetWholeAndLosesNothing) {
     }
     MakeStart(workers[0]->Install());
     if (HasFatalFailure()) return;
+    if (TheChange().crossDevice) {
+        for (std::unique_ptr<Worker>& worker : workers)
+            worker->Install().SetDaemonScript(std::string("cross-device \"") +
+                                              TheChange().crossDevice + "\"\n");
+    }
     const std::vector<Call> calls = TraceChange(*workers[0]);
     if (HasFailure()) return;
     // Every change renames, writes its record and flushes it, at least.

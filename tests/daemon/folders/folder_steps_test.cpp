@@ -52,7 +52,7 @@ TEST(FolderSteps, ACopyThatCannotBeGivenUpIsOwedWhereItIsLeft) {
         {
             // Left whole (it cannot even be renamed for its removal): the step stays as it was.
             const FailingRenames failing(c.made.c_str());
-            const FolderStepResult whole = UndoFolderStep(userData, {c.step}, 0);
+            const FolderStepResult whole = UndoFolderStep(userData, {c.step}, 0, {});
             ASSERT_EQ(whole.owed.size(), 1u);
             EXPECT_EQ(StepText(whole.owed.front().step), StepText(c.step));
             EXPECT_EQ(folder.ReadFile("UserData/" + c.made + "/notes.txt"), "copy");
@@ -64,7 +64,7 @@ TEST(FolderSteps, ACopyThatCannotBeGivenUpIsOwedWhereItIsLeft) {
         const std::optional<std::string> owed = test_support::RunAsOtherUser(
             *user,
             [&] {
-                const FolderStepResult result = UndoFolderStep(userData, {c.step}, 0);
+                const FolderStepResult result = UndoFolderStep(userData, {c.step}, 0, {});
                 if (result.done || result.owed.size() != 1) return std::string("not owed");
                 return StepText(result.owed.front().step);
             },
@@ -79,7 +79,7 @@ TEST(FolderSteps, ACopyThatCannotBeGivenUpIsOwedWhereItIsLeft) {
         // Mended, the step owed finishes the removal.
         ASSERT_EQ(chmod(folder.Path("UserData/" + part + "/held").c_str(), 0755), 0);
         const FolderStepResult again =
-            UndoFolderStep(userData, {{FolderStepAction::kMadeBefore, part, "", ""}}, 0);
+            UndoFolderStep(userData, {{FolderStepAction::kMadeBefore, part, "", ""}}, 0, {});
         EXPECT_TRUE(again.done);
         EXPECT_FALSE(folder.Exists("UserData/" + part));
     }

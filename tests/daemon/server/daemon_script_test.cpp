@@ -64,7 +64,8 @@ const char kScript[] = "handshake\n"
                        "    fault \"hold-reply\"\n"
                        "  }\n"
                        "}\n"
-                       "kill-after \"commit-moved\"\n";
+                       "kill-after \"commit-moved\"\n"
+                       "cross-device \"trash\"\n";
 
 class DaemonScriptTest : public ::testing::Test {
   protected:
@@ -102,6 +103,7 @@ TEST_F(DaemonScriptTest, ReadsAnswersNotesAndFaults) {
     EXPECT_EQ(script.answers[3].requestId, 33);
     EXPECT_EQ(script.answers[3].fault, DaemonFault::kHoldReply);
     EXPECT_EQ(script.killAfter, "commit-moved");
+    EXPECT_EQ(script.crossDevice, "trash");
 }
 
 TEST_F(DaemonScriptTest, CommandHostJobsAreReadInOrder) {
@@ -145,6 +147,9 @@ TEST_F(DaemonScriptTest, MistakesAreReportedWithTheirPlace) {
         {"jobs\n{\n  0 7\n}\n", "jobs/0: a job is a container"},
         {"kill-after \"commit-later\"\n", "kill-after: unknown step \"commit-later\""},
         {"kill-after \"\"\n", "kill-after: unknown step \"\""},
+        {"cross-device \"UserData\"\n",
+         "cross-device: \"UserData\" is not \"local\", \"editing\" or \"trash\""},
+        {"cross-device \"\"\n", "cross-device: \"\" is not \"local\", \"editing\" or \"trash\""},
     };
     for (const auto& c : cases) {
         DaemonScript script;
