@@ -115,6 +115,11 @@ int DaemonServer::SendNote(int client, const DaemonNote& note) {
     return reached;
 }
 
+std::chrono::steady_clock::time_point DaemonServer::IdleSince() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return idleSince_;
+}
+
 DaemonExit DaemonServer::WaitForExit() {
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [this] { return ended_ || !started_; });
@@ -215,6 +220,9 @@ void DaemonServer::Admit(int socket) {
     }
     const int number = nextClient_++;
     record_.Line("connect " + std::to_string(number));
+    // A client that has come and gone before the supervisor looks starts the idle time again
+    // all the same.
+    busy_ = true;
     DaemonConnectionHost& host = *this;
     connections_.push_back(std::make_unique<DaemonConnection>(socket, number, host));
     connections_.back()->Start();

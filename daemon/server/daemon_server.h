@@ -89,6 +89,8 @@ class DaemonServer final : private DaemonConnectionHost {
     // how many clients it was queued for.
     int SendNote(int client, const DaemonNote& note);
 
+    // When the idle time last began: the start, or the end of the last ordinary client.
+    std::chrono::steady_clock::time_point IdleSince() const;
     // Blocks until the server has ended, and answers why.
     DaemonExit WaitForExit();
     // Ends the server (closing every link, clearing the block) and waits until it has ended.
@@ -139,6 +141,6 @@ class DaemonServer final : private DaemonConnectionHost {
     bool endRequested_ = false;
     bool stopRequested_ = false;
     bool ended_ = false;
-    bool busy_ = false; // an ordinary client was connected when last looked
+    bool busy_ = false; // a client was admitted, or an ordinary one connected when last looked
     DaemonExit exit_ = DaemonExit::kStopped;
 };

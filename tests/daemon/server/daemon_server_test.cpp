@@ -356,6 +356,20 @@ TEST_F(DaemonServerTest, IdleTimeCountsOnlyWithoutClients) {
     }
 }
 
+// A client that came and went before the supervisor looked at the clients (it looks when a
+// link ends, and then sees none) still starts the idle time again: a daemon serving one
+// short command after another never ends for idleness.
+TEST_F(DaemonServerTest, AClientThatCameAndWentStartsTheIdleTimeAgain) {
+    options_.idleTime = std::chrono::hours(1);
+    DaemonServer& server = Start();
+    const auto started = server.IdleSince();
+    Join().reset();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (server.IdleSince() == started && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_GT(server.IdleSince(), started);
+}
+
 TEST_F(DaemonServerTest, CloseRequestRepliesThenClosesEveryLink) {
     DaemonServer& server = Start();
     auto closing = Join();
