@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "daemon/seeded_daemon.h"
 #include "daemon/server/daemon_server.h"
 #include "engine/temp_folder.h"
 #include "foundation/results/results_log.h"
 #include "kav_client_test_peer.h"
+#include "tests/daemon/support/seeded_daemon.h"
 
 // Two installed assets: <kuid:12:1> in folder "coal_wagon", <kuid:12:2> in "box_van".
 inline constexpr const char* kTwoWagonsSeed = R"(assets

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "../daemon_test_support.h"
 #include "daemon/server/daemon_script.h"
 #include "daemon/server/daemon_script_hooks.h"
 #include "daemon/server/daemon_server.h"
 #include "engine/temp_folder.h"
+#include "tests/daemon/support/daemon_test_support.h"
 
 namespace {
 

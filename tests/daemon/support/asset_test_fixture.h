@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "daemon/seeded_daemon.h"
 #include "daemon/server/daemon_server.h"
-#include "daemon_test_support.h"
 #include "engine/temp_folder.h"
+#include "tests/daemon/support/daemon_test_support.h"
+#include "tests/daemon/support/seeded_daemon.h"
 
 namespace asset_test {
 
