@@ -12,10 +12,10 @@
 
 #include "client/kodrin_util.h"
 #include "client/startup_objects.h"
-#include "daemon/asset_install_test_support.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "host_test_support.h"
 #include "install_test_support.h"
+#include "tests/support/asset_install_test_support.h"
 
 namespace {
 

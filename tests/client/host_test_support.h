@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "daemon/seeded_daemon.h"
 #include "daemon/server/daemon_server.h"
 #include "engine/temp_folder.h"
 #include "foundation/results/results_log.h"
 #include "kav_client_test_peer.h"
+#include "tests/daemon/support/seeded_daemon.h"
 
 // Two installed assets: <kuid:12:1> in folder "coal_wagon", <kuid:12:2> in "box_van".
 inline constexpr const char* kTwoWagonsSeed = R"(assets
@@ -42,7 +42,7 @@ inline constexpr const char* kTwoWagonsSeed = R"(assets
 class HostDaemonTest : public KAVClientTest {
   protected:
     void StartDaemon(const std::string& seed) {
-        ASSERT_NO_FATAL_FAILURE(StartSeededDaemon(folder_, seed, table_, server_));
+        ASSERT_NO_FATAL_FAILURE(StartSeededDaemon(folder_, seed, scripted_, table_, server_));
         port_.store(server_->Port());
         ASSERT_TRUE(KAVClient::Start(StartupOptions()));
     }
@@ -97,6 +97,7 @@ class HostDaemonTest : public KAVClientTest {
     std::string Inst(const std::string& relative) const { return folder_.Path("inst/" + relative); }
 
     TempFolder folder_;
+    daemon_test::ScriptedProcess scripted_;
     std::shared_ptr<AssetTable> table_;
     std::unique_ptr<DaemonServer> server_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/commands/install_commands.h"
+#include "content3d/resource_database.h"
 #include "engine/temp_folder.h"
 #include "foundation/soup/chunk_ref.h"
 
@@ -14,6 +15,10 @@ namespace {
 
 class ConfigSoupTest : public ::testing::Test {
   protected:
+    // A location's database, once released, stays registered with its location substituted
+    // to this test's folder until a purge; purged here, as the tool's shut-down purges.
+    void TearDown() override { KodrinResourceDatabase::PurgeAll(); }
+
     void WriteCompiled(const std::string& relative, const char* name) {
         ACSChunkRef soup;
         soup.SetNamedTagString("username", name);

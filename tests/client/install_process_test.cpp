@@ -18,10 +18,10 @@
 #include <thread>
 
 #include "client/commands/install_commands.h"
-#include "daemon/asset_install_test_support.h"
 #include "install_test_support.h"
 #include "kav_daemon_process_support.h"
 #include "link/kav/kav_client.h"
+#include "tests/support/asset_install_test_support.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <map>
 #include <string>
 
-#include "../content3d/lm_file_writer.h"
-#include "../daemon/asset_install_test_support.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/soup/chunk_ref.h"
 #include "support/temp_folder.h"
+#include "tests/content3d/lm_file_writer.h"
+#include "tests/support/asset_install_test_support.h"
 #include "tool_process.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/asset_install_test_support.h"
 #include "store_connection.h"
+#include "tests/support/asset_install_test_support.h"
 #include "tool_process.h"
 #include "two_wagons_seed.h"
 

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "daemon/asset_install_test_support.h"
+#include "tests/support/asset_install_test_support.h"
 #include "tool_process.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "daemon/asset_install_test_support.h"
 #include "support/other_user.h"
+#include "tests/support/asset_install_test_support.h"
 #include "tool_process.h"
 
 namespace {

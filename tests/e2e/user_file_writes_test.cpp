@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/asset_install_test_support.h"
 #include "support/other_user.h"
+#include "tests/support/asset_install_test_support.h"
 #include "tool_process.h"
 
 namespace {

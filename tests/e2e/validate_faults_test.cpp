@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "../content3d/lm_file_writer.h"
+#include "tests/content3d/lm_file_writer.h"
 #include "tool_process.h"
 
 namespace {

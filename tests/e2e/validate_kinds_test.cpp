@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../content3d/mesh_file_writer.h"
+#include "tests/content3d/mesh_file_writer.h"
 #include "tool_process.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "../content3d/lm_file_writer.h"
 #include "support/test_paths.h"
 #include "test_images.h"
+#include "tests/content3d/lm_file_writer.h"
 #include "tool_process.h"
 
 namespace {

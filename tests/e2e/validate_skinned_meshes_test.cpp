@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "../content3d/lm_file_writer.h"
+#include "tests/content3d/lm_file_writer.h"
 #include "tool_process.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kav_test_installation.h"
+#include "kav_user_data_scope.h"
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_daemon_launch.h"
 #include "link/kav/kav_user_data.h"
@@ -44,8 +45,7 @@ class KAVDaemonProcessFixture : public ::testing::Test {
         std::filesystem::create_directories(install_.Path("bin"));
         std::filesystem::copy_file(test_support::BuiltInstallation() / "bin" / "kavdaemon",
                                    Daemon());
-        ASSERT_TRUE(KAVUserData::SetInstallPath(Kiv::File::Path(install_.Install().c_str())));
-        KAVUserData::CreateFolders();
+        ASSERT_TRUE(userDataScope_.Set(install_.Install()));
         KAVClient::ResetEnvironment();
         // Room for a daemon that starts slowly on a busy machine (a fresh copy of a large
         // program, many tests starting at once): ten waits of 250 ms.
@@ -59,8 +59,6 @@ class KAVDaemonProcessFixture : public ::testing::Test {
             kill(pid, SIGKILL);
         WaitUntilGone();
         KAVStartSchedule::Reset();
-        KAVUserData::ReleaseDatabases();
-        KAVUserData::Clear();
         NetShutdown();
     }
 
@@ -78,4 +76,5 @@ class KAVDaemonProcessFixture : public ::testing::Test {
     }
 
     KavTestInstallation install_;
+    KavUserDataScope userDataScope_;
 };

@@ -24,6 +24,7 @@
 
 #include "engine/thread.h"
 #include "kav_test_installation.h"
+#include "kav_user_data_scope.h"
 #include "link/kav/kav_ipc.h"
 #include "link/kav/kav_user_data.h"
 #include "support/test_paths.h"
@@ -88,16 +89,12 @@ class KAVLaunchTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(installation_.Ok());
-        ASSERT_TRUE(KAVUserData::SetInstallPath(installation_.Install().c_str()));
-        KAVUserData::CreateFolders();
+        ASSERT_TRUE(userDataScope_.Set(installation_.Install()));
     }
-    void TearDown() override {
-        KAVStartSchedule::Reset();
-        KAVUserData::ReleaseDatabases();
-        KAVUserData::Clear();
-    }
+    void TearDown() override { KAVStartSchedule::Reset(); }
 
     KavTestInstallation installation_;
+    KavUserDataScope userDataScope_;
 };
 
 TEST(KAVStartSchedule, LaunchesOnceAndWaitsBeforeEveryLaterAttempt) {

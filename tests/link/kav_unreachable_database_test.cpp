@@ -26,6 +26,7 @@
 #include "foundation/ipc/start_failure.h"
 #include "kav_client_test_peer.h"
 #include "kav_test_installation.h"
+#include "kav_user_data_scope.h"
 #include "link/kav/kav_client.h"
 #include "link/kav/kav_daemon_launch.h"
 #include "link/kav/kav_unreachable_database.h"
@@ -57,8 +58,7 @@ class KAVUnreachableDatabaseTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(install_.Ok());
-        ASSERT_TRUE(KAVUserData::SetInstallPath(install_.Install().c_str()));
-        KAVUserData::CreateFolders();
+        ASSERT_TRUE(userDataScope_.Set(install_.Install()));
         ASSERT_TRUE(BuildDiscoveryNames(KAVUserData::GetDatabasePath().View(), names_));
         userData_ = install_.Path("UserData");
         for (const std::string& folder : {install_.Ipc(), otherIpc_}) {
@@ -66,11 +66,7 @@ class KAVUnreachableDatabaseTest : public ::testing::Test {
             fs::permissions(folder, fs::perms::owner_all);
         }
     }
-    void TearDown() override {
-        KAVStartSchedule::Reset();
-        KAVUserData::ReleaseDatabases();
-        KAVUserData::Clear();
-    }
+    void TearDown() override { KAVStartSchedule::Reset(); }
 
     // This process holds the database, publishing port 4000 through folder.
     void Hold(const std::string& folder) {
@@ -103,6 +99,7 @@ class KAVUnreachableDatabaseTest : public ::testing::Test {
     const int32_t port_ = peer_.Port();
     const std::string kPid = std::to_string(getpid());
     KavTestInstallation install_;
+    KavUserDataScope userDataScope_;
     KAVDiscoveryNames names_;
     std::string userData_;
     std::string otherIpc_ = install_.Root() + "/other-ipc";

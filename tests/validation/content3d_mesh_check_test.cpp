@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "../content3d/lm_file_writer.h"
 #include "content3d/mesh/lod_mesh_data.h"
 #include "content3d/mesh/mesh_data.h"
 #include "content3d/program_plugins.h"
 #include "engine/render_kernel.h"
 #include "engine/resource_system.h"
 #include "support/test_paths.h"
+#include "tests/content3d/lm_file_writer.h"
 #include "validation/darodi/checked_mesh.h"
 #include "validation/darodi/container.h"
 #include "validation/darodi/content3d_mesh_engine.h"

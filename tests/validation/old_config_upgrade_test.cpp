@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "../foundation/soup_text_test_support.h"
 #include "fake_mesh_engine.h"
+#include "tests/foundation/soup_text_test_support.h"
 #include "validation/darodi/build_stamp.h"
 #include "validation/darodi/data_manager.h"
 #include "validation/darodi/error_handler.h"

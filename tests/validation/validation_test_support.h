@@ -19,6 +19,7 @@
 #include "foundation/text/interface_text.h"
 #include "link/kav/kav_upward_seams.h"
 #include "link/kav/kav_user_data.h"
+#include "script_runtime/gs_machine.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 #include "validation/darodi/data_manager.h"
@@ -110,6 +111,8 @@ class FakeScriptSystem : public ValidationScriptSystemSeam {
 // interface text is read), the user-data locations with their resource databases, the
 // template folder copied from the project's data (or from the given folder), the error
 // handler, the data manager, the spec manager and a script-system set-up that succeeds.
+// When it ends, the script machine is emptied too: the libraries an asset's scripts
+// registered lie in this installation's cache.
 class TestInstallation {
   public:
     explicit TestInstallation(const std::string& templates = test_support::SourceTree().string() +
@@ -130,6 +133,7 @@ class TestInstallation {
     ~TestInstallation() {
         ValidationUpwardSeams::SetScriptSystem(nullptr);
         specs_.reset();
+        GSMachine::Get().Shutdown();
         DAROdi::DataManager::DestroyInstance();
         DAROdi::ErrorHandler::DestroyInstance();
         KAVUserData::ReleaseDatabases();

@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "../asset_install_test_support.h"
-#include "../asset_test_fixture.h"
 #include "daemon/assets/asset_archive_entry.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/results/results_log.h"
 #include "foundation/soup/raw_data.h"
 #include "foundation/streams/buffer_stream.h"
+#include "tests/daemon/support/asset_test_fixture.h"
+#include "tests/support/asset_install_test_support.h"
 
 namespace {
 

@@ -16,15 +16,15 @@
 #include <thread>
 #include <vector>
 
-#include "../asset_install_test_support.h"
-#include "../asset_test_fixture.h"
-#include "../wagon_steps.h"
 #include "client/write_failure.h"
 #include "daemon/assets/asset_install_run.h"
 #include "foundation/cdp/cdp_messages.h"
 #include "foundation/lzss/lzss_compress.h"
 #include "foundation/results/results_log.h"
 #include "foundation/streams/buffer_stream.h"
+#include "tests/daemon/support/asset_test_fixture.h"
+#include "tests/daemon/support/wagon_steps.h"
+#include "tests/support/asset_install_test_support.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "../store_lock.h"
-#include "../wagon_steps.h"
-#include "../wagon_table.h"
 #include "daemon/folders/folder_move.h"
 #include "daemon/store/daemon_log.h"
 #include "daemon/store/sqlite_statement.h"
 #include "daemon/store/table_store.h"
+#include "tests/daemon/support/store_lock.h"
+#include "tests/daemon/support/wagon_steps.h"
+#include "tests/daemon/support/wagon_table.h"
 
 namespace {
 

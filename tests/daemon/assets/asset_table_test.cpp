@@ -7,10 +7,10 @@
 // "editing" after a kill.
 #include <algorithm>
 
-#include "../asset_test_fixture.h"
-#include "../store_lock.h"
 #include "foundation/soup/binary_file.h"
 #include "foundation/streams/buffer_stream.h"
+#include "tests/daemon/support/asset_test_fixture.h"
+#include "tests/daemon/support/store_lock.h"
 
 namespace {
 

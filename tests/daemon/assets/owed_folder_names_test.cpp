@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../wagon_steps.h"
-#include "../wagon_table.h"
+#include "tests/daemon/support/wagon_steps.h"
+#include "tests/daemon/support/wagon_table.h"
 
 namespace {
 

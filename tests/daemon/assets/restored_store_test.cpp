@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../wagon_steps.h"
-#include "../wagon_table.h"
+#include "tests/daemon/support/wagon_steps.h"
+#include "tests/daemon/support/wagon_table.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "../wagon_table.h"
 #include "daemon/store/start_log.h"
+#include "tests/daemon/support/wagon_table.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "../wagon_steps.h"
 #include "daemon/folders/folder_steps.h"
 #include "engine/temp_folder.h"
 #include "support/other_user.h"
+#include "tests/daemon/support/wagon_steps.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <thread>
 
-#include "../asset_test_fixture.h"
 #include "foundation/results/results_log.h"
 #include "foundation/streams/buffer_stream.h"
+#include "tests/daemon/support/asset_test_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // with category filters and category patterns; hostile filters refused without harm.
 #include <gtest/gtest.h>
 
-#include "../asset_test_fixture.h"
+#include "tests/daemon/support/asset_test_fixture.h"
 
 namespace {
 

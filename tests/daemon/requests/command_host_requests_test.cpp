@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "../daemon_test_support.h"
 #include "daemon/server/daemon_server.h"
 #include "engine/temp_folder.h"
 #include "foundation/results/results_log.h"
 #include "foundation/streams/buffer_stream.h"
+#include "tests/daemon/support/daemon_test_support.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "../daemon_test_support.h"
 #include "daemon/server/daemon_server.h"
 #include "engine/temp_folder.h"
+#include "tests/daemon/support/daemon_test_support.h"
 
 namespace {
 

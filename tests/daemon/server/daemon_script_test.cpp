@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "../daemon_test_support.h"
 #include "daemon/server/daemon_script.h"
-#include "daemon/server/daemon_script_hooks.h"
 #include "daemon/server/daemon_server.h"
 #include "engine/temp_folder.h"
+#include "tests/daemon/support/daemon_test_support.h"
+#include "tests/daemon/support/scripted_process.h"
 
 namespace {
 
@@ -75,6 +75,7 @@ class DaemonScriptTest : public ::testing::Test {
     }
 
     TempFolder folder_;
+    ScriptedProcess scripted_;
 };
 
 TEST_F(DaemonScriptTest, ReadsAnswersNotesAndFaults) {
@@ -172,7 +173,7 @@ TEST_F(DaemonScriptTest, AScriptedServerAnswersInOrderThenAsWithoutScript) {
     options.recordPath = folder_.Path("record.txt");
     options.idleTime = std::chrono::milliseconds(0);
     DaemonServer server(options);
-    InstallDaemonScript(script, server);
+    scripted_.Install(script, server);
     ASSERT_EQ(server.Start(), DaemonStart::kStarted);
 
     // The first handshake goes unanswered.

@@ -8,10 +8,10 @@
 #include <memory>
 #include <thread>
 
-#include "../daemon_test_support.h"
 #include "daemon/server/daemon_server.h"
 #include "daemon/server/link_frames.h"
 #include "engine/temp_folder.h"
+#include "tests/daemon/support/daemon_test_support.h"
 
 namespace {
 

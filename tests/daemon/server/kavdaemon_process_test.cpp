@@ -14,13 +14,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "../daemon_test_support.h"
 #include "engine/temp_folder.h"
 #include "foundation/ipc/ipc_file_lock.h"
 #include "foundation/ipc/ipc_names.h"
 #include "foundation/soup/binary_file.h"
 #include "foundation/streams/buffer_stream.h"
 #include "support/test_paths.h"
+#include "tests/daemon/support/daemon_test_support.h"
 
 namespace {
 

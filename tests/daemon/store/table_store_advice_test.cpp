@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "../failing_vfs.h"
-#include "../keyworded_table.h"
 #include "daemon/assets/asset_table.h"
 #include "engine/temp_folder.h"
+#include "tests/daemon/support/failing_vfs.h"
+#include "tests/daemon/support/keyworded_table.h"
 
 namespace {
 

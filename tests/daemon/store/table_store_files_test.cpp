@@ -19,12 +19,12 @@
 #include <functional>
 #include <map>
 
-#include "../keyworded_table.h"
 #include "daemon/assets/asset_table.h"
 #include "daemon/store/table_store.h"
 #include "daemon/store/table_store_schema.h"
 #include "engine/temp_folder.h"
 #include "file_mode.h"
+#include "tests/daemon/support/keyworded_table.h"
 
 namespace {
 

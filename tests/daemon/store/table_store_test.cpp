@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "../keyworded_table.h"
 #include "daemon/assets/asset_flags.h"
 #include "daemon/assets/asset_table.h"
 #include "daemon/store/table_store.h"
@@ -22,6 +21,7 @@
 #include "daemon/store/table_store_rows.h"
 #include "engine/temp_folder.h"
 #include "file_mode.h"
+#include "tests/daemon/support/keyworded_table.h"
 
 namespace {
 

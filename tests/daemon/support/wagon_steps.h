@@ -15,7 +15,7 @@
 
 #include "daemon/folders/folder_move.h"
 #include "daemon/store/table_store.h"
-#include "wagon_table.h"
+#include "tests/daemon/support/wagon_table.h"
 
 namespace daemon_test {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "daemon/seeded_daemon.h"
 #include "daemon/server/daemon_server.h"
-#include "daemon_test_support.h"
 #include "engine/temp_folder.h"
+#include "tests/daemon/support/daemon_test_support.h"
+#include "tests/daemon/support/seeded_daemon.h"
 
 namespace asset_test {
 
@@ -52,7 +52,7 @@ class AssetDaemonTest : public ::testing::Test {
     // Seeds the table from the script text, installs its scripted answers and starts the
     // daemon with one client.
     void StartWith(const std::string& seed) {
-        ASSERT_NO_FATAL_FAILURE(StartSeededDaemon(folder_, seed, table_, server_));
+        ASSERT_NO_FATAL_FAILURE(StartSeededDaemon(folder_, seed, scripted_, table_, server_));
         client_ = std::make_unique<RawClient>(server_->Port());
         ASSERT_EQ(client_->Handshake(), kHandshakeReply);
     }
@@ -95,6 +95,7 @@ class AssetDaemonTest : public ::testing::Test {
     }
 
     TempFolder folder_;
+    daemon_test::ScriptedProcess scripted_;
     std::shared_ptr<AssetTable> table_;
     std::unique_ptr<DaemonServer> server_;
     std::unique_ptr<RawClient> client_;

@@ -12,13 +12,14 @@
 
 #include "daemon/assets/asset_table_seed.h"
 #include "daemon/server/daemon_script.h"
-#include "daemon/server/daemon_script_hooks.h"
 #include "daemon/server/daemon_server.h"
 #include "engine/temp_folder.h"
+#include "tests/daemon/support/scripted_process.h"
 
-// Fills table and server; a failure is a fatal test failure (check with
-// ASSERT_NO_FATAL_FAILURE).
+// Fills table and server, the script installed through scripted; a failure is a fatal test
+// failure (check with ASSERT_NO_FATAL_FAILURE).
 inline void StartSeededDaemon(TempFolder& folder, const std::string& seed,
+                              daemon_test::ScriptedProcess& scripted,
                               std::shared_ptr<AssetTable>& table,
                               std::unique_ptr<DaemonServer>& server) {
     folder.MakeFolder("inst/bin");
@@ -34,6 +35,6 @@ inline void StartSeededDaemon(TempFolder& folder, const std::string& seed,
     options.idleTime = std::chrono::milliseconds(0);
     server = std::make_unique<DaemonServer>(options);
     server->SetAssetTable(table);
-    InstallDaemonScript(script, *server);
+    scripted.Install(script, *server);
     ASSERT_EQ(server->Start(), DaemonStart::kStarted);
 }

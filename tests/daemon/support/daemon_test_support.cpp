@@ -1,4 +1,4 @@
-#include "daemon_test_support.h"
+#include "tests/daemon/support/daemon_test_support.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,6 +1,6 @@
-// Support of the install tests (the daemon's and the client's): CDP archives made with the
-// project's archive code from asset configs with stored file trees, and a listing of the
-// files below a folder for checking what an install left on disk.
+// Support of the install tests (the daemon's, the client's and the end-to-end ones): CDP
+// archives made with the project's archive code from asset configs with stored file trees,
+// and a listing of the files below a folder for checking what an install left on disk.
 #pragma once
 
 #include <algorithm>
