@@ -5,9 +5,9 @@
 #include "daemon/assets/asset_table.h"
 
 #include "daemon/assets/asset_category.h"
-#include "daemon/assets/asset_table_names.h"
 #include "daemon/assets/folder_config.h"
 #include "daemon/assets/soup_text.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/kill_point.h"
 #include "daemon/store/start_log.h"
 #include "daemon/store/table_store.h"

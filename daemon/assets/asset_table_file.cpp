@@ -13,7 +13,7 @@
 
 #include "daemon/assets/asset_category.h"
 #include "daemon/assets/asset_table.h"
-#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/store/table_store.h"
 

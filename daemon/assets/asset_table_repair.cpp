@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "daemon/assets/asset_table.h"
-#include "daemon/assets/asset_table_names.h"
 #include "daemon/assets/folder_config.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/kill_point.h"
 #include "daemon/folders/trash_policy.h"

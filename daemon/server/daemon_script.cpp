@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/kill_point.h"
 #include "daemon/server/link_frames.h"
 

@@ -24,8 +24,8 @@
 #include <string>
 
 #include "daemon/assets/asset_table.h"
-#include "daemon/assets/asset_table_names.h"
 #include "daemon/assets/soup_text.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/store/table_file_check.h"
 #include "daemon/store/table_journal.h"

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "daemon/assets/asset_flags.h"
-#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/store/sqlite_statement.h"
 #include "daemon/store/table_store_rows.h"
 #include "foundation/streams/little_endian.h"
