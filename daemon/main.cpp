@@ -48,6 +48,7 @@
 #include <string>
 
 #include "daemon/assets/asset_table_seed.h"
+#include "daemon/folders/daemon_log.h"
 #include "daemon/server/daemon_command_line.h"
 #include "daemon/server/daemon_script_hooks.h"
 #include "daemon/server/daemon_server.h"
@@ -55,7 +56,6 @@
 #include "daemon/server/database_claim.h"
 #include "daemon/server/installation_paths.h"
 #include "daemon/server/script_gate.h"
-#include "daemon/store/daemon_log.h"
 #include "daemon/store/table_store.h"
 #include "engine/file.h"
 #include "foundation/files/process.h"

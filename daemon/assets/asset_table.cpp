@@ -9,7 +9,7 @@
 #include "daemon/assets/soup_text.h"
 #include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/kill_point.h"
-#include "daemon/store/start_log.h"
+#include "daemon/folders/start_log.h"
 #include "daemon/store/table_store.h"
 #include "engine/ascii.h"
 #include "foundation/soup/asset_config_file.h"

@@ -26,7 +26,7 @@
 #include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/folder_move.h"
-#include "daemon/store/start_log.h"
+#include "daemon/folders/start_log.h"
 
 namespace fs = std::filesystem;
 

@@ -13,8 +13,8 @@
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/folder_move.h"
 #include "daemon/folders/kill_point.h"
+#include "daemon/folders/start_log.h"
 #include "daemon/folders/trash_policy.h"
-#include "daemon/store/start_log.h"
 #include "daemon/store/table_store.h"
 
 namespace fs = std::filesystem;

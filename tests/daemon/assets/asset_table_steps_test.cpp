@@ -21,8 +21,8 @@
 #include "../store_lock.h"
 #include "../wagon_steps.h"
 #include "../wagon_table.h"
+#include "daemon/folders/daemon_log.h"
 #include "daemon/folders/folder_move.h"
-#include "daemon/store/daemon_log.h"
 #include "daemon/store/sqlite_statement.h"
 #include "daemon/store/table_store.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "../wagon_table.h"
-#include "daemon/store/start_log.h"
+#include "daemon/folders/start_log.h"
 
 namespace {
 
