@@ -15,8 +15,8 @@
 #include <filesystem>
 
 #include "../keyworded_table.h"
-#include "daemon/assets/asset_flags.h"
 #include "daemon/assets/asset_table.h"
+#include "daemon/store/asset_flags.h"
 #include "daemon/store/table_store.h"
 #include "daemon/store/table_store_refusal.h"
 #include "daemon/store/table_store_rows.h"
