@@ -6,10 +6,10 @@
 
 #include "daemon/assets/asset_category.h"
 #include "daemon/assets/folder_config.h"
-#include "daemon/assets/soup_text.h"
 #include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/kill_point.h"
 #include "daemon/folders/start_log.h"
+#include "daemon/store/soup_text.h"
 #include "daemon/store/table_store.h"
 #include "engine/ascii.h"
 #include "foundation/soup/asset_config_file.h"

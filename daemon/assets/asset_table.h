@@ -418,7 +418,7 @@ class AssetTable {
     bool LoadLocked(std::vector<std::string>& log, std::string& error);
     bool MakeStoreLocked(std::vector<std::string>& log, std::string& error);
     bool ReadStoreLocked(std::vector<std::string>& log, std::string& error);
-    // The text table and journal of earlier daemons (legacy_table_file.cpp): read with their
+    // The text table and journal of earlier daemons (asset_table_legacy.cpp): read with their
     // checks (found: whether there was a table to read; false with the cause when it is
     // damaged), and set aside once the store holds what they held.
     bool ReadLegacyTableLocked(bool& found, std::vector<std::string>& log, std::string& error);

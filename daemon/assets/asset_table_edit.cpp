@@ -5,12 +5,12 @@
 #include "daemon/assets/asset_table.h"
 #include "daemon/assets/commit_config.h"
 #include "daemon/assets/folder_config.h"
-#include "daemon/assets/soup_text.h"
 #include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/folder_move.h"
 #include "daemon/folders/kill_point.h"
 #include "daemon/folders/trash_policy.h"
+#include "daemon/store/soup_text.h"
 #include "foundation/soup/asset_config_file.h"
 
 namespace fs = std::filesystem;
