@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "daemon/requests/asset_requests.h"
-#include "daemon/server/daemon_request.h"
+#include "daemon/wire/daemon_request.h"
 
 constexpr int32_t kRequestArchivedAsset = 48; // KUID, int32 mode -> soup
 

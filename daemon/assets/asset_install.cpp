@@ -5,7 +5,7 @@
 #include "daemon/assets/asset_install.h"
 
 #include "daemon/folders/asset_table_names.h"
-#include "daemon/requests/daemon_interface_text.h"
+#include "daemon/wire/daemon_interface_text.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 
 #include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/kill_point.h"
-#include "daemon/server/link_frames.h"
+#include "daemon/wire/link_frames.h"
 
 namespace {
 

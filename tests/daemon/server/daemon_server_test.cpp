@@ -10,7 +10,7 @@
 
 #include "../daemon_test_support.h"
 #include "daemon/server/daemon_server.h"
-#include "daemon/server/link_frames.h"
+#include "daemon/wire/link_frames.h"
 #include "engine/temp_folder.h"
 
 namespace {
