@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "daemon/assets/asset_archive_entry.h"
 #include "daemon/folders/start_log.h"
+#include "daemon/requests/asset_archive_entry.h"
 #include "daemon/wire/request_log.h"
 #include "daemon/wire/wire_bytes.h"
 

@@ -22,7 +22,7 @@
 
 #include "../asset_install_test_support.h"
 #include "../asset_test_fixture.h"
-#include "daemon/assets/asset_archive_entry.h"
+#include "daemon/requests/asset_archive_entry.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/results/results_log.h"
 #include "foundation/soup/raw_data.h"
