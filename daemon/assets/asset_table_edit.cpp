@@ -11,6 +11,7 @@
 #include "daemon/folders/kill_point.h"
 #include "daemon/folders/trash_policy.h"
 #include "daemon/store/soup_text.h"
+#include "foundation/files/flush_path.h"
 #include "foundation/soup/asset_config_file.h"
 
 namespace fs = std::filesystem;

@@ -18,6 +18,7 @@
 #include "daemon/folders/kill_point.h"
 #include "daemon/folders/set_aside_endings.h"
 #include "foundation/cdp/cdp_archive.h"
+#include "foundation/files/flush_path.h"
 
 namespace fs = std::filesystem;
 
