@@ -48,6 +48,7 @@
 #include <string>
 
 #include "daemon/assets/asset_table_seed.h"
+#include "daemon/folders/daemon_log.h"
 #include "daemon/server/daemon_command_line.h"
 #include "daemon/server/daemon_script_hooks.h"
 #include "daemon/server/daemon_server.h"
@@ -55,7 +56,6 @@
 #include "daemon/server/database_claim.h"
 #include "daemon/server/installation_paths.h"
 #include "daemon/server/script_gate.h"
-#include "daemon/store/daemon_log.h"
 #include "daemon/store/table_store.h"
 #include "engine/file.h"
 #include "foundation/files/process.h"
@@ -129,6 +129,106 @@ std::function<void()> ScriptGate(const std::string& path) {
     };
 }
 
+// The settings of the command line and the environment, and the script they name, into
+// options and script; false with the cause.
+bool ReadSettings(int argc, char** argv, DaemonOptions& options, DaemonScript& script,
+                  std::string& error) {
+    DaemonCommandLine settings;
+    if (!ParseDaemonCommandLine(argc, argv, Environment, settings, error)) return false;
+    if (!settings.scriptPath.empty() && !LoadDaemonScript(settings.scriptPath, script, error)) {
+        return false;
+    }
+    options.recordPath = settings.recordPath;
+    options.idleTime = settings.idleTime;
+    if (settings.busyWait) TableStore::SetBusyWait(*settings.busyWait);
+    return true;
+}
+
+// Takes the database for this daemon and reads its table, seeded by the script. The exit
+// status when the daemon does not go on: another daemon holds the database, or it cannot
+// be taken or read.
+std::optional<int> TakeDatabase(const std::filesystem::path& userData, DatabaseLock& databaseLock,
+                                AssetTable& table, const DaemonScript& script) {
+    std::string error;
+    switch (ClaimDatabase(userData, databaseLock, error)) {
+    case DatabaseLock::Result::kHeld:
+        Tell(HeldBy(userData), userData);
+        return 0;
+    case DatabaseLock::Result::kFailed:
+        return Fail(error, userData);
+    case DatabaseLock::Result::kTaken:
+        break;
+    }
+    if (!table.Open(error) || !SeedAssetTable(table, script.seed, error)) {
+        return Fail(error, userData);
+    }
+    return std::nullopt;
+}
+
+// Writes the published port into the holder file. A holder file left saying "starting"
+// would keep every client waiting for this daemon; one left naming a port withdrawn would
+// read as serving, and is removed (database_lock.h). unpublished takes why a port could not
+// be written.
+std::function<bool(int32_t)> PortPublisher(DatabaseLock& databaseLock,
+                                           const std::filesystem::path& userData,
+                                           std::string& unpublished) {
+    return [&databaseLock, userData, &unpublished](int32_t port) {
+        if (databaseLock.SetPublishedPort(port)) return true;
+        if (port == 0) {
+            LogDaemonLine(WithdrawalFailed(userData, std::strerror(errno)));
+            return false;
+        }
+        unpublished = "cannot write the port to the holder file of the database in " +
+                      userData.string() + ": " + std::strerror(errno);
+        return false;
+    };
+}
+
+// Starts the server: its start-up repair, then the port published. The exit status when it
+// does not serve: another process publishes the port, or it cannot listen or publish.
+std::optional<int> StartServer(DaemonServer& server, const std::filesystem::path& userData,
+                               const std::string& unpublished) {
+    switch (server.Start()) {
+    case DaemonStart::kOtherDaemon: {
+        std::string ipcFolder;
+        GetIpcFolder(ipcFolder);
+        Tell("another process already publishes the port of this database in the IPC folder " +
+                 ipcFolder,
+             userData);
+        return 0;
+    }
+    case DaemonStart::kFailed:
+        return Fail(unpublished.empty() ? "cannot listen or publish the port" : unpublished,
+                    userData);
+    case DaemonStart::kStarted:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Serves the database until the daemon ends: the server made from options and the script,
+// started, and served until a close request, the idle time or a signal ends it. The exit
+// status.
+int ServeDatabase(DaemonOptions options, DatabaseLock& databaseLock, DaemonSignals& signals,
+                  const DaemonScript& script, const std::shared_ptr<AssetTable>& table,
+                  const std::filesystem::path& installation) {
+    const std::filesystem::path userData = table->UserData();
+    std::string unpublished;
+    options.published = PortPublisher(databaseLock, userData, unpublished);
+    options.beforeRepair = ScriptGate(script.startGate);
+    options.publishing = [&signals] { signals.EndStart(); };
+    DaemonServer server(options);
+    InstallDaemonScript(script, server);
+    server.SetCommandHostLauncher(CommandHostLauncher(installation));
+    server.SetAssetTable(table);
+    if (const std::optional<int> status = StartServer(server, userData, unpublished)) {
+        return *status;
+    }
+    signals.Serve(server);
+    if (const std::function<void()> closeGate = ScriptGate(script.closeGate)) closeGate();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,68 +249,13 @@ int main(int argc, char** argv) {
     SetDaemonLogFolder(userData);
     DaemonSignals signals([&userData](int signal) { Tell(EndedWhileStarting(signal), userData); });
 
-    DaemonCommandLine settings;
-    std::string error;
-    if (!ParseDaemonCommandLine(argc, argv, Environment, settings, error)) {
-        return Fail(error, userData);
-    }
     DaemonScript script;
-    if (!settings.scriptPath.empty() && !LoadDaemonScript(settings.scriptPath, script, error)) {
-        return Fail(error, userData);
-    }
-    options.recordPath = settings.recordPath;
-    options.idleTime = settings.idleTime;
-    if (settings.busyWait) TableStore::SetBusyWait(*settings.busyWait);
-
-    switch (ClaimDatabase(userData, databaseLock, error)) {
-    case DatabaseLock::Result::kHeld:
-        Tell(HeldBy(userData), userData);
-        return 0;
-    case DatabaseLock::Result::kFailed:
-        return Fail(error, userData);
-    case DatabaseLock::Result::kTaken:
-        break;
-    }
-    if (!table->Open(error) || !SeedAssetTable(*table, script.seed, error)) {
-        return Fail(error, userData);
+    std::string error;
+    if (!ReadSettings(argc, argv, options, script, error)) return Fail(error, userData);
+    if (const std::optional<int> status = TakeDatabase(userData, databaseLock, *table, script)) {
+        return *status;
     }
 
-    // A holder file left saying "starting" would keep every client waiting for this daemon;
-    // one left naming a port withdrawn would read as serving, and is removed (database_lock.h).
-    std::string unpublished;
-    options.published = [&](int32_t port) {
-        if (databaseLock.SetPublishedPort(port)) return true;
-        if (port == 0) {
-            LogDaemonLine(WithdrawalFailed(userData, std::strerror(errno)));
-            return false;
-        }
-        unpublished = "cannot write the port to the holder file of the database in " +
-                      userData.string() + ": " + std::strerror(errno);
-        return false;
-    };
-    options.beforeRepair = ScriptGate(script.startGate);
-    options.publishing = [&signals] { signals.EndStart(); };
-    DaemonServer server(options);
-    InstallDaemonScript(script, server);
-    server.SetCommandHostLauncher(CommandHostLauncher(installation));
-    server.SetAssetTable(table);
-    switch (server.Start()) {
-    case DaemonStart::kOtherDaemon: {
-        std::string ipcFolder;
-        GetIpcFolder(ipcFolder);
-        Tell("another process already publishes the port of this database in the IPC folder " +
-                 ipcFolder,
-             userData);
-        return 0;
-    }
-    case DaemonStart::kFailed:
-        return Fail(unpublished.empty() ? "cannot listen or publish the port" : unpublished,
-                    userData);
-    case DaemonStart::kStarted:
-        break;
-    }
-    signals.Serve(server);
     // The store closes, and the database's lock goes, as main's locals end.
-    if (const std::function<void()> closeGate = ScriptGate(script.closeGate)) closeGate();
-    return 0;
+    return ServeDatabase(options, databaseLock, signals, script, table, installation);
 }

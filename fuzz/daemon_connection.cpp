@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "daemon/server/daemon_connection.h"
-#include "daemon/server/link_format.h"
 #include "daemon/server/socket_io.h"
+#include "daemon/wire/link_format.h"
 #include "daemon_fuzz.h"
 
 namespace {

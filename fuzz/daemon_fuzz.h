@@ -11,7 +11,7 @@
 #include "daemon/assets/asset_table.h"
 #include "daemon/assets/asset_table_seed.h"
 #include "daemon/requests/request_dispatcher.h"
-#include "daemon/server/daemon_record.h"
+#include "daemon/wire/daemon_record.h"
 #include "foundation/soup/acs_text.h"
 #include "fuzz_support.h"
 #include "table_fuzz.h"

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "daemon/server/daemon_request.h"
+#include "daemon/wire/daemon_request.h"
 #include "daemon_fuzz.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "daemon/assets/asset_table.h"
-#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/asset_table_names.h"
 #include "fuzz_support.h"
 
 namespace fuzz {

@@ -19,7 +19,7 @@
 #include "bench/run_summary.h"
 #include "daemon/assets/asset_install.h"
 #include "daemon/assets/asset_table.h"
-#include "daemon/server/daemon_record.h"
+#include "daemon/wire/daemon_record.h"
 #include "foundation/cdp/cdp_asset.h"
 #include "foundation/soup/chunk.h"
 #include "foundation/soup/container_tag.h"

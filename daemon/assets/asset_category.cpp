@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "daemon/assets/soup_text.h"
+#include "daemon/store/soup_text.h"
 #include "engine/ascii.h"
 #include "foundation/categories/kind_category.h"
 

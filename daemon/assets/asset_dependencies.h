@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "daemon/assets/asset_flags.h"
+#include "daemon/store/asset_flags.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/soup/chunk_ref.h"
 

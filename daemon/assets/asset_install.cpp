@@ -4,8 +4,8 @@
 // the same asset cannot both find it absent.
 #include "daemon/assets/asset_install.h"
 
-#include "daemon/assets/asset_table_names.h"
-#include "daemon/requests/daemon_interface_text.h"
+#include "daemon/folders/asset_table_names.h"
+#include "daemon/wire/daemon_interface_text.h"
 
 namespace fs = std::filesystem;
 

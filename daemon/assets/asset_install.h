@@ -30,8 +30,8 @@
 #include "daemon/assets/asset_install_run.h"
 #include "daemon/assets/asset_install_staging.h"
 #include "daemon/assets/asset_table.h"
-#include "daemon/server/daemon_record.h"
-#include "daemon/server/daemon_request.h"
+#include "daemon/wire/daemon_record.h"
+#include "daemon/wire/daemon_request.h"
 
 class CDPArchive;
 

@@ -12,7 +12,7 @@
 
 #include "daemon/assets/archive_skipped_files.h"
 #include "daemon/assets/asset_install.h"
-#include "daemon/requests/asset_requests.h"
+#include "daemon/wire/asset_call.h"
 #include "engine/path_policy.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/cdp/cdp_messages.h"

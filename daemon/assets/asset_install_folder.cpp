@@ -11,7 +11,7 @@
 #include "daemon/assets/folder_config.h"
 #include "daemon/folders/asset_folder_rule.h"
 #include "daemon/folders/file_system.h"
-#include "daemon/requests/asset_requests.h"
+#include "daemon/wire/asset_call.h"
 #include "engine/path_policy.h"
 #include "foundation/files/read_failure.h"
 #include "foundation/soup/asset_config_file.h"

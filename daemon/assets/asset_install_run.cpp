@@ -2,7 +2,7 @@
 // request's results log, and the question in the form of the link.
 #include "daemon/assets/asset_install_run.h"
 
-#include "daemon/server/link_frames.h"
+#include "daemon/wire/link_frames.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "daemon/assets/asset_table.h"
-#include "daemon/requests/request_log.h"
-#include "daemon/server/daemon_request.h"
+#include "daemon/wire/daemon_request.h"
+#include "daemon/wire/request_log.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/results/results_log.h"
 

@@ -22,32 +22,12 @@
 #include <vector>
 
 #include "daemon/assets/asset_dependencies.h"
-#include "daemon/assets/asset_flags.h"
 #include "daemon/folders/folder_steps.h"
 #include "daemon/folders/trash_policy.h"
+#include "daemon/store/asset_flags.h"
+#include "daemon/store/asset_record.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/soup/chunk_ref.h"
-
-struct AssetRecord {
-    KUID kuid;
-    std::string location; // "local", or empty for an asset that only exists in editing
-    std::string folder;   // the folder's name under its location (and under "editing")
-    bool editing = false; // an edit copy exists under "editing"
-    std::string name;
-    std::string category; // the category code of its kind and class (asset_category.h)
-    std::string region;
-    std::string era;
-    std::string keywords;
-    std::string description;
-    int32_t author = 0;
-    float build = 0.0f;
-    uint8_t flags[4] = {0x01, 0, 0, 0};
-    std::vector<KUID> dependencies;
-    std::vector<KUID> obsoletes;
-    KUID parent;
-    int32_t rating = 255;
-    std::map<std::string, ACSChunkRef> localData; // request 121/122 soups by lower-case key
-};
 
 // A warning of a change, under the asset it concerns: a step owed (by this change or an
 // earlier one, whatever asset the command was about), a link removed.
@@ -68,17 +48,6 @@ inline constexpr const char* kUnknownAssetText = "Unknown AssetID.";
 inline constexpr const char* kNotOpenForEditText = "The asset is not open for editing.";
 inline constexpr const char* kBeingArchivedText =
     "The asset is being archived; try again once its archive is made.";
-
-struct AssetAuthor {
-    int32_t account = -1;
-    std::string name;
-};
-
-struct UrlEntry {
-    std::string file; // the local file the fetch answers with
-    int32_t status = 0;
-    std::string text;
-};
 
 class TableStore;
 struct TableChange;
@@ -449,7 +418,7 @@ class AssetTable {
     bool LoadLocked(std::vector<std::string>& log, std::string& error);
     bool MakeStoreLocked(std::vector<std::string>& log, std::string& error);
     bool ReadStoreLocked(std::vector<std::string>& log, std::string& error);
-    // The text table and journal of earlier daemons (legacy_table_file.cpp): read with their
+    // The text table and journal of earlier daemons (asset_table_legacy.cpp): read with their
     // checks (found: whether there was a table to read; false with the cause when it is
     // damaged), and set aside once the store holds what they held.
     bool ReadLegacyTableLocked(bool& found, std::vector<std::string>& log, std::string& error);

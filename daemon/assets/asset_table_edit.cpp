@@ -3,14 +3,15 @@
 // folders and record as they were and answers false with the cause. Edits are never thrown
 // away: an edit copy that a deletion or a replacing install would drop goes to the trash.
 #include "daemon/assets/asset_table.h"
-#include "daemon/assets/asset_table_names.h"
 #include "daemon/assets/commit_config.h"
 #include "daemon/assets/folder_config.h"
-#include "daemon/assets/soup_text.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/folder_move.h"
 #include "daemon/folders/kill_point.h"
 #include "daemon/folders/trash_policy.h"
+#include "daemon/store/soup_text.h"
+#include "foundation/files/flush_path.h"
 #include "foundation/soup/asset_config_file.h"
 
 namespace fs = std::filesystem;

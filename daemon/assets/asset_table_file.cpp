@@ -2,18 +2,18 @@
 // At start, the store "UserData/kavtable.db" is opened, checked and read; damage stops the
 // start with the cause and what the user can do, and nothing is changed. A database without
 // a store takes its table from the text table and journal an earlier daemon wrote
-// (legacy_table_file.cpp, with those daemons' checks) or, when there are none, rebuilds the
-// records from the asset folders (asset_table_rebuild.cpp). The store is then made whole
-// beside its place and renamed into it (TableStore::Create), and only after that are the
-// earlier daemon's files set aside, so a kill at any point leaves either those files in
-// charge or the store, never neither. The log or rollback journal of a store that is not
-// there (one the user moved aside) is set aside first, so it is never applied to the new
-// store.
+// (asset_table_legacy.cpp, read with those daemons' checks by daemon/store/legacy_table_file.h)
+// or, when there are none, rebuilds the records from the asset folders
+// (asset_table_rebuild.cpp). The store is then made whole beside its place and renamed into
+// it (TableStore::Create), and only after that are the earlier daemon's files set aside, so a
+// kill at any point leaves either those files in charge or the store, never neither. The log
+// or rollback journal of a store that is not there (one the user moved aside) is set aside
+// first, so it is never applied to the new store.
 #include <algorithm>
 
 #include "daemon/assets/asset_category.h"
 #include "daemon/assets/asset_table.h"
-#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/store/table_store.h"
 

@@ -4,7 +4,7 @@
 // or changes, and never saved (a table read from its file computes them again).
 #include "daemon/assets/asset_table.h"
 
-#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/asset_table_names.h"
 
 namespace fs = std::filesystem;
 

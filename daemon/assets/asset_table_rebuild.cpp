@@ -17,12 +17,12 @@
 #include <algorithm>
 #include <set>
 
-#include "daemon/assets/asset_flags.h"
 #include "daemon/assets/asset_table.h"
-#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/folder_move.h"
 #include "daemon/folders/set_aside_endings.h"
+#include "daemon/store/asset_flags.h"
 
 namespace fs = std::filesystem;
 

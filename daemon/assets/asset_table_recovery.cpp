@@ -22,11 +22,11 @@
 #include <set>
 
 #include "daemon/assets/asset_table.h"
-#include "daemon/assets/asset_table_names.h"
 #include "daemon/assets/folder_config.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/folder_move.h"
-#include "daemon/store/start_log.h"
+#include "daemon/folders/start_log.h"
 
 namespace fs = std::filesystem;
 

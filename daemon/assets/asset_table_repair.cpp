@@ -9,13 +9,13 @@
 #include <utility>
 
 #include "daemon/assets/asset_table.h"
-#include "daemon/assets/asset_table_names.h"
 #include "daemon/assets/folder_config.h"
+#include "daemon/folders/asset_table_names.h"
+#include "daemon/folders/daemon_log.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/kill_point.h"
+#include "daemon/folders/start_log.h"
 #include "daemon/folders/trash_policy.h"
-#include "daemon/store/daemon_log.h"
-#include "daemon/store/start_log.h"
 #include "daemon/store/table_store.h"
 
 namespace fs = std::filesystem;

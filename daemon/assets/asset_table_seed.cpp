@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "daemon/assets/asset_table_names.h"
-#include "daemon/assets/soup_text.h"
+#include "daemon/folders/asset_table_names.h"
+#include "daemon/store/soup_text.h"
 #include "engine/ascii.h"
 #include "foundation/soup/asset_config_file.h"
 

@@ -9,12 +9,12 @@
 #include <map>
 
 #include "daemon/assets/asset_table.h"
-#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/folder_move.h"
 #include "daemon/folders/kill_point.h"
+#include "daemon/folders/start_log.h"
 #include "daemon/folders/trash_policy.h"
-#include "daemon/store/start_log.h"
 #include "daemon/store/table_store.h"
 
 namespace fs = std::filesystem;

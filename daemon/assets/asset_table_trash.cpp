@@ -6,7 +6,7 @@
 // so pushing out older copies loses nothing still needed, and a start after a kill finishes
 // the steps as the change would have.
 #include "daemon/assets/asset_table.h"
-#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/folder_move.h"
 #include "daemon/folders/kill_point.h"

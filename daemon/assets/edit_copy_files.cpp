@@ -13,6 +13,7 @@
 #include "daemon/folders/folder_move.h"
 #include "daemon/folders/set_aside_endings.h"
 #include "foundation/cdp/cdp_archive.h"
+#include "foundation/files/flush_path.h"
 
 namespace fs = std::filesystem;
 

@@ -13,11 +13,12 @@
 #include <cstring>
 #include <vector>
 
+#include "daemon/folders/daemon_log.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/kill_point.h"
 #include "daemon/folders/set_aside_endings.h"
-#include "daemon/store/daemon_log.h"
 #include "foundation/cdp/cdp_archive.h"
+#include "foundation/files/flush_path.h"
 
 namespace fs = std::filesystem;
 

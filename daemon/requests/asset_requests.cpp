@@ -29,17 +29,6 @@ const AssetAnswerEntry kAssetAnswers[] = {
 
 } // namespace
 
-AssetCall::AssetCall(const DaemonRequest& request) : request_(request) {
-    In().WriteBytes(request.payload.data(), request.payload.size());
-    In().Rewind();
-}
-
-WireBytes AssetCall::Reply() {
-    const auto length = static_cast<size_t>(Out().Tell());
-    const uint8_t* data = out_.Buffer().GetData();
-    return WireBytes(data, data + length);
-}
-
 bool AssetRequests::Answer(const DaemonRequest& request, DaemonResponse& response) {
     for (const AssetAnswerEntry& entry : kAssetAnswers) {
         if (entry.id != request.id) continue;

@@ -14,31 +14,9 @@
 #include <optional>
 
 #include "daemon/assets/asset_table.h"
-#include "daemon/requests/request_log.h"
-#include "daemon/server/daemon_record.h"
-#include "daemon/server/daemon_request.h"
-#include "foundation/streams/buffer_stream.h"
-
-// The payload as a stream to read, the reply as a stream to write, and the log whose
-// entries go to the client before the reply (why a request was refused or failed).
-class AssetCall {
-  public:
-    explicit AssetCall(const DaemonRequest& request);
-
-    const DaemonRequest& Request() const { return request_; }
-    TStream& In() { return in_.Stream(); }
-    TStream& Out() { return out_.Stream(); }
-    // Whether a read ran past the payload or met a bad length.
-    bool Short() { return In().GetError() != 0; }
-    WireBytes Reply();
-    RequestLog& Log() { return log_; }
-
-  private:
-    const DaemonRequest& request_;
-    BufferStream in_;
-    BufferStream out_;
-    RequestLog log_;
-};
+#include "daemon/wire/asset_call.h"
+#include "daemon/wire/daemon_record.h"
+#include "daemon/wire/daemon_request.h"
 
 // The handle value meaning "none": both halves -1.
 constexpr int64_t kNoHandle = -1;

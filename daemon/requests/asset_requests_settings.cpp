@@ -3,7 +3,7 @@
 // the table's URL map (230 to 232), the installed build list (253), and the requests the
 // stand-in answers with a fixed reply: repair progress (4: done), CUDA (181: disabled), the
 // online profile (240: empty) and the login credential (242: empty; the record masks it).
-#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/requests/asset_requests_answers.h"
 #include "foundation/soup/binary_file.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "daemon/requests/request_log.h"
+#include "daemon/wire/request_log.h"
 #include "foundation/results/results_log.h"
 #include "foundation/streams/buffer_stream.h"
 

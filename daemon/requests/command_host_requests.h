@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/server/daemon_record.h"
-#include "daemon/server/daemon_request.h"
+#include "daemon/wire/daemon_record.h"
+#include "daemon/wire/daemon_request.h"
 
 enum CommandHostRequestId : int32_t {
     kRequestValidateAsset = 38, // PString folder name, String asset folder -> bool

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "daemon/assets/asset_table.h"
-#include "daemon/server/wire_bytes.h"
+#include "daemon/wire/wire_bytes.h"
 
 enum FilterTag : int32_t {
     kFilterGroup = 0x67727570,     // 'grup'

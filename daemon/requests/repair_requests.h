@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/server/daemon_request.h"
+#include "daemon/wire/daemon_request.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/soup/chunk_ref.h"
 

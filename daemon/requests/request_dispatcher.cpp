@@ -5,10 +5,10 @@
 #include <mutex>
 #include <string>
 
-#include "daemon/assets/asset_archive_entry.h"
-#include "daemon/requests/request_log.h"
-#include "daemon/server/wire_bytes.h"
-#include "daemon/store/start_log.h"
+#include "daemon/folders/start_log.h"
+#include "daemon/requests/asset_archive_entry.h"
+#include "daemon/wire/request_log.h"
+#include "daemon/wire/wire_bytes.h"
 
 // The daemon's own answers. Columns: request id, handler. The keep-alive (0) carries
 // nothing: it gets its empty reply.

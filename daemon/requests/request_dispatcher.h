@@ -19,8 +19,8 @@
 #include "daemon/requests/asset_requests.h"
 #include "daemon/requests/command_host_requests.h"
 #include "daemon/requests/repair_requests.h"
-#include "daemon/server/daemon_record.h"
-#include "daemon/server/daemon_request.h"
+#include "daemon/wire/daemon_record.h"
+#include "daemon/wire/daemon_request.h"
 
 using DaemonHook = std::function<void(const DaemonRequest&, DaemonResponse&)>;
 

@@ -7,9 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "daemon/server/link_format.h"
-#include "daemon/server/link_frames.h"
 #include "daemon/server/socket_io.h"
+#include "daemon/wire/link_format.h"
+#include "daemon/wire/link_frames.h"
 
 DaemonConnection::DaemonConnection(int socket, int number, DaemonConnectionHost& host)
     : socket_(socket), number_(number), host_(host), input_(socket),

@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "daemon/requests/request_dispatcher.h"
-#include "daemon/server/daemon_record.h"
-#include "daemon/server/daemon_request.h"
 #include "daemon/server/outgoing_queue.h"
 #include "daemon/server/socket_io.h"
+#include "daemon/wire/daemon_record.h"
+#include "daemon/wire/daemon_request.h"
 
 // What a connection needs from its server.
 class DaemonConnectionHost {

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/kill_point.h"
-#include "daemon/server/link_frames.h"
+#include "daemon/wire/link_frames.h"
 
 namespace {
 

@@ -71,7 +71,7 @@
 #include <vector>
 
 #include "daemon/requests/repair_requests.h"
-#include "daemon/server/daemon_request.h"
+#include "daemon/wire/daemon_request.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/soup/chunk_ref.h"
 

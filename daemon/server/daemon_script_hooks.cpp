@@ -8,11 +8,11 @@
 #include <memory>
 #include <mutex>
 
-#include "daemon/assets/asset_archive_entry.h"
 #include "daemon/assets/asset_install_staging.h"
-#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/folder_move.h"
 #include "daemon/folders/kill_point.h"
+#include "daemon/requests/asset_archive_entry.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "daemon/server/link_format.h"
+#include "daemon/wire/link_format.h"
 #include "foundation/build_identity.h"
 
 namespace {

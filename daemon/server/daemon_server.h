@@ -25,13 +25,13 @@
 #include "daemon/requests/request_dispatcher.h"
 #include "daemon/server/daemon_connection.h"
 #include "daemon/server/daemon_discovery.h"
-#include "daemon/server/daemon_record.h"
+#include "daemon/wire/daemon_record.h"
 
 struct DaemonOptions {
     // The database path ("...\UserData\assets.tdx") whose discovery block gets the port;
     // empty: no block, the port is only known through Port().
     std::string databasePath;
-    // The record file (daemon_record.h); empty: none.
+    // The record file (daemon/wire/daemon_record.h); empty: none.
     std::string recordPath;
     // Time without any client after which the daemon ends (command hosts do not count);
     // 0 or less: never.

@@ -5,7 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "daemon/store/start_log.h"
+#include "daemon/folders/start_log.h"
 
 namespace {
 

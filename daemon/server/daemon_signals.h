@@ -2,7 +2,7 @@
 // own for the daemon's whole life; every other thread has them blocked. While the daemon
 // starts (takes its database, reads the table, runs the start-up repair) such a signal ends
 // the process at once, after saying why, but for the change under way, which is made and its
-// line written first (StartSteps in daemon/store/start_log.h): every change a start makes is
+// line written first (StartSteps in daemon/folders/start_log.h): every change a start makes is
 // atomic and the next start takes up what this one left, so nothing is lost, the log names
 // every change made, and a long repair never makes the daemon deaf to its end. Once the daemon
 // serves, the signal stops the server, which ends in order and withdraws its port.

@@ -16,7 +16,7 @@
 #include <functional>
 #include <mutex>
 
-#include "daemon/server/wire_bytes.h"
+#include "daemon/wire/wire_bytes.h"
 
 class OutgoingQueue {
   public:

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "daemon/server/link_format.h"
+#include "daemon/wire/link_format.h"
 
 namespace {
 

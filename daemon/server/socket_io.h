@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "daemon/server/wire_bytes.h"
+#include "daemon/wire/wire_bytes.h"
 
 class SocketReader {
   public:

@@ -26,8 +26,8 @@
 #include <cstring>
 
 #include "daemon/folders/file_system.h"
+#include "daemon/folders/start_log.h"
 #include "daemon/store/sqlite_statement.h"
-#include "daemon/store/start_log.h"
 #include "daemon/store/table_store_connection.h"
 #include "daemon/store/table_store_refusal.h"
 #include "daemon/store/table_store_rows.h"

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "daemon/assets/asset_table.h"
 #include "daemon/folders/folder_steps.h"
+#include "daemon/store/asset_record.h"
 #include "daemon/store/table_store_schema.h"
 
 struct sqlite3;

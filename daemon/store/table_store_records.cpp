@@ -6,8 +6,8 @@
 #include <cstring>
 #include <map>
 
-#include "daemon/assets/asset_flags.h"
-#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/asset_table_names.h"
+#include "daemon/store/asset_flags.h"
 #include "daemon/store/sqlite_statement.h"
 #include "daemon/store/table_store_rows.h"
 #include "foundation/streams/little_endian.h"

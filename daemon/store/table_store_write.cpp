@@ -17,6 +17,7 @@
 #include "daemon/store/table_store_connection.h"
 #include "daemon/store/table_store_refusal.h"
 #include "daemon/store/table_store_rows.h"
+#include "foundation/files/flush_path.h"
 
 namespace fs = std::filesystem;
 

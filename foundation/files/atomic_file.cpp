@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "foundation/files/descriptor_write.h"
+#include "foundation/files/flush_path.h"
 
 namespace fs = std::filesystem;
 
@@ -103,14 +104,6 @@ bool KeepOwner(int fd, const fs::path& target, std::optional<mode_t> mode) {
     return ::fchown(fd, old.st_uid, old.st_gid) == 0 && (!mode || ::fchmod(fd, *mode) == 0);
 }
 
-void FlushFolder(const fs::path& folder) {
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 } // namespace
 
 AtomicReplacement::~AtomicReplacement() {
@@ -156,8 +149,7 @@ bool AtomicReplacement::Commit(std::string_view bytes, std::string& error) {
         ::unlink(temporary_.c_str());
         return false;
     }
-    FlushFolder(target_.parent_path());
-    return true;
+    return FlushFolder(target_.parent_path(), error);
 }
 
 bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::string& error,

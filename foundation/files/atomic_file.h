@@ -2,11 +2,13 @@
 // it cut short. The bytes go to a new file beside the target (same folder, so the rename
 // cannot cross file systems), are flushed to disk (fsync), and the file is renamed over the
 // target; the folder is flushed last so the new name survives a power cut. When any step
-// fails the temporary file is removed and the target keeps its old bytes. The new file keeps
-// the target's permissions (a file made private stays private), or takes the mode given.
+// before the rename fails the temporary file is removed and the target keeps its old bytes;
+// when the folder's flush fails, the write fails too: the target holds the new bytes, but a
+// power cut may still give it back its old ones. The new file keeps the target's
+// permissions (a file made private stays private), or takes the mode given.
 // The new file is "<name>.tmp-<pid>-<n>"; where that name is longer than the folder allows
 // (a name of about 240 bytes or more), it is ".tmp-<pid>-<n>", so every name that fits can
-// be written. Errors name the target, never the temporary file.
+// be written. Errors name the target (the folder, for its flush), never the temporary file.
 #pragma once
 
 #include <sys/types.h>
@@ -39,7 +41,8 @@ class AtomicReplacement {
     // replaced.
     [[nodiscard]] bool Begin(const std::filesystem::path& target, std::string& error,
                              std::optional<mode_t> mode = std::nullopt, bool keepOwner = false);
-    // After a successful Begin, once; false with the cause, the target untouched.
+    // After a successful Begin, once; false with the cause, the target untouched (but for a
+    // folder that cannot be flushed, as WriteFileAtomically).
     [[nodiscard]] bool Commit(std::string_view bytes, std::string& error);
 
   private:

@@ -9,8 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "stream_test_support.h"
+#include "support/other_user.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +70,34 @@ TEST_F(AtomicFileTest, AFailedWriteKeepsTheOldFileAndLeavesNothing) {
         << error;
     EXPECT_TRUE(Load(At("table.txt/kept")) == Pattern(10));
     EXPECT_EQ(Entries(), 1u);
+}
+
+// The folder's flush is what makes the new name last through a power cut, so a folder that
+// cannot be flushed (here one its user may write in but not read, which cannot be opened)
+// fails the write, naming the folder, although the new bytes are in place. Root opens every
+// folder, so when the test runs as root the write is done as another user.
+TEST_F(AtomicFileTest, AFolderThatCannotBeFlushedFailsTheWrite) {
+    const std::optional<test_support::OtherUser> user = test_support::FindOtherUser();
+    if (!user) GTEST_SKIP() << "the test runs as root and the machine has no user \"nobody\"";
+    fs::create_directory(At("drop"));
+    Make("drop/table.txt", Pattern(10));
+    fs::permissions(At("drop"), fs::perms::owner_write | fs::perms::owner_exec);
+    test_support::GiveToOtherUser(*user, root_);
+    std::string why;
+    const std::optional<std::string> error = test_support::RunAsOtherUser(
+        *user,
+        [&] {
+            std::string error = "written";
+            (void)WriteFileAtomically(At("drop/table.txt"), "new", error);
+            return error;
+        },
+        why);
+    fs::permissions(At("drop"), fs::perms::owner_all);
+    if (!error) GTEST_SKIP() << why;
+    EXPECT_EQ(*error, "cannot flush " + At("drop") + ": " + std::strerror(EACCES));
+    const std::string bytes = "new";
+    EXPECT_TRUE(Load(At("drop/table.txt")) == Bytes(bytes.begin(), bytes.end()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(At("drop")), {}), 1);
 }
 
 // Names of 244 to 255 bytes fit the folder while "<name>.tmp-<pid>-<n>" does not: the new

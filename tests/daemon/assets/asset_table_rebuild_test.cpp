@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "daemon/assets/asset_flags.h"
 #include "daemon/assets/asset_table.h"
+#include "daemon/store/asset_flags.h"
 #include "engine/temp_folder.h"
 
 namespace {

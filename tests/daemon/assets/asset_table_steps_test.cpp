@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "daemon/folders/daemon_log.h"
 #include "daemon/folders/folder_move.h"
-#include "daemon/store/daemon_log.h"
 #include "daemon/store/sqlite_statement.h"
 #include "daemon/store/table_store.h"
 #include "tests/daemon/support/store_lock.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "daemon/store/start_log.h"
+#include "daemon/folders/start_log.h"
 #include "tests/daemon/support/wagon_table.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "daemon/server/daemon_server.h"
-#include "daemon/server/link_frames.h"
+#include "daemon/wire/link_frames.h"
 #include "engine/temp_folder.h"
 #include "tests/daemon/support/daemon_test_support.h"
 

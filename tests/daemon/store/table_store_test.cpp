@@ -14,8 +14,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "daemon/assets/asset_flags.h"
 #include "daemon/assets/asset_table.h"
+#include "daemon/store/asset_flags.h"
 #include "daemon/store/table_store.h"
 #include "daemon/store/table_store_refusal.h"
 #include "daemon/store/table_store_rows.h"

@@ -6,9 +6,9 @@
 // installed, whatever order the tests run in.
 #pragma once
 
-#include "daemon/assets/asset_archive_entry.h"
 #include "daemon/folders/folder_move.h"
 #include "daemon/folders/kill_point.h"
+#include "daemon/requests/asset_archive_entry.h"
 #include "daemon/server/daemon_script.h"
 #include "daemon/server/daemon_script_hooks.h"
 #include "daemon/server/daemon_server.h"

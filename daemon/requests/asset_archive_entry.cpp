@@ -3,7 +3,7 @@
 // without blocking, so an entry that became a link or a fifo after the folder was listed
 // is skipped instead of followed or waited on. Children are taken in name order, so the
 // same folder always gives the same entry.
-#include "daemon/assets/asset_archive_entry.h"
+#include "daemon/requests/asset_archive_entry.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "daemon/server/wire_bytes.h"
+#include "daemon/wire/wire_bytes.h"
 
 class DaemonRecord {
   public:

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/assets/asset_archive_entry.h"
+#include "daemon/requests/asset_archive_entry.h"
 #include "foundation/cdp/cdp_archive.h"
 #include "foundation/results/results_log.h"
 #include "foundation/soup/raw_data.h"

@@ -1,5 +1,5 @@
 // Appends the lines of one call with one write, so another writer never splits them apart.
-#include "daemon/store/start_log.h"
+#include "daemon/folders/start_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Folder names and trash moves of the asset table.
-#include "daemon/assets/asset_table_names.h"
+#include "daemon/folders/asset_table_names.h"
 
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/folder_move.h"

@@ -1,5 +1,5 @@
 // The kind-3 note: the transaction id, then the log in its stream form.
-#include "daemon/requests/request_log.h"
+#include "daemon/wire/request_log.h"
 
 #include "foundation/results/kodrin_property.h"
 #include "foundation/streams/buffer_stream.h"

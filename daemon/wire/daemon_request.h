@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "daemon/server/wire_bytes.h"
+#include "daemon/wire/wire_bytes.h"
 
 enum class DaemonFault {
     kNone,

@@ -1,10 +1,10 @@
 // The daemon's log of folder failures (daemon_log.h), through the start log's writer.
-#include "daemon/store/daemon_log.h"
+#include "daemon/folders/daemon_log.h"
 
 #include <cstdio>
 #include <mutex>
 
-#include "daemon/store/start_log.h"
+#include "daemon/folders/start_log.h"
 
 namespace {
 

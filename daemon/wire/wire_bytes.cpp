@@ -1,5 +1,5 @@
 // Field by field, byte by byte: no struct or host word order ever reaches the wire.
-#include "daemon/server/wire_bytes.h"
+#include "daemon/wire/wire_bytes.h"
 
 WireWriter& WireWriter::UInt32(uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) {

@@ -1,6 +1,6 @@
 // Lines go out with one write each on a file opened for appending, so a test that reads the
 // file while the daemon runs sees whole lines.
-#include "daemon/server/daemon_record.h"
+#include "daemon/wire/daemon_record.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // Each lookup reads the table afresh: the texts are needed only for rare notes, and the
 // daemon then never holds a stale copy of a file the user may edit.
-#include "daemon/requests/daemon_interface_text.h"
+#include "daemon/wire/daemon_interface_text.h"
 
 #include "foundation/soup/chunk_ref.h"
 

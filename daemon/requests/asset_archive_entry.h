@@ -4,9 +4,9 @@
 // foundation/cdp/cdp_file_blob.h), "compression" "LZSS" and the files' checksum in "dsid".
 // Links, fifos and other special entries are skipped with a warning; a file that cannot be
 // read fails the entry. A file or folder that an install of the archive leaves out (its
-// name or type, archive_skipped_files.h) is archived with a warning naming it. The folder's
-// own config file is left out, since the config soup stands for it and an install writes it
-// anew. The asset is held against changes while its folder is read
+// name or type, daemon/assets/archive_skipped_files.h) is archived with a warning naming
+// it. The folder's own config file is left out, since the config soup stands for it and an
+// install writes it anew. The asset is held against changes while its folder is read
 // (AssetTable::HoldForArchive), so an install, commit or deletion racing the archive is
 // refused rather than leave it half read. An asset that cannot be handed over gets a null
 // soup and an error entry in the request's log note.
@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "daemon/requests/asset_requests.h"
-#include "daemon/server/daemon_request.h"
+#include "daemon/wire/daemon_request.h"
 
 constexpr int32_t kRequestArchivedAsset = 48; // KUID, int32 mode -> soup
 
@@ -33,6 +33,6 @@ bool AnswerArchivedAsset(AssetRequests& assets, const DaemonRequest& request,
                          DaemonResponse& response);
 
 // Called once the asset is held, before its folder is read (tests, and the archive race of
-// scripted mode: daemon_script_hooks.h); empty: none.
+// scripted mode: daemon/server/daemon_script_hooks.h); empty: none.
 using ArchiveWalkHook = std::function<void(AssetTable& table, const KUID& kuid)>;
 void SetArchiveWalkHook(ArchiveWalkHook hook);

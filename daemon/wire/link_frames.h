@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "daemon/server/daemon_request.h"
-#include "daemon/server/wire_bytes.h"
+#include "daemon/wire/daemon_request.h"
+#include "daemon/wire/wire_bytes.h"
 #include "foundation/kuid/kuid.h"
 
 // 'KAVD' and the two words the client stores without reading them.

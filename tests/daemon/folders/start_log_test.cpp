@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "daemon/store/start_log.h"
+#include "daemon/folders/start_log.h"
 
 namespace {
 

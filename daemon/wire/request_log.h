@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "daemon/server/daemon_request.h"
+#include "daemon/wire/daemon_request.h"
 #include "foundation/kuid/kuid.h"
 #include "foundation/results/results_log.h"
 

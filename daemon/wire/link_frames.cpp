@@ -1,8 +1,8 @@
 // A faulty reply keeps the shape of a real one where it can, so the client sees exactly the
 // one thing that is wrong.
-#include "daemon/server/link_frames.h"
+#include "daemon/wire/link_frames.h"
 
-#include "daemon/server/link_format.h"
+#include "daemon/wire/link_format.h"
 
 WireBytes HandshakeReplyFrame(int32_t word0, int32_t word1) {
     WireBytes frame;

@@ -1,5 +1,5 @@
 // The fault names, one table read by the record file and the script reader.
-#include "daemon/server/daemon_request.h"
+#include "daemon/wire/daemon_request.h"
 
 namespace {
 

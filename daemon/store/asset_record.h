@@ -1,0 +1,44 @@
+// The records the table store keeps (table_store.h) and the asset table works on
+// (daemon/assets/asset_table.h): an asset's record, its flag bits in asset_flags.h; an
+// author; an entry of the URL map.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/kuid/kuid.h"
+#include "foundation/soup/chunk_ref.h"
+
+struct AssetRecord {
+    KUID kuid;
+    std::string location; // "local", or empty for an asset that only exists in editing
+    std::string folder;   // the folder's name under its location (and under "editing")
+    bool editing = false; // an edit copy exists under "editing"
+    std::string name;
+    std::string category; // the category code of its kind and class (asset_category.h)
+    std::string region;
+    std::string era;
+    std::string keywords;
+    std::string description;
+    int32_t author = 0;
+    float build = 0.0f;
+    uint8_t flags[4] = {0x01, 0, 0, 0};
+    std::vector<KUID> dependencies;
+    std::vector<KUID> obsoletes;
+    KUID parent;
+    int32_t rating = 255;
+    std::map<std::string, ACSChunkRef> localData; // request 121/122 soups by lower-case key
+};
+
+struct AssetAuthor {
+    int32_t account = -1;
+    std::string name;
+};
+
+struct UrlEntry {
+    std::string file; // the local file the fetch answers with
+    int32_t status = 0;
+    std::string text;
+};
