@@ -304,8 +304,8 @@ class AssetTable {
     // Repair steps (asset_table_repair.cpp).
     void RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repairs);
     // The record of an installed asset brought back from the trash follows that copy: its
-    // config (the keywords by KeptKeywords), and when it is an earlier copy, the flags an
-    // install of it gives.
+    // config (the keywords by the rule of KeptKeywords), and when it is an earlier copy, the
+    // flags an install of it gives.
     void FollowCopyLocked(const ACSChunkRef& config, bool earlier, AssetRecord& record);
     void RestoreFromTrashLocked(AssetRecord& record, const std::filesystem::path& found,
                                 const std::filesystem::path& missing, const ACSChunkRef* config,

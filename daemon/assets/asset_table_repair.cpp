@@ -133,17 +133,16 @@ std::string FollowedCopyText(const AssetRecord& before, const AssetRecord& after
 // the flags an install of it would give (installed, not changed here, not found faulty),
 // since nothing is known of that copy but its content. A folder of a change cut short is
 // the record's own: only what its config says is read again. The keywords follow the rule
-// of an install over the asset; the config the record followed lay in the missing folder. A
-// folder set aside by a change cut short is that folder, so the record's keywords stay; of
-// an earlier copy, the record's keywords are all that is known, so a copy that gives none
-// of its own changes none, and one whose own differ replaces them.
+// of an install over the asset (KeptKeywords), whose earlier config lay in the missing
+// folder. A folder set aside by a change cut short is that folder, so the record's keywords
+// stay; of an earlier copy, the record's keywords are all that is known of that config, so
+// a copy that gives no keywords keeps them, and one that gives its own takes those.
 void AssetTable::FollowCopyLocked(const ACSChunkRef& config, bool earlier, AssetRecord& record) {
     const KUID kuid = record.kuid;
     const std::string held = record.keywords;
     ReadAssetConfig(config, record);
     record.kuid = kuid;
-    const std::string& own = record.keywords;
-    record.keywords = KeptKeywords(held, !earlier || own.empty() ? own : held, own);
+    if (!earlier || record.keywords.empty()) record.keywords = held;
     if (!earlier) return;
     record.flags[0] =
         static_cast<uint8_t>((record.flags[0] & ~kFlagLocallyModified) | kFlagInstalled);
