@@ -39,8 +39,7 @@ struct Followed {
     fs::path path;
     bool exists = false;
     mode_t type = 0; // S_IFMT bits, when it exists
-    dev_t device = 0;
-    ino_t inode = 0;
+    FileIdentity identity;
 };
 
 bool FollowLinks(const fs::path& given, Followed& found, std::string& error) {
@@ -48,14 +47,16 @@ bool FollowLinks(const fs::path& given, Followed& found, std::string& error) {
     for (int followed = 0; followed <= kMaxLinksFollowed; ++followed) {
         struct stat status {};
         if (::lstat(at.c_str(), &status) != 0) {
-            found = {at, false, 0, 0, 0};
+            found = {at, false, 0, {}};
             if (errno == ENOENT) return true;
             error = Cause("cannot write", at, std::strerror(errno));
             return false;
         }
         if (!S_ISLNK(status.st_mode)) {
-            found = {at, true, static_cast<mode_t>(status.st_mode & S_IFMT), status.st_dev,
-                     status.st_ino};
+            found = {at,
+                     true,
+                     static_cast<mode_t>(status.st_mode & S_IFMT),
+                     {status.st_dev, status.st_ino}};
             return true;
         }
         std::error_code failure;
@@ -86,7 +87,7 @@ bool IsNoneOf(const fs::path& given, const Followed& found, const UserFileInputs
                     "', a folder read to make it";
             return false;
         }
-        if (status.st_dev != found.device || status.st_ino != found.inode) continue;
+        if (FileIdentity{status.st_dev, status.st_ino} != found.identity) continue;
         error = "'" + given.string() + "' and '" + input.string() + "' are the same file";
         return false;
     }
@@ -98,8 +99,9 @@ bool IsNoneOf(const fs::path& given, const Followed& found, const UserFileInputs
 Followed HeldFile(const fs::path& path, int fd) {
     struct stat status {};
     const int got = fd >= 0 ? ::fstat(fd, &status) : ::stat(path.c_str(), &status);
-    if (got != 0) return {path, false, 0, 0, 0};
-    return {path, true, static_cast<mode_t>(status.st_mode & S_IFMT), status.st_dev, status.st_ino};
+    if (got != 0) return {path, false, 0, {}};
+    return {
+        path, true, static_cast<mode_t>(status.st_mode & S_IFMT), {status.st_dev, status.st_ino}};
 }
 
 bool IsWrittenInPlace(mode_t type, bool append) {
