@@ -1,5 +1,6 @@
 // The folder walk that starts the conversion jobs and waits for them. A tree deeper than
-// 512 folders is not searched further; its deepest folder reports it cannot be searched.
+// 512 folders is not searched further; its deepest folder reports it cannot be searched. A
+// folder that cannot be searched is named with the cause on the line after the error.
 // Each folder first gets back the descriptions that a run ended by force left under their
 // temporary names; an interrupt request stops the walk from starting more jobs, and the
 // compressions not yet begun are abandoned.
@@ -13,8 +14,10 @@
 #include "content3d/textures/kav_texture_convert_file_rpc.h"
 #include "engine/ascii.h"
 #include "engine/file_find.h"
+#include "engine/path_policy.h"
 #include "foundation/crash/interrupt_request.h"
 #include "foundation/files/file_paths.h"
+#include "foundation/files/read_failure.h"
 #include "foundation/results/results_log.h"
 
 namespace {
@@ -75,18 +78,34 @@ void StartOrCount(const Kiv::PString& location, const Kiv::File::Path& entry, Re
     jobs.back()->Start(location, entry, log);
 }
 
+// A folder the walk cannot search: "Unable to search path", then on the line after it the
+// folder as the system names it and the cause, as every failed read names them.
+int32_t ReportUnsearched(const Kiv::PString& location, const Kiv::File::Path& folder,
+                         const std::string& cause, ResultsLog& log) {
+    const ResultsLogParameters parameters = {{"FILE_NAME", folder.c_str()}};
+    log.AddEntry(ResultsLogKind::Error, nullptr, "Unable to search path: '$(FILE_NAME)'",
+                 &parameters);
+    const std::string searched = Kiv::PathPolicy::Resolve(PathUnder(location, folder).View());
+    log.AddEntry(ResultsLogKind::Information, nullptr,
+                 Kiv::String("cannot search " + searched + ": " + cause));
+    return kSomeFailed;
+}
+
 int32_t ConvertFolder(const Kiv::PString& location, const Kiv::File::Path& folder, ResultsLog& log,
                       TextureRunCounts& counts, int depth) {
+    if (depth >= kMaxFolderDepth) {
+        return ReportUnsearched(location, folder,
+                                "it lies " + std::to_string(kMaxFolderDepth) +
+                                    " folders below the folder given, deeper than the walk "
+                                    "searches",
+                                log);
+    }
     Kiv::File::Path pattern = PathUnder(location, folder);
     pattern.AddPath("*");
-    if (depth < kMaxFolderDepth) RestoreAsideDescriptions(location, folder, pattern, log);
+    RestoreAsideDescriptions(location, folder, pattern, log);
     Kiv::File::Find find;
-    if (depth >= kMaxFolderDepth || !find.Open(pattern.c_str())) {
-        const ResultsLogParameters parameters = {{"FILE_NAME", folder.c_str()}};
-        log.AddEntry(ResultsLogKind::Error, nullptr, "Unable to search path: '$(FILE_NAME)'",
-                     &parameters);
-        return kSomeFailed;
-    }
+    const Kiv::File::Result opened = find.Open(pattern.c_str());
+    if (!opened) return ReportUnsearched(location, folder, FailureReason(opened), log);
     int32_t result = kAllConverted;
     std::vector<std::unique_ptr<KAVTextureConvertFileRPC>> jobs;
     while (find.Next()) {

@@ -25,7 +25,8 @@ struct TextureRunCounts {
 // Converts under folder, which is relative to the location (a resource-database folder
 // name, made available as an engine location), or absolute when location is empty; every
 // failure is an error entry in log. Answers 2 when every job at or below the folder
-// succeeded, else 0 (also when a folder cannot be searched: "Unable to search path").
+// succeeded, else 0 (also when a folder cannot be searched: "Unable to search path", then an
+// information entry "cannot search <path>: <cause>").
 int32_t CompressTexturesUnderPath(const Kiv::PString& location, const char* folder, ResultsLog& log,
                                   TextureRunCounts* counts = nullptr);
 // The same, for the `compresstexture` command, which passes an empty location and an

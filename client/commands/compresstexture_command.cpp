@@ -4,9 +4,9 @@
 // installation folder. Ctrl+C or a shut-down (SIGINT, SIGTERM) stops the run at its next
 // safe point: no new texture is started or compressed, every description gets its own name
 // back, and the command fails saying how many textures were converted and how many left.
-// A folder that lies in the asset database's own folders, or holds one, is refused before
-// anything is converted (foundation/files/database_files.h): the installed assets are
-// changed by the database alone.
+// A folder that lies in an asset database's own folders (this installation's or another's),
+// or holds one, is refused before anything is converted (foundation/files/database_files.h):
+// the installed assets are changed by the database alone.
 #include <string>
 
 #include "client/commands/install_commands.h"

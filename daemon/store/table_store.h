@@ -22,10 +22,11 @@
 #include "daemon/folders/folder_steps.h"
 #include "daemon/store/asset_record.h"
 #include "daemon/store/table_store_schema.h"
+#include "foundation/files/database_files.h"
 
 struct sqlite3;
 
-inline constexpr const char* kTableStoreName = "kavtable.db";
+inline constexpr const char* kTableStoreName = kAssetStoreName;
 
 // The end of the refusal of a damaged table: "; nothing was changed. Move <the files> aside:
 // the next start rebuilds the database from the asset folders" (table_store_refusal.cpp).

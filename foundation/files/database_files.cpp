@@ -1,18 +1,22 @@
 // The database's own folders and names are tables read by one loop each. A path whose folder
-// does not exist holds nothing of the database: its write fails for that reason. A second
-// name is looked for only for a file that has more than one name: first among the files
-// directly in the database's folder, then below its own folders on the file's device, a walk
-// that only a hard-linked file pays for.
+// does not exist holds nothing of the database: its write fails for that reason. The
+// databases a path is asked about are the running one and every installation's UserData
+// among the folders that hold the path, its links resolved. A second name is looked for
+// only for a file that has more than one name: first among the files directly in each such
+// database's folder, then below its own folders on the file's device, a walk that only a
+// hard-linked file pays for.
 #include "foundation/files/database_files.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "engine/ascii.h"
 #include "foundation/files/file_identity.h"
+#include "foundation/ipc/database_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +56,49 @@ bool IsOwnName(const std::string& name) {
         const std::string_view start(beginning);
         if (Kiv::Ascii::EqualsIgnoreCase(std::string_view(name).substr(0, start.size()), start))
             return true;
+    }
+    return false;
+}
+
+// Whether the folder is an installation's UserData: it holds the asset store beside the
+// daemon's lock.
+bool IsDatabaseFolder(const fs::path& folder) {
+    struct stat status {};
+    return ::lstat((folder / kAssetStoreName).c_str(), &status) == 0 &&
+           ::lstat((folder / kDatabaseLockName).c_str(), &status) == 0;
+}
+
+// The databases whose own files a path in the folder may be: the running one, when set, and
+// every installation's UserData that is the folder or holds it, links resolved, each once.
+std::vector<fs::path> DatabasesAround(const fs::path& folder) {
+    std::vector<fs::path> databases;
+    std::vector<FileIdentity> seen;
+    const fs::path running = GetAssetDatabaseFolder();
+    if (!running.empty()) {
+        databases.push_back(running);
+        if (const std::optional<FileIdentity> identity = IdentityOf(running))
+            seen.push_back(*identity);
+    }
+    std::error_code error;
+    for (fs::path at = fs::canonical(folder, error); !error; at = at.parent_path()) {
+        const std::optional<FileIdentity> identity = IdentityOf(at);
+        if (identity && IsDatabaseFolder(at) &&
+            std::find(seen.begin(), seen.end(), *identity) == seen.end()) {
+            databases.push_back(at);
+            seen.push_back(*identity);
+        }
+        if (at == at.parent_path()) break;
+    }
+    return databases;
+}
+
+// Whether a file whose holding folders are the chain, named name, is one of the database's
+// own: directly in its folder under one of its names, or anywhere below its own folders.
+bool IsOwnFile(const std::vector<FileIdentity>& holding, const std::string& name,
+               const fs::path& database) {
+    if (IsInChain({holding.front()}, database) && IsOwnName(name)) return true;
+    for (const char* folder : kOwnFolders) {
+        if (IsInChain(holding, database / folder)) return true;
     }
     return false;
 }
@@ -114,37 +161,38 @@ void SetAssetDatabaseFolder(const fs::path& folder) {
 }
 
 bool IsNotTheDatabasesOwn(const fs::path& given, const fs::path& reached, std::string& error) {
-    const fs::path database = GetAssetDatabaseFolder();
-    if (database.empty()) return true;
-    const std::vector<FileIdentity> holding = HoldingFolders(reached);
+    const fs::path folder = reached.parent_path().empty() ? fs::path(".") : reached.parent_path();
+    const std::vector<FileIdentity> holding = FolderChain(folder);
     if (holding.empty()) return true;
-    bool own = IsInChain({holding.front()}, database) && IsOwnName(reached.filename().string());
-    for (const char* name : kOwnFolders)
-        own = own || IsInChain(holding, database / name);
-    if (own) {
+    const std::vector<fs::path> databases = DatabasesAround(folder);
+    for (const fs::path& database : databases) {
+        if (!IsOwnFile(holding, reached.filename().string(), database)) continue;
         error = Refusal(FileSubject(given, reached), "a file", database);
         return false;
     }
-    const std::optional<fs::path> named = OwnFileNamed(reached, database);
-    if (!named) return true;
-    error = Refusal(given.string() + " is another name of " + named->string() + ",", "a file",
-                    database);
-    return false;
+    for (const fs::path& database : databases) {
+        const std::optional<fs::path> named = OwnFileNamed(reached, database);
+        if (!named) continue;
+        error = Refusal(given.string() + " is another name of " + named->string() + ",", "a file",
+                        database);
+        return false;
+    }
+    return true;
 }
 
 bool IsApartFromTheDatabase(const fs::path& folder, std::string& error) {
-    const fs::path database = GetAssetDatabaseFolder();
-    if (database.empty()) return true;
     const std::vector<FileIdentity> chain = FolderChain(folder);
     if (chain.empty()) return true;
-    for (const char* name : kOwnFolders) {
-        const fs::path own = database / name;
-        const char* relation = IsInChain(chain, own)                 ? " lies in "
-                               : IsInChain(FolderChain(own), folder) ? " holds "
-                                                                     : nullptr;
-        if (!relation) continue;
-        error = Refusal(folder.string() + relation + own.string() + ",", "a folder", database);
-        return false;
+    for (const fs::path& database : DatabasesAround(folder)) {
+        for (const char* name : kOwnFolders) {
+            const fs::path own = database / name;
+            const char* relation = IsInChain(chain, own)                 ? " lies in "
+                                   : IsInChain(FolderChain(own), folder) ? " holds "
+                                                                         : nullptr;
+            if (!relation) continue;
+            error = Refusal(folder.string() + relation + own.string() + ",", "a folder", database);
+            return false;
+        }
     }
     return true;
 }

@@ -314,7 +314,8 @@ class ValidationScope {
 
 // Validation and textures: a validation's answer for an installed asset named as the
 // daemon names it, and the error of a texture job whose folder cannot be searched under its
-// location ("Unable to search path", result 0), travel in the reply's form.
+// location ("Unable to search path", then its path and cause; result 0), travel in the
+// reply's form.
 TEST_F(CommandHostCallbackTest, ValidationAndTextureJobsReplyTheirLogAndResult) {
     const ValidationScope validation(Inst(""));
     std::ofstream(Inst("UserData/local/coal_wagon/config.txt"), std::ios::app)
@@ -338,7 +339,7 @@ TEST_F(CommandHostCallbackTest, ValidationAndTextureJobsReplyTheirLogAndResult) 
     Reply converted;
     Run(textures, converted);
     ASSERT_TRUE(converted.sent);
-    EXPECT_EQ(converted.entries, std::vector<std::string>{"3 -"});
+    EXPECT_EQ(converted.entries, (std::vector<std::string>{"3 -", "1 -"}));
     EXPECT_EQ(Int(converted), 0);
 }
 

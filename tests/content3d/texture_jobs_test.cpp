@@ -4,15 +4,18 @@
 // every description back under its own name whatever failed, and the faults: a path in no
 // location, a description that cannot be moved aside, a resource of the wrong class (a
 // failure, never a success), a second run after a failed one, an empty folder and a folder
-// that cannot be searched; a bad description named by its own name with the reason; an
-// interruption midway and the descriptions a killed run left under their temporary names.
+// that cannot be searched, named with its cause; a bad description named by its own name with the
+// reason; an interruption midway and the descriptions a killed run left under their temporary
+// names.
 #include "content3d/compress_texture_command.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -359,10 +362,34 @@ TEST_F(TextureJobsTest, ADescriptionLeftAsideByAKilledRunIsRestoredAndConverted)
     EXPECT_TRUE(Exists("tex/left.texture"));
 }
 
-TEST_F(TextureJobsTest, AFolderThatCannotBeSearchedFails) {
-    EXPECT_EQ(CompressTexturesUnderPath(Kiv::PString(kLocation), "missing", log), 0);
-    const std::vector<std::string> expected = {"3 Unable to search path: 'missing'"};
-    EXPECT_EQ(Texts(log), expected);
+// A folder the walk cannot search fails the run with the error, then the folder on disk and
+// the cause on the line after it: one that is missing, a file given as a folder, and the
+// folder 512 below the one given, deeper than the walk searches.
+TEST_F(TextureJobsTest, AFolderThatCannotBeSearchedFailsNamingTheCause) {
+    Write("plain.txt", "text");
+    std::string deep = "deep";
+    for (int level = 0; level < 512; ++level)
+        deep += "/d";
+    temp.MakeFolder(std::string(kLocation) + "/" + deep);
+    const std::string onDisk = g_root + "/" + kLocation + "/";
+    const struct {
+        std::string folder;     // given
+        std::string unsearched; // the folder named
+        std::string cause;
+    } cases[] = {
+        {"missing", "missing", std::strerror(ENOENT)},
+        {"plain.txt", "plain.txt", std::strerror(ENOTDIR)},
+        {"deep", deep, "it lies 512 folders below the folder given, deeper than the walk searches"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ResultsLog failed;
+        EXPECT_EQ(CompressTexturesUnderPath(Kiv::PString(kLocation), c.folder.c_str(), failed), 0);
+        const std::vector<std::string> expected = {
+            "3 Unable to search path: '" + c.unsearched + "'",
+            "1 cannot search " + onDisk + c.unsearched + ": " + c.cause};
+        EXPECT_EQ(Texts(failed), expected);
+    }
 }
 
 } // namespace

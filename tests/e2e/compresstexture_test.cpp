@@ -2,17 +2,22 @@
 // in its installation's "data" folder. One description in a subfolder fails (its image is
 // missing): the good ones are converted, the failing one's old ".texture" is gone, every
 // description is back under its own name, the one error line is exact and the exit status
-// is 255 (-1). An empty folder, given relative to the program folder, succeeds with 0. A
-// description that a killed run left under its temporary name is restored and converted. A
-// shut-down in a run of twenty textures ends it promptly.
+// is 255 (-1). An empty folder, given relative to the program folder, succeeds with 0; a
+// folder that cannot be searched (missing, or shut to an ordinary user) fails, named with
+// the system's cause. A description that a killed run left under its temporary name is
+// restored and converted. A shut-down in a run of twenty textures ends it promptly.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "support/other_user.h"
 #include "test_images.h"
 #include "tool_process.h"
 
@@ -76,10 +81,67 @@ TEST(CompressTextureE2E, AnEmptyFolderBelowTheProgramFolderSucceeds) {
     EXPECT_EQ(empty.exitCode, 0);
 
     const e2e::ToolResult missing = install.Run({"compresstexture", "data/missing"});
-    EXPECT_EQ(missing.out, "- <NULL> : Unable to search path: '" +
-                               (install.Root() / "data/missing").string() +
-                               "'\nOK (1 Errors, 0 Warnings)\n");
+    const std::string path = (install.Root() / "data/missing").string();
+    EXPECT_EQ(missing.out, "- <NULL> : Unable to search path: '" + path +
+                               "'\n; <NULL> : cannot search " + path + ": " +
+                               std::strerror(ENOENT) + "\nOK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(missing.exitCode, 255);
+}
+
+// Folders an ordinary user cannot search: a folder of mode 000 given, and inside an asset's
+// folder a subfolder of mode 000 and one the user may list but not search. Each is named in
+// the error, then with the system's cause on the line after it; the run fails and converts
+// the description beside them. Root searches every folder, so when the test runs as root
+// the tool and its daemon run as another user, in an installation made that user's own.
+TEST(CompressTextureE2E, AFolderTheUserCannotSearchIsNamedWithTheCause) {
+    const std::optional<test_support::OtherUser> user = test_support::FindOtherUser();
+    if (!user) GTEST_SKIP() << "the test runs as root and the machine has no user \"nobody\"";
+    e2e::Installation install;
+    install.WriteFile("data/shut/a.texture.txt", "Primary=a.tga\n");
+    install.WriteFile("data/shed/roof.texture.txt", "Primary=roof.tga\n");
+    install.WriteFile("data/shed/roof.tga", e2e::SolidTga(16, 16));
+    install.WriteFile("data/shed/closed/b.texture.txt", "Primary=b.tga\n");
+    install.WriteFile("data/shed/listed/c.texture.txt", "Primary=c.tga\n");
+    const fs::path data = install.Root() / "data";
+    const struct {
+        fs::path folder;
+        fs::perms mode;
+    } closed[] = {{data / "shut", fs::perms::none},
+                  {data / "shed" / "closed", fs::perms::none},
+                  {data / "shed" / "listed",
+                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read}};
+    test_support::GiveToOtherUser(*user, install.Root().parent_path());
+    for (const auto& c : closed)
+        fs::permissions(c.folder, c.mode);
+    std::string why;
+    const std::optional<std::string> answers = test_support::RunAsOtherUser(
+        *user,
+        [&] {
+            std::string all;
+            for (const char* folder : {"shut", "shed"}) {
+                const e2e::ToolResult result =
+                    install.Run({"compresstexture", (data / folder).string()});
+                all += std::to_string(result.exitCode) + " " + result.out + '\x1e';
+            }
+            return all;
+        },
+        why);
+    for (const auto& c : closed)
+        fs::permissions(c.folder, fs::perms::owner_all);
+    if (!answers) GTEST_SKIP() << why;
+
+    const auto unsearched = [](const fs::path& folder) {
+        return "- <NULL> : Unable to search path: '" + folder.string() +
+               "'\n; <NULL> : cannot search " + folder.string() + ": " + std::strerror(EACCES) +
+               "\n";
+    };
+    const std::vector<std::string> expected = {
+        "255 " + unsearched(data / "shut") + "OK (1 Errors, 0 Warnings)\n",
+        "255 " + unsearched(data / "shed" / "closed") + unsearched(data / "shed" / "listed") +
+            "OK (2 Errors, 0 Warnings)\n"};
+    EXPECT_EQ(test_support::AnswerRecords(*answers), expected);
+    EXPECT_TRUE(fs::exists(data / "shed" / "roof.texture"));
+    EXPECT_TRUE(fs::exists(data / "shed" / "roof.texture.txt"));
 }
 
 } // namespace

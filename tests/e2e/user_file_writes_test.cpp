@@ -400,7 +400,10 @@ TEST_F(UserFileWritesE2E, NoWriterWritesOverTheDatabasesOwnFiles) {
     // installed asset's folder, the second's archive is a link to the config of the asset it
     // holds, which the command installs.
     ACSChunkRef first = install_test::ArchivedAsset(KUID(1000, 1, 0), "Shed", {{"a.txt", "roof"}});
-    ASSERT_EQ(install_test::SaveArchive((shed / "delivery.cdp").string(), {first}, ""), "");
+    // Saved outside and moved in: no writer of the user's files writes into "local".
+    const fs::path made = Folder("fpxparse-made") / "delivery.cdp";
+    ASSERT_EQ(install_test::SaveArchive(made.string(), {first}, ""), "");
+    fs::rename(made, shed / "delivery.cdp");
     add("fpxparse, plainly", {"fpxparse", (shed / "delivery.cdp").string()},
         own((shed / "kuid 1000 1.cdp").string() + " is"), {}, shed / "kuid 1000 1.cdp", false);
     ACSChunkRef second = install_test::ArchivedAsset(KUID(1000, 2, 0), "Barn", {{"a.txt", "roof"}});
@@ -442,6 +445,59 @@ TEST_F(UserFileWritesE2E, NoWriterWritesOverTheDatabasesOwnFiles) {
     const ToolResult status = install_.Run({"status", "<kuid:12:1>"});
     EXPECT_EQ(status.exitCode, 0) << status.out;
     EXPECT_NE(status.out.find("Coal shed"), std::string::npos) << status.out;
+}
+
+// Another installation's database keeps its own files from this one's writers as from its
+// own: backupkeywords aimed at its store by the plain path, through a link to that
+// installation and by a second name beside the store, createcdp into the folder of one of
+// its installed assets and compresstexture given that folder are refused, naming that
+// database, and its store keeps its bytes.
+TEST_F(UserFileWritesE2E, AnotherInstallationsDatabaseKeepsItsOwnFiles) {
+    Installation other;
+    other.SetDaemonScript(kSeed);
+    ASSERT_EQ(other.Run({"status", "<kuid:12:1>"}).exitCode, 0);
+    ASSERT_TRUE(other.StopDaemon());
+    const fs::path userData = other.Root() / "UserData";
+    const fs::path store = userData / "kavtable.db";
+    const fs::path shed = userData / "local" / "coal_shed";
+    const fs::path linked = install_.FilesFolder() / "other";
+    fs::create_directory_symlink(other.Root(), linked);
+    const fs::path secondName = userData / "keywords.dat";
+    fs::create_hard_link(store, secondName);
+    e2e::WriteFile(shed / "roof.texture.txt", "Primary=roof.tga\n");
+    const std::string before = FileText(store);
+    const auto own = [&](const std::string& subject, const char* what = "a file") {
+        return subject + " " + what + " the asset database in " + userData.string() +
+               " keeps for itself: nothing was written";
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {"plainly", {"backupkeywords", store.string()}, own(store.string() + " is")},
+        {"through a link",
+         {"backupkeywords", (linked / "UserData" / "kavtable.db").string()},
+         own((linked / "UserData" / "kavtable.db").string() + " leads to " + store.string() + ",")},
+        {"by a second name",
+         {"backupkeywords", secondName.string()},
+         own(secondName.string() + " is another name of " + store.string() + ",")},
+        {"createcdp",
+         {"createcdp", (shed / "shed.cdp").string(), "<kuid:12:1>"},
+         own((shed / "shed.cdp").string() + " is")},
+        {"compresstexture",
+         {"compresstexture", shed.string()},
+         own(shed.string() + " lies in " + (userData / "local").string() + ",", "a folder")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolResult result = install_.Run(c.args);
+        EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
+        EXPECT_EQ(result.exitCode, 255) << result.out;
+    }
+    EXPECT_EQ(FileText(store), before);
+    EXPECT_FALSE(fs::exists(shed / "shed.cdp"));
+    EXPECT_FALSE(fs::exists(shed / "roof.texture"));
 }
 
 // An edit copy is where assets are made: a script compiled and encrypted inside one is

@@ -122,6 +122,97 @@ TEST_F(DatabaseFilesTest, TheDatabasesOwnFilesAreRefusedByEveryPath) {
     EXPECT_TRUE(fs::is_symlink(At("mine/to-config.cdp")));
 }
 
+// Another installation's UserData, known by its store beside the daemon's lock, keeps its own
+// files as the running database does, whether a database runs or not: by the plain path, a
+// link, a linked folder above, a dangling link and a second name beside them, each refused
+// naming that database. Its edit copies and its other files are written as before, and so
+// is a store in a folder without the daemon's lock.
+TEST_F(DatabaseFilesTest, AnotherInstallationsOwnFilesAreRefusedAsTheRunningOnesAre) {
+    for (const char* folder :
+         {"other/UserData/local/barn", "other/UserData/trash/mill.removed",
+          "other/UserData/installing/3_4", "other/UserData/editing/barn", "loose"})
+        fs::create_directories(At(folder));
+    for (const char* file :
+         {"other/UserData/kavtable.db", "other/UserData/kavdaemon.lock",
+          "other/UserData/local/barn/config.txt", "other/UserData/trash/mill.removed/config.txt",
+          "other/UserData/installing/3_4/config.txt", "other/UserData/editing/barn/config.txt",
+          "loose/kavtable.db"})
+        Make(file, Ascii("KEPT"));
+    fs::create_symlink(At("other/UserData/kavtable.db"), At("mine/to-other-store.dat"));
+    fs::create_symlink(At("other/UserData/local/barn/made.cdp"), At("mine/dangling-barn.cdp"));
+    fs::create_symlink(At("other"), At("other-link"));
+    fs::create_hard_link(At("other/UserData/kavtable.db"), At("other/UserData/store-copy.dat"));
+    const std::string other = At("other/UserData");
+    const auto refused = [&](const std::string& subject) {
+        return subject + " a file the asset database in " + other +
+               " keeps for itself: nothing was written";
+    };
+    const auto is = [&](const std::string& named) { return refused(At(named) + " is"); };
+    const struct {
+        const char* named;
+        std::string error; // empty: written
+    } cases[] = {
+        {"other/UserData/kavtable.db", is("other/UserData/kavtable.db")},
+        {"other/UserData/kavtable.db-wal", is("other/UserData/kavtable.db-wal")},
+        {"other/UserData/kavdaemon.lock", is("other/UserData/kavdaemon.lock")},
+        {"other/UserData/local/barn/config.txt", is("other/UserData/local/barn/config.txt")},
+        {"other/UserData/trash/mill.removed/config.txt",
+         is("other/UserData/trash/mill.removed/config.txt")},
+        {"other/UserData/installing/3_4/config.txt",
+         is("other/UserData/installing/3_4/config.txt")},
+        {"mine/to-other-store.dat", refused(At("mine/to-other-store.dat") + " leads to " +
+                                            At("other/UserData/kavtable.db") + ",")},
+        {"mine/dangling-barn.cdp", refused(At("mine/dangling-barn.cdp") + " leads to " +
+                                           At("other/UserData/local/barn/made.cdp") + ",")},
+        {"other-link/UserData/local/barn/config.txt",
+         refused(At("other-link/UserData/local/barn/config.txt") + " leads to " +
+                 At("other/UserData/local/barn/config.txt") + ",")},
+        {"other/UserData/store-copy.dat",
+         refused(At("other/UserData/store-copy.dat") + " is another name of " +
+                 At("other/UserData/kavtable.db") + ",")},
+        {"other/UserData/editing/barn/config.txt", ""},
+        {"other/UserData/notes.txt", ""},
+        {"loose/kavtable.db", ""},
+    };
+    for (const bool running : {true, false}) {
+        if (!running) SetAssetDatabaseFolder({});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.named) + (running ? "" : ", no database running"));
+            std::string error;
+            EXPECT_EQ(WriteUserFile(At(c.named), "OUTPUT", {}, error), c.error.empty());
+            EXPECT_EQ(error, c.error);
+        }
+    }
+    EXPECT_EQ(Text("other/UserData/kavtable.db"), "KEPT");
+    EXPECT_EQ(Text("other/UserData/local/barn/config.txt"), "KEPT");
+    EXPECT_FALSE(fs::exists(At("other/UserData/kavtable.db-wal")));
+    EXPECT_FALSE(fs::exists(At("other/UserData/local/barn/made.cdp")));
+    EXPECT_EQ(Text("loose/kavtable.db"), "OUTPUT");
+
+    // A command writing below a folder: refused another installation's own folders too.
+    const auto folderRefused = [&](const std::string& folder, const std::string& relation,
+                                   const std::string& own) {
+        return At(folder) + relation + At(own) + ", a folder the asset database in " + other +
+               " keeps for itself: nothing was written";
+    };
+    const struct {
+        const char* folder;
+        std::string error; // empty: apart
+    } folders[] = {
+        {"other/UserData/local/barn",
+         folderRefused("other/UserData/local/barn", " lies in ", "other/UserData/local")},
+        {"other-link/UserData/trash",
+         folderRefused("other-link/UserData/trash", " lies in ", "other/UserData/trash")},
+        {"other/UserData", folderRefused("other/UserData", " holds ", "other/UserData/local")},
+        {"other/UserData/editing/barn", ""},
+    };
+    for (const auto& c : folders) {
+        std::string error;
+        EXPECT_EQ(IsApartFromTheDatabase(At(c.folder), error), c.error.empty()) << c.folder;
+        EXPECT_EQ(error, c.error) << c.folder;
+    }
+}
+
 // An edit copy is where assets are made: its files, new or old, are the user's to write, as
 // are the files of UserData that are not the database's and every file outside it. So is
 // everything once no database is set.
