@@ -1,6 +1,7 @@
-// `closekavdaemon`: the daemon link's own word. It succeeds once the daemon has let go of
-// the database, whatever happened on the link, and fails, naming the process, while that
-// still holds it at the end of the close's wait.
+// `closekavdaemon`: the daemon link's own word. It succeeds only once the daemon it asked to
+// end has let go of the database, its log folded into the store, and no other daemon holds
+// the database or is taking it (KAVClient::CloseDaemon), and otherwise fails with the line
+// that names the process and what to do.
 #include <string>
 
 #include "client/commands/road_commands.h"

@@ -1,17 +1,16 @@
-// Start, shut-down and the link itself: connecting with the handshake, dropping the link,
-// the exact transfers and closing the daemon. A drop from a requesting thread ends the
-// reader by shutting the socket down and setting the hand-off event (it may be waiting
-// there instead of reading), then joins it; the reader's exit fails the pending requests.
+// Start, shut-down and the link itself: connecting with the handshake, dropping the link
+// and the exact transfers (closing the daemon is kav_client_close.cpp). A drop from a
+// requesting thread ends the reader by shutting the socket down and setting the hand-off
+// event (it may be waiting there instead of reading), then joins it; the reader's exit
+// fails the pending requests.
 #include "link/kav/kav_client.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <cerrno>
 
-#include "foundation/streams/buffer_stream.h"
 #include "link/kav/kav_client_state.h"
 #include "link/kav/kav_client_transaction.h"
 #include "link/kav/kav_daemon_launch.h"
@@ -63,9 +62,29 @@ bool KAVClient::Start(const KAVClientStartOptions& options) {
         Kiv::SingleLock hold(state.optionsLock);
         state.options = options;
     }
-    const KAVClientEnvironment environment = CurrentEnvironment();
     KAVLaunch launch;
     std::string refusal;
+    const bool connected = Reach(CurrentEnvironment(), launch, refusal);
+    {
+        Kiv::SingleLock hold(state.optionsLock);
+        state.startRefusal = connected ? std::string() : refusal;
+    }
+    if (!connected) {
+        ResetOptions(state);
+        return false;
+    }
+    state.started.store(true);
+    if (KAVSpecRegistrySeam* specs = KAVUpwardSeams::SpecRegistry()) {
+        specs->Create();
+        state.specRegistryMade = true;
+    }
+    state.clientStarted.Set();
+    return true;
+}
+
+bool KAVClient::Reach(const KAVClientEnvironment& environment, KAVLaunch& launch,
+                      std::string& refusal) {
+    KAVClientState& state = ClientState();
     const auto unreachable = [&environment, &launch, &refusal, &state] {
         launch.unansweredPort = state.unansweredPort.load();
         if (environment.unreachable) {
@@ -88,21 +107,7 @@ bool KAVClient::Start(const KAVClientStartOptions& options) {
         launch.attemptsSpent = true;
         unreachable();
     }
-    {
-        Kiv::SingleLock hold(state.optionsLock);
-        state.startRefusal = connected ? std::string() : refusal;
-    }
-    if (!connected) {
-        ResetOptions(state);
-        return false;
-    }
-    state.started.store(true);
-    if (KAVSpecRegistrySeam* specs = KAVUpwardSeams::SpecRegistry()) {
-        specs->Create();
-        state.specRegistryMade = true;
-    }
-    state.clientStarted.Set();
-    return true;
+    return connected;
 }
 
 void KAVClient::Shutdown() {
@@ -155,6 +160,7 @@ bool KAVClient::Connect() {
         Kiv::SingleLock handshake(state.handshakeLock);
         state.handshakeWords = words;
     }
+    state.linkPort = port;
     ++state.linkSerial;
     state.connected.store(true);
     state.handOff.Set();
@@ -246,40 +252,6 @@ bool KAVClient::ReceiveInt32(int32_t& value, bool dropOnFailure) {
     if (!ReceiveRaw(word, sizeof word, dropOnFailure)) return false;
     value = KAVLink::LoadInt32(word);
     return true;
-}
-
-std::string KAVClient::CloseDaemon() {
-    KAVClientState& state = ClientState();
-    {
-        Kiv::SingleLock hold(state.optionsLock);
-        state.options.relaunch = false;
-    }
-    BufferStream request;
-    BufferStream reply;
-    // A request lost on the way may have reached the daemon all the same: whether it ends is
-    // told by the link and the database's lock alike.
-    Transact(KAVLink::Request::kCloseDaemon, request.Stream(), reply.Stream());
-    const KAVClientEnvironment environment = CurrentEnvironment();
-    const Kiv::File::Path database = environment.databasePath();
-    const auto holder = [&environment, &database] {
-        return environment.databaseHolder ? environment.databaseHolder(database) : 0;
-    };
-    int64_t waited = 0;
-    const auto pause = [&environment, &waited] {
-        environment.sleep(environment.closePollMs);
-        waited += std::max<int64_t>(environment.closePollMs, 1);
-    };
-    // The daemon closes its store, folding the log into it, after its links: once its lock
-    // on the database is gone, the store's files may be copied or replaced.
-    while (state.connected.load() && waited < KAVClientEnvironment::kCloseEndWaitMs)
-        pause();
-    int32_t holding = holder();
-    while (holding != 0 && waited < KAVClientEnvironment::kCloseEndWaitMs) {
-        pause();
-        holding = holder();
-    }
-    if (holding == 0 && !state.connected.load()) return {};
-    return KAVStillEnding(database, holding);
 }
 
 bool KAVClient::IsStarted() {

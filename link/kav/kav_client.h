@@ -86,10 +86,16 @@ class KAVClient : public KAVAssetRequests, public KAVSettingsRequests {
     static bool SendRaw(const void* bytes, size_t n);
     static bool ReceiveRaw(void* buffer, size_t n, bool dropOnFailure);
 
-    // Asks the daemon to end (request 270) and waits, kCloseEndWaitMs in all, until it has
-    // closed the link and let go of the database, its store closed: empty then, otherwise
-    // the sentence that names the process still holding it and what to do
-    // (KAVStillEnding).
+    // Asks the daemon on the link to end (request 270), noting its process first, and waits,
+    // closeWaitMs in all for its answer and for its end, until it has closed the link and
+    // let go of the database, its store closed. Empty only when that daemon has ended, its
+    // log is folded into the store (a daemon killed before folding it has a daemon launched
+    // to fold it, as the next start would, and closed the same way) and no daemon holds the
+    // database or is taking it; otherwise the sentence that names the process and what to
+    // do: one that did not answer (KAVCloseUnanswered), one still ending (KAVStillEnding),
+    // a daemon another command started (KAVHeldByAnotherCommand), another command still
+    // running (KAVCommandStillRunning), a log left unfolded (KAVLogNotFolded). A client not
+    // started has no daemon to ask: empty.
     static std::string CloseDaemon();
     // Runs the queued main-thread jobs (the notifications among them) and advances the job
     // clock; the command host's loop and long downloads call it.
@@ -118,7 +124,20 @@ class KAVClient : public KAVAssetRequests, public KAVSettingsRequests {
     static void FailAllPending();
     static bool ReceiveInt32(int32_t& value, bool dropOnFailure);
     static bool TransactVia(uint64_t onlyLink, int32_t requestId, TStream& request, TStream& reply,
-                            KAVQuestionHandler* handler, ResultsLog* log, bool keepLog);
+                            KAVQuestionHandler* handler, ResultsLog* log, bool keepLog,
+                            int64_t waitMs, bool* timedOut);
+    // Start's connection attempts (KAVStartSchedule), the daemon launched once when none
+    // serves; false with why none can serve in refusal (KAVUnreachableDatabase), launch
+    // telling what was launched.
+    static bool Reach(const KAVClientEnvironment& environment, KAVLaunch& launch,
+                      std::string& refusal);
+    // The close of the daemon on the present link, or of the one holding the database when
+    // no link reaches it (kav_client_close.cpp); folding: this close is of a daemon started
+    // to fold the log the daemon closed before it (endedId) left.
+    static std::string CloseOnce(const KAVClientEnvironment& environment, bool folding,
+                                 int32_t endedId);
+    // Launches a daemon to fold the log the daemon endedId left, then closes it.
+    static std::string FoldLeftLog(const KAVClientEnvironment& environment, int32_t endedId);
     static bool WaitBeforeAttempt(int attempt);
     static bool SendRequestFrame(const uint8_t* frame, size_t n);
     static bool ReadReply(KAVClientTransaction& transaction, TStream& reply);

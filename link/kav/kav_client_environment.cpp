@@ -19,6 +19,9 @@ KAVClientEnvironment KAVClientEnvironment::Defaults() {
     environment.unreachable = KAVUnreachableDatabase;
     environment.startingDaemon = KAVStartingDaemon;
     environment.databaseHolder = KAVDatabaseHolder;
+    environment.linkDaemon = KAVLinkDaemon;
+    environment.otherTaker = KAVOtherTaker;
+    environment.storeLogLeft = KAVStoreLogLeft;
     environment.notice = [](const std::string& line) {
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);

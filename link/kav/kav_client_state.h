@@ -32,6 +32,7 @@ struct KAVClientState {
     std::unique_ptr<TCPTransport> transport;
     std::unique_ptr<Kiv::Thread> reader;
     uint64_t linkSerial = 0; // counts the links made; a reply belongs to the one it came on
+    int32_t linkPort = 0;    // the daemon's port the present link (or the last one) went to
     Kiv::WEvent handOff{true, false};
 
     std::atomic<uint64_t> lostRequests{0}; // requests of a started client left unanswered

@@ -53,13 +53,13 @@ bool Relaunches() {
 
 bool KAVClient::Transact(int32_t requestId, TStream& request, TStream& reply,
                          KAVQuestionHandler* handler, ResultsLog* log, bool keepLog) {
-    return TransactVia(0, requestId, request, reply, handler, log, keepLog);
+    return TransactVia(0, requestId, request, reply, handler, log, keepLog, -1, nullptr);
 }
 
 bool KAVClient::TransactOnLink(uint64_t linkSerial, int32_t requestId, TStream& request,
                                TStream& reply) {
     return linkSerial != 0 &&
-           TransactVia(linkSerial, requestId, request, reply, nullptr, nullptr, false);
+           TransactVia(linkSerial, requestId, request, reply, nullptr, nullptr, false, -1, nullptr);
 }
 
 uint64_t KAVClient::LinkSerial() {
@@ -70,8 +70,11 @@ uint64_t KAVClient::LinkSerial() {
 }
 
 // onlyLink 0: any link, made anew as the start schedule allows; otherwise that link alone.
+// waitMs bounds the wait for the reply (negative: no bound) when the link's reader reads it;
+// timedOut, when given, tells whether the bound ended the wait.
 bool KAVClient::TransactVia(uint64_t onlyLink, int32_t requestId, TStream& request, TStream& reply,
-                            KAVQuestionHandler* handler, ResultsLog* log, bool keepLog) {
+                            KAVQuestionHandler* handler, ResultsLog* log, bool keepLog,
+                            int64_t waitMs, bool* timedOut) {
     // The reader cannot wait for a reply that only it could read.
     if (IsReaderThread()) return false;
     KAVClientState& state = ClientState();
@@ -102,7 +105,11 @@ bool KAVClient::TransactVia(uint64_t onlyLink, int32_t requestId, TStream& reque
             sent = live;
             if (ownReply) return ReadOwnReply(transaction, reply);
             hold.Unlock();
-            if (!transaction.Wait()) return false;
+            bool waitedOut = false;
+            if (!transaction.WaitWithin(waitMs, waitedOut)) {
+                if (timedOut) *timedOut = waitedOut;
+                return false;
+            }
             hold.Lock();
             return ReadReply(transaction, reply);
         }

@@ -97,6 +97,25 @@ bool KAVClientTransaction::Wait() {
     return !failed_;
 }
 
+bool KAVClientTransaction::WaitWithin(int64_t timeoutMs, bool& timedOut) {
+    timedOut = false;
+    if (id_ == 0) return false;
+    if (timeoutMs < 0) return Wait();
+    if (!event_.Wait(timeoutMs)) {
+        // The reader hands a reply over under the registry's lock: once this holds it, the
+        // transaction is either handed over (its event set) or never will be.
+        Kiv::SingleLock hold(Registry().lock);
+        if (!event_.IsSet()) {
+            Unregister();
+            timedOut = true;
+            return false;
+        }
+    }
+    event_.Reset();
+    Kiv::SingleLock hold(Registry().lock);
+    return !failed_;
+}
+
 void KAVClientTransaction::SignalFailed() {
     Kiv::SingleLock hold(Registry().lock);
     failed_ = true;

@@ -43,6 +43,10 @@ class KAVClientTransaction {
     // Waits without time-out for the reply or the loss of the link; true when a reply came.
     // False at once for a transaction that was never registered.
     bool Wait();
+    // As Wait, for up to timeoutMs (negative: without end). Past it, a transaction whose
+    // reply has not been handed over leaves the registry, so a reply that comes later is
+    // read and dropped by the reader, and timedOut is set.
+    bool WaitWithin(int64_t timeoutMs, bool& timedOut);
     void SignalFailed();
     void SignalDone();
 

@@ -1,6 +1,6 @@
 // The daemon link's bytes, checked against frames written by hand: the handshake and its
-// answer, a request frame and its reply, the goodbye, closing the daemon, and the start
-// and retry schedules with their waits.
+// answer, a request frame and its reply, the goodbye, and the start and retry schedules
+// with their waits (closing the daemon is kav_client_close_test.cpp).
 #include "kav_client_test_peer.h"
 
 #include "foundation/jobs/job_timing.h"
@@ -295,122 +295,6 @@ TEST_F(KAVClientTest, ShutdownSaysGoodbyeAndCloses) {
     EXPECT_FALSE(KAVClient::IsConnected());
     BufferStream request, reply;
     EXPECT_FALSE(KAVClient::Transact(3, request.Stream(), reply.Stream()));
-}
-
-// How the daemon ends as the close meets it: it closes the link while the close sleeps its
-// poll number linkPolls (never when 0: a daemon that hangs before closing its links), then
-// holder holds the database for heldLooks looks at it (-1 for every look).
-struct DaemonEnd {
-    int linkPolls;
-    int heldLooks;
-    int32_t holder = 4321;
-};
-
-// What the close did: its looks at the database's holder, its sleeps, its answer.
-struct CloseWait {
-    int looks = 0;
-    std::vector<int64_t> sleeps;
-    std::string said;
-};
-
-class KAVClientCloseTest : public KAVClientTest {
-  protected:
-    // Closes the daemon the peer stands for, polling every pollMs of the injected clock.
-    CloseWait CloseAgainst(const DaemonEnd& end, int64_t pollMs) {
-        CloseWait wait;
-        PeerScript script([this] {
-            const PeerRequest request = peer_.ReadRequest();
-            EXPECT_EQ(request.id, 270);
-            EXPECT_TRUE(request.payload.empty());
-            peer_.Reply(request.transactionId, {});
-        });
-        KAVClientEnvironment environment = TestEnvironment();
-        environment.databaseHolder = [&wait, &end](const Kiv::File::Path& path) {
-            EXPECT_EQ(path.View(), std::string(kDatabasePath));
-            const bool held = end.heldLooks < 0 || wait.looks < end.heldLooks;
-            ++wait.looks;
-            return held ? end.holder : 0;
-        };
-        environment.sleep = [&](int64_t ms) {
-            wait.sleeps.push_back(ms);
-            if (static_cast<int>(wait.sleeps.size()) != end.linkPolls) return;
-            script.Join();
-            peer_.CloseLink();
-            EXPECT_TRUE(WaitUntilDisconnected());
-        };
-        environment.closePollMs = pollMs;
-        KAVClient::SetEnvironment(environment);
-        wait.said = KAVClient::CloseDaemon();
-        script.Join();
-        KAVClient::SetEnvironment(TestEnvironment());
-        return wait;
-    }
-};
-
-TEST_F(KAVClientCloseTest, CloseDaemonReturnsOnceTheDaemonClosedTheLink) {
-    ASSERT_TRUE(StartClient());
-    const CloseWait wait = CloseAgainst({3, 0}, 1);
-    EXPECT_EQ(wait.said, "");
-    EXPECT_FALSE(KAVClient::IsConnected());
-    EXPECT_EQ(wait.sleeps, std::vector<int64_t>(3, 1));
-    EXPECT_EQ(wait.looks, 1);
-}
-
-// The daemon holds the database until its store is closed, after it closed the link: the
-// close waits for that, a poll between looks.
-TEST_F(KAVClientCloseTest, CloseDaemonWaitsUntilTheDaemonLetsGoOfTheDatabase) {
-    ASSERT_TRUE(StartClient());
-    const CloseWait wait = CloseAgainst({1, 3}, 7);
-    EXPECT_EQ(wait.said, "");
-    EXPECT_EQ(wait.looks, 4);
-    EXPECT_EQ(wait.sleeps, std::vector<int64_t>(4, 7));
-}
-
-TEST_F(KAVClientCloseTest, CloseDaemonGivesUpOnAHolderThatStays) {
-    ASSERT_TRUE(StartClient());
-    const CloseWait wait = CloseAgainst({1, -1}, 7);
-    const int polls = static_cast<int>((KAVClientEnvironment::kCloseEndWaitMs + 6) / 7);
-    EXPECT_EQ(wait.looks, polls);
-    EXPECT_EQ(wait.sleeps.size(), static_cast<size_t>(polls));
-    EXPECT_NE(wait.said, "");
-}
-
-// Both waits of the close, for the link and then for the lock, share one bound (ten polls
-// of 1000 ms here): a daemon that hangs before closing its links, or that closes them late
-// and then holds the database, is named as still ending once the bound is spent, with what
-// to do; a holder not named yet is told without a process to end.
-TEST_F(KAVClientCloseTest, EveryWaitOfTheCloseIsBoundedAndNamesTheDaemonPastIt) {
-    const std::string named = "The asset-database daemon process 4321 is still ending and "
-                              "holds the database in /kav/userdata after as long as "
-                              "closekavdaemon waits for it; run closekavdaemon again once it "
-                              "has ended, or end it first (kill -KILL 4321; a daemon loses "
-                              "nothing to a kill).";
-    const std::string unnamed = "The asset-database daemon is still ending and holds the "
-                                "database in /kav/userdata after as long as closekavdaemon "
-                                "waits for it; run closekavdaemon again once it has ended.";
-    const struct {
-        const char* name;
-        DaemonEnd end;
-        std::string said;
-        int looks;
-    } cases[] = {
-        {"links never closed", {0, -1}, named, 1},
-        {"links closed late, the store never", {6, -1}, named, 5},
-        {"store closed at the last look", {2, 8}, "", 9},
-        {"store closed a look too late", {2, 9}, named, 9},
-        {"links never closed, holder not named", {0, -1, -1}, unnamed, 1},
-        {"links never closed, nobody holds the lock", {0, 0}, unnamed, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(StartClient());
-        const CloseWait wait = CloseAgainst(c.end, 1000);
-        EXPECT_EQ(wait.said, c.said);
-        EXPECT_EQ(wait.sleeps, std::vector<int64_t>(10, 1000));
-        EXPECT_EQ(wait.looks, c.looks);
-        KAVClient::Shutdown();
-        peer_.CloseLink();
-    }
 }
 
 // No daemon: attempt 0 at once, the daemon launched once, then ten waits and attempts.
