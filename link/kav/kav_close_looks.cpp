@@ -19,6 +19,7 @@
 
 #include "engine/ascii.h"
 #include "engine/path_policy.h"
+#include "foundation/files/database_files.h"
 #include "foundation/files/plain_file_read.h"
 #include "foundation/ipc/database_lock.h"
 #include "foundation/ipc/ipc_names.h"
@@ -28,8 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// daemon/store/table_store.h's kTableStoreName, with the log's ending SQLite gives it.
-constexpr const char* kStoreName = "kavtable.db";
+// The ending SQLite gives the store's log beside the store.
 constexpr const char* kStoreLogEnding = "-wal";
 // The tool at the top of its installation, and the commands of it that are not counted: the
 // command host, which the daemon starts and which ends with it, and a close run beside this
@@ -135,7 +135,7 @@ KAVTaker KAVOtherTaker(const Kiv::File::Path&, int32_t daemonId) {
 bool KAVStoreLogLeft(const Kiv::File::Path& databasePath) {
     const std::string folder = DatabaseFolder(databasePath);
     if (folder.empty()) return false;
-    const std::string log = (fs::path(folder) / kStoreName).string() + kStoreLogEnding;
+    const std::string log = (fs::path(folder) / kAssetStoreName).string() + kStoreLogEnding;
     struct stat status {};
     return lstat(log.c_str(), &status) == 0 && (!S_ISREG(status.st_mode) || status.st_size > 0);
 }
@@ -181,7 +181,7 @@ std::string KAVCommandStillRunning(const Kiv::File::Path& databasePath, int32_t 
 
 std::string KAVLogNotFolded(const Kiv::File::Path& databasePath, int32_t endedId,
                             const std::string& outcome) {
-    const fs::path store = fs::path(FolderNamed(databasePath)) / kStoreName;
+    const fs::path store = fs::path(FolderNamed(databasePath)) / kAssetStoreName;
     const std::string daemon =
         endedId > 0 ? Named(endedId) : std::string("The asset-database daemon");
     const std::string left =

@@ -29,8 +29,8 @@ struct KAVTaker {
     std::string command; // the tool's command word; empty for a daemon
 };
 KAVTaker KAVOtherTaker(const Kiv::File::Path& databasePath, int32_t daemonId);
-// Whether the store's log ("kavtable.db-wal" beside the store "kavtable.db", see
-// daemon/store/table_store.h) is there and not empty: a daemon's end folds it into the store
+// Whether the store's log ("kavtable.db-wal" beside the store "kavtable.db", named in
+// foundation/files/database_files.h) is there and not empty: a daemon's end folds it into the store
 // and removes it, so one left holds changes the store file lacks.
 bool KAVStoreLogLeft(const Kiv::File::Path& databasePath);
 
