@@ -160,6 +160,7 @@ bool TableStore::CheckLog(std::string& error) {
         return RefuseDamaged("its log " + log.string() + " is damaged: " + check.why, error);
     }
     if (check.tornBytes > 0) tornTail_ = TornTailLine(log, check);
+    emptyLog_ = check.pastKept;
     return true;
 }
 
@@ -191,6 +192,7 @@ bool TableStore::Open(const fs::path& path, std::string& error) {
     files_ = {path};
     made_.clear();
     tornTail_.clear();
+    emptyLog_ = false;
     RemoveCopy();
     for (const char* ending : kCompanions)
         if (PathExists(Companion(path, ending))) files_.push_back(Companion(path, ending));
@@ -218,11 +220,19 @@ bool TableStore::Take(std::string& error) {
     };
     if (!OpenConnection(path_, SQLITE_OPEN_READWRITE, db_)) return failed("opened for writing");
     if (!Exec(db_, "PRAGMA synchronous = FULL")) return failed("set to flush every change");
+    // A change's frames reach the log only at its commit, so one that fails leaves none of
+    // its frames after those SQLite keeps, where a later change's commit frame would have
+    // them after it (wal_frames.h).
+    if (!Exec(db_, "PRAGMA cache_spill = OFF")) return failed("set to write changes whole");
     // Another program's lock is waited for here, before anything is changed; a change it
     // left unfinished in a rollback journal is rolled back here, as it was on the copy read.
     if (!Exec(db_, "BEGIN IMMEDIATE") || !Exec(db_, "COMMIT")) return failed("written");
     const FirstValue mode = First(db_, "PRAGMA journal_mode = WAL");
     if (mode.code != SQLITE_ROW || mode.text != "wal") return failed("switched to its log");
+    // SQLite would write the next frames over what lies after the frames it keeps (a torn
+    // tail a kill left) and leave the rest after them: frames of the log's salts, written
+    // before them, that would pass for frames written after their commit frame.
+    if (emptyLog_ && !EmptyLog(db_)) return failed("folded with its log");
     std::string why;
     if (!UpgradeSchema(db_, version_, *versions_, why)) return Refuse(CannotUse() + why, error);
     if (!FoldLogOnClose(db_)) return failed("left to fold its log into it");

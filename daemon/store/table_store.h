@@ -148,8 +148,9 @@ class TableStore {
     bool ReadRolledBackCopy(std::string& error);
     // Removes the copy and what SQLite made beside it.
     void RemoveCopy();
-    // Makes the store, found whole, the daemon's: a connection that writes, the log, the
-    // schema's upgrades.
+    // Makes the store, found whole, the daemon's: a connection that writes, which writes a
+    // change's frames to the log only at its commit, the log (emptied when it holds anything
+    // after the frames SQLite keeps), the schema's upgrades.
     bool Take(std::string& error);
     std::string CannotUse() const;
 
@@ -165,4 +166,7 @@ class TableStore {
     std::filesystem::path copy_;
     // The start log's line for a torn tail of the log, written once the store is taken.
     std::string tornTail_;
+    // The log holds something after the frames SQLite keeps: it is folded into the store and
+    // emptied once the store is taken, before anything is written (wal_frames.h).
+    bool emptyLog_ = false;
 };
