@@ -9,11 +9,12 @@
 // after a kill); and whatever that reading made beside the store (an empty log, the index)
 // is removed when the store is refused. Only a store found whole has its files made
 // private, is opened for writing, switched to its log (a store left in SQLite's rollback
-// journal mode) and upgraded. Only damage (SQLite's word for it, a row that does not decode,
-// a damaged log) is refused with the advice to move the store aside: a store another
-// program holds locked is in use, and is refused as such, as are files of another user, a
-// newer daemon's store and every other failure (a permission, an I/O error), each by its
-// cause, since moving those aside would lose what only the table holds
+// journal mode), has its log emptied into it when the log holds anything after the frames
+// SQLite keeps, and is upgraded. Only damage (SQLite's word for it, a row that does not
+// decode, a damaged log) is refused with the advice to move the store aside: a store
+// another program holds locked is in use, and is refused as such, as are files of another
+// user, a newer daemon's store and every other failure (a permission, an I/O error), each
+// by its cause, since moving those aside would lose what only the table holds
 // (table_store_refusal.h).
 #include "daemon/store/table_store.h"
 

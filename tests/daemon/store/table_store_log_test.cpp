@@ -2,11 +2,14 @@
 // writes has an older frame of the log's salts after it. A start empties a log that holds
 // frames after those SQLite keeps, so a kill between the header and the page of a commit
 // frame written after a kill in the middle of a change leaves a torn tail, never a damaged
-// commit frame followed by frames of that earlier change; and a change that fails writes
-// no frame to the log, however large it is.
+// commit frame followed by frames of that earlier change; a change that fails writes no
+// frame to the log, however large it is; and a commit that fails while SQLite writes its
+// frames leaves none of them there.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -180,6 +183,67 @@ TEST(TableStoreLog, AChangeThatFailsWritesNoFrameToTheLog) {
     EXPECT_TRUE(folder.ReadFile("kavtable.db-wal") == log) << "the log changed";
 
     ASSERT_NO_FATAL_FAILURE(Put(store, 3));
+}
+
+// Files of the process may grow to limit bytes at most while it lives (a write beyond fails,
+// as on a full disk); the limit before comes back at its end.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t limit) {
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &before_), 0);
+        signalBefore_ = signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit lower = {limit, before_.rlim_max};
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        signal(SIGXFSZ, signalBefore_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    struct rlimit before_ {};
+    sighandler_t signalBefore_ = SIG_DFL;
+};
+
+// The log grows past the store file, then a change of several pages meets a file size limit
+// a frame and a half past the log's end: its commit fails after SQLite wrote its first frame,
+// which would be left after the frames SQLite keeps; the log is emptied instead, and the
+// next change is stored.
+TEST(TableStoreLog, ACommitThatFailsInTheMiddleOfItsFramesLeavesNoneOfThem) {
+    TempFolder folder;
+    const std::string path = folder.Path("kavtable.db");
+    ASSERT_NO_FATAL_FAILURE(MakeStore(path));
+    TableStore store;
+    TableContents contents;
+    std::string error;
+    ASSERT_TRUE(store.Open(path, error) && store.Read(contents, error)) << error;
+    for (int32_t content = 2; fs::file_size(path + "-wal") <= fs::file_size(path); ++content)
+        ASSERT_NO_FATAL_FAILURE(Put(store, content));
+    const std::string log = folder.ReadFile("kavtable.db-wal");
+
+    const std::string data(3000, 'd');
+    std::vector<AssetRecord> records;
+    for (int32_t content = 100; content < 104; ++content) {
+        records.push_back(Record(content));
+        ACSChunkRef soup;
+        soup.SetNamedTagString("data", data.c_str());
+        records.back().localData["data"] = soup;
+    }
+    TableChange change;
+    for (const AssetRecord& record : records)
+        change.put.push_back(&record);
+    {
+        const FileSizeLimit limit(log.size() + kFrameBytes + kFrameBytes / 2);
+        EXPECT_FALSE(store.Write(change, error));
+    }
+    WalCheck check;
+    ASSERT_TRUE(CheckWalFile(path + "-wal", check, error)) << error;
+    EXPECT_FALSE(check.pastKept) << fs::file_size(path + "-wal") << " bytes against " << log.size();
+
+    ASSERT_NO_FATAL_FAILURE(Put(store, 200));
+    EXPECT_EQ(Names(path).back(), "Asset 200");
 }
 
 } // namespace
