@@ -9,10 +9,12 @@
 // should have kept, records, settings sections and folder changes alike: everything of the
 // store file (for a store with a rollback journal, when the journal is whole), everything
 // of a change of the log committed in a frame that ends before the log's first damaged
-// byte, and, when the damage lies in one frame and spares its stored checksum or all of its
-// other bytes, everything of a whole change committed after that frame. A log holding a
-// frame of its own salts after one of other salts is never opened, and a log beside no
-// store is set aside, never applied.
+// byte, everything of the change committed in the frame where the damage begins when
+// anything of the log follows that commit frame (a frame of its salts or of salts of zeros,
+// or a frame cut short), and, when the damage lies in one frame and spares its stored
+// checksum or all of its other bytes, everything of a whole change committed after that
+// frame. A log holding a frame of its own salts, whole or cut short, after one of other
+// salts is never opened, and a log beside no store is set aside, never applied.
 // The input: a byte whose low bit cuts the file beside the store and whose bits 1-3 pick
 // the seed (modulo their number), followed when it is cut by a 4-byte little-endian count
 // of bytes cut from its end (at most all); then patches of 6 bytes each: a byte whose low
@@ -132,15 +134,34 @@ LogDamage DamageOfLog(const Damage& damage) {
     return found;
 }
 
-// Whether a whole frame of the log carries the salts of its header after one that does not:
-// within one log SQLite never writes that, so the start refuses it as damage.
+// Whether the damage begins in the commit frame of the change, which still carries the
+// commit word and the log's salts, and something of the log follows that frame: the start of
+// a frame of the log's salts or of salts of zeros, or too little of a frame to show its
+// salts. That commit was on disk before anything after it was written, so the start refuses
+// the log rather than drop the change as a torn tail.
+bool DamagedCommitFollowed(const Damage& damage, size_t first, const SeedChange& change) {
+    const std::string& log = damage.beside;
+    const size_t end = change.commitEnd;
+    const size_t frameBytes = fuzz::FrameBytes(damage.seed->original);
+    if (end < frameBytes || first < end - frameBytes || first >= end || log.size() <= end)
+        return false;
+    const size_t start = end - frameBytes;
+    if (BigEndian(log, start + 4) == 0 || log.compare(start + 8, 8, log, 16, 8) != 0) return false;
+    if (log.size() - end < 16) return true;
+    return log.compare(end + 8, 8, log, 16, 8) == 0 ||
+           log.compare(end + 8, 8, std::string(8, '\0')) == 0;
+}
+
+// Whether a frame of the log carries the salts of its header after one that does not, the
+// frame whole or cut short after its salts: within one log SQLite never writes that, so the
+// start refuses it as damage.
 bool OwnSaltsAfterOthers(const std::string& log) {
     if (log.size() < 32) return false;
     const uint32_t pageSize = BigEndian(log, 8);
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return false;
     const size_t frameBytes = 24 + pageSize;
     bool other = false;
-    for (size_t at = 32; at + frameBytes <= log.size(); at += frameBytes) {
+    for (size_t at = 32; at + 16 <= log.size(); at += frameBytes) {
         const bool own = log.compare(at + 8, 8, log, 16, 8) == 0;
         if (own && other) return true;
         other = other || !own;
@@ -150,9 +171,10 @@ bool OwnSaltsAfterOthers(const std::string& log) {
 
 // The changes a store that opened must hold: those of the store file (for a store with a
 // rollback journal, when the journal is whole), those of the log committed before its first
-// damaged byte, and, when the damage lies in one frame and leaves one of its two checksums
-// (the stored one, the one its bytes give) as it was, those of the whole changes committed
-// after that frame, which the start keeps or refuses to lose.
+// damaged byte, the one committed in the frame where the damage begins when something of the
+// log follows that frame, and, when the damage lies in one frame and leaves one of its two
+// checksums (the stored one, the one its bytes give) as it was, those of the whole changes
+// committed after that frame, which the start keeps or refuses to lose.
 std::vector<SeedChange> Kept(const Damage& damage) {
     const SeedFiles& seed = *damage.seed;
     if (seed.ending == "-journal") {
@@ -166,16 +188,18 @@ std::vector<SeedChange> Kept(const Damage& damage) {
         const bool before = change.commitEnd <= found.first;
         const bool after = found.oneFrame && found.checksumOrRest && change.commitEnd > frameEnd &&
                            change.commitEnd <= damage.beside.size();
-        if (before || after) kept.push_back(change);
+        if (before || after || DamagedCommitFollowed(damage, found.first, change))
+            kept.push_back(change);
     }
     return kept;
 }
 
 // Whether the damage is what a kill leaves, or lies where SQLite and the log check read
 // nothing, beside a store file and a seed file as they were: a journal whole; a log as
-// SQLite wrote it up to its last commit frame or up to where it is cut, every whole frame
-// after that commit frame of other salts than the log's (leftovers, zeros), which SQLite
-// takes for the log's end and the check passes over. The start must open such a store.
+// SQLite wrote it up to its last commit frame or up to where it is cut, every frame after
+// that commit frame of other salts than the log's (leftovers, zeros), which SQLite takes for
+// the log's end and the check passes over, but for a frame cut short right after it. The
+// start must open such a store.
 bool Allowed(const Damage& damage) {
     const SeedFiles& seed = *damage.seed;
     if (damage.store != seed.store || seed.beside != seed.original) return false;
@@ -185,8 +209,10 @@ bool Allowed(const Damage& damage) {
     const size_t same = std::min(log.size(), commitEnd);
     if (log.compare(0, same, seed.original, 0, same) != 0) return false;
     const size_t frameBytes = fuzz::FrameBytes(seed.original);
-    for (size_t at = commitEnd; at + frameBytes <= log.size(); at += frameBytes)
-        if (log.compare(at + 8, 8, log, 16, 8) == 0) return false;
+    for (size_t at = commitEnd; at + 16 <= log.size(); at += frameBytes) {
+        const bool cutRightAfter = at == commitEnd && at + frameBytes > log.size();
+        if (!cutRightAfter && log.compare(at + 8, 8, log, 16, 8) == 0) return false;
+    }
     return true;
 }
 

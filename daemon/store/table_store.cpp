@@ -9,11 +9,12 @@
 // after a kill); and whatever that reading made beside the store (an empty log, the index)
 // is removed when the store is refused. Only a store found whole has its files made
 // private, is opened for writing, switched to its log (a store left in SQLite's rollback
-// journal mode) and upgraded. Only damage (SQLite's word for it, a row that does not decode,
-// a damaged log) is refused with the advice to move the store aside: a store another
-// program holds locked is in use, and is refused as such, as are files of another user, a
-// newer daemon's store and every other failure (a permission, an I/O error), each by its
-// cause, since moving those aside would lose what only the table holds
+// journal mode), has its log emptied into it when the log holds anything after the frames
+// SQLite keeps, and is upgraded. Only damage (SQLite's word for it, a row that does not
+// decode, a damaged log) is refused with the advice to move the store aside: a store
+// another program holds locked is in use, and is refused as such, as are files of another
+// user, a newer daemon's store and every other failure (a permission, an I/O error), each
+// by its cause, since moving those aside would lose what only the table holds
 // (table_store_refusal.h).
 #include "daemon/store/table_store.h"
 
@@ -160,6 +161,7 @@ bool TableStore::CheckLog(std::string& error) {
         return RefuseDamaged("its log " + log.string() + " is damaged: " + check.why, error);
     }
     if (check.tornBytes > 0) tornTail_ = TornTailLine(log, check);
+    emptyLog_ = check.pastKept;
     return true;
 }
 
@@ -191,6 +193,7 @@ bool TableStore::Open(const fs::path& path, std::string& error) {
     files_ = {path};
     made_.clear();
     tornTail_.clear();
+    emptyLog_ = false;
     RemoveCopy();
     for (const char* ending : kCompanions)
         if (PathExists(Companion(path, ending))) files_.push_back(Companion(path, ending));
@@ -218,11 +221,19 @@ bool TableStore::Take(std::string& error) {
     };
     if (!OpenConnection(path_, SQLITE_OPEN_READWRITE, db_)) return failed("opened for writing");
     if (!Exec(db_, "PRAGMA synchronous = FULL")) return failed("set to flush every change");
+    // A change's frames reach the log only at its commit, so one that fails leaves none of
+    // its frames after those SQLite keeps, where a later change's commit frame would have
+    // them after it (wal_frames.h).
+    if (!Exec(db_, "PRAGMA cache_spill = OFF")) return failed("set to write changes whole");
     // Another program's lock is waited for here, before anything is changed; a change it
     // left unfinished in a rollback journal is rolled back here, as it was on the copy read.
     if (!Exec(db_, "BEGIN IMMEDIATE") || !Exec(db_, "COMMIT")) return failed("written");
     const FirstValue mode = First(db_, "PRAGMA journal_mode = WAL");
     if (mode.code != SQLITE_ROW || mode.text != "wal") return failed("switched to its log");
+    // SQLite would write the next frames over what lies after the frames it keeps (a torn
+    // tail a kill left) and leave the rest after them: frames of the log's salts, written
+    // before them, that would pass for frames written after their commit frame.
+    if (emptyLog_ && !EmptyLog(db_)) return failed("folded with its log");
     std::string why;
     if (!UpgradeSchema(db_, version_, *versions_, why)) return Refuse(CannotUse() + why, error);
     if (!FoldLogOnClose(db_)) return failed("left to fold its log into it");

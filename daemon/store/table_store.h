@@ -94,7 +94,7 @@ class TableStore {
     // Opens an existing store and checks it without writing to it: its files are plain files
     // of one name (never a link, a hard link, a named pipe or anything else, refused by name
     // before any is opened; the folders above may be links) of the user the daemon runs as,
-    // its log holds no damaged frame that a committed change follows (wal_frames.h), it passes
+    // its log holds no damage that would take back an answered change (wal_frames.h), it passes
     // SQLite's quick check, and it bears the store's marks (its application id and a schema
     // version this daemon knows). A change another program left unfinished in a rollback
     // journal is rolled back on a copy, which is what is checked and read
@@ -104,10 +104,11 @@ class TableStore {
     bool Open(const std::filesystem::path& path, std::string& error);
     // Reads the whole store. Once every row decodes the store is whole, and the daemon's:
     // only then are its files made 0600, another program's unfinished change rolled back in
-    // it, the store switched to its log when it was not, upgraded when its schema is older
-    // (and read again), and left to fold its log into the store when it closes; a torn tail
-    // of the log, dropped, is noted in the start log (start_log.h). False with the refusal,
-    // as Open.
+    // it, the store switched to its log when it was not, its log folded into it and emptied
+    // when the log holds anything after the frames SQLite keeps, upgraded when its schema is
+    // older (and read again), and left to fold its log into the store when it closes; a torn
+    // tail of the log, dropped, is noted in the start log (start_log.h). False with the
+    // refusal, as Open.
     bool Read(TableContents& contents, std::string& error);
     // One transaction; false with the cause, the store then as it was (another program's
     // lock held past the busy wait refused as at the start, InUseRefusal).
@@ -149,8 +150,9 @@ class TableStore {
     bool ReadRolledBackCopy(std::string& error);
     // Removes the copy and what SQLite made beside it.
     void RemoveCopy();
-    // Makes the store, found whole, the daemon's: a connection that writes, the log, the
-    // schema's upgrades.
+    // Makes the store, found whole, the daemon's: a connection that writes, which writes a
+    // change's frames to the log only at its commit, the log (emptied when it holds anything
+    // after the frames SQLite keeps), the schema's upgrades.
     bool Take(std::string& error);
     std::string CannotUse() const;
 
@@ -166,4 +168,7 @@ class TableStore {
     std::filesystem::path copy_;
     // The start log's line for a torn tail of the log, written once the store is taken.
     std::string tornTail_;
+    // The log holds something after the frames SQLite keeps: it is folded into the store and
+    // emptied once the store is taken, before anything is written (wal_frames.h).
+    bool emptyLog_ = false;
 };

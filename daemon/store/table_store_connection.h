@@ -20,6 +20,10 @@ bool OpenConnection(const std::filesystem::path& path, int flags, sqlite3*& db);
 // From now on the connection folds the log into the store when it closes, as the last
 // connection of a store in use should; false when SQLite refuses the setting.
 bool FoldLogOnClose(sqlite3* db);
+// Folds the log into the store and empties the log file (a checkpoint that truncates it), so
+// the next change starts a log of new salts in an empty file; false when SQLite cannot, as
+// when another program reads the store past the busy wait.
+bool EmptyLog(sqlite3* db);
 
 bool Exec(sqlite3* db, const std::string& sql);
 

@@ -2,8 +2,10 @@
 // full synchronous commits: a commit is one append to "kavtable.db-wal" and one flush.
 // While it is open SQLite keeps that log and an index of it ("kavtable.db-shm") beside it;
 // closing the daemon's connection folds the log back into the store file and removes both.
-// Files SQLite makes beside the store take the store file's mode (0600). Also the setting
-// aside of a file no start may read.
+// Files SQLite makes beside the store take the store file's mode (0600). A commit that fails
+// while SQLite writes its frames empties the log into the store, so none of those frames
+// lies after the frames SQLite keeps (wal_frames.h). Also the setting aside of a file no
+// start may read.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,9 +67,15 @@ bool ChangeFailed(sqlite3* db, const fs::path& store, const char* step, std::str
 bool Transact(sqlite3* db, const fs::path& store, const TableChange& change, std::string& error) {
     if (!Exec(db, "BEGIN IMMEDIATE")) return ChangeFailed(db, store, "begin a change", error);
     bool done = WriteChange(db, change, error);
-    if (done && !Exec(db, "COMMIT")) done = ChangeFailed(db, store, "commit the change", error);
+    const bool commitFailed = done && !Exec(db, "COMMIT");
+    if (commitFailed) done = ChangeFailed(db, store, "commit the change", error);
     // A rollback that fails leaves SQLite to roll the change back when the store next opens.
     if (!done && !sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+    // A commit that failed while SQLite wrote its frames (a full disk) leaves those it wrote
+    // after the frames SQLite keeps, where the next change's frames would have them after
+    // them (wal_frames.h): the log is emptied into the store when it can be, else they stay
+    // until the log starts again or the daemon ends.
+    if (commitFailed) EmptyLog(db);
     return done;
 }
 

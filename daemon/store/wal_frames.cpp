@@ -18,6 +18,9 @@ constexpr uint32_t kFormatVersion = 3007000;
 constexpr size_t kHeaderBytes = 32;
 constexpr size_t kFrameHeaderBytes = 24;
 constexpr size_t kSaltBytes = 8;
+// A frame's header up to the end of its salts: as much as a frame cut short must hold to
+// tell whose it is.
+constexpr size_t kSaltsEnd = 16;
 
 uint32_t BigEndian(const uint8_t* bytes) {
     return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
@@ -97,7 +100,6 @@ class FrameStream {
     uint64_t Index() const { return index_; }
     // The frame, when the run is not of zeros.
     const uint8_t* Frame() const { return chunk_.data() + inChunk_ * frameBytes_; }
-    uint64_t Run() const { return run_; }
     bool Zeros() const { return zeros_; }
     bool Failed() const { return failed_; }
 
@@ -134,9 +136,20 @@ class FrameStream {
     bool failed_ = false;
 };
 
-// The frames taken in order: the valid frames up to the first bad one, then whether a
-// whole commit frame that runs on from the frame before it follows (any commit frame of the
-// log's salts, when the bad one is a commit frame of those salts), and the torn tail.
+// The checksums a frame may run on from: the one stored in the frame before it and, right
+// after the first bad frame, also the one that frame's own bytes give; and whether the frame
+// before carries the log's salts (frames of an earlier generation run on from each other).
+struct Before {
+    Checksum first;
+    Checksum second;
+    bool logSalts = true;
+};
+
+// The frames taken in order: the valid frames up to the first bad one, then what follows
+// it, and the torn tail. Damage is a bad frame followed by a whole commit frame that runs on
+// from the frame before it; a commit frame of the log that is not kept followed by anything
+// of the log (Follows); or a frame of the log's salts, whole or cut short, after one of
+// other salts.
 class FrameCheck {
   public:
     FrameCheck(const LogHeader& header, WalCheck& check)
@@ -145,53 +158,64 @@ class FrameCheck {
 
     // Takes the frame at index; true once it shows damage (the check is then done).
     bool Take(uint64_t index, const uint8_t* frame) {
+        const Before before = BeforeOf(index);
         const bool logSalts = HasLogSalts(frame);
-        CountTorn(logSalts, 1);
+        if (!tornEnded_) CountTorn(OfTheLog(frame, logSalts, before));
+        const std::string why = bad_ ? WhyDamaged(index, frame, logSalts, before) : "";
         // Only a frame after a bad one can follow one of other salts.
-        const bool afterOtherSalts = logSalts && otherSalts_;
         if (!logSalts && !otherSalts_) {
             otherSalts_ = true;
             otherIndex_ = index;
         }
-        if (!bad_) {
-            TakeInOrder(index, frame);
-            return false;
-        }
-        const bool committedAfter = CommitsAfterBad(index, frame, logSalts);
+        if (!why.empty()) return Damaged(why);
+        if (!bad_ && TakeInOrder(index, frame)) return false;
+        NoteCommit(index, frame, logSalts, before);
         previous_ = StoredChecksum(frame + 16);
-        if (committedAfter) {
-            check_.why = "frame " + std::to_string(badIndex_ + 1) + " " + badFault_ +
-                         ", and a change committed after it follows in frame " +
-                         std::to_string(index + 1);
-        } else if (afterOtherSalts) {
-            check_.why = "frame " + std::to_string(otherIndex_ + 1) +
-                         " does not carry the log's salts, and frame " + std::to_string(index + 1) +
-                         " after it carries them";
-        } else {
-            return false;
+        previousLogSalts_ = logSalts;
+        return false;
+    }
+    // Takes a run of frames of zeros from index: the first as it reads; the others change
+    // nothing, since none is of the log or a commit, and each stores the checksum of zeros
+    // the first does.
+    bool TakeZeros(uint64_t index) { return Take(index, zeroFrame_.data()); }
+    // After the last whole frame, at index: a frame cut short of partial bytes, whose first
+    // bytes, up to the end of its salts when it has them, are at cut. True when it shows
+    // damage.
+    bool End(uint64_t index, const uint8_t* cut, size_t partial) {
+        const bool saltsShown = partial >= kSaltsEnd;
+        const bool logSalts = saltsShown && HasLogSalts(cut);
+        if (logSalts && otherSalts_) {
+            return Damaged(OtherSaltsBefore(index) + ", cut short, carries them");
         }
-        check_.damaged = true;
-        return true;
-    }
-    // Takes count frames of zeros from index: the first as it reads, the others as the same
-    // (none is a commit, and each stores a checksum of zeros, as the first does).
-    void TakeZeros(uint64_t index, uint64_t count) {
-        Take(index, zeroFrame_.data());
-        CountTorn(HasLogSalts(zeroFrame_.data()), count - 1);
-    }
-    // After the last whole frame: the bytes of a frame cut short.
-    void End(uint64_t partialBytes) {
-        check_.tornBytes = check_.tornFrames * zeroFrame_.size() + (tornEnded_ ? 0 : partialBytes);
+        if (partial > 0 && commitBefore_ && (!saltsShown || logSalts || SaltsZero(cut))) {
+            return Damaged(GoesOnAfterCommit(index) + ", cut short");
+        }
+        const bool cutOfTheLog = !tornEnded_ && (!saltsShown || logSalts);
+        check_.tornBytes = check_.tornFrames * zeroFrame_.size() + (cutOfTheLog ? partial : 0);
+        return false;
     }
 
   private:
     bool HasLogSalts(const uint8_t* frame) const {
         return std::memcmp(frame + 8, header_.salts, kSaltBytes) == 0;
     }
+    static bool SaltsZero(const uint8_t* frame) {
+        return std::all_of(frame + 8, frame + kSaltsEnd, [](uint8_t byte) { return byte == 0; });
+    }
+    bool AllZeros(const uint8_t* frame) const {
+        return std::memcmp(frame, zeroFrame_.data(), zeroFrame_.size()) == 0;
+    }
     // The checksum the frame's own bytes give, run on from before.
     Checksum Computed(const uint8_t* frame, Checksum before) const {
         const Checksum sum = RunOn(before, frame, 8, header_.bigEndian);
         return RunOn(sum, frame + kFrameHeaderBytes, header_.pageSize, header_.bigEndian);
+    }
+    // Whether the checksum the frame stores runs on from either of before, its salts and
+    // page number aside.
+    bool ChecksumRunsOn(const uint8_t* frame, const Before& before) const {
+        const Checksum stored = StoredChecksum(frame + 16);
+        return Computed(frame, before.first) == stored ||
+               (before.second != before.first && Computed(frame, before.second) == stored);
     }
     // Why the frame is not one SQLite keeps after a frame whose checksum is before; null
     // when it is.
@@ -203,21 +227,57 @@ class FrameCheck {
         }
         return nullptr;
     }
-    bool RunsOn(const uint8_t* frame, Checksum before) const {
-        return Fault(frame, before) == nullptr;
+    Before BeforeOf(uint64_t index) const {
+        if (!bad_) return {running_, running_, true};
+        if (index == badIndex_ + 1) return afterBad_;
+        return {previous_, previous_, previousLogSalts_};
     }
-    // Whether the frame, after the bad one, commits a change: a commit frame that runs on
-    // from the frame before it, or any commit frame of the log's salts after a bad commit
-    // frame of the log's salts (that one was flushed before the change after it began, so
-    // neither a kill nor a power cut left it torn).
-    bool CommitsAfterBad(uint64_t index, const uint8_t* frame, bool logSalts) const {
-        if (!IsCommit(frame)) return false;
-        if (badCommit_ && logSalts) return true;
-        if (index != badIndex_ + 1) return RunsOn(frame, previous_);
-        return RunsOn(frame, afterBad_[0]) || RunsOn(frame, afterBad_[1]);
+    // Whether the frame belongs to the log, for the count of its torn tail: it carries the
+    // log's salts, or its checksum runs on from the frame before it, which carries them (its
+    // own salts changed), or its salts are zeros and it holds something (its header lost).
+    // Frames of zeros and those of an earlier generation do not.
+    bool OfTheLog(const uint8_t* frame, bool logSalts, const Before& before) const {
+        if (logSalts) return true;
+        if (SaltsZero(frame)) return !AllZeros(frame);
+        return RunsOnFromTheLog(frame, before);
+    }
+    bool RunsOnFromTheLog(const uint8_t* frame, const Before& before) const {
+        return before.logSalts && ChecksumRunsOn(frame, before);
+    }
+    // Whether the frame, right after a commit frame of the log that is not kept, is of the
+    // log: anything but a frame of other salts than the log's (zeros are not such salts)
+    // that does not run on from that commit frame, a leftover of an earlier generation.
+    bool Follows(const uint8_t* frame) const {
+        return HasLogSalts(frame) || SaltsZero(frame) || ChecksumRunsOn(frame, afterCommit_);
     }
 
-    void TakeInOrder(uint64_t index, const uint8_t* frame) {
+    // Why the frame at index, after the first bad one, shows damage; empty when it does not.
+    std::string WhyDamaged(uint64_t index, const uint8_t* frame, bool logSalts,
+                           const Before& before) const {
+        if (IsCommit(frame) && logSalts && BigEndian(frame) != 0 && ChecksumRunsOn(frame, before)) {
+            return Named(badIndex_) + " " + badFault_ +
+                   ", and a change committed after it follows in " + Named(index);
+        }
+        if (logSalts && otherSalts_) return OtherSaltsBefore(index) + " after it carries them";
+        if (commitBefore_ && Follows(frame)) return GoesOnAfterCommit(index);
+        return {};
+    }
+    static std::string Named(uint64_t index) { return "frame " + std::to_string(index + 1); }
+    std::string GoesOnAfterCommit(uint64_t index) const {
+        return Named(commitIndex_) + " " + commitFault_ +
+               ", and the log goes on after that commit frame, in " + Named(index);
+    }
+    std::string OtherSaltsBefore(uint64_t index) const {
+        return Named(otherIndex_) + " does not carry the log's salts, and " + Named(index);
+    }
+    bool Damaged(const std::string& why) {
+        check_.why = why;
+        check_.damaged = true;
+        return true;
+    }
+
+    // Takes a frame while every frame before it is valid; true when it is valid too.
+    bool TakeInOrder(uint64_t index, const uint8_t* frame) {
         const char* fault = Fault(frame, running_);
         if (fault == nullptr) {
             running_ = StoredChecksum(frame + 16);
@@ -225,21 +285,27 @@ class FrameCheck {
                 check_.kept = index + 1;
                 check_.tornFrames = 0;
             }
-            return;
+            return true;
         }
         bad_ = true;
         badIndex_ = index;
         badFault_ = fault;
-        badCommit_ = IsCommit(frame) && HasLogSalts(frame);
-        afterBad_[0] = StoredChecksum(frame + 16);
-        afterBad_[1] = Computed(frame, running_);
-        previous_ = afterBad_[0];
+        afterBad_ = {StoredChecksum(frame + 16), Computed(frame, running_), HasLogSalts(frame)};
+        return false;
+    }
+    // Notes whether the frame, which is not kept, commits a change of the log: a commit frame
+    // of the log's salts, or one whose checksum runs on from a frame of the log before it.
+    void NoteCommit(uint64_t index, const uint8_t* frame, bool logSalts, const Before& before) {
+        commitBefore_ = IsCommit(frame) && (logSalts || RunsOnFromTheLog(frame, before));
+        if (!commitBefore_) return;
+        commitIndex_ = index;
+        commitFault_ = Fault(frame, before.first);
+        afterCommit_ = {StoredChecksum(frame + 16), Computed(frame, before.first), true};
     }
 
-    void CountTorn(bool logSalts, uint64_t frames) {
-        if (tornEnded_ || frames == 0) return;
-        if (logSalts) {
-            check_.tornFrames += frames;
+    void CountTorn(bool ofTheLog) {
+        if (ofTheLog) {
+            ++check_.tornFrames;
         } else {
             tornEnded_ = true;
         }
@@ -250,12 +316,19 @@ class FrameCheck {
     Checksum running_;
     bool bad_ = false;
     uint64_t badIndex_ = 0;
-    std::string badFault_;
-    bool badCommit_ = false; // the bad frame is a commit frame of the log's salts
+    const char* badFault_ = nullptr;
     // The checksums the frame right after the bad one may run on from: the one the bad
     // frame stores and the one its bytes give.
-    Checksum afterBad_[2];
-    Checksum previous_; // the checksum stored in the frame before
+    Before afterBad_;
+    // The checksum stored in the frame before, and whether it carries the log's salts.
+    Checksum previous_;
+    bool previousLogSalts_ = true;
+    // The frame before is a commit frame of the log that is not kept: which, why, and the
+    // checksums a frame after it may run on from.
+    bool commitBefore_ = false;
+    uint64_t commitIndex_ = 0;
+    const char* commitFault_ = nullptr;
+    Before afterCommit_;
     // The first frame of other salts than the log's, when one came.
     bool otherSalts_ = false;
     uint64_t otherIndex_ = 0;
@@ -285,14 +358,18 @@ bool CheckWalFrames(uint64_t size, const WalRead& read, WalCheck& check,
     FrameStream frames(read, nextData, frameBytes, check.frames);
     FrameCheck taken(header, check);
     while (frames.Next()) {
-        if (frames.Zeros()) {
-            taken.TakeZeros(frames.Index(), frames.Run());
-        } else if (taken.Take(frames.Index(), frames.Frame())) {
-            return true;
-        }
+        const bool damaged = frames.Zeros() ? taken.TakeZeros(frames.Index())
+                                            : taken.Take(frames.Index(), frames.Frame());
+        if (damaged) return true;
     }
     if (frames.Failed()) return false;
-    taken.End((size - kHeaderBytes) % frameBytes);
+    // Of a frame cut short, its header up to the end of its salts is read.
+    const size_t partial = static_cast<size_t>((size - kHeaderBytes) % frameBytes);
+    uint8_t cut[kSaltsEnd] = {};
+    const size_t shown = std::min(partial, kSaltsEnd);
+    if (shown > 0 && !read(size - partial, shown, cut)) return false;
+    if (taken.End(check.frames, cut, partial)) return true;
+    check.pastKept = size > kHeaderBytes + check.kept * frameBytes;
     return true;
 }
 

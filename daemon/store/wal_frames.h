@@ -2,19 +2,28 @@
 // read before SQLite opens the store. SQLite takes a frame that fails its checksum for the
 // end of the log and drops it with every frame after it, so one changed byte in an early
 // frame would silently take back changes that were answered. This reader tells that apart
-// from what a kill leaves: a torn last frame, or frames of a change that has no commit
-// frame yet, are a torn tail, dropped as SQLite drops them; frames of other salts after the
-// end are the leftovers of an earlier generation of the log. A bad frame followed by a
-// whole commit frame of the log's own salts, which checks against the frame before it, is
-// damage: a change committed after it would be lost. The frame right after the bad one may
-// run on from either checksum of the bad frame, the one it stores or the one its bytes give,
-// since either may be the damaged part. A bad commit frame of the log's own salts followed by
-// any commit frame of those salts is damage, whatever that one runs on from: a commit is
-// flushed before the next change begins, so no kill or power cut leaves a commit frame torn
-// under a later one (a failing disk's block of zeros from its checksum on shows so). A frame
-// of the log's own salts after one of other salts is damage too: SQLite writes a log's
-// frames in order from its header on, so within one log nothing of its own salts follows a
-// leftover (a block of frames zeroed by a failing disk shows so).
+// from what a kill leaves by the log's order: the daemon flushes a change's frames before it
+// answers, so every byte after a commit frame was written after that change was answered
+// (the daemon writes a change's frames only at its commit, and a start empties a log that
+// holds anything after the frames SQLite keeps, so no frame of an earlier write lies after
+// one it writes), and only what follows the last commit frame SQLite keeps can be a torn write (a
+// torn last frame, the frames of a change that has no commit frame yet, a damaged commit frame that
+// ends the file). Frames of other salts after the end are the leftovers of an earlier
+// generation: SQLite's checkpoints start the log again from its header without shortening
+// the file. Damage, which stops the start:
+// - a bad frame followed by a whole commit frame of the log's salts that checks against the
+//   frame before it: a change committed after it would be lost. The frame right after the
+//   bad one may run on from either checksum of the bad frame, the one it stores or the one
+//   its bytes give, since either may be the damaged part;
+// - a commit frame of the log (its commit word not 0, the log's salts or a checksum that
+//   runs on) that is not kept, followed by anything of the log: a whole frame or a frame cut
+//   short, unless it carries other salts than the log's and does not run on from that
+//   commit frame (a leftover; salts of zeros are no salts). That commit was on disk before
+//   the next change began (a failing disk's block of zeros over a commit frame's checksum,
+//   or over its end and the next frame's header, shows so);
+// - a frame of the log's salts, whole or cut short, after one of other salts: SQLite writes a
+//   log's frames in order from its header on, so within one log nothing of its own salts
+//   follows a leftover (a block of frames zeroed by a failing disk shows so).
 //
 // The format is SQLite's documented one: a 32-byte header (magic 0x377f0682 or 0x377f0683,
 // which gives the checksums' byte order, the format version, the page size, the checkpoint
@@ -53,11 +62,18 @@ struct WalCheck {
     // commit frame among them.
     uint64_t frames = 0;
     uint64_t kept = 0;
-    // The torn tail SQLite drops: the frames of the log's own salts after the last kept one,
-    // up to the first frame of other salts, and their bytes with those of a frame cut short
-    // at the end when no such frame came before it.
+    // The torn tail SQLite drops: the frames of the log after the last kept one, up to the
+    // first that is not of the log (a frame of zeros, or of other salts that does not run on
+    // from the frame before it: a frame of the log's salts, or one whose salts changed, or
+    // whose header is zeros over a page that holds something, is of the log), and their
+    // bytes with those of a frame cut short at the end when no such frame came before it and
+    // it does not show other salts than the log's.
     uint64_t tornFrames = 0;
     uint64_t tornBytes = 0;
+    // Whether the file holds anything after the frames SQLite keeps (a torn tail, frames of
+    // an earlier generation, zeros): SQLite writes its next frames over them and leaves the
+    // rest after those, frames of the log's salts among them.
+    bool pastKept = false;
 };
 
 // Checks a log of size bytes read through read; false when its bytes cannot be read.

@@ -2,10 +2,12 @@
 // use it. One changed bit in a frame of the log a killed daemon left, with changes
 // committed after it, stops the start (SQLite would drop those changes unseen, and the
 // start-up repair would then move their folders to the trash): in a frame's page, in the
-// checksum stored in the frame before the last commit frame, a block of zeros over that
-// frame's header, and a sector of zeros over a commit frame's checksum with a commit frame
-// after it. A torn last frame is dropped as a kill leaves it, with a line in the
-// start log. A store file that is not a plain file (a named pipe, a link) is refused by
+// checksum stored in the frame before the last commit frame, and a block of zeros where a
+// disk zeroes it over a commit frame with anything of the log after it (the log's order
+// decides: every byte after a commit frame was written after that change was answered). A
+// torn last frame, a kill in the middle of a change, or the last commit frame's header
+// damaged with nothing after it, is dropped as a kill leaves it, with a line in the start
+// log. A store file that is not a plain file (a named pipe, a link) is refused by
 // name at once, and the file a link leads to is not changed, also for a daemon run as
 // another user than root. A change another program left unfinished in a rollback journal is
 // rolled back. Every refusal (damage, another program holding the store, a newer daemon's
@@ -239,11 +241,10 @@ TEST_F(TableStoreRefusalE2E, ADamagedStoredChecksumBeforeTheLastCommitFrameStops
 }
 
 // A failing disk's 4 KiB block of zeros over the header of the frame before the last commit
-// frame: that frame no longer carries the log's salts, and the commit frame after it runs on
-// from neither of its checksums, but SQLite never writes a frame of the log's salts after
-// one of other salts, so the start stops instead of dropping the last two changes. The
-// block starts in the frame before, the commit frame of the second install, and the
-// refusal names that frame, the first damaged one.
+// frame: the block starts in the frame before, the commit frame of the second install, which
+// was on disk before anything after it was written, so the log going on after that damaged
+// commit frame stops the start instead of dropping the last two changes. The refusal names
+// that frame, the first damaged one, and the frame after it.
 TEST_F(TableStoreRefusalE2E, AZeroedBlockBeforeTheLastCommitFrameStopsTheStart) {
     ASSERT_NO_FATAL_FAILURE(InstallExamplesAndKill());
     std::string log = ReadBytes(Companion("-wal"));
@@ -257,9 +258,9 @@ TEST_F(TableStoreRefusalE2E, AZeroedBlockBeforeTheLastCommitFrameStopsTheStart) 
     e2e::WriteFile(Companion("-wal"), log);
     ASSERT_NO_FATAL_FAILURE(ExpectRefused(
         LogDamaged("frame " + std::to_string(damaged - 1) +
-                   " does not match its checksum, and a change committed after it follows in "
-                   "frame " +
-                   std::to_string(frames.lastCommit)),
+                   " does not match its checksum, and the log goes on after that commit frame, "
+                   "in frame " +
+                   std::to_string(damaged)),
         MoveAsideAll()));
 }
 
@@ -292,9 +293,113 @@ TEST_F(TableStoreRefusalE2E, AZeroedSectorOverACommitFramesChecksumStopsTheStart
     log.replace(sector, 512, std::string(512, '\0'));
     e2e::WriteFile(Companion("-wal"), log);
     ASSERT_NO_FATAL_FAILURE(
-        ExpectRefused(LogDamaged("frame 63 does not match its checksum, and a "
-                                 "change committed after it follows in frame 64"),
+        ExpectRefused(LogDamaged("frame 63 does not match its checksum, and the log goes on "
+                                 "after that commit frame, in frame 64"),
                       MoveAsideAll()));
+}
+
+// The log's bytes with a failing disk's block of zeros of size bytes where the disk zeroes
+// it: the block, from a multiple of its size, that holds the byte at holding, up to the end.
+std::string ZeroedBlock(std::string log, size_t holding, size_t size) {
+    const size_t at = holding / size * size;
+    const size_t count = std::min(size, log.size() - at);
+    return log.replace(at, count, count, '\0');
+}
+
+// The log's order decides what is damage: every byte after a commit frame was written after
+// that change was answered. The three installs, then 57 changes of one frame each (the
+// keywords of one asset, "coal;0" to "coal;56", frames 7 to 63), then the install of a fourth
+// asset, whose first frame, frame 64, commits nothing: the daemon killed after that frame,
+// or in its header. With the store's 4 KiB pages frame 63's header ends a 512-byte sector.
+// A block a disk zeroes over commit frame 63's checksum, or over the end of commit frame 62
+// and the header of frame 63, with anything of the log after that commit frame, stops the
+// start with nothing changed; a kill alone, or the last commit frame's header zeroed or a
+// byte of its salts changed (no commit frame of the log any more, with nothing after it),
+// is a torn tail, dropped with its line in the start log, the changes before it kept.
+TEST_F(TableStoreRefusalE2E, TheLogsOrderDecidesWhatIsDamage) {
+    for (const char* example : kExamples)
+        ASSERT_NO_FATAL_FAILURE(Install(example));
+    for (int change = 0; LogFrames(ReadBytes(Companion("-wal"))).whole < 63; ++change) {
+        ASSERT_LT(change, 57);
+        install_.WriteFile("KeywordsDump.dat", std::string(kExampleKuids[0]) + " \"coal;" +
+                                                   std::to_string(change) + "\"\r\n");
+        const ToolResult result = install_.Run({"importkeywords"});
+        ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    }
+    const fs::path fourth = install_.FilesFolder() / "fourth";
+    e2e::WriteFile(fourth / "config.txt",
+                   "kuid <kuid:414100:7701>\nkind \"scenery\"\nusername \"Fourth\"\n");
+    const ToolResult installed = install_.Run({"installfrompath", fourth.string()});
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    ASSERT_NO_FATAL_FAILURE(Kill());
+    const std::string store = ReadBytes(Store());
+    const std::string log = ReadBytes(Companion("-wal"));
+    const std::string index = ReadBytes(Companion("-shm"));
+    const LogFrames frames(log);
+    ASSERT_GT(frames.whole, 64u);
+    ASSERT_NE(BigEndianWord(log, frames.At(62) + 4), 0u) << "frame 62 is a commit frame";
+    ASSERT_NE(BigEndianWord(log, frames.At(63) + 4), 0u) << "frame 63 is a commit frame";
+    ASSERT_EQ(BigEndianWord(log, frames.At(64) + 4), 0u) << "frame 64 commits nothing";
+    const size_t sector = frames.At(63) + 16;
+    ASSERT_EQ(sector % 512, 0u);
+
+    const std::string withFrame64 = log.substr(0, frames.At(65));
+    const std::string withCutFrame64 = log.substr(0, frames.At(64) + 24);
+    const std::string to63 = log.substr(0, frames.At(64));
+    const std::string goesOn = "frame 63 does not match its checksum, and the log goes on after "
+                               "that commit frame, in frame 64";
+    const std::string goesOnAfter62 = "frame 62 does not match its checksum, and the log goes on "
+                                      "after that commit frame, in frame 63";
+    std::string salts = to63;
+    salts[frames.At(63) + 13] ^= 0x08;
+    const struct {
+        const char* what;
+        std::string log;
+        std::string damage; // empty: the start drops a torn tail
+        const char* dropped = "";
+        const char* keywords = ""; // the last keywords kept
+    } cases[] = {
+        {"a kill after frame 64", withFrame64, "", "1 frame (4120 bytes)", "coal;56"},
+        {"a kill in frame 64's header", withCutFrame64, "", "a frame cut short (24 bytes)",
+         "coal;56"},
+        {"a sector over commit frame 63's checksum, frame 64 after it",
+         ZeroedBlock(withFrame64, sector, 512), goesOn},
+        {"a sector over commit frame 63's checksum, frame 64 cut short after it",
+         ZeroedBlock(withCutFrame64, sector, 512), goesOn + ", cut short"},
+        {"a sector over the end of commit frame 62 and frame 63's header",
+         ZeroedBlock(to63, frames.At(63), 512), goesOnAfter62},
+        {"1 KiB over the end of commit frame 62 and frame 63's header",
+         ZeroedBlock(to63, frames.At(63), 1024), goesOnAfter62},
+        {"4 KiB over the end of commit frame 62 and frame 63's header",
+         ZeroedBlock(to63, frames.At(63), 4096), goesOnAfter62},
+        {"the last commit frame's header zeroed",
+         std::string(to63).replace(frames.At(63), 24, 24, '\0'), "", "1 frame (4120 bytes)",
+         "coal;55"},
+        {"a byte of the last commit frame's salts", salts, "", "1 frame (4120 bytes)", "coal;55"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(install_.StopDaemon());
+        e2e::WriteFile(Store(), store);
+        e2e::WriteFile(Companion("-wal"), c.log);
+        e2e::WriteFile(Companion("-shm"), index);
+        fs::remove(UserData() / "kavdaemon.log");
+        if (!c.damage.empty()) {
+            ASSERT_NO_FATAL_FAILURE(ExpectRefused(LogDamaged(c.damage), MoveAsideAll()));
+            continue;
+        }
+        const ToolResult status = install_.Run({"status", kExampleKuids[0]});
+        EXPECT_EQ(status.exitCode, 0) << status.out << status.err;
+        EXPECT_NE(ReadBytes(UserData() / "kavdaemon.log")
+                      .find(" of the asset table ended in " + std::string(c.dropped) +
+                            " after its last committed change"),
+                  std::string::npos)
+            << ReadBytes(UserData() / "kavdaemon.log");
+        ASSERT_EQ(install_.Run({"backupkeywords"}).exitCode, 0);
+        EXPECT_NE(ReadBytes(install_.Root() / "KeywordsBackup.dat").find(c.keywords),
+                  std::string::npos)
+            << ReadBytes(install_.Root() / "KeywordsBackup.dat");
+    }
 }
 
 // A kill in the middle of an append leaves the last frame short: it is dropped, and the

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -90,12 +91,13 @@ std::string Flipped(std::string bytes, size_t at) {
     return bytes;
 }
 
-// The log with the frame that starts at at carrying the salts of an earlier generation.
+// The log with the frame that starts at at made one of an earlier generation: its salts,
+// and a checksum that runs on in that generation's frames, not in this one's.
 std::string WithOlderSalts(std::string log, size_t at) {
-    std::string salts;
-    PutBigEndian(salts, kOlderSalts.first);
-    PutBigEndian(salts, kOlderSalts.second);
-    return log.replace(at + 8, 8, salts);
+    std::string older;
+    for (uint32_t field : {kOlderSalts.first, kOlderSalts.second, 0x6b6c6d6eu, 0x1f2e3d4cu})
+        PutBigEndian(older, field);
+    return log.replace(at + 8, 16, older);
 }
 
 // Frames 3 and 4 with other salts: what an earlier generation of the log left after the
@@ -190,8 +192,42 @@ TEST(WalFrames, ADamagedFrameFollowedByACommittedChangeIsDamage) {
         {"the last frame's header alone", kLog.substr(0, FrameAt(4) + 24), 3, 2, "", 1, 560},
         {"the last frame's header cut short", kLog.substr(0, FrameAt(4) + 10), 3, 2, "", 1, 546},
         // Frames of a change with no commit frame after the damaged one.
-        {"a bit of frame 2, frame 4 cut away", Flipped(kLog, FrameAt(2) + 30).substr(0, FrameAt(4)),
-         3, 0, "", 3, 1608},
+        {"a bit of frame 3's page, frame 4 cut short",
+         Flipped(kLog, FrameAt(3) + 30).substr(0, FrameAt(4) + 100), 3, 2, "", 1, 636},
+        // A damaged commit frame of the log's salts with anything of the log after it: that
+        // commit was on disk before the next change began, so its change was answered.
+        {"a bit of commit frame 2's page, frame 4 cut away",
+         Flipped(kLog, FrameAt(2) + 30).substr(0, FrameAt(4)), 3, 0,
+         "frame 2 does not match its checksum, and the log goes on after that commit frame, in "
+         "frame 3"},
+        {"a bit of the last frame's page, then a frame cut short",
+         Flipped(kLog, FrameAt(4) + 24) + kFrame1.substr(0, 24), 4, 2,
+         "frame 4 does not match its checksum, and the log goes on after that commit frame, in "
+         "frame 5, cut short"},
+        {"a bit of the last frame's page, then a frame cut short before its salts",
+         Flipped(kLog, FrameAt(4) + 24) + kFrame1.substr(0, 10), 4, 2,
+         "frame 4 does not match its checksum, and the log goes on after that commit frame, in "
+         "frame 5, cut short"},
+        {"a bit of the last frame's page, then a frame of zeros",
+         WithZeroFrames(Flipped(kLog, FrameAt(4) + 24), 1), 5, 2,
+         "frame 4 does not match its checksum, and the log goes on after that commit frame, in "
+         "frame 5"},
+        {"the last frame's salts changed, then a frame of zeros",
+         WithZeroFrames(Flipped(kLog, FrameAt(4) + 9), 1), 5, 2,
+         "frame 4 does not carry the log's salts, and the log goes on after that commit frame, in "
+         "frame 5"},
+        // After it, a frame of an earlier generation is not of the log: the damaged commit
+        // frame ends the log, a torn tail.
+        {"a bit of the last frame's page, then a frame of an earlier generation",
+         Flipped(kLog, FrameAt(4) + 24) + WithOlderSalts(kFrame1, 0), 5, 2, "", 2, 1072},
+        {"a bit of the last frame's page, then a frame of an earlier generation cut short",
+         Flipped(kLog, FrameAt(4) + 24) + WithOlderSalts(kFrame1, 0).substr(0, 40), 4, 2, "", 2,
+         1072},
+        // The last commit frame's header zeroed, or a byte of its salts changed: it is no
+        // commit frame of the log any more, and nothing follows it; dropped, and counted.
+        {"the last frame's header zeroed", std::string(kLog).replace(FrameAt(4), 24, 24, '\0'), 4,
+         2, "", 2, 1072},
+        {"a byte of the last frame's salts", Flipped(kLog, FrameAt(4) + 9), 4, 2, "", 2, 1072},
         // Within one log SQLite writes no frame of its salts after a frame of other salts:
         // a frame zeroed (a failing disk's block) before a commit frame, which does not run
         // on from it, is damage, and so is any frame of the log's salts after leftovers.
@@ -213,8 +249,11 @@ TEST(WalFrames, ADamagedFrameFollowedByACommittedChangeIsDamage) {
         {"frames of zeros after the end", WithZeroFrames(kLog, 3), 7, 4, ""},
         {"frames of zeros after a torn tail", WithZeroFrames(kLog.substr(0, FrameAt(4)), 2), 5, 2,
          "", 1, 536},
-        {"frames of zeros, then a frame cut short", WithZeroFrames(kLog, 2) + kFrame1.substr(0, 40),
-         6, 4, ""},
+        {"frames of zeros, then a frame of an earlier generation cut short",
+         WithZeroFrames(kLog, 2) + WithOlderSalts(kFrame1, 0).substr(0, 40), 6, 4, ""},
+        {"frames of zeros, then a frame of the log's salts cut short",
+         WithZeroFrames(kLog, 2) + kFrame1.substr(0, 40), 6, 4,
+         "frame 5 does not carry the log's salts, and frame 7, cut short, carries them"},
         {"a bit of the header, with frames", Flipped(kLog, 17), 0, 0,
          "its header does not match its checksum"},
         {"another magic number, with frames", Flipped(kLog, 3), 0, 0,
@@ -236,22 +275,29 @@ TEST(WalFrames, ADamagedFrameFollowedByACommittedChangeIsDamage) {
     }
 }
 
-// The store's log with a failing disk's block of zeros (a 512-byte sector, 1 KiB, 4 KiB)
-// from the checksum stored in frame n on: the frame keeps its page number, its commit word
-// and its salts, and its checksum and the start of its page are zeros.
-std::string ZeroedFromChecksum(std::string log, int n, size_t block) {
-    return log.replace(FrameAt(n, kStoreFrameBytes) + 16, block, std::string(block, '\0'));
+// The log with a failing disk's block of zeros of size bytes (a 512-byte sector, 1 KiB,
+// 4 KiB) where the disk zeroes it: the block, from a multiple of its size, that holds the
+// byte at holding, up to the end of the file.
+std::string ZeroedBlock(std::string log, size_t holding, size_t size) {
+    const size_t at = holding / size * size;
+    const size_t count = std::min(size, log.size() - at);
+    return log.replace(at, count, count, '\0');
 }
 
-// A block of zeros from a frame's checksum on leaves a frame that runs on from neither its
-// stored checksum nor the one its bytes give. Over a commit frame followed by a commit frame
-// of the log's salts it is damage: that commit was on disk before the next change began, so
-// neither a kill nor a power cut leaves it torn. Over a frame of a change whose commit frame
-// follows it is what a power cut in the middle of that change's flush leaves, a torn tail,
-// and so over the last commit frame or before leftovers of an earlier generation.
-TEST(WalFrames, AZeroedBlockOverACommitFramesChecksumBeforeACommitIsDamage) {
-    const std::string beforeFrame4 = kStoreLog.substr(0, FrameAt(4, kStoreFrameBytes));
-    const std::string leftoverFrame4 = WithOlderSalts(kStoreLog, FrameAt(4, kStoreFrameBytes));
+// The store's 4 KiB pages make frames of 4,120 bytes, so a block a disk zeroes over a
+// frame's header also takes the end of the frame before it. Over the end of a commit frame
+// and the header of the frame after it, or over the end of the last commit frame with a
+// frame cut short after it, it is damage: that commit was on disk before anything after it
+// was written, so its change was answered. Over the end of the last commit frame and nothing
+// after it, or over the header of a commit frame (no commit frame any more) after a frame of
+// its own change, it is what a power cut in the middle of that change's flush leaves, a torn
+// tail. Over the header of a commit frame with a commit frame after it, that one follows a
+// frame of other salts.
+TEST(WalFrames, ABlockZeroedWhereADiskZeroesItIsDamageOnceTheLogGoesOnAfterACommitFrame) {
+    const auto at = [](int n) { return FrameAt(n, kStoreFrameBytes); };
+    const std::string cutAfter = kStoreLog + Frame(3, 0, 0xa5, 0, 0, kStorePageSize).substr(0, 24);
+    const std::string beforeFrame4 = kStoreLog.substr(0, at(4));
+    const std::string leftoverFrame4 = WithOlderSalts(kStoreLog, at(4));
     for (const size_t block : {512, 1024, 4096}) {
         const struct {
             const char* what;
@@ -259,27 +305,159 @@ TEST(WalFrames, AZeroedBlockOverACommitFramesChecksumBeforeACommitIsDamage) {
             uint64_t kept;
             const char* damage; // empty: not damaged
             uint64_t tornFrames = 0;
+            uint64_t tornBytes = 0;
         } cases[] = {
-            {"the commit frame before the last one", ZeroedFromChecksum(kStoreLog, 3, block), 1,
-             "frame 3 does not match its checksum, and a change committed after it follows in "
-             "frame 4"},
-            {"the frame before the last commit frame, of the same change",
-             ZeroedFromChecksum(beforeFrame4, 2, block), 1, "", 2},
-            {"the last commit frame", ZeroedFromChecksum(kStoreLog, 4, block), 3, "", 1},
-            {"a commit frame before a commit frame of an earlier generation",
-             ZeroedFromChecksum(leftoverFrame4, 3, block), 1, "", 2},
+            {"the end of commit frame 3 and the last commit frame's header",
+             ZeroedBlock(kStoreLog, at(4), block), 1,
+             "frame 3 does not match its checksum, and the log goes on after that commit frame, "
+             "in frame 4"},
+            {"the end of the last commit frame, a frame cut short after it",
+             ZeroedBlock(cutAfter, at(5) - 1, block), 3,
+             "frame 4 does not match its checksum, and the log goes on after that commit frame, "
+             "in frame 5, cut short"},
+            {"the end of the last commit frame", ZeroedBlock(kStoreLog, at(5) - 1, block), 3, "", 1,
+             kStoreFrameBytes},
+            {"the end of frame 2 and the header of commit frame 3, the last commit frame after it",
+             ZeroedBlock(kStoreLog, at(3) + 16, block), 1,
+             "frame 3 does not carry the log's salts, and frame 4 after it carries them"},
+            {"the end of frame 2 and the header of commit frame 3, the last frame",
+             ZeroedBlock(beforeFrame4, at(3) + 16, block), 1, "", 2, 2 * kStoreFrameBytes},
+            {"the end of frame 2 and the header of commit frame 3, a frame of an earlier "
+             "generation after it",
+             ZeroedBlock(leftoverFrame4, at(3) + 16, block), 1, "", 2, 2 * kStoreFrameBytes},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", a block of " + std::to_string(block));
             const WalCheck check = Check(c.log);
             EXPECT_EQ(check.damaged, *c.damage != '\0');
             EXPECT_EQ(check.why, c.damage);
-            EXPECT_EQ(check.frames, c.log.size() / kStoreFrameBytes);
+            EXPECT_EQ(check.frames, (c.log.size() - kHeaderBytes) / kStoreFrameBytes);
             EXPECT_EQ(check.kept, c.kept);
             if (check.damaged) continue;
             EXPECT_EQ(check.tornFrames, c.tornFrames);
-            EXPECT_EQ(check.tornBytes, c.tornFrames * kStoreFrameBytes);
+            EXPECT_EQ(check.tornBytes, c.tornBytes);
         }
+    }
+}
+
+// A log SQLite wrote: a table made in frames 1 and 2, then a row a change, each change of
+// one frame, its commit, and a change of three frames, cut as a kill cuts it. With the
+// store's 4 KiB pages, frame 63's header ends a 512-byte sector: a sector zeroed over its
+// checksum leaves its page number, commit word and salts, and whatever the log holds after
+// that commit frame (a frame of the change after it, or the first bytes of one) makes it
+// damage. The last commit frame with its header zeroed, or with a byte of its salts changed,
+// is no commit frame of the log any more: nothing follows it, and it is dropped as a torn
+// tail, counted.
+TEST(WalFrames, ASectorZeroedOverTheChecksumOfACommitFrameOfALogSQLiteWrote) {
+    TempFolder folder;
+    const std::string path = folder.Path("t.db");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+    for (const char* sql :
+         {"PRAGMA journal_mode = WAL", "PRAGMA wal_autocheckpoint = 0", "CREATE TABLE t(x)"})
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    for (int row = 0; row < 61; ++row)
+        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO t VALUES(zeroblob(5000))", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+    const std::string log = folder.ReadFile("t.db-wal");
+    const auto at = [](int n) { return FrameAt(n, kStoreFrameBytes); };
+    ASSERT_EQ(log.size(), at(67));
+    for (int n = 2; n <= 63; ++n)
+        ASSERT_NE(log.compare(at(n) + 4, 4, std::string(4, '\0')), 0) << "frame " << n;
+    ASSERT_EQ(log.compare(at(64) + 4, 4, std::string(4, '\0')), 0);
+
+    const size_t sector = at(63) + 16;
+    ASSERT_EQ(sector % 512, 0u);
+    const std::string withFrame64 = log.substr(0, at(65));
+    const std::string withCutFrame64 = log.substr(0, at(64) + 24);
+    const std::string to63 = log.substr(0, at(64));
+    const std::string goesOn = "frame 63 does not match its checksum, and the log goes on after "
+                               "that commit frame, in frame 64";
+    const struct {
+        const char* what;
+        std::string log;
+        uint64_t kept;
+        std::string damage; // empty: not damaged
+        uint64_t tornFrames = 0;
+        uint64_t tornBytes = 0;
+    } cases[] = {
+        {"a change cut after its first frame", withFrame64, 63, "", 1, kStoreFrameBytes},
+        {"the sector over frame 63's checksum, a frame after it",
+         ZeroedBlock(withFrame64, sector, 512), 62, goesOn},
+        {"a change cut in its first frame's header", withCutFrame64, 63, "", 0, 24},
+        {"the sector over frame 63's checksum, a frame cut short after it",
+         ZeroedBlock(withCutFrame64, sector, 512), 62, goesOn + ", cut short"},
+        {"the last commit frame's header zeroed", std::string(to63).replace(at(63), 24, 24, '\0'),
+         62, "", 1, kStoreFrameBytes},
+        {"a byte of the last commit frame's salts", Flipped(to63, at(63) + 12), 62, "", 1,
+         kStoreFrameBytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WalCheck check = Check(c.log);
+        EXPECT_EQ(check.why, c.damage);
+        EXPECT_EQ(check.kept, c.kept);
+        if (check.damaged) continue;
+        EXPECT_EQ(check.tornFrames, c.tornFrames);
+        EXPECT_EQ(check.tornBytes, c.tornBytes);
+    }
+}
+
+// A log SQLite started again after a checkpoint, over the frames of the generation before:
+// those frames run on from each other and hold commit frames, but none is of the log. Its
+// one change, its commit frame damaged, is a torn tail: the leftovers after it do not follow
+// it, and are not counted.
+TEST(WalFrames, TheFramesOfAnEarlierGenerationAreNeverOfTheLog) {
+    TempFolder folder;
+    const std::string path = folder.Path("t.db");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+    for (const char* sql :
+         {"PRAGMA journal_mode = WAL", "PRAGMA wal_autocheckpoint = 0", "CREATE TABLE t(x)",
+          "INSERT INTO t VALUES(zeroblob(5000))", "INSERT INTO t VALUES(zeroblob(5000))",
+          "PRAGMA wal_checkpoint", "INSERT INTO t VALUES(1)"})
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+    const std::string log = folder.ReadFile("t.db-wal");
+    const auto at = [](int n) { return FrameAt(n, kStoreFrameBytes); };
+    ASSERT_GE(log.size(), at(6));
+    ASSERT_NE(log.compare(at(1) + 4, 4, std::string(4, '\0')), 0) << "one change of one frame";
+    ASSERT_NE(log.compare(at(2) + 8, 8, log, 16, 8), 0) << "the earlier generation after it";
+
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "its commit frame damaged" : "whole");
+        const WalCheck check = Check(damaged ? Flipped(log, at(2) - 1) : log);
+        EXPECT_FALSE(check.damaged) << check.why;
+        EXPECT_EQ(check.kept, damaged ? 0u : 1u);
+        EXPECT_EQ(check.tornFrames, damaged ? 1u : 0u);
+        EXPECT_TRUE(check.pastKept);
+    }
+}
+
+// Whether anything lies after the frames SQLite keeps, which the start empties.
+TEST(WalFrames, WhatLiesAfterTheKeptFramesIsTold) {
+    const struct {
+        const char* what;
+        std::string log;
+        bool pastKept;
+    } cases[] = {
+        {"whole", kLog, false},
+        {"a header alone", kHeader, false},
+        {"a torn tail", kLog.substr(0, FrameAt(4)), true},
+        {"the last frame cut short", kLog.substr(0, kLog.size() - 1), true},
+        {"frames of an earlier generation", WithLeftovers(), true},
+        {"frames of zeros", WithZeroFrames(kLog, 1), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WalCheck check = Check(c.log);
+        EXPECT_FALSE(check.damaged) << check.why;
+        EXPECT_EQ(check.pastKept, c.pastKept);
     }
 }
 
