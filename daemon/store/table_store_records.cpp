@@ -213,13 +213,19 @@ bool PutLocalDataRows(sqlite3* db, const AssetRecord& record, std::string& error
     return true;
 }
 
-// The record's config keywords row, replaced whole: none when they are not known.
+// The record's config keywords row: none when they are not known. A row that holds them
+// already is left as it is, so a change of the record alone (its keywords imported, say)
+// writes no page of this table: one frame of the log, as before the table was added.
 bool PutConfigKeywordsRow(sqlite3* db, const AssetRecord& record, std::string& error) {
-    SqliteStatement clear(db, "DELETE FROM config_keywords WHERE kuid = ?1");
-    clear.BindBlob(1, KUIDBytes(record.kuid));
-    if (!clear.Run()) return Failed(db, "store the config's keywords", error);
-    if (!record.configKeywords) return true;
-    SqliteStatement put(db, "INSERT INTO config_keywords(kuid, keywords, sum) VALUES(?1, ?2, ?3)");
+    if (!record.configKeywords) {
+        SqliteStatement clear(db, "DELETE FROM config_keywords WHERE kuid = ?1");
+        clear.BindBlob(1, KUIDBytes(record.kuid));
+        return clear.Run() || Failed(db, "store the config's keywords", error);
+    }
+    SqliteStatement put(db, "INSERT INTO config_keywords(kuid, keywords, sum) VALUES(?1, ?2, ?3) "
+                            "ON CONFLICT(kuid) DO UPDATE SET keywords = excluded.keywords, "
+                            "sum = excluded.sum WHERE keywords IS NOT excluded.keywords OR "
+                            "sum IS NOT excluded.sum");
     put.BindBlob(1, KUIDBytes(record.kuid));
     put.BindBlob(2, *record.configKeywords);
     put.BindSum(3);

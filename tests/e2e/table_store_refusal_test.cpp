@@ -238,29 +238,31 @@ TEST_F(TableStoreRefusalE2E, ADamagedStoredChecksumBeforeTheLastCommitFrameStops
         EXPECT_TRUE(fs::exists(UserData() / "local" / folder / "config.txt")) << folder;
 }
 
-// A failing disk's 4 KiB block of zeros over the header of the frame before the last commit
-// frame: that frame no longer carries the log's salts, and the commit frame after it runs on
-// from neither of its checksums, but SQLite never writes a frame of the log's salts after
-// one of other salts, so the start stops instead of dropping the last two changes. The
-// block starts in the frame before, the commit frame of the second install, and the
-// refusal names that frame, the first damaged one.
+// A failing disk's 4 KiB block of zeros over the header of the first frame of the last
+// change (the third install: its record, the record's index and its config's keywords): the
+// block starts in the frame before, the commit frame of the second install, which no longer
+// matches its checksum, and the frame it zeroes no longer carries the log's salts; the frame
+// after that carries them, but SQLite never writes a frame of the log's salts after one of
+// other salts, so the start stops instead of dropping the last two changes.
 TEST_F(TableStoreRefusalE2E, AZeroedBlockBeforeTheLastCommitFrameStopsTheStart) {
     ASSERT_NO_FATAL_FAILURE(InstallExamplesAndKill());
     std::string log = ReadBytes(Companion("-wal"));
     const LogFrames frames(log);
     ASSERT_GE(frames.lastCommit, 3u);
-    const size_t damaged = frames.lastCommit - 1;
+    size_t damaged = frames.lastCommit - 1;
+    while (damaged > 1 && BigEndianWord(log, frames.At(damaged - 1) + 4) == 0)
+        --damaged;
+    ASSERT_GT(damaged, 1u) << "a commit frame before the last change";
     const size_t block = (frames.At(damaged) + 8) / 4096 * 4096;
     ASSERT_LT(block, frames.At(damaged));
-    ASSERT_NE(BigEndianWord(log, frames.At(damaged - 1) + 4), 0u) << "a commit frame before";
     log.replace(block, 4096, std::string(4096, '\0'));
     e2e::WriteFile(Companion("-wal"), log);
-    ASSERT_NO_FATAL_FAILURE(ExpectRefused(
-        LogDamaged("frame " + std::to_string(damaged - 1) +
-                   " does not match its checksum, and a change committed after it follows in "
-                   "frame " +
-                   std::to_string(frames.lastCommit)),
-        MoveAsideAll()));
+    ASSERT_LT(damaged + 1, frames.lastCommit) << "a frame of the last change after the first";
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectRefused(LogDamaged("frame " + std::to_string(damaged) +
+                                 " does not carry the log's salts, and frame " +
+                                 std::to_string(damaged + 1) + " after it carries them"),
+                      MoveAsideAll()));
 }
 
 // A failing disk's 512-byte sector of zeros where the checksum stored in a commit frame
