@@ -45,6 +45,7 @@ bool RecordFrom(FuzzedDataProvider& provider, AssetRecord& record) {
     for (std::string* text : {&record.name, &record.category, &record.region, &record.era,
                               &record.keywords, &record.description})
         *text = Text(provider);
+    if (provider.ConsumeBool()) record.configKeywords = Text(provider);
     record.author = provider.ConsumeIntegral<int32_t>();
     const uint32_t bits = provider.ConsumeIntegral<uint32_t>();
     std::memcpy(&record.build, &bits, sizeof bits);
@@ -76,10 +77,11 @@ void RequireSame(const AssetRecord& read, const AssetRecord& stored) {
                 read.folder == stored.folder && read.editing == stored.editing &&
                 read.name == stored.name && read.category == stored.category &&
                 read.region == stored.region && read.era == stored.era &&
-                read.keywords == stored.keywords && read.description == stored.description &&
-                read.author == stored.author && Bits(read.build) == Bits(stored.build) &&
-                read.rating == stored.rating && read.parent == stored.parent &&
-                read.dependencies == stored.dependencies && read.obsoletes == stored.obsoletes &&
+                read.keywords == stored.keywords && read.configKeywords == stored.configKeywords &&
+                read.description == stored.description && read.author == stored.author &&
+                Bits(read.build) == Bits(stored.build) && read.rating == stored.rating &&
+                read.parent == stored.parent && read.dependencies == stored.dependencies &&
+                read.obsoletes == stored.obsoletes &&
                 read.localData.size() == stored.localData.size();
     same = same && read.flags[0] == stored.flags[0] &&
            read.flags[1] == (stored.flags[1] & ~kComputedFlags) &&

@@ -6,6 +6,7 @@
 
 #include "daemon/assets/asset_category.h"
 #include "daemon/assets/folder_config.h"
+#include "daemon/assets/keyword_rule.h"
 #include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/kill_point.h"
 #include "daemon/folders/start_log.h"
@@ -49,17 +50,13 @@ void ReadAssetConfig(const ACSChunkRef& config, AssetRecord& record) {
     record.region = SoupText(config, "category-region");
     record.era = SoupText(config, "category-era");
     record.keywords = SoupText(config, kKeywordTag);
+    record.configKeywords = record.keywords;
     record.description = SoupText(config, "description");
     record.author = config.GetNamedTagAsInt(Kiv::PString("author"), record.kuid.userId);
     record.build = config.GetNamedTagAsFloat(Kiv::PString("kodrin-build"), 0.0f);
     record.dependencies = KUIDsOf(config.GetNamedSoup(Kiv::PString("kuid-table")));
     record.obsoletes = KUIDsOf(config.GetNamedSoup(Kiv::PString("obsolete-table")));
     record.parent = config.GetNamedTagAsKUID(Kiv::PString("parent"), KUID::Null());
-}
-
-std::string KeptKeywords(const std::string& held, const std::string& before,
-                         const std::string& now) {
-    return now == before ? held : now;
 }
 
 AssetTable::AssetTable(fs::path installation) : installation_(std::move(installation)) {}
@@ -171,8 +168,8 @@ bool AssetTable::Install(const fs::path& staged, const std::string& name, bool r
 
 // An installed asset of the KUID is set aside before the new record is saved, and goes to
 // the trash by the steps saved with it (asset_table_trash.cpp); the new folder's placement
-// from staged is recorded with that, so an undo gives it up. Keywords the database was
-// given stay, as a commit keeps them, unless the new config changes its own.
+// from staged is recorded with that, so an undo gives it up. The keywords follow the one
+// rule (keyword_rule.h), and a warning names those the database was given that gave way.
 bool AssetTable::AddLocked(AssetRecord record, const fs::path* staged, fs::path* keptEdits,
                            std::string& error, AssetWarnings* warnings) {
     const KUID kuid = record.kuid;
@@ -180,14 +177,14 @@ bool AssetTable::AddLocked(AssetRecord record, const fs::path* staged, fs::path*
     FolderSteps moves;
     FolderSteps owed;
     std::string linkNote;
+    std::string keywordsNote;
     if (const AssetRecord* installed = FindLocked(kuid)) {
         if (ArchivingLocked(kuid)) {
             error = kBeingArchivedText;
             return false;
         }
-        record.keywords = KeptKeywords(
-            installed->keywords,
-            SoupText(LoadFolderConfig(FolderOf(*installed, false)), kKeywordTag), record.keywords);
+        keywordsNote =
+            FollowConfigKeywords(installed->keywords, ConfigKeywordsLocked(*installed), record);
         linkNote = EditLinkNote(*installed);
         const fs::path placed = UserData() / kLocal / record.folder;
         if (!SetAsideLocked(*installed, "install-over", staged, placed, moves, error)) return false;
@@ -209,7 +206,9 @@ bool AssetTable::AddLocked(AssetRecord record, const fs::path* staged, fs::path*
     KillPoint("install-over-saved");
     const fs::path kept = KeptEditsOf(replaced.record.front(), FinishStepsLocked(owed, warnings));
     if (keptEdits) *keptEdits = kept;
-    if (warnings && !linkNote.empty()) warnings->push_back({kuid, linkNote});
+    if (!warnings) return true;
+    for (const std::string& note : {linkNote, keywordsNote})
+        if (!note.empty()) warnings->push_back({kuid, note});
     return true;
 }
 

@@ -304,9 +304,12 @@ class AssetTable {
     // Repair steps (asset_table_repair.cpp).
     void RepairRecordLocked(const KUID& kuid, std::vector<Repair>& repairs);
     // The record of an installed asset brought back from the trash follows that copy: its
-    // config (the keywords by the rule of KeptKeywords), and when it is an earlier copy, the
-    // flags an install of it gives.
-    void FollowCopyLocked(const ACSChunkRef& config, bool earlier, AssetRecord& record);
+    // config (the keywords by the one rule, daemon/assets/keyword_rule.h), and when it is an
+    // earlier copy, the flags an install of it gives. Answers the rule's warning when keywords
+    // the database was given gave way, else empty.
+    std::string FollowCopyLocked(const ACSChunkRef& config, bool earlier, AssetRecord& record);
+    // The keywords the record's config gave before it takes another (asset_table_keywords.cpp).
+    std::optional<std::string> ConfigKeywordsLocked(const AssetRecord& record) const;
     void RestoreFromTrashLocked(AssetRecord& record, const std::filesystem::path& found,
                                 const std::filesystem::path& missing, const ACSChunkRef* config,
                                 bool earlier, std::vector<Repair>& repairs);
@@ -462,12 +465,6 @@ class AssetTable {
 // Reads the asset fields of a config soup into record (KUID, names, categories, keywords,
 // author, build, description, dependency and obsolete tables).
 void ReadAssetConfig(const ACSChunkRef& config, AssetRecord& record);
-// The keywords a record keeps when it takes a new config, the one rule of an install over the
-// asset, a commit and a repair: those it holds (which the database may have been given:
-// importkeywords) unless the new config's own (now) differ from those of the config it
-// followed before.
-std::string KeptKeywords(const std::string& held, const std::string& before,
-                         const std::string& now);
 // What a record that followed a copy took from it, by the fields that changed from before:
 // "the asset now has that copy's name and flags", or "the asset's record already matched
 // that copy" when none did.

@@ -5,12 +5,12 @@
 #include "daemon/assets/asset_table.h"
 #include "daemon/assets/commit_config.h"
 #include "daemon/assets/folder_config.h"
+#include "daemon/assets/keyword_rule.h"
 #include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/folder_move.h"
 #include "daemon/folders/kill_point.h"
 #include "daemon/folders/trash_policy.h"
-#include "daemon/store/soup_text.h"
 #include "foundation/files/flush_path.h"
 #include "foundation/soup/asset_config_file.h"
 
@@ -158,8 +158,7 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why, AssetWarnings* warni
     const ACSChunkRef config = ReadCommitConfig(copy, kuid, record->name, error);
     if (config.IsNull()) return Refuse(why, "Cannot commit the asset: " + error + ".");
     const fs::path aside = WithEnding(target, kReplacedEnding);
-    const std::string keywordsBefore =
-        installed ? SoupText(LoadFolderConfig(target), kKeywordTag) : "";
+    const std::optional<std::string> keywordsBefore = ConfigKeywordsLocked(*record);
     const std::string failure = "Cannot commit the asset: ";
     if (!ClearLeftoverLocked(aside, aside.filename().string(), error) ||
         (!installed && !ClearLeftoverLocked(target, target.filename().string(), error)))
@@ -175,9 +174,9 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why, AssetWarnings* warni
     const AssetRecord before = *record;
     ReadAssetConfig(config, *record);
     record->kuid = before.kuid;
-    // Keywords the database was given (importkeywords) stay unless the edit changed the
-    // config's own.
-    record->keywords = KeptKeywords(before.keywords, keywordsBefore, record->keywords);
+    // The keywords follow the one rule (keyword_rule.h): those the database was given stay
+    // unless the edit changed the config's own.
+    const std::string keywordsNote = FollowConfigKeywords(before.keywords, keywordsBefore, *record);
     record->location = kLocal;
     record->editing = false;
     record->flags[0] |= kFlagInstalled | kFlagLocallyModified;
@@ -195,6 +194,7 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why, AssetWarnings* warni
     KillPoint("commit-saved");
     TrackLocked(*record);
     FinishStepsLocked(owed, warnings);
+    if (warnings && !keywordsNote.empty()) warnings->push_back({kuid, keywordsNote});
     return true;
 }
 
@@ -264,6 +264,7 @@ KUID AssetTable::Create(const KUID& kuid, const std::string& name, std::string* 
     record.folder = AssetFolderName(assigned);
     record.editing = true;
     record.name = name;
+    record.configKeywords = std::string(); // its stub config gives none
     record.author = assigned.userId;
     record.flags[1] |= kFlagOpenForEdit;
     bool saved = false;

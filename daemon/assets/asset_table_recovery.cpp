@@ -138,11 +138,10 @@ void AssetTable::AdoptUnnamedLocked(const fs::path& folder, const std::string& l
 }
 
 // The record moves to the folder, whose config it follows, as a repair follows a copy it
-// takes back: flags as an install gives them, open for editing only when an edit copy lies
-// under the folder's name. Its keywords stay: those the database was given (importkeywords)
-// are kept as an install over the asset keeps them, and the config that tells whether the
-// folder's own changed lay in the folder that is missing. The line names the asset as the
-// folder holds it, and what the record took from it.
+// takes back: flags as an install gives them, its keywords by the one rule (keyword_rule.h),
+// open for editing only when an edit copy lies under the folder's name. The line names the
+// asset as the folder holds it, and what the record took from it; a line of its own names
+// the keywords the database was given that gave way.
 bool AssetTable::TakeFolderLocked(const KUID& kuid, const fs::path& entry,
                                   std::vector<std::string>& changes) {
     const ACSChunkRef config = LoadFolderConfig(entry);
@@ -150,9 +149,8 @@ bool AssetTable::TakeFolderLocked(const KUID& kuid, const fs::path& entry,
     ParkLocked(kuid, parked);
     AssetRecord& record = parked.record.front();
     const AssetRecord before = record;
+    const std::string keywordsNote = FollowCopyLocked(config, true, record);
     record.folder = entry.filename().string();
-    FollowCopyLocked(config, true, record);
-    record.keywords = before.keywords;
     record.editing = PathExists(UserData() / kEditing / record.folder);
     record.flags[1] = static_cast<uint8_t>((record.flags[1] & ~kFlagOpenForEdit) |
                                            (record.editing ? kFlagOpenForEdit : 0));
@@ -164,6 +162,7 @@ bool AssetTable::TakeFolderLocked(const KUID& kuid, const fs::path& entry,
                                 ", whose folder " + FolderOf(before, false).string() +
                                 " is missing: the asset takes it, the copy installed last; " +
                                 FollowedCopyText(before, taken));
+        if (!keywordsNote.empty()) NoteLocked(changes, Named(taken) + ": " + keywordsNote);
         return true;
     }
     ParkLocked(kuid, parked);

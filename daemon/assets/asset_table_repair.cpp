@@ -10,6 +10,7 @@
 
 #include "daemon/assets/asset_table.h"
 #include "daemon/assets/folder_config.h"
+#include "daemon/assets/keyword_rule.h"
 #include "daemon/folders/asset_table_names.h"
 #include "daemon/folders/daemon_log.h"
 #include "daemon/folders/file_system.h"
@@ -132,21 +133,23 @@ std::string FollowedCopyText(const AssetRecord& before, const AssetRecord& after
 // The record of an installed asset follows the copy brought back: what its config says, and
 // the flags an install of it would give (installed, not changed here, not found faulty),
 // since nothing is known of that copy but its content. A folder of a change cut short is
-// the record's own: only what its config says is read again. The keywords follow the rule
-// of an install over the asset (KeptKeywords), whose earlier config lay in the missing
-// folder. A folder set aside by a change cut short is that folder, so the record's keywords
-// stay; of an earlier copy, the record's keywords are all that is known of that config, so
-// a copy that gives no keywords keeps them, and one that gives its own takes those.
-void AssetTable::FollowCopyLocked(const ACSChunkRef& config, bool earlier, AssetRecord& record) {
+// the record's own: only what its config says is read again. The keywords follow the one
+// rule (keyword_rule.h), compared with those of the config the record took before, which lay
+// in the missing folder: the folder a change set aside, or an earlier copy whose config gives
+// the same keywords, leaves the record's as they are.
+std::string AssetTable::FollowCopyLocked(const ACSChunkRef& config, bool earlier,
+                                         AssetRecord& record) {
     const KUID kuid = record.kuid;
     const std::string held = record.keywords;
+    const std::optional<std::string> before = ConfigKeywordsLocked(record);
     ReadAssetConfig(config, record);
     record.kuid = kuid;
-    if (!earlier || record.keywords.empty()) record.keywords = held;
-    if (!earlier) return;
+    const std::string keywordsNote = FollowConfigKeywords(held, before, record);
+    if (!earlier) return keywordsNote;
     record.flags[0] =
         static_cast<uint8_t>((record.flags[0] & ~kFlagLocallyModified) | kFlagInstalled);
     record.flags[1] &= static_cast<uint8_t>(~kFlagFaulty);
+    return keywordsNote;
 }
 
 std::vector<AssetTable::Repair> AssetTable::RepairFolders() {
@@ -251,7 +254,7 @@ void AssetTable::RestoreFromTrashLocked(AssetRecord& record, const fs::path& fou
         return;
     }
     const AssetRecord before = record;
-    if (config) FollowCopyLocked(*config, earlier, record);
+    const std::string keywordsNote = config ? FollowCopyLocked(*config, earlier, record) : "";
     if (!SaveRecordLocked(record, error, &steps)) {
         record = before;
         repairs.push_back({kuid, true, TableFailure(error)});
@@ -272,6 +275,7 @@ void AssetTable::RestoreFromTrashLocked(AssetRecord& record, const fs::path& fou
         }
         TrackLocked(record);
         repairs.push_back({kuid, false, {}});
+        if (!keywordsNote.empty()) repairs.push_back({kuid, false, keywordsNote});
         for (AssetWarning& warning : report.owed)
             repairs.push_back({warning.kuid, false, std::move(warning.text), true});
         return;

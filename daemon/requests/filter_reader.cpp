@@ -2,11 +2,12 @@
 // counter. Matching of texts ignores ASCII case. The category condition is a category
 // pattern (";" list, "|" alternatives, "-" inverts a term), judged by the program's one
 // category matcher on both texts lower-cased; the other list conditions (eras, keywords,
-// regions) hold when they share a token separated by ';' or ','. Evaluation has three values:
-// a condition the daemon does not judge is unknown and drops out of its group, so that
-// it never decides a match, not even under a negate byte.
+// regions) hold when they share a token of their lists (KeywordTokens). Evaluation has
+// three values: a condition the daemon does not judge is unknown and drops out of its group,
+// so that it never decides a match, not even under a negate byte.
 #include "daemon/requests/filter_reader.h"
 
+#include "daemon/assets/keyword_rule.h"
 #include "engine/ascii.h"
 #include "foundation/text/category_pattern.h"
 
@@ -128,23 +129,9 @@ std::string Lower(std::string text) {
 }
 
 std::vector<std::string> Tokens(const std::string& text) {
-    std::vector<std::string> tokens;
-    std::string token;
-    auto flush = [&] {
-        const size_t first = token.find_first_not_of(" \t");
-        if (first != std::string::npos) {
-            tokens.push_back(Lower(token.substr(first, token.find_last_not_of(" \t") - first + 1)));
-        }
-        token.clear();
-    };
-    for (char c : text) {
-        if (c == ';' || c == ',') {
-            flush();
-        } else {
-            token += c;
-        }
-    }
-    flush();
+    std::vector<std::string> tokens = KeywordTokens(text);
+    for (std::string& token : tokens)
+        token = Lower(token);
     return tokens;
 }
 

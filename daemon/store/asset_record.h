@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@ struct AssetRecord {
     std::string category; // the category code of its kind and class (asset_category.h)
     std::string region;
     std::string era;
-    std::string keywords;
+    std::string keywords; // the asset's, which the database may have been given (importkeywords)
+    // The keywords of the config the record last took (its category-keyword), by which the
+    // one keyword rule (daemon/assets/keyword_rule.h) tells a config's change of its own
+    // keywords; none for a record an earlier table kept without them.
+    std::optional<std::string> configKeywords;
     std::string description;
     int32_t author = 0;
     float build = 0.0f;

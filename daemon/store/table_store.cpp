@@ -72,9 +72,10 @@ std::string StoreFileRefusal(const fs::path& file, const struct stat& status) {
     return {};
 }
 
-// Every row of a store of the schema version; the folder changes have rows from version 2.
+// Every row of a store of the schema version; the folder changes have rows from version 2,
+// the records' config keywords from version 4.
 bool ReadEveryRow(sqlite3* db, int64_t version, TableContents& contents, std::string& why) {
-    return ReadRecordRows(db, contents.records, why) && ReadOtherRows(db, contents, why) &&
+    return ReadRecordRows(db, version, contents.records, why) && ReadOtherRows(db, contents, why) &&
            ReadFolderChangeRows(db, version, contents.changes, why);
 }
 

@@ -1,8 +1,11 @@
 // The record rows of the table store: one row per record in "records", its local data in
-// "local_data" (one row per key). The columns are written once, as data: each with its
-// SQL type and the two functions that bind it from a record and read it back, so the
-// schema, the upsert and the select are made from the same list and cannot drift.
-// Records keep the order they were first stored in (the row id): an update keeps its row.
+// "local_data" (one row per key), and from schema version 4 the keywords of the config it
+// last took in "config_keywords" (a row when they are known). The columns of "records" are
+// written once, as data: each with its SQL type and the two functions that bind it from a
+// record and read it back, so the schema, the upsert and the select are made from the same
+// list and cannot drift; a column added later lies in a table of its own, as the first
+// version's statements never change. Records keep the order they were first stored in (the
+// row id): an update keeps its row.
 #include <cstring>
 #include <map>
 
@@ -210,6 +213,25 @@ bool PutLocalDataRows(sqlite3* db, const AssetRecord& record, std::string& error
     return true;
 }
 
+// The record's config keywords row: none when they are not known. A row that holds them
+// already is left as it is, so a change of the record alone (its keywords imported, say)
+// writes no page of this table: one frame of the log, as before the table was added.
+bool PutConfigKeywordsRow(sqlite3* db, const AssetRecord& record, std::string& error) {
+    if (!record.configKeywords) {
+        SqliteStatement clear(db, "DELETE FROM config_keywords WHERE kuid = ?1");
+        clear.BindBlob(1, KUIDBytes(record.kuid));
+        return clear.Run() || Failed(db, "store the config's keywords", error);
+    }
+    SqliteStatement put(db, "INSERT INTO config_keywords(kuid, keywords, sum) VALUES(?1, ?2, ?3) "
+                            "ON CONFLICT(kuid) DO UPDATE SET keywords = excluded.keywords, "
+                            "sum = excluded.sum WHERE keywords IS NOT excluded.keywords OR "
+                            "sum IS NOT excluded.sum");
+    put.BindBlob(1, KUIDBytes(record.kuid));
+    put.BindBlob(2, *record.configKeywords);
+    put.BindSum(3);
+    return put.Run() || Failed(db, "store the config's keywords", error);
+}
+
 std::string RecordPlace(size_t index) {
     return "record " + std::to_string(index + 1);
 }
@@ -256,6 +278,30 @@ bool ReadLocalDataRows(sqlite3* db, std::vector<AssetRecord>& records, std::stri
     return false;
 }
 
+// A row of a record the store does not hold is damage: a row is put and removed with its
+// record, in one transaction.
+bool ReadConfigKeywordsRows(sqlite3* db, std::vector<AssetRecord>& records, std::string& why) {
+    std::map<KUID, AssetRecord*> byKuid;
+    for (AssetRecord& record : records)
+        byKuid[record.kuid] = &record;
+    SqliteStatement row(db, "SELECT kuid, keywords, sum FROM config_keywords");
+    int code = row.Step();
+    for (; code == SQLITE_ROW; code = row.Step()) {
+        const std::string kuid = row.ColumnBlob(0);
+        const bool blobs = row.ColumnIsBlob(0) && row.ColumnIsBlob(1);
+        auto owner =
+            blobs && kuid.size() == kKUIDBytes ? byKuid.find(KUIDAt(kuid, 0)) : byKuid.end();
+        if (!row.SumMatches(2) || owner == byKuid.end() || owner->second->configKeywords) {
+            why = "a row of a config's keywords does not decode";
+            return false;
+        }
+        owner->second->configKeywords = row.ColumnBlob(1);
+    }
+    if (code == SQLITE_DONE) return true;
+    why = "cannot read its configs' keywords: " + SqliteError(db);
+    return false;
+}
+
 } // namespace
 
 bool IsUsableRecord(const AssetRecord& record) {
@@ -282,6 +328,11 @@ std::vector<std::string> TableStoreSchema() {
     };
 }
 
+std::string ConfigKeywordsSchema() {
+    return "CREATE TABLE config_keywords(kuid BLOB PRIMARY KEY NOT NULL, keywords BLOB NOT NULL, "
+           "sum INTEGER NOT NULL) WITHOUT ROWID";
+}
+
 bool PutRecordRows(sqlite3* db, const AssetRecord& record, std::string& error) {
     static const std::string sql = UpsertSql();
     SqliteStatement row(db, sql.c_str());
@@ -289,12 +340,13 @@ bool PutRecordRows(sqlite3* db, const AssetRecord& record, std::string& error) {
         kRecordColumns[i].bind(row, i + 1, record);
     row.BindSum(kRecordValues + 1);
     if (!row.Run()) return Failed(db, "store the record", error);
-    return PutLocalDataRows(db, record, error);
+    return PutLocalDataRows(db, record, error) && PutConfigKeywordsRow(db, record, error);
 }
 
 bool ForgetRecordRows(sqlite3* db, const KUID& kuid, std::string& error) {
     for (const char* sql :
-         {"DELETE FROM records WHERE kuid = ?1", "DELETE FROM local_data WHERE kuid = ?1"}) {
+         {"DELETE FROM records WHERE kuid = ?1", "DELETE FROM local_data WHERE kuid = ?1",
+          "DELETE FROM config_keywords WHERE kuid = ?1"}) {
         SqliteStatement row(db, sql);
         row.BindBlob(1, KUIDBytes(kuid));
         if (!row.Run()) return Failed(db, "forget the record", error);
@@ -302,7 +354,8 @@ bool ForgetRecordRows(sqlite3* db, const KUID& kuid, std::string& error) {
     return true;
 }
 
-bool ReadRecordRows(sqlite3* db, std::vector<AssetRecord>& records, std::string& why) {
+bool ReadRecordRows(sqlite3* db, int64_t version, std::vector<AssetRecord>& records,
+                    std::string& why) {
     static const std::string sql = "SELECT " + ColumnList() + " FROM records ORDER BY rowid";
     SqliteStatement row(db, sql.c_str());
     int code = row.Step();
@@ -315,5 +368,6 @@ bool ReadRecordRows(sqlite3* db, std::vector<AssetRecord>& records, std::string&
         why = "cannot read its records: " + SqliteError(db);
         return false;
     }
-    return ReadLocalDataRows(db, records, why);
+    return ReadLocalDataRows(db, records, why) &&
+           (version < 4 || ReadConfigKeywordsRows(db, records, why));
 }

@@ -17,6 +17,8 @@
 
 // The statements that make an empty store's tables.
 std::vector<std::string> TableStoreSchema();
+// The statement that makes the table of the records' config keywords (schema version 4).
+std::string ConfigKeywordsSchema();
 
 // Writing rows inside the caller's transaction; false with the cause.
 bool PutRecordRows(sqlite3* db, const AssetRecord& record, std::string& error);
@@ -27,8 +29,10 @@ bool PutAuthorRow(sqlite3* db, int32_t id, const AssetAuthor& author, std::strin
 bool PutUrlRow(sqlite3* db, const std::string& url, const UrlEntry& entry, std::string& error);
 bool PutValueRows(sqlite3* db, const TableValues& values, std::string& error);
 
-// Reading every row of a kind; false with why a row does not decode.
-bool ReadRecordRows(sqlite3* db, std::vector<AssetRecord>& records, std::string& why);
+// Reading every row of a kind, the records' for a store of the version given; false with why
+// a row does not decode.
+bool ReadRecordRows(sqlite3* db, int64_t version, std::vector<AssetRecord>& records,
+                    std::string& why);
 bool ReadOtherRows(sqlite3* db, TableContents& contents, std::string& why);
 
 // The folder changes (table_store_steps.cpp): the statements that make their tables (the

@@ -13,6 +13,9 @@ const SchemaVersions& TableStoreVersions() {
         {FolderStepsSchema()},
         // 3: every folder change, recorded before its first move (folder_steps.h).
         {FolderChangesSchema()},
+        // 4: the keywords of the config each record last took, which the keyword rule
+        // compares a new config's with (a record of an earlier version has none).
+        {ConfigKeywordsSchema()},
     };
     return versions;
 }

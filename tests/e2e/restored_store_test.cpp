@@ -1,6 +1,7 @@
 // A store put back from a backup, through the real tool and daemon, as README.md walks it:
 // the asset installed after the backup stays the asset, its earlier copy stays in the trash,
-// keywords the database was given outlive the repair that brings a deleted asset back, and
+// keywords the database was given outlive the repair that brings a deleted asset back and
+// follow the one keyword rule when the start takes the copy installed last, and
 // an edit copy the start cannot adopt is kept under a name of its own that no repair trims.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "asset_copies.h"
+#include "backed_up_keywords.h"
 #include "tool_process.h"
 
 namespace {
@@ -20,12 +22,14 @@ const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 const std::string kRepaired =
     "Repairing asset database (this may take some time)\nOK (0 Errors, 0 Warnings)\n";
 
-// A folder of the asset kuid named name, to install from, with a notes file.
-fs::path AssetSource(const Installation& install, const std::string& kuid,
-                     const std::string& name) {
+// A folder of the asset kuid named name, to install from, with a notes file; its config
+// gives the keywords given, when any.
+fs::path AssetSource(const Installation& install, const std::string& kuid, const std::string& name,
+                     const std::string& keywords = "") {
     const fs::path folder = install.FilesFolder() / name / "asset";
     e2e::WriteFile(folder / "config.txt",
-                   "kuid " + kuid + "\nkind \"scenery\"\nusername \"" + name + "\"\n");
+                   "kuid " + kuid + "\nkind \"scenery\"\nusername \"" + name + "\"\n" +
+                       (keywords.empty() ? "" : "category-keyword \"" + keywords + "\"\n"));
     e2e::WriteFile(folder / "notes.txt", name);
     return folder.parent_path();
 }
@@ -80,35 +84,75 @@ TEST(RestoredStoreE2E, TheCopyInstalledLastStaysTheAsset) {
 }
 
 // A keyword given with importkeywords, the store backed up, the asset deleted and the backup
-// put back: the record still holds the keyword, and the repair that brings the asset back
-// from the trash keeps it, the copy giving no keywords of its own, and says the copy
-// changed nothing of the record.
+// put back, as README.md walks it: the record still holds the keyword, and the repair that
+// brings the asset back from the trash keeps it, whether the copy's config gives no keywords
+// or the very keywords it gave when installed, and says the copy changed nothing of the
+// record.
 TEST(RestoredStoreE2E, TheRepairOfAPutBackStoreKeepsImportedKeywords) {
-    Installation install;
-    const std::string kuid = "<kuid:414100:7702>";
-    ASSERT_EQ(install.Run({"installfrompath", AssetSource(install, kuid, "Kept").string()}).out,
-              "+ " + kuid + " : Installed.\n" + kNoErrors);
-    install.WriteFile("KeywordsDump.dat", kuid + " \"rkw7702\"\r\n");
-    ASSERT_EQ(install.Run({"importkeywords"}).out, kNoErrors);
-    StoreBackup backup(install);
-    ASSERT_EQ(install.Run({"delete", kuid}).exitCode, 0);
-    backup.PutBack();
-    const auto keywords = [&install] {
-        EXPECT_EQ(install.Run({"backupkeywords"}).exitCode, 0);
-        return e2e::ReadText(install.Root() / "KeywordsBackup.dat");
-    };
-    ASSERT_NE(keywords().find("rkw7702"), std::string::npos);
+    for (const char* keywords : {"", "brick;box"}) {
+        SCOPED_TRACE(keywords);
+        Installation install;
+        const std::string kuid = "<kuid:414100:7702>";
+        ASSERT_EQ(
+            install.Run({"installfrompath", AssetSource(install, kuid, "Kept", keywords).string()})
+                .out,
+            "+ " + kuid + " : Installed.\n" + kNoErrors);
+        install.WriteFile("KeywordsDump.dat", kuid + " \"rkw7702\"\r\n");
+        ASSERT_EQ(install.Run({"importkeywords"}).out, kNoErrors);
+        StoreBackup backup(install);
+        ASSERT_EQ(install.Run({"delete", kuid}).exitCode, 0);
+        backup.PutBack();
+        ASSERT_EQ(e2e::BackedUpKeywords(install, kuid), "rkw7702");
 
-    EXPECT_EQ(install.Run({"repairdatabase"}).out,
-              "Repairing asset database (this may take some time)\n! " + kuid +
-                  " : The asset's folder " + install.UserData("local/kuid_414100_7702_0").string() +
-                  " was missing: an earlier copy of the asset came back from " +
-                  install.UserData("trash/kuid_414100_7702_0").string() +
-                  "; the asset's record already matched that copy.\nOK (0 Errors, 1 Warnings)\n");
-    EXPECT_EQ(e2e::ReadText(install.UserData("local/kuid_414100_7702_0/notes.txt")), "Kept");
-    const std::string kept = keywords();
-    EXPECT_NE(kept.find(kuid), std::string::npos) << kept;
-    EXPECT_NE(kept.find("rkw7702"), std::string::npos) << kept;
+        EXPECT_EQ(install.Run({"repairdatabase"}).out,
+                  "Repairing asset database (this may take some time)\n! " + kuid +
+                      " : The asset's folder " +
+                      install.UserData("local/kuid_414100_7702_0").string() +
+                      " was missing: an earlier copy of the asset came back from " +
+                      install.UserData("trash/kuid_414100_7702_0").string() +
+                      "; the asset's record already matched that copy.\nOK (0 Errors, 1 "
+                      "Warnings)\n");
+        EXPECT_EQ(e2e::ReadText(install.UserData("local/kuid_414100_7702_0/notes.txt")), "Kept");
+        EXPECT_EQ(e2e::BackedUpKeywords(install, kuid), "rkw7702");
+    }
+}
+
+// The asset installed with keywords of its config, a keyword given with importkeywords, the
+// store backed up, and a new version installed over the asset into a folder of its own: with
+// the backup put back, the start takes that folder for the record. When its config gives the
+// keywords the first gave, the given keyword stays; when it gives others, those take its place
+// and the start's log names the keyword that gave way.
+TEST(RestoredStoreE2E, TheStartTakingTheCopyInstalledLastFollowsTheKeywordRule) {
+    for (const char* keywords : {"brick;box", "brick;crate"}) {
+        SCOPED_TRACE(keywords);
+        Installation install;
+        const std::string kuid = "<kuid:414100:7702>";
+        ASSERT_EQ(
+            install.Run({"installfrompath", AssetSource(install, kuid, "A", "brick;box").string()})
+                .exitCode,
+            0);
+        install.WriteFile("KeywordsDump.dat", kuid + " \"rkw7702\"\r\n");
+        ASSERT_EQ(install.Run({"importkeywords"}).out, kNoErrors);
+        StoreBackup backup(install);
+        ASSERT_EQ(
+            install.Run({"installfrompath", AssetSource(install, kuid, "B", keywords).string()})
+                .exitCode,
+            0);
+        backup.PutBack();
+
+        const bool same = std::string(keywords) == "brick;box";
+        EXPECT_EQ(e2e::BackedUpKeywords(install, kuid), same ? "rkw7702" : keywords);
+        const std::string log = e2e::ReadText(install.UserData("kavdaemon.log"));
+        const std::string line =
+            kuid + " \"B\": The keywords \"rkw7702\", which the database was given "
+                   "(importkeywords), gave way to those of the asset's config, \"brick;crate\", "
+                   "which differ from those it gave before (\"brick;box\").\n";
+        EXPECT_EQ(log.find(line) != std::string::npos, !same) << log;
+        EXPECT_NE(log.find(install.UserData("local/kuid_414100_7702_0_2").string() +
+                           " named by no asset holds " + kuid),
+                  std::string::npos)
+            << log;
+    }
 }
 
 // The edits of a deletion are kept in the trash; the asset is installed again, the store

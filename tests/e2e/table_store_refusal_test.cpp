@@ -240,20 +240,23 @@ TEST_F(TableStoreRefusalE2E, ADamagedStoredChecksumBeforeTheLastCommitFrameStops
         EXPECT_TRUE(fs::exists(UserData() / "local" / folder / "config.txt")) << folder;
 }
 
-// A failing disk's 4 KiB block of zeros over the header of the frame before the last commit
-// frame: the block starts in the frame before, the commit frame of the second install, which
-// was on disk before anything after it was written, so the log going on after that damaged
-// commit frame stops the start instead of dropping the last two changes. The refusal names
-// that frame, the first damaged one, and the frame after it.
+// A failing disk's 4 KiB block of zeros over the header of the first frame of the last
+// change (the third install: its record, the record's index and its config's keywords): the
+// block starts in the frame before, the commit frame of the second install, which was on disk
+// before anything after it was written, so the log going on after that damaged commit frame
+// stops the start instead of dropping the last change. The refusal names that frame, the
+// first damaged one, and the frame after it.
 TEST_F(TableStoreRefusalE2E, AZeroedBlockBeforeTheLastCommitFrameStopsTheStart) {
     ASSERT_NO_FATAL_FAILURE(InstallExamplesAndKill());
     std::string log = ReadBytes(Companion("-wal"));
     const LogFrames frames(log);
     ASSERT_GE(frames.lastCommit, 3u);
-    const size_t damaged = frames.lastCommit - 1;
+    size_t damaged = frames.lastCommit - 1;
+    while (damaged > 1 && BigEndianWord(log, frames.At(damaged - 1) + 4) == 0)
+        --damaged;
+    ASSERT_GT(damaged, 1u) << "a commit frame before the last change";
     const size_t block = (frames.At(damaged) + 8) / 4096 * 4096;
     ASSERT_LT(block, frames.At(damaged));
-    ASSERT_NE(BigEndianWord(log, frames.At(damaged - 1) + 4), 0u) << "a commit frame before";
     log.replace(block, 4096, std::string(4096, '\0'));
     e2e::WriteFile(Companion("-wal"), log);
     ASSERT_NO_FATAL_FAILURE(ExpectRefused(

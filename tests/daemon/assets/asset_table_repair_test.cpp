@@ -163,12 +163,14 @@ TEST(AssetTableRepair, TheRecordFollowsTheCopyTakenBack) {
 }
 
 // Keywords the database was given (importkeywords) stay when the record follows a copy
-// taken back, by the rule of an install over the asset: the config they would be compared
-// with lay in the missing folder, so only a copy's own keywords that differ from the
-// record's replace them; the folder a change set aside is the record's own. The entry names
-// what the copy changed, keywords only when they did.
+// taken back whose config gives the keywords the config of the missing folder gave, the very
+// folder put back among them; a copy whose config gives others takes their place, and a
+// warning of its own names the keywords that gave way. The entry names what the copy
+// changed, keywords only when they did.
 TEST(AssetTableRepair, AKeywordTheDatabaseWasGivenOutlivesTheCopyTakenBack) {
     const char* const earlier = " was missing: an earlier copy of the asset came back from ";
+    const std::string gaveWay =
+        "The keywords \"rkw7702\", which the database was given (importkeywords), gave way";
     const struct {
         const char* what;
         const char* copy;
@@ -176,21 +178,24 @@ TEST(AssetTableRepair, AKeywordTheDatabaseWasGivenOutlivesTheCopyTakenBack) {
         const char* keywords;
         const char* came; // the entry between the missing folder and the copy
         const char* end;  // and after the copy
+        std::string warning;
     } cases[] = {
-        {"an earlier copy with no keywords", "kuid_12_1_0", "", "rkw7702", earlier,
-         "; the asset's record already matched that copy."},
+        {"the folder that was installed", "kuid_12_1_0", "category-keyword \"brick;box\"\n",
+         "rkw7702", earlier, "; the asset's record already matched that copy.", ""},
         {"an earlier copy with keywords of its own", "kuid_12_1_0",
          "username \"Coal wagon\"\ncategory-keyword \"coal\"\n", "coal", earlier,
-         "; the asset now has that copy's name and keywords."},
-        {"an earlier copy with the record's keywords", "kuid_12_1_0",
-         "category-keyword \"rkw7702\"\n", "rkw7702", earlier,
-         "; the asset's record already matched that copy."},
-        {"the folder set aside", "wagon.removed", "category-keyword \"coal\"\n", "rkw7702",
-         " was missing: restored from ", "."},
+         "; the asset now has that copy's name and keywords.",
+         gaveWay + " to those of the asset's config, \"coal\", which differ from those it gave "
+                   "before (\"brick;box\")."},
+        {"an earlier copy with no keywords", "kuid_12_1_0", "", "", earlier,
+         "; the asset now has that copy's keywords.",
+         gaveWay + ": the asset's config gives no keywords, where it gave \"brick;box\" before."},
+        {"the folder set aside", "wagon.removed", "category-keyword \"brick;box\"\n", "rkw7702",
+         " was missing: restored from ", ".", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        WagonTable wagon;
+        WagonTable wagon("category-keyword \"brick;box\"");
         ASSERT_TRUE(wagon.table.SetKeywords(kWagon, "rkw7702"));
         wagon.Remove("local/wagon");
         const std::string copy = std::string("trash/") + c.copy;
@@ -199,10 +204,15 @@ TEST(AssetTableRepair, AKeywordTheDatabaseWasGivenOutlivesTheCopyTakenBack) {
                                std::string("kuid <kuid:12:1>\n") + c.config);
 
         const std::vector<AssetTable::Repair> repairs = wagon.table.RepairFolders();
-        ASSERT_EQ(repairs.size(), 1u);
+        ASSERT_EQ(repairs.size(), c.warning.empty() ? 1u : 2u);
         EXPECT_EQ(repairs[0].text,
                   "The asset's folder " + wagon.folder.Path(WagonTable::UserData("local/wagon")) +
                       c.came + wagon.folder.Path(WagonTable::UserData(copy)) + c.end);
+        if (!c.warning.empty()) {
+            EXPECT_EQ(repairs[1].kuid, kWagon);
+            EXPECT_FALSE(repairs[1].failed);
+            EXPECT_EQ(repairs[1].text, c.warning);
+        }
         EXPECT_EQ(wagon.table.Find(kWagon)->keywords, c.keywords);
         EXPECT_EQ(Stored(wagon).records.front().keywords, c.keywords);
     }

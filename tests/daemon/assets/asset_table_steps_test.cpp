@@ -2,10 +2,9 @@
 // saved change is finished as it would have been (the folder it gave up is given up, never
 // kept in the trash ahead of the copies kept there), the steps are cleared once run, a row
 // that would point a move outside UserData stops the start, and while the store holds steps
-// it cannot clear no change moves a folder. Also what the table keeps of its own beside a
-// config: keywords the database was given survive a commit that did not change the config's
-// own, a folder that names an asset the table does not know is adopted at start, and a repair
-// whose save fails moves nothing.
+// it cannot clear no change moves a folder. Also a folder that names an asset the table does
+// not know is adopted at start, and a repair whose save fails moves nothing (the keywords the
+// table keeps of its own beside a config: keyword_rule_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,64 +153,6 @@ TEST(AssetTableSteps, NoFolderMovesWhileStepsCannotBeCleared) {
     EXPECT_TRUE(table.OpenForEdit(kWagon, &error)) << error;
     EXPECT_EQ(wagon.Notes("editing/wagon"), "one");
     EXPECT_TRUE(Stored(wagon).changes.empty());
-}
-
-// Keywords the database was given (importkeywords) are the record's own: a commit keeps them
-// when the edit left the config's category-keyword as the installed copy had it, and takes
-// the config's when the edit changed it.
-TEST(AssetTableKeywords, ACommitKeepsImportedKeywordsUnlessTheEditChangedTheConfigs) {
-    const struct {
-        const char* what;
-        const char* editedTag; // the edit copy's category-keyword line; empty: as installed
-        const char* keywords;
-    } cases[] = {
-        {"untouched", "", "brick;box"},
-        {"changed", "category-keyword \"wood\"\n", "wood"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        WagonTable wagon;
-        wagon.folder.WriteFile(WagonTable::UserData("local/wagon/config.txt"),
-                               "kuid <kuid:12:1>\ncategory-keyword \"coal\"\n");
-        ASSERT_TRUE(wagon.table.SetKeywords(kWagon, "brick;box"));
-        ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
-        if (*c.editedTag) {
-            wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/config.txt"),
-                                   std::string("kuid <kuid:12:1>\n") + c.editedTag);
-        }
-        ASSERT_TRUE(wagon.table.Commit(kWagon));
-        EXPECT_EQ(wagon.table.Find(kWagon)->keywords, c.keywords);
-    }
-}
-
-// An install over the asset keeps the keywords the database was given, as a commit does,
-// unless the new config's category-keyword differs from the installed copy's.
-TEST(AssetTableKeywords, AnInstallOverKeepsImportedKeywordsUnlessTheNewConfigChangesThem) {
-    const struct {
-        const char* what;
-        const char* tag; // the new copy's category-keyword
-        const char* keywords;
-    } cases[] = {
-        {"untouched", "coal", "brick;box"},
-        {"changed", "wood", "wood"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        WagonTable wagon;
-        wagon.folder.WriteFile(WagonTable::UserData("local/wagon/config.txt"),
-                               "kuid <kuid:12:1>\ncategory-keyword \"coal\"\n");
-        ASSERT_TRUE(wagon.table.SetKeywords(kWagon, "brick;box"));
-        wagon.folder.MakeFolder("staged");
-        wagon.folder.WriteFile("staged/config.txt",
-                               std::string("kuid <kuid:12:1>\ncategory-keyword \"") + c.tag +
-                                   "\"\n");
-        std::string error;
-        ASSERT_TRUE(
-            wagon.table.Install(wagon.folder.Path("staged"), "kuid_12_1_0", true, nullptr, error))
-            << error;
-        EXPECT_EQ(wagon.table.Find(kWagon)->keywords, c.keywords);
-        EXPECT_EQ(Stored(wagon).records.front().keywords, c.keywords);
-    }
 }
 
 // An edit copy that is a link holds no edits of the asset's own: a deletion removes the

@@ -34,10 +34,11 @@ void SetChangeTime(const WagonTable& wagon, const std::string& relative, long se
 
 // The store says the wagon is installed in "local/wagon", with keywords the database was
 // given; since the backup it was installed again twice, the first copy now in the trash: the
-// record takes the folder installed last, whose config it follows but for the keywords, and
-// the other is kept under a name of its own.
+// record takes the folder installed last, whose config it follows (the keywords by the one
+// rule: its config gives those the wagon's gave, so those given stay), and the other is kept
+// under a name of its own.
 TEST(RestoredStore, ARecordWhoseFolderIsMissingTakesTheFolderInstalledLast) {
-    WagonTable wagon;
+    WagonTable wagon("category-keyword \"coal\"");
     ASSERT_TRUE(wagon.table.SetKeywords(kWagon, "brick;box"));
     wagon.Rename("local/wagon", "trash/kuid_12_1_0");
     for (const char* name : {"wagon_a", "wagon_b"}) {

@@ -16,6 +16,7 @@
 
 #include "daemon/assets/asset_table.h"
 #include "daemon/store/asset_flags.h"
+#include "daemon/store/sqlite_statement.h"
 #include "daemon/store/table_store.h"
 #include "daemon/store/table_store_refusal.h"
 #include "daemon/store/table_store_rows.h"
@@ -67,6 +68,7 @@ AssetRecord HostileRecord(int32_t content) {
     record.category = EveryByte();
     record.region = std::string("a\0b", 3);
     record.keywords = "}{\r\n\t;caf\xC3\xA9";
+    record.configKeywords = std::string("\0;}\"", 4) + EveryByte();
     record.description = "\xFF\xFE line\r\nnext";
     record.author = INT32_MIN;
     record.build = 1234.5678f;
@@ -99,6 +101,7 @@ void ExpectSame(const AssetRecord& read, const AssetRecord& stored) {
     for (auto field : {&AssetRecord::name, &AssetRecord::category, &AssetRecord::region,
                        &AssetRecord::era, &AssetRecord::keywords, &AssetRecord::description})
         EXPECT_EQ(read.*field, stored.*field);
+    EXPECT_EQ(read.configKeywords, stored.configKeywords);
     EXPECT_EQ(read.author, stored.author);
     EXPECT_EQ(BitsOf(read.build), BitsOf(stored.build));
     // The bits computed from other assets are not kept: they are computed on reading.
@@ -133,7 +136,9 @@ TEST(TableStore, EveryByteAndEveryNumberComesBackAsStored) {
     AssetRecord second = HostileRecord(2);
     second.build = FloatOfBits(0x7FC00001); // a NaN with a payload
     second.location.clear();                // an asset that only exists in editing
+    second.configKeywords = std::nullopt;   // not known: an earlier daemon's record
     AssetRecord third = HostileRecord(3);
+    third.configKeywords = ""; // known: the config gave none
     ACSChunkRef settings = Soup(1234.5678f, "pass\"word}");
     const TableValues values{-5, INT32_MAX, EveryByte(), 1};
     TableChange contents;
@@ -188,6 +193,23 @@ TEST(TableStore, EveryByteAndEveryNumberComesBackAsStored) {
     ExpectSame(read.records[0], first);
     ExpectSame(read.records[1], third);
     ExpectSame(read.records[2], second);
+
+    // A record forgotten takes its config's keywords with it, and one stored again without
+    // them has none.
+    first.configKeywords = std::nullopt;
+    {
+        TableStore store;
+        TableContents before;
+        ASSERT_TRUE(store.Open(path, error) && store.Read(before, error)) << error;
+        TableChange change;
+        change.put = {&first};
+        change.forget = {third.kuid};
+        ASSERT_TRUE(store.Write(change, error)) << error;
+    }
+    read = ReadStore(path);
+    ASSERT_EQ(read.records.size(), 2u);
+    ExpectSame(read.records[0], first);
+    ExpectSame(read.records[1], second);
 }
 
 void Damage(const TempFolder& folder, const std::string& what) {
@@ -212,6 +234,28 @@ void Damage(const TempFolder& folder, const std::string& what) {
                   SQLITE_OK);
         ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
         Damage(folder, "a changed byte in a record");
+        return;
+    } else if (what == "a config's keywords of no record") {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        {
+            SqliteStatement row(db, "INSERT INTO config_keywords(kuid, keywords, sum) "
+                                    "VALUES(?1, ?2, ?3)");
+            row.BindBlob(1, std::string("\x01\0\0\0\x02\0\0\0\0\0\0\0", 12)); // <kuid:1:2>
+            row.BindBlob(2, "coal");
+            row.BindSum(3);
+            EXPECT_TRUE(row.Run());
+        }
+        ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+        return;
+    } else if (what == "a changed config's keywords") {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE config_keywords SET keywords = x'41'", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_changes(db), 1);
+        ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
         return;
     } else if (what == "another program's database") {
         fs::remove(path);
@@ -240,6 +284,8 @@ TEST(TableStore, ADamagedStoreIsRefusedWithTheWayForward) {
         // Not switched to the log before it is found damaged.
         {"a changed byte in a record of a store in rollback-journal mode",
          "record 1 is damaged: its values do not match their sum"},
+        {"a config's keywords of no record", "a row of a config's keywords does not decode"},
+        {"a changed config's keywords", "a row of a config's keywords does not decode"},
         {"a changed byte in a page header", nullptr},
         {"cut short", nullptr},
         {"another program's database", "it is not an asset table"},

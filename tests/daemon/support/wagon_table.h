@@ -15,8 +15,10 @@
 
 namespace daemon_test {
 
-// The installed asset: <kuid:12:1> in "local/wagon", whose notes file holds "one".
-inline const char kWagonSeed[] = R"(assets
+// The installed asset: <kuid:12:1> in "local/wagon", whose notes file holds "one", its
+// config's tags after the kuid given (one a line, in the config text form).
+inline std::string WagonSeed(const std::string& tags) {
+    return R"(assets
 {
   0
   {
@@ -24,6 +26,7 @@ inline const char kWagonSeed[] = R"(assets
     config
     {
       kuid <kuid:12:1>
+)" + tags + R"(
     }
     files
     {
@@ -32,16 +35,18 @@ inline const char kWagonSeed[] = R"(assets
   }
 }
 )";
+}
 
 inline const KUID kWagon(12, 1, 0);
 
 // An installation whose table holds the wagon, and the file work the cases do under its
 // UserData.
 struct WagonTable {
-    WagonTable() {
+    // tags: more tags of the wagon's config, as WagonSeed takes them.
+    explicit WagonTable(const std::string& tags = "") {
         std::string error;
         EXPECT_TRUE(table.Open(error)) << error;
-        folder.WriteFile("script.txt", kWagonSeed);
+        folder.WriteFile("script.txt", WagonSeed(tags));
         DaemonScript script;
         EXPECT_TRUE(LoadDaemonScript(folder.Path("script.txt"), script, error)) << error;
         EXPECT_TRUE(SeedAssetTable(table, script.seed, error)) << error;
