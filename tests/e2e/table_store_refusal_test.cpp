@@ -310,8 +310,8 @@ std::string ZeroedBlock(std::string log, size_t holding, size_t size) {
 }
 
 // The log's order decides what is damage: every byte after a commit frame was written after
-// that change was answered. The three installs, then 57 changes of one frame each (the
-// keywords of one asset, "coal;0" to "coal;56", frames 7 to 63), then the install of a fourth
+// that change was answered. The three installs, then changes of one frame each up to frame 63
+// (the keywords of one asset, "coal;0", "coal;1" and so on), then the install of a fourth
 // asset, whose first frame, frame 64, commits nothing: the daemon killed after that frame,
 // or in its header. With the store's 4 KiB pages frame 63's header ends a 512-byte sector.
 // A block a disk zeroes over commit frame 63's checksum, or over the end of commit frame 62
@@ -322,7 +322,8 @@ std::string ZeroedBlock(std::string log, size_t holding, size_t size) {
 TEST_F(TableStoreRefusalE2E, TheLogsOrderDecidesWhatIsDamage) {
     for (const char* example : kExamples)
         ASSERT_NO_FATAL_FAILURE(Install(example));
-    for (int change = 0; LogFrames(ReadBytes(Companion("-wal"))).whole < 63; ++change) {
+    int change = 0;
+    for (; LogFrames(ReadBytes(Companion("-wal"))).whole < 63; ++change) {
         ASSERT_LT(change, 57);
         install_.WriteFile("KeywordsDump.dat", std::string(kExampleKuids[0]) + " \"coal;" +
                                                    std::to_string(change) + "\"\r\n");
@@ -353,6 +354,8 @@ TEST_F(TableStoreRefusalE2E, TheLogsOrderDecidesWhatIsDamage) {
                                "that commit frame, in frame 64";
     const std::string goesOnAfter62 = "frame 62 does not match its checksum, and the log goes on "
                                       "after that commit frame, in frame 63";
+    const std::string last = "coal;" + std::to_string(change - 1);
+    const std::string beforeLast = "coal;" + std::to_string(change - 2);
     std::string salts = to63;
     salts[frames.At(63) + 13] ^= 0x08;
     const struct {
@@ -360,11 +363,10 @@ TEST_F(TableStoreRefusalE2E, TheLogsOrderDecidesWhatIsDamage) {
         std::string log;
         std::string damage; // empty: the start drops a torn tail
         const char* dropped = "";
-        const char* keywords = ""; // the last keywords kept
+        std::string keywords = ""; // the last keywords kept
     } cases[] = {
-        {"a kill after frame 64", withFrame64, "", "1 frame (4120 bytes)", "coal;56"},
-        {"a kill in frame 64's header", withCutFrame64, "", "a frame cut short (24 bytes)",
-         "coal;56"},
+        {"a kill after frame 64", withFrame64, "", "1 frame (4120 bytes)", last},
+        {"a kill in frame 64's header", withCutFrame64, "", "a frame cut short (24 bytes)", last},
         {"a sector over commit frame 63's checksum, frame 64 after it",
          ZeroedBlock(withFrame64, sector, 512), goesOn},
         {"a sector over commit frame 63's checksum, frame 64 cut short after it",
@@ -377,8 +379,8 @@ TEST_F(TableStoreRefusalE2E, TheLogsOrderDecidesWhatIsDamage) {
          ZeroedBlock(to63, frames.At(63), 4096), goesOnAfter62},
         {"the last commit frame's header zeroed",
          std::string(to63).replace(frames.At(63), 24, 24, '\0'), "", "1 frame (4120 bytes)",
-         "coal;55"},
-        {"a byte of the last commit frame's salts", salts, "", "1 frame (4120 bytes)", "coal;55"},
+         beforeLast},
+        {"a byte of the last commit frame's salts", salts, "", "1 frame (4120 bytes)", beforeLast},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
