@@ -47,6 +47,13 @@ class OlderCopies {
             }
         }
     }
+    // Whether the step keeps a folder in the trash under the name: a move into the trash, or
+    // the rename into its place that such a move owes once it has run.
+    static bool KeepsAs(const FolderStep& step, const std::string& name) {
+        if (step.action == FolderStepAction::kToTrash) return step.target == name;
+        return step.action == FolderStepAction::kRename &&
+               step.target == UserDataPath(kTrash, name);
+    }
     // A warning each, under the asset of the earlier change.
     const AssetWarnings& Told() const { return told_; }
 
@@ -54,7 +61,7 @@ class OlderCopies {
     void MarkSteps(const FolderSteps& earlier, const std::string& name, const std::string& by) {
         for (size_t i = 0; i < earlier.steps.size(); ++i) {
             const FolderStep& step = earlier.steps[i];
-            if (step.action != FolderStepAction::kToTrash || step.target != name) continue;
+            if (!KeepsAs(step, name)) continue;
             FolderSteps& rewritten = Rewritten(earlier);
             rewritten.steps[i] = {FolderStepAction::kGiveUp, step.source, "", {}};
             told_.push_back({ChangeAsset(earlier),
@@ -218,8 +225,18 @@ FolderSteps AssetTable::RunChangeLocked(const FolderSteps& change, StepReport& r
             return true;
         };
         const StepRecorder recorder = change.id != 0 ? record : StepRecorder();
+        // A step of this change that failed before this one (the removal of an older copy a
+        // move into the trash displaces) is named as such; another change's as the guard says.
+        const OwedPathGuard owed = [&](const std::string& path) {
+            for (const FolderStep& failed : left.steps) {
+                const std::vector<std::string> needed = FolderStepPaths(failed);
+                if (std::find(needed.begin(), needed.end(), path) != needed.end())
+                    return DisplacedCopyWords(UserData() / path);
+            }
+            return OwedPathLocked(path, change.id);
+        };
         FolderStepResult& result = report.results[i] =
-            saved ? RunFolderStep(UserData(), change.steps[i], recorder)
+            saved ? RunFolderStep(UserData(), change.steps[i], recorder, owed)
                   : UndoFolderStep(UserData(), change.steps, i, recorder);
         if (result.done && !result.text.empty())
             report.done.push_back(change.change + ": " + result.text);
@@ -354,16 +371,31 @@ std::vector<std::string> AssetTable::OwedNamesLocked(const std::string& place) c
     return names;
 }
 
-bool AssetTable::FolderFreeLocked(const std::string& path, std::string& error) const {
+std::string AssetTable::OwedPathLocked(const std::string& path,
+                                       std::optional<int64_t> except) const {
     for (const FolderSteps& change : changes_) {
+        if (except && change.id == *except) continue;
         for (const FolderStep& step : change.steps) {
             const std::vector<std::string> needed = FolderStepPaths(step);
-            if (std::find(needed.begin(), needed.end(), path) == needed.end()) continue;
-            error = (UserData() / path).string() +
-                    " is in the way: an earlier change still owes a step for it, which fails (see "
-                    "its warning); once that step is done, try again";
-            return false;
+            if (std::find(needed.begin(), needed.end(), path) != needed.end())
+                return (UserData() / path).string() +
+                       " is in the way: an earlier change still owes a step for it, which fails "
+                       "(see its warning)";
         }
+    }
+    return {};
+}
+
+bool AssetTable::FolderFreeLocked(const std::string& path, std::string& error) const {
+    const std::string owed = OwedPathLocked(path);
+    if (owed.empty()) return true;
+    error = owed + "; once that step is done, try again";
+    return false;
+}
+
+bool AssetTable::PathsFreeLocked(const std::vector<fs::path>& folders, std::string& error) const {
+    for (const fs::path& folder : folders) {
+        if (!FolderFreeLocked(UserDataPathOf(folder), error)) return false;
     }
     return true;
 }
