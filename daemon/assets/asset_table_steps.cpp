@@ -6,10 +6,12 @@
 // the step concerns, with the cause and the way out that fits it.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "daemon/assets/asset_table.h"
 #include "daemon/folders/asset_table_names.h"
+#include "daemon/folders/daemon_log.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/folder_move.h"
 #include "daemon/folders/kill_point.h"
@@ -87,6 +89,19 @@ class OlderCopies {
     AssetWarnings told_;
 };
 
+// Gives the source of a move not made its name back from its name of removal. One that
+// cannot take it is logged: the undo then moves the copy back in its place (the record
+// says the source is whole), and the next start removes what bears the name of removal.
+void NameBack(const fs::path& leaving, const fs::path& source) {
+    std::string error;
+    int code = 0;
+    if (RenameFolder(leaving, source, error, &code)) return;
+    LogDaemonLine(source.string() +
+                  ", the source of a move not made, cannot take its name back from " +
+                  leaving.string() + " (" + (code != 0 ? std::strerror(code) : error) +
+                  "): the undo moves its copy back in its place");
+}
+
 } // namespace
 
 KUID ChangeAsset(const FolderSteps& change) {
@@ -162,20 +177,26 @@ bool AssetTable::MoveRecordedStepLocked(FolderSteps& moves, FolderStep& step, st
     KillPoint(kCrossingBegun);
     if (!CopyFolderIntoPlace(source, target, error)) return false;
     GiveUpFailure failure;
-    const fs::path leaving = SetForRemoval(source, &failure);
+    std::string unflushed;
+    const fs::path leaving = SetForRemoval(source, &failure, &unflushed);
     if (leaving.empty()) {
         // The source is still whole: the copy goes, as a move not made.
         error = "cannot remove the folder " + source.string() + ": " + failure.cause;
         return false;
     }
+    // The source takes its name back (else the undo puts the copy there), and the copy goes,
+    // as a move not made: when its rename for removal may not last, and when the record
+    // cannot say the move is made.
+    if (!unflushed.empty()) {
+        error = unflushed;
+        NameBack(leaving, source);
+        return false;
+    }
     KillPoint(kCrossingSourceRenamed);
     step.action = FolderStepAction::kMovedBefore;
     if (!RecordChangeLocked(moves, error)) {
-        // The source takes its name back (else the undo puts the copy there), and the copy
-        // goes, as a move not made.
         step.action = FolderStepAction::kCopiedBefore;
-        std::string unrenamed;
-        RenameFolder(leaving, source, unrenamed);
+        NameBack(leaving, source);
         error = TableFailure(error);
         return false;
     }

@@ -577,6 +577,71 @@ class LoggingDaemon {
     LoggingDaemon& operator=(const LoggingDaemon&) = delete;
 };
 
+// Renames that cannot cross from one folder of UserData to another, where the asset's folder
+// is renamed for its removal (its copy whole across file systems) just as another program
+// takes the store, and cannot take its name back.
+class HeldAtTheSourcesRemoval {
+  public:
+    explicit HeldAtTheSourcesRemoval(const WagonTable& wagon) {
+        wagon_ = &wagon;
+        SetFolderRenameForTesting(&Rename);
+    }
+    ~HeldAtTheSourcesRemoval() {
+        SetFolderRenameForTesting(nullptr);
+        lock_.reset();
+    }
+    HeldAtTheSourcesRemoval(const HeldAtTheSourcesRemoval&) = delete;
+    HeldAtTheSourcesRemoval& operator=(const HeldAtTheSourcesRemoval&) = delete;
+
+  private:
+    static int Rename(const char* from, const char* to) {
+        const std::string source = wagon_->folder.Path(WagonTable::UserData("local/wagon"));
+        if (from == source + ".deleting" && to == source) {
+            lock_.reset();
+            errno = EACCES;
+            return -1;
+        }
+        if (fs::path(from).parent_path() != fs::path(to).parent_path()) {
+            errno = EXDEV;
+            return -1;
+        }
+        const int renamed = std::rename(from, to);
+        if (renamed == 0 && from == source) lock_.emplace(StorePath(*wagon_));
+        return renamed;
+    }
+    static inline const WagonTable* wagon_ = nullptr;
+    static inline std::optional<StoreLock> lock_;
+};
+
+// A deletion across file systems whose record cannot say the move is made (another program
+// holds the store) once the source bears its name of removal: the source cannot take its name
+// back, and the log says so; the undo moves the copy back in its place, so the asset is as it
+// was.
+TEST(AssetTableChanges, ASourceThatCannotTakeItsNameBackIsLogged) {
+    WagonTable wagon;
+    const std::string source = wagon.folder.Path(WagonTable::UserData("local/wagon"));
+    {
+        const LoggingDaemon logging(wagon.folder.Path(WagonTable::UserData("")));
+        const NoBusyWait noWait;
+        const HeldAtTheSourcesRemoval held(wagon);
+        std::string why;
+        EXPECT_FALSE(wagon.table.Delete(kWagon, &why));
+        EXPECT_NE(why.find("is in use by another program"), std::string::npos) << why;
+    }
+    const std::string log = StartLog(wagon);
+    EXPECT_NE(log.find(source + ", the source of a move not made, cannot take its name back from " +
+                       source +
+                       ".deleting (Permission denied): the undo moves its copy back in "
+                       "its place\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(wagon.Notes("local/wagon"), "one");
+    EXPECT_TRUE(wagon.table.Find(kWagon).has_value());
+    RestartAndRepair(wagon);
+    EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{"wagon"});
+    EXPECT_EQ(Names(wagon, "trash"), std::vector<std::string>{});
+}
+
 // A step that fails is one line of the log at each try, its warning, which says what the
 // database does with it: the removal the step makes does not log its failure again.
 TEST(AssetTableChanges, AStepThatFailsIsOneLineOfTheLogAtEachTry) {
