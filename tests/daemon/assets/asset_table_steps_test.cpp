@@ -451,6 +451,71 @@ TEST(AssetTableChanges, AMoveAcrossFileSystemsIsRecordedAsACopyWhileItIsMade) {
     EXPECT_TRUE(Stored(wagon).changes.empty());
 }
 
+// Renames that cannot cross from one folder of UserData to another; the moment the copy of a
+// move across file systems takes its place under a name ending so, the installation is copied
+// whole, as a kill at that instant leaves it.
+class KilledAtPlacement {
+  public:
+    KilledAtPlacement(const WagonTable& wagon, const char* ending) {
+        wagon_ = &wagon;
+        ending_ = ending;
+        SetFolderRenameForTesting(&Rename);
+    }
+    ~KilledAtPlacement() { SetFolderRenameForTesting(nullptr); }
+    KilledAtPlacement(const KilledAtPlacement&) = delete;
+    KilledAtPlacement& operator=(const KilledAtPlacement&) = delete;
+    static std::string Left() { return wagon_->folder.Path("killed"); }
+
+  private:
+    static int Rename(const char* from, const char* to) {
+        if (fs::path(from).parent_path() != fs::path(to).parent_path()) {
+            errno = EXDEV;
+            return -1;
+        }
+        const int renamed = std::rename(from, to);
+        const std::string target(to);
+        if (renamed == 0 && target.ends_with(ending_) && !fs::exists(Left()))
+            fs::copy(wagon_->folder.Path("inst"), Left(), fs::copy_options::recursive);
+        return renamed;
+    }
+    static inline const WagonTable* wagon_ = nullptr;
+    static inline std::string ending_;
+};
+
+// A deletion whose edits move into the trash across file systems, killed the moment their
+// copy is in place: the change's record says the edit copy is given up once its copy is in
+// place, so the next start gives it up, and the trash holds the asset and its edits, each
+// once, under their names.
+TEST(AssetTableChanges, AKillOnceACopyAcrossFileSystemsIsInPlaceLeavesOneCopy) {
+    WagonTable wagon;
+    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+    wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "edits");
+    {
+        const KilledAtPlacement killed(wagon, "kuid_12_1_0-edited");
+        std::string why;
+        ASSERT_TRUE(wagon.table.Delete(kWagon, &why)) << why;
+    }
+    ASSERT_TRUE(fs::exists(KilledAtPlacement::Left()));
+    AssetTable table(KilledAtPlacement::Left());
+    std::string error;
+    ASSERT_TRUE(table.Open(error)) << error;
+    table.FinishSavedChanges();
+    table.RecoverLocalFolders();
+    table.RecoverEditingFolders();
+    table.RecoverTrashFolders();
+    const fs::path userData = table.UserData();
+    const auto names = [&](const char* place) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(userData / place))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(names("editing"), std::vector<std::string>{});
+    EXPECT_EQ(names("trash"), (std::vector<std::string>{"kuid_12_1_0", "kuid_12_1_0-edited"}));
+    EXPECT_EQ(wagon.folder.ReadFile("killed/UserData/trash/kuid_12_1_0-edited/notes.txt"), "edits");
+}
+
 // Without a recorded change, no folder's name decides anything: folders under the names a
 // change sets aside (an earlier daemon's) are left where they are, never put in place of an
 // asset's folder nor among its copies in the trash. Only what a name of removal says was
