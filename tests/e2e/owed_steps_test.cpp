@@ -125,7 +125,17 @@ TEST(OwedStepsE2E, AStepThatFailsIsToldAndOwedAndTheTrashKeepsItsCopy) {
         "again at every change and start";
     EXPECT_NE(said[6].find(owed), std::string::npos) << said[6];
     EXPECT_NE(said[6].find("OK (0 Errors, 1 Warnings)"), std::string::npos) << said[6];
-    EXPECT_NE(said[8].find(owed), std::string::npos) << said[8];
+    // The commit opens the asset for editing, then commits it: each tries the step, and the
+    // command tells it once.
+    const auto told = [&](const std::string& answer) {
+        size_t count = 0;
+        for (size_t at = answer.find(owed); at != std::string::npos; at = answer.find(owed, at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(told(said[7]), 1u) << said[7];
+    EXPECT_EQ(told(said[8]), 1u) << said[8];
+    EXPECT_NE(said[8].find("OK (0 Errors, 1 Warnings)"), std::string::npos) << said[8];
     EXPECT_NE(said[11].find("could not be removed: Permission denied"), std::string::npos)
         << said[11];
     EXPECT_NE(
