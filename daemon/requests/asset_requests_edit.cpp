@@ -42,6 +42,14 @@ bool Explained(AssetCall& call, const KUID& kuid, bool done, const std::string& 
     return done;
 }
 
+// The handle of an asset whose opening (or creation) told the warnings.
+OpenAsset Opened(const KUID& kuid, const AssetWarnings& warnings) {
+    OpenAsset opened{kuid, {}};
+    for (const AssetWarning& warning : warnings)
+        opened.told.push_back(warning.text);
+    return opened;
+}
+
 // The warnings of a change through the handle that its opening did not tell.
 AssetWarnings NotTold(const OpenAsset& open, AssetWarnings warnings) {
     const auto told = [&open](const AssetWarning& warning) {
@@ -69,10 +77,7 @@ void AnswerOpenAsset(AssetRequests& assets, AssetCall& call) {
     AssetWarnings warnings;
     const bool usable = record && (!forEdit || assets.Table().OpenForEdit(kuid, &why, &warnings));
     Explained(call, kuid, true, {}, warnings);
-    OpenAsset opened{kuid, {}};
-    for (const AssetWarning& warning : warnings)
-        opened.told.push_back(warning.text);
-    const int64_t handle = usable ? assets.OpenHandle(opened) : kNoHandle;
+    const int64_t handle = usable ? assets.OpenHandle(Opened(kuid, warnings)) : kNoHandle;
     call.Out().WriteInt64(handle);
     if (handle == kNoHandle) {
         if (usable) why = "Too many assets are open.";
@@ -148,7 +153,7 @@ void AnswerCreateAsset(AssetRequests& assets, AssetCall& call) {
                           ? KUID::Null()
                           : assets.Table().Create(asked, std::string(name.View()), &why, &warnings);
     Explained(call, kuid.IsNull() ? asked : kuid, true, {}, warnings);
-    const int64_t handle = kuid.IsNull() ? kNoHandle : assets.OpenHandle({kuid, {}});
+    const int64_t handle = kuid.IsNull() ? kNoHandle : assets.OpenHandle(Opened(kuid, warnings));
     call.Out().WriteInt64(handle);
     if (handle == kNoHandle) {
         if (!call.Short())
