@@ -295,20 +295,19 @@ fs::path AssetTable::ServedFolderLocked(const AssetRecord& record, bool editCopy
 fs::path AssetTable::ServedFolder(const KUID& kuid, bool editCopy, std::string* why) {
     std::lock_guard<std::mutex> hold(lock_);
     const AssetRecord* record = FindLocked(kuid);
-    std::string cause = kUnknownAssetText;
-    const fs::path folder = record ? ServedFolderLocked(*record, editCopy, cause) : fs::path();
-    if (folder.empty() && why) *why = cause;
+    std::string refused;
+    const fs::path folder = record ? ServedFolderLocked(*record, editCopy, refused) : fs::path();
+    if (why && !refused.empty()) *why = refused;
     return folder;
 }
 
 ACSChunkRef AssetTable::Config(const KUID& kuid, bool editCopy, std::string* why) {
     std::lock_guard<std::mutex> hold(lock_);
     const AssetRecord* record = FindLocked(kuid);
-    std::string cause = kUnknownAssetText;
-    const fs::path folder = record ? ServedFolderLocked(*record, editCopy, cause) : fs::path();
-    if (!folder.empty()) return LoadFolderConfig(folder);
-    if (why) *why = cause;
-    return ACSChunkRef();
+    std::string refused;
+    const fs::path folder = record ? ServedFolderLocked(*record, editCopy, refused) : fs::path();
+    if (why && !refused.empty()) *why = refused;
+    return folder.empty() ? ACSChunkRef() : LoadFolderConfig(folder);
 }
 
 std::optional<AssetAuthor> AssetTable::Author(int32_t id) {

@@ -99,9 +99,9 @@ class AssetTable {
     std::vector<AssetRecord> All();
     KUID Latest(const KUID& kuid);
     // The folder a read serves as the asset's (FolderOf: its edit copy when editCopy and it
-    // has one, else its location): its config, its archive, its place. Empty, with why when
-    // given, when the asset is unknown (kUnknownAssetText) or when what lies there is a step's
-    // that an earlier change still owes (FolderFreeLocked): that is none of the asset's.
+    // has one, else its location): its config, its archive, its place. Empty when the asset
+    // is unknown, and, with why when given, when what lies there is a step's that an earlier
+    // change still owes (FolderFreeLocked): that is none of the asset's.
     std::filesystem::path ServedFolder(const KUID& kuid, bool editCopy = false,
                                        std::string* why = nullptr);
     // The asset's config (daemon/assets/folder_config.h) from the folder ServedFolder gives;
@@ -407,9 +407,9 @@ class AssetTable {
     // the step renames into place, too), and no read serves it as an asset's. OwedPathLocked:
     // the words that say a step a stored change (but except, a change being run) still owes
     // needs the UserData path (that step's folder is in the way), empty when none does.
-    // FolderFreeLocked: false, with the
-    // refusal in error, when one does; FoldersFreeLocked for every path a step of change
-    // needs, PathsFreeLocked for each folder (full paths under UserData).
+    // FolderFreeLocked: false, with the refusal in error, when one does; FoldersFreeLocked for
+    // every path a step of change needs, PathsFreeLocked for each folder (full paths under
+    // UserData).
     std::string OwedPathLocked(const std::string& path,
                                std::optional<int64_t> except = std::nullopt) const;
     bool FolderFreeLocked(const std::string& path, std::string& error) const;

@@ -93,10 +93,10 @@ fs::path ThumbnailImage(const ACSChunkRef& config, int32_t width) {
     return {};
 }
 
-// An error entry about the asset, when a read of it was refused for a reason (a folder a
-// step still owes in its place); nothing for an unknown asset, which the reply tells.
+// An error entry about the asset, when a read of it was refused (a folder a step still owes
+// in its place); nothing for an unknown asset, which the reply tells.
 void ExplainRefused(AssetCall& call, const KUID& kuid, const std::string& why) {
-    if (!why.empty() && why != kUnknownAssetText) call.Log().Error(kuid, why);
+    if (!why.empty()) call.Log().Error(kuid, why);
 }
 
 // Whether the record's folder may be served as the asset's (AssetTable::ServedFolder); an
