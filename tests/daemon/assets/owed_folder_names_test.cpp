@@ -238,6 +238,34 @@ TEST(OwedFolderNames, NoReadServesAFolderInThePlaceAStepOwes) {
     EXPECT_FALSE(restarted.Config(kWagon).IsNull());
 }
 
+// An installed asset whose folder is missing takes, at start, the folder of "local" its config
+// names, but not while a step owes the asset's own folder (a repair's put-back whose copy the
+// daemon's user may not move yet): that step puts the asset's folder back once it can, and
+// the other folder is the start's as any second folder of one asset is.
+TEST(OwedFolderNames, TheStartTakesNoOtherFolderForOneAStepOwes) {
+    WagonTable wagon;
+    wagon.Remove("local/wagon");
+    wagon.MakeCopy("trash/kuid_12_1_0", "copy A", "<kuid:12:1>");
+    wagon.MakeCopy("local/wagon_2", "other", "<kuid:12:1>");
+    LeaveSteps(wagon, {0,
+                       "repair of <kuid:12:1>",
+                       {{FolderStepAction::kRename, "trash/kuid_12_1_0", "local/wagon", ""}}});
+    {
+        const FailingRenames failing("trash/kuid_12_1_0");
+        AssetTable table(wagon.folder.Path("inst"));
+        std::string why;
+        ASSERT_TRUE(table.Open(why)) << why;
+        table.FinishSavedChanges();
+        table.RecoverLocalFolders();
+        EXPECT_EQ(table.Find(kWagon)->folder, "wagon");
+        EXPECT_EQ(Stored(wagon).changes.size(), 1u);
+    }
+    RestartAndRepair(wagon);
+    EXPECT_EQ(wagon.Notes("local/wagon"), "copy A");
+    EXPECT_EQ(wagon.Notes("trash/wagon_2.unadopted"), "other");
+    EXPECT_TRUE(Stored(wagon).changes.empty());
+}
+
 // A deletion whose edit copy the daemon's user may not move owes its move into the trash.
 // A folder the user then puts in that place in the trash is none of the move's: the next
 // change (an install over the asset, an edit) keeps it under a name of its own, with a line
