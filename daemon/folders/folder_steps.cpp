@@ -45,6 +45,14 @@ OwedStep Owing(const FolderStep& step, const std::string& failure, const fs::pat
     return {step, failure, FolderWayOut(blocker, code)};
 }
 
+// The step, stopped by a folder at place that another step still owes: the way out is that
+// step's.
+OwedStep StoppedByOwed(const FolderStep& step, const std::string& failure, const fs::path& place) {
+    OwedStep stopped = Owing(step, failure, place, EEXIST);
+    stopped.wayOut = kOwedWayOut;
+    return stopped;
+}
+
 // The removal of a folder, given up in part or not at all, owed under the name it has now.
 OwedStep RemovalOwed(const GiveUpFailure& failure) {
     const FolderStep owed{FolderStepAction::kGiveUp, UserDataPathOf(failure.left), "", {}};
@@ -146,11 +154,7 @@ FolderStepResult FreeTrashPlace(const fs::path& source, const fs::path& place,
     if (!PathExists(place)) return {};
     const std::string failure = source.string() + " could not be kept in the trash: ";
     const std::string words = owed ? owed(UserDataPathOf(place)) : std::string();
-    if (!words.empty()) {
-        OwedStep blocked = Owing(step, failure + words, place, EEXIST);
-        blocked.wayOut = kOwedWayOut;
-        return NotDone(source, std::move(blocked));
-    }
+    if (!words.empty()) return NotDone(source, StoppedByOwed(step, failure + words, place));
     fs::path unadopted;
     std::string error;
     if (!KeepUnadopted(place, place.parent_path(), place.filename().string(), unadopted, error))
@@ -190,14 +194,10 @@ OwedStep Blocked(const fs::path& source, const TrashMove& move, const FolderStep
                  const OwedPathGuard& owed) {
     const std::string failure = source.string() + " could not be kept in the trash: ";
     const std::string words = owed ? owed(UserDataPathOf(move.kept)) : std::string();
-    if (!words.empty()) {
-        OwedStep blocked = Owing(into, failure + words, move.kept, EEXIST);
-        blocked.wayOut = kOwedWayOut;
-        return blocked;
-    }
+    if (!words.empty()) return StoppedByOwed(into, failure + words, move.kept);
     int code = EEXIST;
-    for (const GiveUpFailure& failure : move.left) {
-        if (failure.left == move.kept) code = failure.code;
+    for (const GiveUpFailure& left : move.left) {
+        if (left.left == move.kept) code = left.code;
     }
     return Owing(into, failure + DisplacedCopyWords(move.kept), move.kept, code);
 }
