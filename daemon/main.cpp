@@ -70,10 +70,16 @@ const char* Environment(const char* name) {
 }
 
 // Says why the daemon does not serve, on standard error and, once the database folder is
-// known, in its start failure file.
+// known, in its start failure file; a file that cannot be written is said there too, since
+// the client that launched the daemon then cannot tell why it did not serve.
 void Tell(const std::string& message, const std::filesystem::path& userData) {
     std::fprintf(stderr, "kavdaemon: %s\n", message.c_str());
-    if (!userData.empty()) WriteStartFailure(userData.string(), getpid(), message);
+    std::string error;
+    if (userData.empty() || WriteStartFailure(userData.string(), getpid(), message, &error)) return;
+    std::fprintf(stderr,
+                 "kavdaemon: %s; a client that launched this daemon cannot tell why it did not "
+                 "serve\n",
+                 error.c_str());
 }
 
 int Fail(const std::string& message, const std::filesystem::path& userData = {}) {

@@ -3,6 +3,7 @@
 
 #include "client/commands/asset_commands.h"
 #include "foundation/console/console.h"
+#include "foundation/results/results_log.h"
 #include "link/kav/kav_client.h"
 
 namespace KodrinUtil {
@@ -21,10 +22,12 @@ void WriteDumpLine(const char* what, const KUID& kuid) {
 int CommandPrintConfig(CommandContext& context) {
     const KUID kuid = context.ArgumentKUID();
     const uint64_t lost = KAVClient::LostRequests();
-    const ACSChunkRef soup = KAVClient::GetAssetConfig(kuid, 0);
+    const int32_t errorsBefore = context.log.ErrorCount();
+    const ACSChunkRef soup = KAVClient::GetAssetConfig(kuid, 0, &context.log);
     if (soup.IsNull()) {
-        // A request lost to the link is said by the dispatcher.
-        if (KAVClient::LostRequests() == lost) {
+        // A request lost to the link is said by the dispatcher, and the daemon's own reason,
+        // when it gave one, is the cause.
+        if (KAVClient::LostRequests() == lost && context.log.ErrorCount() == errorsBefore) {
             AddAssetError(context.log, kuid, "Asset is not local.");
         }
         return -1;

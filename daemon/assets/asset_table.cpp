@@ -8,6 +8,7 @@
 #include "daemon/assets/folder_config.h"
 #include "daemon/assets/keyword_rule.h"
 #include "daemon/folders/asset_table_names.h"
+#include "daemon/folders/file_system.h"
 #include "daemon/folders/kill_point.h"
 #include "daemon/folders/start_log.h"
 #include "daemon/store/soup_text.h"
@@ -156,7 +157,7 @@ bool AssetTable::Install(const fs::path& staged, const std::string& name, bool r
     // A first install is not recorded: a kill before the save leaves a folder of an asset
     // no record names, which the start adopts.
     const fs::path target = UserData() / kLocal / name;
-    if (!MoveFolder(staged, target, cause)) {
+    if (!FolderFreeLocked(UserDataPathOf(target), cause) || !MoveFolder(staged, target, cause)) {
         error = "Cannot move the asset into \"local\": " + cause + ".";
         return false;
     }
@@ -282,11 +283,30 @@ KUID AssetTable::Latest(const KUID& kuid) {
     return latest;
 }
 
-ACSChunkRef AssetTable::Config(const KUID& kuid, bool editCopy) {
+fs::path AssetTable::ServedFolderLocked(const AssetRecord& record, bool editCopy,
+                                        std::string& why) const {
+    const fs::path folder = FolderOf(record, editCopy);
+    if (!PathExists(folder) || FolderFreeLocked(UserDataPathOf(folder), why)) return folder;
+    why += ".";
+    return {};
+}
+
+fs::path AssetTable::ServedFolder(const KUID& kuid, bool editCopy, std::string* why) {
     std::lock_guard<std::mutex> hold(lock_);
     const AssetRecord* record = FindLocked(kuid);
-    if (!record) return ACSChunkRef();
-    return LoadFolderConfig(FolderOf(*record, editCopy));
+    std::string refused;
+    const fs::path folder = record ? ServedFolderLocked(*record, editCopy, refused) : fs::path();
+    if (why && !refused.empty()) *why = refused;
+    return folder;
+}
+
+ACSChunkRef AssetTable::Config(const KUID& kuid, bool editCopy, std::string* why) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const AssetRecord* record = FindLocked(kuid);
+    std::string refused;
+    const fs::path folder = record ? ServedFolderLocked(*record, editCopy, refused) : fs::path();
+    if (why && !refused.empty()) *why = refused;
+    return folder.empty() ? ACSChunkRef() : LoadFolderConfig(folder);
 }
 
 std::optional<AssetAuthor> AssetTable::Author(int32_t id) {

@@ -98,9 +98,15 @@ class AssetTable {
     std::optional<AssetRecord> Find(const KUID& kuid);
     std::vector<AssetRecord> All();
     KUID Latest(const KUID& kuid);
-    // The asset's config (daemon/assets/folder_config.h): from its edit copy when editCopy and it
-    // has one, else from its location.
-    ACSChunkRef Config(const KUID& kuid, bool editCopy = false);
+    // The folder a read serves as the asset's (FolderOf: its edit copy when editCopy and it
+    // has one, else its location): its config, its archive, its place. Empty when the asset
+    // is unknown, and, with why when given, when what lies there is a step's that an earlier
+    // change still owes (FolderFreeLocked): that is none of the asset's.
+    std::filesystem::path ServedFolder(const KUID& kuid, bool editCopy = false,
+                                       std::string* why = nullptr);
+    // The asset's config (daemon/assets/folder_config.h) from the folder ServedFolder gives;
+    // none, with why when given, when it gives none.
+    ACSChunkRef Config(const KUID& kuid, bool editCopy = false, std::string* why = nullptr);
     std::optional<AssetAuthor> Author(int32_t id);
     // The name request 90 gives an author: the known author's, the registered account's for
     // the local user, else a name made from the id, so no author of an asset goes unnamed.
@@ -399,12 +405,24 @@ class AssetTable {
     void LogReportLocked(const StepReport& report, size_t doneFrom, size_t owedFrom);
     // The names in place ("local", "editing", "trash") of folders that steps still owed need.
     std::vector<std::string> OwedNamesLocked(const std::string& place) const;
-    // While a step still owes a folder at a name, no change takes, moves or gives up what
-    // lies there (a user's folder in the way of a copy the step renames into place, too):
-    // false, with the refusal in error, when a step a stored change still owes needs the
-    // UserData path, or a path a step of change needs.
+    // The one guard of the names steps still owe: while a step still owes a folder at a name,
+    // no change takes, moves or gives up what lies there (a user's folder in the way of a copy
+    // the step renames into place, too), and no read serves it as an asset's. OwedPathLocked:
+    // the words that say a step a stored change (but except, a change being run) still owes
+    // needs the UserData path (that step's folder is in the way), empty when none does.
+    // FolderFreeLocked: false, with the refusal in error, when one does; FoldersFreeLocked for
+    // every path a step of change needs, PathsFreeLocked for each folder (full paths under
+    // UserData).
+    std::string OwedPathLocked(const std::string& path,
+                               std::optional<int64_t> except = std::nullopt) const;
     bool FolderFreeLocked(const std::string& path, std::string& error) const;
     bool FoldersFreeLocked(const FolderSteps& change, std::string& error) const;
+    bool PathsFreeLocked(const std::vector<std::filesystem::path>& folders,
+                         std::string& error) const;
+    // ServedFolder under the lock: FolderOf, or empty with why when what lies there (when
+    // anything does) is a step's.
+    std::filesystem::path ServedFolderLocked(const AssetRecord& record, bool editCopy,
+                                             std::string& why) const;
     // The change's rows in one transaction: its earlier rows removed, its steps put under
     // its id (a new one when it has none); and the changes kept in memory as written.
     void AttachChangeLocked(FolderSteps* change, TableChange& write);

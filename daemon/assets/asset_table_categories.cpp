@@ -6,10 +6,15 @@
 #include "daemon/assets/asset_table.h"
 #include "daemon/assets/folder_config.h"
 
+namespace fs = std::filesystem;
+
 void AssetTable::RefileCategoriesLocked() {
     for (AssetRecord& record : records_) {
-        const ACSChunkRef config = LoadFolderConfig(FolderOf(record, false));
-        // An unreadable config keeps the category the table held.
+        std::string owed;
+        const fs::path folder = ServedFolderLocked(record, false, owed);
+        // An unreadable config, or a folder a step still owes, keeps the category the table
+        // held.
+        const ACSChunkRef config = folder.empty() ? ACSChunkRef() : LoadFolderConfig(folder);
         if (!config.IsNull()) record.category = AssetCategory(config);
     }
 }

@@ -48,8 +48,10 @@ bool AssetTable::PlaceEditCopyLocked(const AssetRecord& record, const fs::path& 
     const fs::path copy = UserData() / kEditing / record.folder;
     const fs::path partial = WithEnding(copy, kMovingEnding);
     std::string error;
-    // A folder left in "editing" by an earlier run that no record owns is kept in the trash.
-    if (!ClearLeftoverLocked(copy, EditsTrashName(record.folder), error) ||
+    // A folder left in "editing" by an earlier run that no record owns is kept in the trash;
+    // a name a step still owes is that step's.
+    if (!PathsFreeLocked({copy, partial}, error) ||
+        !ClearLeftoverLocked(copy, EditsTrashName(record.folder), error) ||
         !ClearLeftoverLocked(partial, partial.filename().string(), error)) {
         why = failure + error + ".";
         return false;
@@ -115,6 +117,10 @@ bool AssetTable::OpenForEdit(const KUID& kuid, std::string* why, AssetWarnings* 
     if (record->editing) return true;
     const fs::path own = FolderOf(*record, false);
     if (!PathExists(own)) return Refuse(why, MissingFolderText(own));
+    // A folder a step still owes at the asset's own name (a repair's put-back a folder stops)
+    // is none of the asset's: it is never copied as the asset's edits.
+    if (!FolderFreeLocked(UserDataPathOf(own), error))
+        return Refuse(why, "Cannot open the asset for editing: " + error + ".");
     const AssetRecord before = *record;
     const auto save = [&](FolderSteps* steps, std::string& cause) {
         record->editing = true;
@@ -155,6 +161,9 @@ bool AssetTable::Commit(const KUID& kuid, std::string* why, AssetWarnings* warni
     const bool installed = PathExists(target);
     if (!PathExists(copy)) return Refuse(why, MissingFolderText(copy));
     if (!record->location.empty() && !installed) return Refuse(why, MissingFolderText(target));
+    // Nothing a step still owes is taken, before anything is read or moved.
+    if (!PathsFreeLocked({copy, target, WithEnding(target, kReplacedEnding)}, error))
+        return Refuse(why, "Cannot commit the asset: " + error + ".");
     const ACSChunkRef config = ReadCommitConfig(copy, kuid, record->name, error);
     if (config.IsNull()) return Refuse(why, "Cannot commit the asset: " + error + ".");
     const fs::path aside = WithEnding(target, kReplacedEnding);
@@ -212,7 +221,8 @@ bool AssetTable::Revert(const KUID& kuid, std::string* why, AssetWarnings* warni
     if (!PathExists(copy)) return Refuse(why, MissingFolderText(copy));
     const fs::path aside = WithEnding(copy, kRevertingEnding);
     const std::string failure = "Cannot discard the edits: ";
-    if (!ClearLeftoverLocked(aside, aside.filename().string(), error))
+    if (!PathsFreeLocked({copy, aside}, error) ||
+        !ClearLeftoverLocked(aside, aside.filename().string(), error))
         return Refuse(why, failure + error + ".");
     FolderSteps moves{0,
                       "revert of " + std::string(kuid.ToTag().View()),

@@ -51,6 +51,12 @@ KUID AssetTable::RecordValidation(const fs::path& folder, bool clean, std::strin
         if (candidate && SameFolder(given, FolderOf(*candidate, false))) record = candidate;
     }
     if (!record) return KUID::Null();
+    // What lies at a name a step still owes is none of the asset's content.
+    std::string owed;
+    if (!FolderFreeLocked(UserDataPathOf(FolderOf(*record, false)), owed)) {
+        if (why) *why = owed + ".";
+        return KUID::Null();
+    }
     const AssetRecord before = *record;
     record->flags[1] = static_cast<uint8_t>(clean ? record->flags[1] & ~kFlagFaulty
                                                   : record->flags[1] | kFlagFaulty);

@@ -178,7 +178,9 @@ void AssetTable::TakeRestoredFoldersLocked(const fs::path& local, std::set<std::
                                            std::vector<std::string>& changes) {
     std::set<KUID> missing;
     for (const AssetRecord& record : records_) {
-        if (record.location == kLocal && !PathExists(local / record.folder))
+        // A folder a step still owes at that name is the step's to put there.
+        if (record.location == kLocal && !PathExists(local / record.folder) &&
+            OwedPathLocked(UserDataPath(kLocal, record.folder)).empty())
             missing.insert(record.kuid);
     }
     if (missing.empty()) return;
@@ -293,6 +295,7 @@ std::vector<std::string> AssetTable::NoteUnmendedRecords() {
 void AssetTable::NoteRenamedLocked(const AssetRecord& record) {
     if (record.location.empty()) return;
     const fs::path own = FolderOf(record, false);
+    if (!OwedPathLocked(UserDataPathOf(own)).empty()) return;
     AssetRecord read;
     ReadAssetConfig(LoadFolderConfig(own), read);
     if (read.name.empty() || read.name == record.name) return;

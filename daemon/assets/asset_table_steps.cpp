@@ -6,10 +6,12 @@
 // the step concerns, with the cause and the way out that fits it.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "daemon/assets/asset_table.h"
 #include "daemon/folders/asset_table_names.h"
+#include "daemon/folders/daemon_log.h"
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/folder_move.h"
 #include "daemon/folders/kill_point.h"
@@ -47,6 +49,13 @@ class OlderCopies {
             }
         }
     }
+    // Whether the step keeps a folder in the trash under the name: a move into the trash, or
+    // the rename into its place that such a move owes once it has run.
+    static bool KeepsAs(const FolderStep& step, const std::string& name) {
+        if (step.action == FolderStepAction::kToTrash) return step.target == name;
+        return step.action == FolderStepAction::kRename &&
+               step.target == UserDataPath(kTrash, name);
+    }
     // A warning each, under the asset of the earlier change.
     const AssetWarnings& Told() const { return told_; }
 
@@ -54,7 +63,7 @@ class OlderCopies {
     void MarkSteps(const FolderSteps& earlier, const std::string& name, const std::string& by) {
         for (size_t i = 0; i < earlier.steps.size(); ++i) {
             const FolderStep& step = earlier.steps[i];
-            if (step.action != FolderStepAction::kToTrash || step.target != name) continue;
+            if (!KeepsAs(step, name)) continue;
             FolderSteps& rewritten = Rewritten(earlier);
             rewritten.steps[i] = {FolderStepAction::kGiveUp, step.source, "", {}};
             told_.push_back({ChangeAsset(earlier),
@@ -79,6 +88,19 @@ class OlderCopies {
     std::map<int64_t, FolderSteps> rewritten_;
     AssetWarnings told_;
 };
+
+// Gives the source of a move not made its name back from its name of removal. One that
+// cannot take it is logged: the undo then moves the copy back in its place (the record
+// says the source is whole), and the next start removes what bears the name of removal.
+void NameBack(const fs::path& leaving, const fs::path& source) {
+    std::string error;
+    int code = 0;
+    if (RenameFolder(leaving, source, error, &code)) return;
+    LogDaemonLine(source.string() +
+                  ", the source of a move not made, cannot take its name back from " +
+                  leaving.string() + " (" + (code != 0 ? std::strerror(code) : error) +
+                  "): the undo moves its copy back in its place");
+}
 
 } // namespace
 
@@ -155,20 +177,26 @@ bool AssetTable::MoveRecordedStepLocked(FolderSteps& moves, FolderStep& step, st
     KillPoint(kCrossingBegun);
     if (!CopyFolderIntoPlace(source, target, error)) return false;
     GiveUpFailure failure;
-    const fs::path leaving = SetForRemoval(source, &failure);
+    std::string unflushed;
+    const fs::path leaving = SetForRemoval(source, &failure, &unflushed);
     if (leaving.empty()) {
         // The source is still whole: the copy goes, as a move not made.
         error = "cannot remove the folder " + source.string() + ": " + failure.cause;
         return false;
     }
+    // The source takes its name back (else the undo puts the copy there), and the copy goes,
+    // as a move not made: when its rename for removal may not last, and when the record
+    // cannot say the move is made.
+    if (!unflushed.empty()) {
+        error = unflushed;
+        NameBack(leaving, source);
+        return false;
+    }
     KillPoint(kCrossingSourceRenamed);
     step.action = FolderStepAction::kMovedBefore;
     if (!RecordChangeLocked(moves, error)) {
-        // The source takes its name back (else the undo puts the copy there), and the copy
-        // goes, as a move not made.
         step.action = FolderStepAction::kCopiedBefore;
-        std::string unrenamed;
-        RenameFolder(leaving, source, unrenamed);
+        NameBack(leaving, source);
         error = TableFailure(error);
         return false;
     }
@@ -218,8 +246,18 @@ FolderSteps AssetTable::RunChangeLocked(const FolderSteps& change, StepReport& r
             return true;
         };
         const StepRecorder recorder = change.id != 0 ? record : StepRecorder();
+        // A step of this change that failed before this one (the removal of an older copy a
+        // move into the trash displaces) is named as such; another change's as the guard says.
+        const OwedPathGuard owed = [&](const std::string& path) {
+            for (const FolderStep& failed : left.steps) {
+                const std::vector<std::string> needed = FolderStepPaths(failed);
+                if (std::find(needed.begin(), needed.end(), path) != needed.end())
+                    return DisplacedCopyWords(UserData() / path);
+            }
+            return OwedPathLocked(path, change.id);
+        };
         FolderStepResult& result = report.results[i] =
-            saved ? RunFolderStep(UserData(), change.steps[i], recorder)
+            saved ? RunFolderStep(UserData(), change.steps[i], recorder, owed)
                   : UndoFolderStep(UserData(), change.steps, i, recorder);
         if (result.done && !result.text.empty())
             report.done.push_back(change.change + ": " + result.text);
@@ -354,16 +392,31 @@ std::vector<std::string> AssetTable::OwedNamesLocked(const std::string& place) c
     return names;
 }
 
-bool AssetTable::FolderFreeLocked(const std::string& path, std::string& error) const {
+std::string AssetTable::OwedPathLocked(const std::string& path,
+                                       std::optional<int64_t> except) const {
     for (const FolderSteps& change : changes_) {
+        if (except && change.id == *except) continue;
         for (const FolderStep& step : change.steps) {
             const std::vector<std::string> needed = FolderStepPaths(step);
-            if (std::find(needed.begin(), needed.end(), path) == needed.end()) continue;
-            error = (UserData() / path).string() +
-                    " is in the way: an earlier change still owes a step for it, which fails (see "
-                    "its warning); once that step is done, try again";
-            return false;
+            if (std::find(needed.begin(), needed.end(), path) != needed.end())
+                return (UserData() / path).string() +
+                       " is in the way: an earlier change still owes a step for it, which fails "
+                       "(see its warning)";
         }
+    }
+    return {};
+}
+
+bool AssetTable::FolderFreeLocked(const std::string& path, std::string& error) const {
+    const std::string owed = OwedPathLocked(path);
+    if (owed.empty()) return true;
+    error = owed + "; once that step is done, try again";
+    return false;
+}
+
+bool AssetTable::PathsFreeLocked(const std::vector<fs::path>& folders, std::string& error) const {
+    for (const fs::path& folder : folders) {
+        if (!FolderFreeLocked(UserDataPathOf(folder), error)) return false;
     }
     return true;
 }

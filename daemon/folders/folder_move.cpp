@@ -272,8 +272,10 @@ bool CopyFolderDurably(const fs::path& source, const fs::path& target, std::stri
 
 namespace {
 
-// SetForRemoval, its failure logged when logged.
-fs::path SetForRemovalLogged(const fs::path& folder, GiveUpFailure* failure, bool logged) {
+// SetForRemoval, its failure logged when logged; a flush that fails goes to unflushed when
+// given, else to the log.
+fs::path SetForRemovalLogged(const fs::path& folder, GiveUpFailure* failure, bool logged,
+                             std::string* unflushed = nullptr) {
     const fs::path leaving = RemovalName(folder);
     if (leaving.empty() || gRename.load()(folder.c_str(), leaving.c_str()) != 0) {
         const int code = errno;
@@ -285,10 +287,18 @@ fs::path SetForRemovalLogged(const fs::path& folder, GiveUpFailure* failure, boo
         if (failure) *failure = {folder, cause, leaving.empty() ? EEXIST : code};
         return {};
     }
-    // Logged, not refused: the folder is given up after the change that gave it up was saved.
-    std::string unflushed;
-    if (!FlushFolder(folder.parent_path(), unflushed))
-        LogDaemonLine(unflushed + ", after " + folder.string() + " was renamed for its removal");
+    // Logged, not refused: the folder is given up either way. A caller whose record is to
+    // say the folder is given up once it bears this name (the source of a move across file
+    // systems, which a change renames before its save) asks for the failure instead, and
+    // refuses, so no record rests on a rename that may not outlast a power cut.
+    std::string flush;
+    if (FlushFolder(folder.parent_path(), flush)) return leaving;
+    flush += ", after " + folder.string() + " was renamed for its removal";
+    if (unflushed) {
+        *unflushed = flush;
+    } else {
+        LogDaemonLine(flush);
+    }
     return leaving;
 }
 
@@ -304,8 +314,8 @@ bool GiveUpLogged(const fs::path& folder, std::string_view killStep, GiveUpFailu
 
 } // namespace
 
-fs::path SetForRemoval(const fs::path& folder, GiveUpFailure* failure) {
-    return SetForRemovalLogged(folder, failure, true);
+fs::path SetForRemoval(const fs::path& folder, GiveUpFailure* failure, std::string* unflushed) {
+    return SetForRemovalLogged(folder, failure, true, unflushed);
 }
 
 bool GiveUpFolder(const fs::path& folder, std::string_view killStep, GiveUpFailure* failure) {

@@ -69,9 +69,12 @@ bool GiveUpStepFolder(const std::filesystem::path& folder, std::string_view kill
 // The first half of GiveUpFolder, for a change that records that a folder is given up once
 // it bears its name of removal: the folder renamed to a free one, flushed. That name, or an
 // empty path, with why in failure, when the folder is still where it was, whole. GiveUpFolder
-// of the name then removes it.
+// of the name then removes it. A flush of the folder's parent that fails after the rename is
+// logged, unless unflushed is given: it then takes the cause instead, the folder bearing its
+// name of removal, so a caller whose record would rest on that name refuses.
 std::filesystem::path SetForRemoval(const std::filesystem::path& folder,
-                                    GiveUpFailure* failure = nullptr);
+                                    GiveUpFailure* failure = nullptr,
+                                    std::string* unflushed = nullptr);
 // GiveUpFolder of the source of a move across file systems, its copy whole in place,
 // passing the kill points of such a move once the source is renamed for removal and once
 // it is removed. A failure is logged when logged: a step that stays owed for it passes false,

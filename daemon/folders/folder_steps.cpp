@@ -8,6 +8,7 @@
 #include "daemon/folders/file_system.h"
 #include "daemon/folders/folder_move.h"
 #include "daemon/folders/kill_point.h"
+#include "daemon/folders/start_log.h"
 #include "daemon/folders/trash_policy.h"
 #include "foundation/text/shell_quoted.h"
 
@@ -29,10 +30,27 @@ bool IsUserDataPath(const std::string& path) {
     return known && IsPlainFolderName(path.substr(slash + 1));
 }
 
+// The way out of a step that another step still owed stops.
+constexpr const char* kOwedWayOut = "do what that warning says";
+
+// Whether the UserData path lies in the trash.
+bool IsTrashPath(const std::string& path) {
+    const std::string trash = std::string(kTrash) + "/";
+    return path.compare(0, trash.size(), trash) == 0;
+}
+
 // The step still owed, what failed and its way out.
 OwedStep Owing(const FolderStep& step, const std::string& failure, const fs::path& blocker,
                int code) {
     return {step, failure, FolderWayOut(blocker, code)};
+}
+
+// The step, stopped by a folder at place that another step still owes: the way out is that
+// step's.
+OwedStep StoppedByOwed(const FolderStep& step, const std::string& failure, const fs::path& place) {
+    OwedStep stopped = Owing(step, failure, place, EEXIST);
+    stopped.wayOut = kOwedWayOut;
+    return stopped;
 }
 
 // The removal of a folder, given up in part or not at all, owed under the name it has now.
@@ -57,7 +75,7 @@ FolderStepResult GiveUp(const fs::path& source, const FolderStep& step) {
 }
 
 FolderStepResult Rename(const fs::path& source, const fs::path& target, const FolderStep& step,
-                        const StepRecorder& record);
+                        const StepRecorder& record, const OwedPathGuard& owed);
 
 // A step's move of source to target across file systems. The copy is made beside target, and
 // the step recorded as owed from then on as that copy's rename into place and the source's
@@ -66,7 +84,8 @@ FolderStepResult Rename(const fs::path& source, const fs::path& target, const Fo
 // Where nothing records (an earlier daemon's steps), it is MoveFolder's copy. A copy that
 // cannot be made or recorded leaves the step owed as it was, nothing of the copy left.
 FolderStepResult MoveAcross(const fs::path& source, const fs::path& target, const FolderStep& step,
-                            const StepRecorder& record, const std::string& doneText) {
+                            const StepRecorder& record, const OwedPathGuard& owed,
+                            const std::string& doneText) {
     std::string error;
     int code = 0;
     const auto notMoved = [&](const std::string& why) {
@@ -90,7 +109,7 @@ FolderStepResult MoveAcross(const fs::path& source, const fs::path& target, cons
         return notMoved("the move cannot be recorded: " + error);
     }
     KillPoint(kCrossingCopied);
-    FolderStepResult result = Rename(copy, target, place, record);
+    FolderStepResult result = Rename(copy, target, place, record, owed);
     if (!result.done) {
         result.owed.push_back(
             Owing(giveUp,
@@ -106,13 +125,18 @@ FolderStepResult MoveAcross(const fs::path& source, const fs::path& target, cons
     return result;
 }
 
+FolderStepResult IntoTrash(const fs::path& source, const fs::path& place, const FolderStep& step,
+                           const StepRecorder& record, const OwedPathGuard& owed);
+
+// A rename into the trash is IntoTrash's.
 FolderStepResult Rename(const fs::path& source, const fs::path& target, const FolderStep& step,
-                        const StepRecorder& record) {
+                        const StepRecorder& record, const OwedPathGuard& owed) {
+    if (IsTrashPath(step.target)) return IntoTrash(source, target, step, record, owed);
     std::string error;
     int code = 0;
     const std::string done = source.string() + " renamed to " + target.string();
     if (RenameFolder(source, target, error, &code)) return {true, target, done, {}};
-    if (code == EXDEV) return MoveAcross(source, target, step, record, done);
+    if (code == EXDEV) return MoveAcross(source, target, step, record, owed, done);
     // A rename's error names both folders; the cause alone is said after them.
     const std::string cause = code != 0 ? std::strerror(code) : error;
     const bool inTheWay = code == EEXIST || code == ENOTEMPTY;
@@ -122,29 +146,84 @@ FolderStepResult Rename(const fs::path& source, const fs::path& target, const Fo
               inTheWay ? target : source, code));
 }
 
+// Frees the place in the trash a step keeps source under, where a folder the step did not put
+// there lies (a user's, put there after the move first ran): it is never removed. One a step
+// still owes stops the step; any other is kept under a name of its own, with a line in the log.
+FolderStepResult FreeTrashPlace(const fs::path& source, const fs::path& place,
+                                const FolderStep& step, const OwedPathGuard& owed) {
+    if (!PathExists(place)) return {};
+    const std::string failure = source.string() + " could not be kept in the trash: ";
+    const std::string words = owed ? owed(UserDataPathOf(place)) : std::string();
+    if (!words.empty()) return NotDone(source, StoppedByOwed(step, failure + words, place));
+    fs::path unadopted;
+    std::string error;
+    if (!KeepUnadopted(place, place.parent_path(), place.filename().string(), unadopted, error))
+        return NotDone(source, Owing(step,
+                                     failure + place.string() +
+                                         ", a folder no change put there, is in the way and "
+                                         "could not be kept under a name of its own: " +
+                                         error,
+                                     place, EEXIST));
+    ReportStart(place.parent_path().parent_path(),
+                {place.string() + ", a folder no change put there, was in the way of " +
+                 source.string() + ", which the trash keeps there: kept as " + unadopted.string()});
+    return {};
+}
+
+// The rename of source into its place in the trash that a move into the trash owes once it
+// has made room there (a step of its own from then on, kRename): what lies there then is
+// never removed (FreeTrashPlace).
+FolderStepResult IntoTrash(const fs::path& source, const fs::path& place, const FolderStep& step,
+                           const StepRecorder& record, const OwedPathGuard& owed) {
+    const FolderStepResult freed = FreeTrashPlace(source, place, step, owed);
+    if (!freed.done) return freed;
+    const std::string done = source.string() + " kept in the trash as " + place.string();
+    std::string error;
+    int code = 0;
+    if (RenameFolder(source, place, error, &code)) return {true, place, done, {}};
+    if (code == EXDEV) return MoveAcross(source, place, step, record, owed, done);
+    return NotDone(source,
+                   Owing(step, source.string() + " could not be kept in the trash: " + error,
+                         PathExists(place) ? place : source, code));
+}
+
+// The move into the trash that cannot take its plain name: a copy there that another step
+// owes (its way out is that step's), or one it displaces that could not be given up (its
+// removal's way out).
+OwedStep Blocked(const fs::path& source, const TrashMove& move, const FolderStep& into,
+                 const OwedPathGuard& owed) {
+    const std::string failure = source.string() + " could not be kept in the trash: ";
+    const std::string words = owed ? owed(UserDataPathOf(move.kept)) : std::string();
+    if (!words.empty()) return StoppedByOwed(into, failure + words, move.kept);
+    int code = EEXIST;
+    for (const GiveUpFailure& left : move.left) {
+        if (left.left == move.kept) code = left.code;
+    }
+    return Owing(into, failure + DisplacedCopyWords(move.kept), move.kept, code);
+}
+
+// A move into the trash as its first run makes it: the older copies it displaces are given up
+// (ClearTrashName), and the rename into the plain name follows. What is owed from then on is
+// that rename, preceded by the removal of each copy not given up: so no later run of the
+// move gives up what lies under the plain name.
 FolderStepResult ToTrash(const fs::path& source, const fs::path& trash, const FolderStep& step,
-                         const StepRecorder& record) {
+                         const StepRecorder& record, const OwedPathGuard& owed) {
     TrashMove move;
-    FolderStepResult result{false, source, {}, {}};
-    if (ClearTrashName(trash, step.target, move)) {
-        const std::string done = source.string() + " kept in the trash as " + move.kept.string();
-        int code = 0;
-        if (RenameFolder(source, move.kept, move.error, &code)) {
-            result = {true, move.kept, done, {}};
-        } else if (code == EXDEV) {
-            result = MoveAcross(source, move.kept, step, record, done);
-        } else {
-            move.code = code;
-            move.blocker = PathExists(move.kept) ? move.kept : source;
-        }
+    const auto stepsOwe = [&owed](const fs::path& copy) {
+        return owed && !owed(UserDataPathOf(copy)).empty();
+    };
+    const bool room = ClearTrashName(trash, step.target, move, stepsOwe);
+    const FolderStep into{FolderStepAction::kRename, step.source, UserDataPathOf(move.kept), {}};
+    FolderStepResult result;
+    if (room) {
+        result = IntoTrash(source, move.kept, into, record, owed);
+    } else {
+        result = NotDone(source, Blocked(source, move, into, owed));
     }
-    if (!result.done && result.owed.empty()) {
-        result.owed.push_back(
-            Owing(step, source.string() + " could not be kept in the trash: " + move.error,
-                  move.blocker, move.code));
-    }
+    std::vector<OwedStep> removals;
     for (const GiveUpFailure& left : move.left)
-        result.owed.push_back(RemovalOwed(left));
+        removals.push_back(RemovalOwed(left));
+    result.owed.insert(result.owed.begin(), removals.begin(), removals.end());
     return result;
 }
 
@@ -237,6 +316,11 @@ bool IsUsableFolderStep(const FolderStep& step) {
     return false;
 }
 
+std::string DisplacedCopyWords(const fs::path& copy) {
+    return copy.string() + ", an older copy it displaces, could not be given up (see that step's "
+                           "warning)";
+}
+
 std::string UserDataPath(const char* place, const std::string& name) {
     return std::string(place) + "/" + name;
 }
@@ -261,7 +345,7 @@ std::string FolderWayOut(const fs::path& folder, int code) {
 }
 
 FolderStepResult RunFolderStep(const fs::path& userData, const FolderStep& step,
-                               const StepRecorder& record) {
+                               const StepRecorder& record, const OwedPathGuard& owed) {
     const fs::path source = userData / step.source;
     if (!PathExists(source)) return {};
     FolderStepResult result;
@@ -269,10 +353,10 @@ FolderStepResult RunFolderStep(const fs::path& userData, const FolderStep& step,
     case FolderStepAction::kGiveUp:
         return GiveUp(source, step);
     case FolderStepAction::kRename:
-        result = Rename(source, userData / step.target, step, record);
+        result = Rename(source, userData / step.target, step, record, owed);
         break;
     case FolderStepAction::kToTrash:
-        result = ToTrash(source, userData / kTrash, step, record);
+        result = ToTrash(source, userData / kTrash, step, record, owed);
         break;
     case FolderStepAction::kMovedBefore:
     case FolderStepAction::kMadeBefore:

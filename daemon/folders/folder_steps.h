@@ -24,9 +24,12 @@ enum class FolderStepAction : int32_t {
     // Owed once the change is saved.
     kGiveUp = 1,  // source given up (GiveUpFolder); target, when set, the name of removal it
                   // takes (a name folder_move.h's removal finishes)
-    kRename = 2,  // source renamed to target, a path like source: a copy made beside its place
-    kToTrash = 3, // source kept in the trash as the newest copy of target, a name
-                  // (ClearTrashName), its older copies given up
+    kRename = 2,  // source renamed to target, a path like source: a copy made beside its
+                  // place, or a folder kept in the trash by a move into it
+    kToTrash = 3, // source kept in the trash as the newest copy of target, a name: as it
+                  // first runs, the older copies it displaces are given up (ClearTrashName);
+                  // owed from then on as a kRename into the trash (each copy not given up
+                  // owed as a kGiveUp before it), which gives up nothing it finds there
     // Made before the save; undone when the change was not saved.
     kMovedBefore = 11,  // source moved to target: target goes back to source
     kMadeBefore = 12,   // source, a copy made beside its place: given up
@@ -97,11 +100,22 @@ std::string FolderWayOut(const std::filesystem::path& folder, int code);
 // is then MoveFolder's copy.
 using StepRecorder = std::function<bool(const std::vector<FolderStep>& now, std::string& error)>;
 
+// The asset table's one guard of the names steps still owe (FolderFreeLocked in
+// daemon/assets/asset_table.h), for a step being run: the words saying that another step still
+// owed needs the UserData path, so what lies there is that step's; empty when none does.
+using OwedPathGuard = std::function<std::string(const std::string& path)>;
+// The guard's words for an older copy a move into the trash displaces whose removal, a step
+// of the same change, failed before the move.
+std::string DisplacedCopyWords(const std::filesystem::path& copy);
+
 // Runs a step owed after a save. A rename or a move into the trash across file systems makes
 // its copy beside its place, then records the step as the rename of that copy into place and
-// the source's give-up, and runs those.
+// the source's give-up, and runs those. A move into the trash gives up the older copies it
+// displaces as it first runs, and never after: what a later run finds in its place in the
+// trash is not removed. A folder a step still owes there (owed says so) stops it; any other is
+// kept under a name of its own (KeepUnadopted), with a line in the log, and the move runs.
 FolderStepResult RunFolderStep(const std::filesystem::path& userData, const FolderStep& step,
-                               const StepRecorder& record);
+                               const StepRecorder& record, const OwedPathGuard& owed);
 // Undoes steps[i], a step made before a save, from where its folders are now, as the record
 // says, never guessing from what is on disk: a move whose target is there goes back; a
 // folder found under the name it goes back to is none of the change's (the record says the

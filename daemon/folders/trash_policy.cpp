@@ -2,7 +2,6 @@
 #include "daemon/folders/trash_policy.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -94,28 +93,17 @@ std::vector<fs::path> TrashCopiesNewestFirst(const fs::path& trash, const std::s
     return copies;
 }
 
-bool ClearTrashName(const fs::path& trash, const std::string& name, TrashMove& move) {
+bool ClearTrashName(const fs::path& trash, const std::string& name, TrashMove& move,
+                    const std::function<bool(const fs::path&)>& kept) {
     for (int n = 1; n <= kMaxTrashCopies; ++n) {
         const fs::path copy = TrashCopyPath(trash, name, n);
         if (!PathExists(copy)) break;
+        if (kept && kept(copy)) continue;
         GiveUpFailure failure;
         if (!GiveUpStepFolder(copy, kTrimKillStep, failure)) move.left.push_back(failure);
     }
     move.kept = TrashCopyPath(trash, name, 1);
-    if (PathExists(move.kept)) {
-        // The plain name's copy could not be given up: its retry is the move's own.
-        GiveUpFailure blocking{move.kept, "it is in the way", EEXIST};
-        if (!move.left.empty() && move.left.front().left == move.kept) {
-            blocking = move.left.front();
-            move.left.erase(move.left.begin());
-        }
-        move.error = "the copy " + move.kept.string() +
-                     " it would replace cannot be given up: " + blocking.cause;
-        move.code = blocking.code;
-        move.blocker = move.kept;
-        return false;
-    }
-    return true;
+    return !PathExists(move.kept);
 }
 
 bool KeepUnadopted(const fs::path& folder, const fs::path& trash, const std::string& name,

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,24 +37,23 @@ std::vector<std::filesystem::path> TrashCopiesNewestFirst(const std::filesystem:
 // name, from one listing of the trash: a look at many families costs that listing alone.
 std::map<std::string, std::filesystem::path> NewestTrashCopies(const std::filesystem::path& trash);
 
-// What a move into the trash did: where the folder goes; the older copies it could not give
-// up, or only in part (what is left of each, and why: each is owed a removal still); and,
-// when it failed, why, with the errno and the folder that stopped it (the copy that keeps the
-// plain name, or the folder moved).
+// What making room for a move into the trash did: the plain name the folder goes to, and
+// the older copies it could not give up, or only in part (what is left of each, and why: each
+// is owed a removal still, before the move when it holds the plain name).
 struct TrashMove {
     std::filesystem::path kept;
     std::vector<GiveUpFailure> left;
-    std::string error;
-    int code = 0;
-    std::filesystem::path blocker;
 };
 
 // Makes room in the trash for a folder moved there as the newest copy of name: the copies of
 // name up to the first gap in their numbers are given up (older ones beyond a gap wait for a
 // repair's trim), so the folder then takes the plain name, move.kept (the caller moves it,
-// daemon/folders/folder_steps.h). False when a copy that could not be given up keeps the
-// plain name.
-bool ClearTrashName(const std::filesystem::path& trash, const std::string& name, TrashMove& move);
+// daemon/folders/folder_steps.h); a copy a step still owes (kept says so) is left as it is.
+// False when a copy that could not be given up, or one left, keeps the plain name. Done when
+// the move first runs only: what lies under the plain name later is none of the copies the
+// move displaced.
+bool ClearTrashName(const std::filesystem::path& trash, const std::string& name, TrashMove& move,
+                    const std::function<bool(const std::filesystem::path&)>& kept = {});
 
 // The name of its own a folder the database keeps but cannot take for an asset goes to the
 // trash under (a folder the start cannot adopt, a user's folder found under an asset's name,

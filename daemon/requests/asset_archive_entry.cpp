@@ -230,7 +230,12 @@ ACSChunkRef ArchivedEntry(AssetTable& table, const KUID& kuid, InstallRun& run) 
         return ACSChunkRef();
     }
     if (WalkHook()) WalkHook()(table, record->kuid);
-    const fs::path folder = table.FolderOf(*record, false);
+    std::string why;
+    const fs::path folder = table.ServedFolder(record->kuid, false, &why);
+    if (folder.empty()) {
+        run.Error(record->kuid, why);
+        return ACSChunkRef();
+    }
     ACSChunkRef config = table.Config(record->kuid);
     if (config.IsNull() ||
         config.GetNamedTagAsKUID(Kiv::PString("kuid"), KUID::Null()) != record->kuid) {

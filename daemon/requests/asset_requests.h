@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "daemon/assets/asset_table.h"
 #include "daemon/wire/asset_call.h"
@@ -22,8 +24,12 @@
 constexpr int64_t kNoHandle = -1;
 constexpr size_t kMaxHandles = 65536;
 
+// An open handle: its asset, and the warnings its opening told (an open for editing tries
+// the steps earlier changes owe), which a change through the handle does not tell again, so
+// a command that opens an asset and then commits it tells each step that still fails once.
 struct OpenAsset {
     KUID kuid;
+    std::vector<std::string> told;
 };
 
 class AssetRequests {

@@ -5,6 +5,7 @@
 // table. A handle the daemon did not give out is answered like a failure (all-ones handle,
 // false, empty texts). Every refusal and failure is explained by an error entry about the
 // asset in the request's log note: the client prints it.
+#include <algorithm>
 #include <filesystem>
 
 #include "daemon/requests/asset_requests_answers.h"
@@ -41,6 +42,23 @@ bool Explained(AssetCall& call, const KUID& kuid, bool done, const std::string& 
     return done;
 }
 
+// The handle of an asset whose opening (or creation) told the warnings.
+OpenAsset Opened(const KUID& kuid, const AssetWarnings& warnings) {
+    OpenAsset opened{kuid, {}};
+    for (const AssetWarning& warning : warnings)
+        opened.told.push_back(warning.text);
+    return opened;
+}
+
+// The warnings of a change through the handle that its opening did not tell.
+AssetWarnings NotTold(const OpenAsset& open, AssetWarnings warnings) {
+    const auto told = [&open](const AssetWarning& warning) {
+        return std::find(open.told.begin(), open.told.end(), warning.text) != open.told.end();
+    };
+    warnings.erase(std::remove_if(warnings.begin(), warnings.end(), told), warnings.end());
+    return warnings;
+}
+
 std::optional<OpenAsset> HandleOf(AssetRequests& assets, AssetCall& call, int64_t& handle) {
     call.In().ReadInt64(handle, kNoHandle);
     if (call.Short()) return std::nullopt;
@@ -59,7 +77,7 @@ void AnswerOpenAsset(AssetRequests& assets, AssetCall& call) {
     AssetWarnings warnings;
     const bool usable = record && (!forEdit || assets.Table().OpenForEdit(kuid, &why, &warnings));
     Explained(call, kuid, true, {}, warnings);
-    const int64_t handle = usable ? assets.OpenHandle({kuid}) : kNoHandle;
+    const int64_t handle = usable ? assets.OpenHandle(Opened(kuid, warnings)) : kNoHandle;
     call.Out().WriteInt64(handle);
     if (handle == kNoHandle) {
         if (usable) why = "Too many assets are open.";
@@ -102,9 +120,9 @@ void AnswerRevertAsset(AssetRequests& assets, AssetCall& call) {
     const std::optional<OpenAsset> open = OpenAssetOf(assets, call);
     std::string why;
     AssetWarnings warnings;
-    call.Out().WriteBool(open && Explained(call, open->kuid,
-                                           assets.Table().Revert(open->kuid, &why, &warnings), why,
-                                           warnings));
+    const bool reverted = open && assets.Table().Revert(open->kuid, &why, &warnings);
+    call.Out().WriteBool(open &&
+                         Explained(call, open->kuid, reverted, why, NotTold(*open, warnings)));
 }
 
 void AnswerCommitAsset(AssetRequests& assets, AssetCall& call) {
@@ -113,9 +131,8 @@ void AnswerCommitAsset(AssetRequests& assets, AssetCall& call) {
     call.In().ReadInt32(flags, 0);
     std::string why;
     AssetWarnings warnings;
-    const bool committed =
-        open && Explained(call, open->kuid, assets.Table().Commit(open->kuid, &why, &warnings), why,
-                          warnings);
+    const bool done = open && assets.Table().Commit(open->kuid, &why, &warnings);
+    const bool committed = open && Explained(call, open->kuid, done, why, NotTold(*open, warnings));
     if (committed) {
         for (const std::string& warning : UnreadableDependencies(assets.Table().Config(open->kuid)))
             call.Log().Add(ResultsLogKind::Warning, open->kuid, warning);
@@ -136,7 +153,7 @@ void AnswerCreateAsset(AssetRequests& assets, AssetCall& call) {
                           ? KUID::Null()
                           : assets.Table().Create(asked, std::string(name.View()), &why, &warnings);
     Explained(call, kuid.IsNull() ? asked : kuid, true, {}, warnings);
-    const int64_t handle = kuid.IsNull() ? kNoHandle : assets.OpenHandle({kuid});
+    const int64_t handle = kuid.IsNull() ? kNoHandle : assets.OpenHandle(Opened(kuid, warnings));
     call.Out().WriteInt64(handle);
     if (handle == kNoHandle) {
         if (!call.Short())

@@ -93,6 +93,21 @@ fs::path ThumbnailImage(const ACSChunkRef& config, int32_t width) {
     return {};
 }
 
+// An error entry about the asset, when a read of it was refused (a folder a step still owes
+// in its place); nothing for an unknown asset, which the reply tells.
+void ExplainRefused(AssetCall& call, const KUID& kuid, const std::string& why) {
+    if (!why.empty()) call.Log().Error(kuid, why);
+}
+
+// Whether the record's folder may be served as the asset's (AssetTable::ServedFolder); an
+// error entry naming what is in its place when not.
+bool Served(AssetRequests& assets, AssetCall& call, const AssetRecord& record, bool editCopy) {
+    std::string why;
+    if (!assets.Table().ServedFolder(record.kuid, editCopy, &why).empty()) return true;
+    ExplainRefused(call, record.kuid, why);
+    return false;
+}
+
 std::string LowerKey(const Kiv::PString& key) {
     std::string text(key.View());
     for (char& c : text)
@@ -137,7 +152,9 @@ void AnswerQueryAssets(AssetRequests& assets, AssetCall& call) {
 void AnswerAssetConfig(AssetRequests& assets, AssetCall& call) {
     const KUID kuid = KUID::ReadBinary(call.In());
     ACSChunkRef config;
-    if (!call.Short()) config = assets.Table().Config(kuid, true);
+    std::string why;
+    if (!call.Short()) config = assets.Table().Config(kuid, true, &why);
+    ExplainRefused(call, kuid, why);
     TDBBinaryFile::WriteSoup(call.Out(), config);
 }
 
@@ -158,7 +175,7 @@ void AnswerLocateAsset(AssetRequests& assets, AssetCall& call) {
     const std::optional<AssetRecord> record = AssetOf(assets, call, kuid);
     bool editCopy = false;
     call.In().ReadBool(editCopy, false);
-    if (!record) {
+    if (!record || !Served(assets, call, *record, editCopy)) {
         call.Out().WritePString(Kiv::PString());
         call.Out().WriteString(Kiv::String());
         return;
@@ -191,8 +208,9 @@ void AnswerLocateAssetFile(AssetRequests& assets, AssetCall& call) {
     int32_t width = 0;
     call.In().ReadInt32(width, 0);
     fs::path folder;
-    if (record) folder = assets.Table().FolderOf(*record, false);
-    if (record && width != 0) {
+    if (record && Served(assets, call, *record, false))
+        folder = assets.Table().FolderOf(*record, false);
+    if (!folder.empty() && width != 0) {
         const fs::path image = ThumbnailImage(assets.Table().Config(kuid), width);
         folder = image.empty() ? fs::path() : folder / image;
     }

@@ -20,14 +20,17 @@ std::string StartFailurePath(const std::string& databaseFolder) {
 }
 
 bool WriteStartFailure(const std::string& databaseFolder, int32_t processId,
-                       const std::string& reason) {
+                       const std::string& reason, std::string* error) {
     std::string line = reason;
     for (char& c : line) {
         if (c == '\n' || c == '\r') c = ' ';
     }
-    std::string error;
-    return WriteFileAtomically(StartFailurePath(databaseFolder),
-                               std::to_string(processId) + "\n" + line + "\n", error);
+    std::string cause;
+    if (WriteFileAtomically(StartFailurePath(databaseFolder),
+                            std::to_string(processId) + "\n" + line + "\n", cause))
+        return true;
+    if (error) *error = cause;
+    return false;
 }
 
 std::string StartFailureStamp(const std::string& databaseFolder) {

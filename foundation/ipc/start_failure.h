@@ -13,9 +13,10 @@
 inline constexpr const char* kStartFailureName = "kavdaemon.failed";
 
 // Writes the file whole (foundation/files/atomic_file.h): the process id on the first line,
-// the reason on the second (a line break in it becomes a blank). False when it cannot be.
+// the reason on the second (a line break in it becomes a blank). False when it cannot be,
+// with the cause in error when given.
 bool WriteStartFailure(const std::string& databaseFolder, int32_t processId,
-                       const std::string& reason);
+                       const std::string& reason, std::string* error = nullptr);
 // The reason that process wrote; empty when the file is missing, holds another process's
 // words, does not read or still has the stamp before (the file as it was before a launch).
 std::string ReadStartFailure(const std::string& databaseFolder, int32_t processId,

@@ -34,8 +34,9 @@ class KAVAssetRequests {
     // 256: the daemon's patcher step after a patcher repair.
     static void RunPatcher();
 
-    // 20, unless the process's spec registry holds the asset: its config; none on failure.
-    static ACSChunkRef GetAssetConfig(const KUID& kuid, int32_t unused);
+    // 20, unless the process's spec registry holds the asset: its config; none on failure,
+    // the daemon's reason (when it gives one) in log when given.
+    static ACSChunkRef GetAssetConfig(const KUID& kuid, int32_t unused, ResultsLog* log = nullptr);
     // The script file (extension "gs") and class of the asset's config; false without both.
     static bool GetAssetScriptInfo(const KUID& kuid, Kiv::File::Path& scriptPath,
                                    Kiv::String& className);

@@ -34,12 +34,12 @@ Kiv::String FirstTag(const ACSChunkRef& soup, std::initializer_list<const char*>
 
 } // namespace
 
-ACSChunkRef KAVAssetRequests::GetAssetConfig(const KUID& kuid, int32_t) {
+ACSChunkRef KAVAssetRequests::GetAssetConfig(const KUID& kuid, int32_t, ResultsLog* log) {
     ACSChunkRef config;
     if (FindCachedConfig(kuid, config)) return config;
     KAVRequest request;
     kuid.WriteBinary(request.Payload());
-    if (!request.Send(kReqAssetConfig)) return ACSChunkRef();
+    if (!request.Send(kReqAssetConfig, nullptr, log)) return ACSChunkRef();
     return ReadReplySoup(request.Reply());
 }
 

@@ -6,9 +6,11 @@
 // newest, whatever numbers the trash holds; the way out a warning prints, run as printed,
 // lets the next change finish the step, and a warning names the folder where it is now; a
 // copy a failed step still owes never displaces one a later change kept, and that change says
-// so; no command takes a folder of the user's in the place a step owes a copy; and a store
-// restored from before an edit keeps the edit open. Root passes every permission check, so
-// the tests that need one run the tool and its daemon as another user.
+// so; no command takes a folder of the user's in the place a step owes a copy, nor serves it
+// as the asset (printconfig, createcdp); an owed move into the trash keeps a folder it finds
+// in its place under a name of its own; and a store restored from before an edit keeps the
+// edit open. Root passes every permission check, so the tests that need one run the tool and
+// its daemon as another user.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,7 +127,17 @@ TEST(OwedStepsE2E, AStepThatFailsIsToldAndOwedAndTheTrashKeepsItsCopy) {
         "again at every change and start";
     EXPECT_NE(said[6].find(owed), std::string::npos) << said[6];
     EXPECT_NE(said[6].find("OK (0 Errors, 1 Warnings)"), std::string::npos) << said[6];
-    EXPECT_NE(said[8].find(owed), std::string::npos) << said[8];
+    // The commit opens the asset for editing, then commits it: each tries the step, and the
+    // command tells it once.
+    const auto told = [&](const std::string& answer) {
+        size_t count = 0;
+        for (size_t at = answer.find(owed); at != std::string::npos; at = answer.find(owed, at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(told(said[7]), 1u) << said[7];
+    EXPECT_EQ(told(said[8]), 1u) << said[8];
+    EXPECT_NE(said[8].find("OK (0 Errors, 1 Warnings)"), std::string::npos) << said[8];
     EXPECT_NE(said[11].find("could not be removed: Permission denied"), std::string::npos)
         << said[11];
     EXPECT_NE(
@@ -473,6 +485,154 @@ TEST(OwedStepsE2E, AWarningNamesTheFolderWhereItIsNow) {
         EXPECT_NE(line.find("The database keeps this step"), std::string::npos) << line;
     }
     EXPECT_EQ(tries, 1);
+}
+
+// A kill right after a repair's save leaves copy A's move back into the asset's folder owed
+// (the installed folder was removed by hand, the trash holds copy A), and the user makes a
+// folder of their own in that place, a config of the wagon in it. Answers what each command
+// said, as the user runs them: edit (3), printconfig (4) and createcdp (5) before the user's
+// folder is moved aside as the step's warning says, edit (6), commit (8) and status (9) after;
+// with the notes the edit copy (7) and the installed folder (10) then hold.
+std::string RepairOwedWalk(Installation& install, const fs::path& first, const fs::path& second,
+                           const fs::path& place) {
+    std::string all;
+    const auto run = [&](const std::vector<std::string>& args) {
+        all += install.Run(args).out + '\x1e';
+    };
+    run({"installfrompath", first.string()});
+    run({"installfrompath", second.string()});
+    fs::remove_all(place);
+    install.StopDaemon();
+    install.SetDaemonScript("kill-after \"repair-saved\"\n");
+    run({"repairdatabase"});
+    e2e::WaitFor([&] { return install.DaemonProcesses().empty(); });
+    install.SetEnv("KAVDAEMON_SCRIPT", "");
+    e2e::WriteFile(place / "config.txt", std::string("kuid ") + kWagon +
+                                             "\nkind \"scenery\"\nusername \"My own shed\"\n");
+    e2e::WriteFile(place / "notes.txt", "mine");
+    run({"edit", kWagon});
+    run({"printconfig", kWagon});
+    run({"createcdp", (install.FilesFolder() / "out.cdp").string(), kWagon});
+    fs::rename(place, install.FilesFolder() / "mine");
+    run({"edit", kWagon});
+    all += Notes(install.UserData("editing") / place.filename()) + '\x1e';
+    run({"commit", kWagon});
+    run({"status", kWagon});
+    all += Notes(place) + '\x1e';
+    run({"closekavdaemon"});
+    return all;
+}
+
+// The walk above, as the test's own user and as another (root passes every permission check,
+// and neither may matter): no command takes the user's folder for the asset. An edit is
+// refused, naming it, after the step's warning; printconfig and createcdp name it and serve
+// nothing of it. Once it is moved aside, the step puts copy A back, the edit copies copy A,
+// and the commit installs those edits: nothing of the user's folder reaches the asset.
+TEST(OwedStepsE2E, AFolderInThePlaceARepairOwesIsNeverServedOrTaken) {
+    const std::optional<test_support::OtherUser> other = test_support::FindOtherUser();
+    for (const bool asOther : {false, true}) {
+        SCOPED_TRACE(asOther ? "as another user" : "as the test's user");
+        if (asOther && !other) GTEST_SKIP() << "the machine has no user \"nobody\"";
+        Installation install;
+        const fs::path first = WagonFolder(install, "first").parent_path();
+        const fs::path second = WagonFolder(install, "second").parent_path();
+        const fs::path place = install.UserData("local/kuid_414100_1002_0_2");
+        std::string why;
+        std::optional<std::string> answers;
+        if (asOther) {
+            test_support::GiveToOtherUser(*other, install.Root().parent_path());
+            answers = test_support::RunAsOtherUser(
+                *other, [&] { return RepairOwedWalk(install, first, second, place); }, why);
+        } else {
+            answers = RepairOwedWalk(install, first, second, place);
+        }
+        if (!answers) GTEST_SKIP() << why;
+        const std::vector<std::string> said = test_support::AnswerRecords(*answers);
+        ASSERT_EQ(said.size(), 12u) << *answers;
+        const std::string warning =
+            "! <kuid:414100:1002> : repair of <kuid:414100:1002>: " +
+            install.UserData("trash/kuid_414100_1002_0").string() + " could not be renamed to " +
+            place.string() +
+            ": File exists. The database keeps this step and tries it again at every change and "
+            "start; move " +
+            place.string() + " aside, out of UserData, and the step finishes.\n";
+        const std::string inTheWay =
+            place.string() +
+            " is in the way: an earlier change still owes a step for it, which fails (see its "
+            "warning); once that step is done, try again.\n";
+        EXPECT_EQ(said[3], warning + "- <kuid:414100:1002> : Cannot open the asset for editing: " +
+                               inTheWay + "OK (1 Errors, 1 Warnings)\n");
+        EXPECT_EQ(said[4], "- <kuid:414100:1002> : " + inTheWay + "OK (1 Errors, 0 Warnings)\n");
+        EXPECT_EQ(said[5], "- <kuid:414100:1002> : " + inTheWay + "OK (1 Errors, 0 Warnings)\n");
+        EXPECT_FALSE(fs::exists(install.FilesFolder() / "out.cdp"));
+        EXPECT_NE(said[6].find(kNoErrors), std::string::npos) << said[6];
+        EXPECT_EQ(said[7], "first");
+        EXPECT_NE(said[8].find(kNoErrors), std::string::npos) << said[8];
+        EXPECT_EQ(said[9].find("My own shed"), std::string::npos) << said[9];
+        EXPECT_EQ(said[10], "first");
+        EXPECT_EQ(Notes(install.FilesFolder() / "mine"), "mine");
+    }
+}
+
+// An edit copy of mode 000 keeps a deletion from moving it into the trash, so that move is
+// owed, and the user makes a folder of their own in its place there. The next change (an
+// install, an edit) keeps that folder under a name of its own, with a line in the log, and
+// tries the move again, which still fails; once the edit copy is mended as the warning says,
+// the next start moves it into its place. The user's folder is never removed. Root passes
+// every permission check, so the walk runs as another user.
+TEST(OwedStepsE2E, AnOwedMoveIntoTheTrashKeepsAFolderInItsPlace) {
+    const std::optional<test_support::OtherUser> user = test_support::FindOtherUser();
+    if (!user) GTEST_SKIP() << "the test runs as root and the machine has no user \"nobody\"";
+    Installation install;
+    const fs::path source = WagonFolder(install, "wagon").parent_path();
+    test_support::GiveToOtherUser(*user, install.Root().parent_path());
+    const fs::path copy = install.UserData("editing/kuid_414100_1002_0");
+    const fs::path place = install.UserData("trash/kuid_414100_1002_0-edited");
+    std::string why;
+    const std::optional<std::string> answers = test_support::RunAsOtherUser(
+        *user,
+        [&] {
+            std::string all;
+            const auto run = [&](const std::vector<std::string>& args) {
+                all += install.Run(args).out + '\x1e';
+            };
+            run({"installfrompath", source.string()});
+            run({"edit", kWagon});
+            e2e::WriteFile(copy / "edits.txt", "edits");
+            fs::permissions(copy, fs::perms::none);
+            run({"delete", kWagon}); // 2: the edits' move is owed
+            e2e::WriteFile(place / "notes.txt", "mine");
+            run({"installfrompath", source.string()}); // 3: keeps the user's folder
+            all += Notes(fs::path(place.string() + ".unadopted")) + '\x1e';
+            run({"edit", kWagon}); // 5: the move still fails
+            fs::permissions(copy, fs::perms::owner_all);
+            run({"closekavdaemon"});
+            run({"status", kWagon}); // 7: the start moves the edits
+            run({"closekavdaemon"});
+            return all;
+        },
+        why);
+    if (!answers) GTEST_SKIP() << why;
+    const std::vector<std::string> said = test_support::AnswerRecords(*answers);
+    ASSERT_EQ(said.size(), 9u) << *answers;
+    const std::string owed =
+        "! <kuid:414100:1002> : delete of <kuid:414100:1002>: " + copy.string() +
+        " could not be kept in the trash: ";
+    for (size_t i : {2u, 3u, 5u}) {
+        EXPECT_NE(said[i].find(owed), std::string::npos) << i << ": " << said[i];
+        EXPECT_NE(said[i].find("run chmod -R u+rwx '" + copy.string() + "'"), std::string::npos)
+            << i << ": " << said[i];
+    }
+    EXPECT_EQ(said[4], "mine");
+    EXPECT_EQ(e2e::ReadText(place / "edits.txt"), "edits");
+    EXPECT_EQ(Notes(fs::path(place.string() + ".unadopted")), "mine");
+    EXPECT_FALSE(fs::exists(copy));
+    const std::string log = e2e::ReadText(install.UserData("kavdaemon.log"));
+    EXPECT_NE(log.find(place.string() + ", a folder no change put there, was in the way of " +
+                       copy.string() + ", which the trash keeps there: kept as " + place.string() +
+                       ".unadopted\n"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace

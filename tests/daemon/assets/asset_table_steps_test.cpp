@@ -392,6 +392,71 @@ TEST(AssetTableChanges, AMoveAcrossFileSystemsIsRecordedAsACopyWhileItIsMade) {
     EXPECT_TRUE(Stored(wagon).changes.empty());
 }
 
+// Renames that cannot cross from one folder of UserData to another; the moment the copy of a
+// move across file systems takes its place under a name ending so, the installation is copied
+// whole, as a kill at that instant leaves it.
+class KilledAtPlacement {
+  public:
+    KilledAtPlacement(const WagonTable& wagon, const char* ending) {
+        wagon_ = &wagon;
+        ending_ = ending;
+        SetFolderRenameForTesting(&Rename);
+    }
+    ~KilledAtPlacement() { SetFolderRenameForTesting(nullptr); }
+    KilledAtPlacement(const KilledAtPlacement&) = delete;
+    KilledAtPlacement& operator=(const KilledAtPlacement&) = delete;
+    static std::string Left() { return wagon_->folder.Path("killed"); }
+
+  private:
+    static int Rename(const char* from, const char* to) {
+        if (fs::path(from).parent_path() != fs::path(to).parent_path()) {
+            errno = EXDEV;
+            return -1;
+        }
+        const int renamed = std::rename(from, to);
+        const std::string target(to);
+        if (renamed == 0 && target.ends_with(ending_) && !fs::exists(Left()))
+            fs::copy(wagon_->folder.Path("inst"), Left(), fs::copy_options::recursive);
+        return renamed;
+    }
+    static inline const WagonTable* wagon_ = nullptr;
+    static inline std::string ending_;
+};
+
+// A deletion whose edits move into the trash across file systems, killed the moment their
+// copy is in place: the change's record says the edit copy is given up once its copy is in
+// place, so the next start gives it up, and the trash holds the asset and its edits, each
+// once, under their names.
+TEST(AssetTableChanges, AKillOnceACopyAcrossFileSystemsIsInPlaceLeavesOneCopy) {
+    WagonTable wagon;
+    ASSERT_TRUE(wagon.table.OpenForEdit(kWagon));
+    wagon.folder.WriteFile(WagonTable::UserData("editing/wagon/notes.txt"), "edits");
+    {
+        const KilledAtPlacement killed(wagon, "kuid_12_1_0-edited");
+        std::string why;
+        ASSERT_TRUE(wagon.table.Delete(kWagon, &why)) << why;
+    }
+    ASSERT_TRUE(fs::exists(KilledAtPlacement::Left()));
+    AssetTable table(KilledAtPlacement::Left());
+    std::string error;
+    ASSERT_TRUE(table.Open(error)) << error;
+    table.FinishSavedChanges();
+    table.RecoverLocalFolders();
+    table.RecoverEditingFolders();
+    table.RecoverTrashFolders();
+    const fs::path userData = table.UserData();
+    const auto names = [&](const char* place) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(userData / place))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(names("editing"), std::vector<std::string>{});
+    EXPECT_EQ(names("trash"), (std::vector<std::string>{"kuid_12_1_0", "kuid_12_1_0-edited"}));
+    EXPECT_EQ(wagon.folder.ReadFile("killed/UserData/trash/kuid_12_1_0-edited/notes.txt"), "edits");
+}
+
 // Without a recorded change, no folder's name decides anything: folders under the names a
 // change sets aside (an earlier daemon's) are left where they are, never put in place of an
 // asset's folder nor among its copies in the trash. Only what a name of removal says was
@@ -517,6 +582,71 @@ class LoggingDaemon {
     LoggingDaemon(const LoggingDaemon&) = delete;
     LoggingDaemon& operator=(const LoggingDaemon&) = delete;
 };
+
+// Renames that cannot cross from one folder of UserData to another, where the asset's folder
+// is renamed for its removal (its copy whole across file systems) just as another program
+// takes the store, and cannot take its name back.
+class HeldAtTheSourcesRemoval {
+  public:
+    explicit HeldAtTheSourcesRemoval(const WagonTable& wagon) {
+        wagon_ = &wagon;
+        SetFolderRenameForTesting(&Rename);
+    }
+    ~HeldAtTheSourcesRemoval() {
+        SetFolderRenameForTesting(nullptr);
+        lock_.reset();
+    }
+    HeldAtTheSourcesRemoval(const HeldAtTheSourcesRemoval&) = delete;
+    HeldAtTheSourcesRemoval& operator=(const HeldAtTheSourcesRemoval&) = delete;
+
+  private:
+    static int Rename(const char* from, const char* to) {
+        const std::string source = wagon_->folder.Path(WagonTable::UserData("local/wagon"));
+        if (from == source + ".deleting" && to == source) {
+            lock_.reset();
+            errno = EACCES;
+            return -1;
+        }
+        if (fs::path(from).parent_path() != fs::path(to).parent_path()) {
+            errno = EXDEV;
+            return -1;
+        }
+        const int renamed = std::rename(from, to);
+        if (renamed == 0 && from == source) lock_.emplace(StorePath(*wagon_));
+        return renamed;
+    }
+    static inline const WagonTable* wagon_ = nullptr;
+    static inline std::optional<StoreLock> lock_;
+};
+
+// A deletion across file systems whose record cannot say the move is made (another program
+// holds the store) once the source bears its name of removal: the source cannot take its name
+// back, and the log says so; the undo moves the copy back in its place, so the asset is as it
+// was.
+TEST(AssetTableChanges, ASourceThatCannotTakeItsNameBackIsLogged) {
+    WagonTable wagon;
+    const std::string source = wagon.folder.Path(WagonTable::UserData("local/wagon"));
+    {
+        const LoggingDaemon logging(wagon.folder.Path(WagonTable::UserData("")));
+        const NoBusyWait noWait;
+        const HeldAtTheSourcesRemoval held(wagon);
+        std::string why;
+        EXPECT_FALSE(wagon.table.Delete(kWagon, &why));
+        EXPECT_NE(why.find("is in use by another program"), std::string::npos) << why;
+    }
+    const std::string log = StartLog(wagon);
+    EXPECT_NE(log.find(source + ", the source of a move not made, cannot take its name back from " +
+                       source +
+                       ".deleting (Permission denied): the undo moves its copy back in "
+                       "its place\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(wagon.Notes("local/wagon"), "one");
+    EXPECT_TRUE(wagon.table.Find(kWagon).has_value());
+    RestartAndRepair(wagon);
+    EXPECT_EQ(Names(wagon, "local"), std::vector<std::string>{"wagon"});
+    EXPECT_EQ(Names(wagon, "trash"), std::vector<std::string>{});
+}
 
 // A step that fails is one line of the log at each try, its warning, which says what the
 // database does with it: the removal the step makes does not log its failure again.

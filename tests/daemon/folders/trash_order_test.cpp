@@ -92,8 +92,8 @@ TEST(TrashOrder, AnOwedCopyYieldsToACopyKeptAfterIt) {
 // A move into the trash gives the family's older copies up. One it cannot give up is owed,
 // told on the change with the way out for that copy, and given up by a later change once it
 // can be; a trim meanwhile leaves the family alone. When the copy under the plain name cannot
-// be given up, the move itself is owed, and the way out names that copy, not the folder
-// moved.
+// be given up, the move itself is owed too, and says so: the way out is that copy's, not the
+// folder moved's.
 TEST(TrashOrder, AnOlderCopyThatCannotBeGivenUpIsOwedAndNamed) {
     WagonTable wagon;
     wagon.MakeCopy("trash/kuid_12_1_0", "older", "<kuid:12:1>");
@@ -125,14 +125,57 @@ TEST(TrashOrder, AnOlderCopyThatCannotBeGivenUpIsOwedAndNamed) {
     AssetWarnings warnings;
     std::string why;
     ASSERT_TRUE(wagon.table.Delete(kWagon, &why, nullptr, &warnings)) << why;
-    ASSERT_EQ(warnings.size(), 1u);
-    const std::string& text = warnings[0].text;
-    EXPECT_NE(text.find("wagon.removed could not be kept in the trash: the copy " + plain +
-                        " it would replace cannot be given up: Operation not permitted"),
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].text.find(plain + " could not be removed: Operation not permitted"),
               std::string::npos)
-        << text;
-    EXPECT_NE(text.find("run chattr -R -i '" + plain + "' as root"), std::string::npos) << text;
+        << warnings[0].text;
+    EXPECT_NE(warnings[0].text.find("run chattr -R -i '" + plain + "' as root"), std::string::npos)
+        << warnings[0].text;
+    EXPECT_NE(warnings[1].text.find("wagon.removed could not be kept in the trash: " + plain +
+                                    ", an older copy it displaces, could not be given up (see "
+                                    "that step's warning). The database keeps this step"),
+              std::string::npos)
+        << warnings[1].text;
     EXPECT_EQ(wagon.Notes("trash/wagon.removed"), "two");
+    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "one");
+}
+
+// A copy in the trash that an earlier change still owes a step for (the removal an earlier
+// deletion could not finish, which still fails) is that step's: a deletion's move into the trash
+// leaves it as it is and waits, saying so, and once that step has given the copy up, the move takes
+// the plain name.
+TEST(TrashOrder, ACopyAnotherStepOwesIsLeftToThatStep) {
+    WagonTable wagon;
+    wagon.MakeCopy("trash/kuid_12_1_0", "older", "<kuid:12:1>");
+    LeaveSteps(
+        wagon,
+        {0, "delete of <kuid:12:1>", {{FolderStepAction::kGiveUp, "trash/kuid_12_1_0", "", ""}}});
+    AssetTable table(wagon.folder.Path("inst"));
+    std::string why;
+    ASSERT_TRUE(table.Open(why)) << why;
+    const std::string plain = wagon.folder.Path(WagonTable::UserData("trash/kuid_12_1_0"));
+    {
+        const FailingRenames failing("trash/kuid_12_1_0", EPERM);
+        AssetWarnings warnings;
+        ASSERT_TRUE(table.Delete(kWagon, &why, nullptr, &warnings)) << why;
+        ASSERT_EQ(warnings.size(), 2u);
+        EXPECT_NE(warnings[0].text.find(plain + " could not be removed: Operation not permitted"),
+                  std::string::npos)
+            << warnings[0].text;
+        EXPECT_NE(warnings[1].text.find("wagon.removed could not be kept in the trash: " + plain +
+                                        " is in the way: an earlier change still owes a step for "
+                                        "it, which fails (see its warning). The database keeps "
+                                        "this step and tries it again at every change and start; "
+                                        "do what that warning says, and the step finishes."),
+                  std::string::npos)
+            << warnings[1].text;
+        EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "older");
+        EXPECT_EQ(wagon.Notes("trash/wagon.removed"), "one");
+    }
+    RestartAndRepair(wagon);
+    EXPECT_EQ(Names(wagon, "trash"), std::vector<std::string>{"kuid_12_1_0"});
+    EXPECT_EQ(wagon.Notes("trash/kuid_12_1_0"), "one");
+    EXPECT_TRUE(Stored(wagon).changes.empty());
 }
 
 // A step still owed needs a copy of a family (a repair's put-back, refused by a folder in

@@ -288,6 +288,25 @@ TEST_F(KavdaemonProcessTest, WrongSettingsEndWithStatusOne) {
                                         "kavdaemon: requests/0: \"request\" is missing"}));
 }
 
+// A reason that cannot be written where the launching client reads it (a folder in the
+// file's place) is said on standard error with why, after the reason itself.
+TEST_F(KavdaemonProcessTest, AReasonThatCannotBeWrittenIsSaidOnStandardError) {
+    folder_.MakeFolder("inst/UserData/kavdaemon.failed");
+    folder_.WriteFile("inst/UserData/kavdaemon.failed/kept.txt", "kept\n");
+    const pid_t pid = Launch("0", {"-x", "1"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForEnd(pid), 1);
+    const std::vector<std::string> errors = ReadLines(ErrorsPath());
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "kavdaemon: unknown argument: -x");
+    const std::string failed =
+        fs::canonical(folder_.Path("inst")).string() + "/UserData/kavdaemon.failed";
+    EXPECT_EQ(errors[1], "kavdaemon: cannot rename the new file to " + failed +
+                             ": Is a directory; a client that launched this daemon cannot tell "
+                             "why it did not serve");
+    EXPECT_EQ(folder_.ReadFile("inst/UserData/kavdaemon.failed/kept.txt"), "kept\n");
+}
+
 // A damaged table stops the daemon before it changes anything: it is left as it was, and
 // no start-up repair moves into the trash the installed folders its lost records named.
 TEST_F(KavdaemonProcessTest, ADamagedTableEndsWithStatusOneAndChangesNothing) {
