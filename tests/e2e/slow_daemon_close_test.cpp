@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::FileText;
 using e2e::Installation;
 using e2e::ToolResult;
 
@@ -51,11 +51,6 @@ int CloseRequestsEnded(const Installation& install) {
          at = record.find("end reason=close-request", at + 1))
         ++count;
     return count;
-}
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 // The daemon's close outlasts closekavdaemon's wait: closekavdaemon fails naming it, a
