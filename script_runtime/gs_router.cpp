@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kNameBuckets = 97;
+constexpr uint32_t kRouterNameBuckets = 97;
 constexpr uint32_t kSubscriptionThreshold = 256;
 constexpr uint32_t kSubscriptionsPerChunk = 128;
 constexpr uint32_t kMessagePoolThreshold = 1024;
@@ -45,8 +45,8 @@ int32_t GSRouter::Subscription::Compare(const Utils::GSIAVLNode& other) const {
 
 GSRouter::GSRouter(GSRouterClock clock)
     : clock_(clock ? std::move(clock) : GSRouterClock(SteadyMilliseconds)) {
-    nodeNames_.Init(kNameBuckets);
-    typeNames_.Init(kNameBuckets);
+    nodeNames_.Init(kRouterNameBuckets);
+    typeNames_.Init(kRouterNameBuckets);
     nodesById_.Init();
     trees_.Init();
     subscriptionPool_.Init(

@@ -110,3 +110,5 @@ bool MatchFace(const RasterFontRequest& request, FaceMatch& match) {
     FcPatternDestroy(face);
     return found;
 }
+
+#undef KODRIN_LEAK_CHECKS

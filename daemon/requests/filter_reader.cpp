@@ -122,7 +122,7 @@ bool ReadNode(Cursor& cursor, FilterNode& node, int depth, std::string& error) {
     return ok || Refuse(error, "short node");
 }
 
-std::string Lower(std::string text) {
+std::string LowerCased(std::string text) {
     for (char& c : text)
         c = Kiv::Ascii::ToLower(c);
     return text;
@@ -131,12 +131,12 @@ std::string Lower(std::string text) {
 std::vector<std::string> Tokens(const std::string& text) {
     std::vector<std::string> tokens = KeywordTokens(text);
     for (std::string& token : tokens)
-        token = Lower(token);
+        token = LowerCased(token);
     return tokens;
 }
 
 bool CategoryMatches(const std::string& pattern, const std::string& category) {
-    return MatchCategoryPattern(Lower(pattern).c_str(), Lower(category).c_str());
+    return MatchCategoryPattern(LowerCased(pattern).c_str(), LowerCased(category).c_str());
 }
 
 bool SharesToken(const std::string& wanted, const std::string& held) {
@@ -167,8 +167,8 @@ Truth StringMatches(const FilterNode& node, const AssetRecord& asset,
                     std::vector<std::string>& unevaluated) {
     switch (node.type) {
     case 0: {
-        const std::string name = Lower(asset.name);
-        const std::string value = Lower(node.value);
+        const std::string name = LowerCased(asset.name);
+        const std::string value = LowerCased(node.value);
         return Known(node.quoted ? name == value : name.find(value) != std::string::npos);
     }
     case 1:

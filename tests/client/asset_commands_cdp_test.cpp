@@ -38,7 +38,7 @@ class CreateCDPTest : public CommandTest {
         AnswerEach(21, [](const DaemonRequest& request, DaemonResponse& response) {
             const KUID kuid = PayloadKUID(request.payload);
             const uint8_t first = kuid.contentId == 3 ? 0x40 : 0x08;
-            response.reply = AssetRecord({kuid, "", "", first, 0, 0, kuid.contentId != 4});
+            response.reply = AssetRecordBytes({kuid, "", "", first, 0, 0, kuid.contentId != 4});
         });
         AnswerEach(48, [](const DaemonRequest& request, DaemonResponse& response) {
             const KUID kuid = PayloadKUID(request.payload);
@@ -114,7 +114,7 @@ TEST_F(CreateCDPTest, AssetTheDaemonCouldNotHandOverStopsTheCommand) {
         AnswerEach(21, [dropped](const DaemonRequest& request, DaemonResponse& response) {
             const KUID kuid = PayloadKUID(request.payload);
             if (dropped == 21 && kuid.contentId == 2) response.fault = DaemonFault::kDropLink;
-            response.reply = AssetRecord({kuid, "", "", 0x08, 0, 0, true});
+            response.reply = AssetRecordBytes({kuid, "", "", 0x08, 0, 0, true});
         });
         AnswerEach(48, [dropped](const DaemonRequest& request, DaemonResponse& response) {
             const KUID kuid = PayloadKUID(request.payload);

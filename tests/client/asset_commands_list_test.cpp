@@ -148,7 +148,7 @@ TEST_F(AuthorsTest, AuthorsListsEachNameOnceInByteOrder) {
     AnswerEach(21, [&authorOf](const DaemonRequest& request, DaemonResponse& response) {
         const auto& [author, known] = authorOf.at(PayloadKUID(request.payload).contentId);
         response.reply =
-            AssetRecord({PayloadKUID(request.payload), "", "", 0x08, 0, author, known});
+            AssetRecordBytes({PayloadKUID(request.payload), "", "", 0x08, 0, author, known});
     });
     AnswerEach(90, [&names](const DaemonRequest& request, DaemonResponse& response) {
         const int32_t author = static_cast<int32_t>(LoadLe32(request.payload, 0));

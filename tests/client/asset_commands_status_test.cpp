@@ -36,8 +36,8 @@ TEST_F(CommandTest, StatusPrintsTheFlagLettersOfThreeRecordRequests) {
         AnswerEach(21, [&c](const DaemonRequest& request, DaemonResponse& response) {
             response.reply =
                 AsksEveryDetail(request)
-                    ? AssetRecord({kAsset, "Coal wagon", "Rolling stock", c.first, c.second})
-                    : AssetRecord({kAsset, "", "", 0, c.flagReplySecond});
+                    ? AssetRecordBytes({kAsset, "Coal wagon", "Rolling stock", c.first, c.second})
+                    : AssetRecordBytes({kAsset, "", "", 0, c.flagReplySecond});
         });
         EXPECT_EQ(Run({"status", "<kuid2:1234:56:2>"}), 0) << c.name;
         EXPECT_EQ(out_, std::string("+ <kuid2:1234:56:2> : ") + c.letters +
@@ -56,7 +56,7 @@ TEST_F(CommandTest, StatusPrintsTheFlagLettersOfThreeRecordRequests) {
 TEST_F(CommandTest, StatusCountsMissingAndFaultyAsSetWhenTheirRequestsFail) {
     AnswerEach(21, [](const DaemonRequest& request, DaemonResponse& response) {
         if (!AsksEveryDetail(request)) response.fault = DaemonFault::kDropLink;
-        response.reply = AssetRecord({kAsset, "Coal wagon", "Rolling stock", 0x08, 0x01});
+        response.reply = AssetRecordBytes({kAsset, "Coal wagon", "Rolling stock", 0x08, 0x01});
     });
     EXPECT_EQ(Run({"status", "<kuid2:1234:56:2>"}), -1);
     EXPECT_EQ(out_, "+ <kuid2:1234:56:2> : EIadlMF : Rolling stock : Coal wagon\n");
@@ -66,7 +66,7 @@ TEST_F(CommandTest, StatusCountsMissingAndFaultyAsSetWhenTheirRequestsFail) {
 }
 
 TEST_F(CommandTest, StatusOfAnUnknownAssetNamesItAndPrintsNothing) {
-    Answer(21, AssetRecord({kAsset, "Coal wagon", "Rolling stock", 0x08, 0x01, 0, false}));
+    Answer(21, AssetRecordBytes({kAsset, "Coal wagon", "Rolling stock", 0x08, 0x01, 0, false}));
     EXPECT_EQ(Run({"status", "<kuid2:1234:56:2>"}), -1);
     EXPECT_EQ(out_, "");
     EXPECT_EQ(LogLines(), std::vector<std::string>{"- <kuid2:1234:56:2> : Unknown AssetID."});

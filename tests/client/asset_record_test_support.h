@@ -28,7 +28,7 @@ inline Bytes FlagBools(uint8_t bits, int count) {
 
 // KUID, name, region, keywords, 8 + 8 + 2 bools, author, creator, era, second int, second
 // name, category text, 3 bools, rating, build, two times, parent KUID, valid byte.
-inline Bytes AssetRecord(const AssetRecordFields& f) {
+inline Bytes AssetRecordBytes(const AssetRecordFields& f) {
     return Concat({KuidBytes(f.kuid.userId, f.kuid.contentId, f.kuid.version),
                    Str(f.name),
                    Str(""),

@@ -25,7 +25,9 @@
 
 namespace {
 
-using namespace karc_test;
+using karc_test::Archive;
+using karc_test::Bytes;
+using karc_test::ConfigOf;
 using KodrinUtil::CommandHostCallback;
 
 struct Reply {

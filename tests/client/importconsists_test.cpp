@@ -147,7 +147,7 @@ TEST_F(ImportConsistsTest, TrainsAreTakenUpToTheFirstGapAndSomeAreLeftOut) {
     AssetRecordFields existing;
     existing.kuid = KUID(12, 50, 0);
     existing.name = "Existing";
-    Answer(21, AssetRecord(existing));
+    Answer(21, AssetRecordBytes(existing));
     CreateAssetsIn();
     EXPECT_EQ(Run({"importconsists", "consists.txt"}), 0);
     EXPECT_EQ(Payloads(2).size(), 3u) << "trains 0, 1 and 4 ask";

@@ -28,7 +28,7 @@ inline Bytes KuidBytes(const KUID& kuid) {
                        (static_cast<uint32_t>(kuid.userId) & 0x1FFFFFFu)));
     return bytes;
 }
-inline Bytes SoupBytes(const ACSChunkRef& soup) {
+inline Bytes EntrySoupBytes(const ACSChunkRef& soup) {
     BufferStream stream;
     TDBBinaryFile::WriteSoup(stream.Stream(), soup);
     const uint8_t* data = stream.Buffer().GetData();
@@ -69,7 +69,7 @@ inline Bytes Archive(int32_t version, float build, int32_t tag, const std::vecto
         Append(bytes, KuidBytes(entry.kuid));
         const size_t nextAt = bytes.size();
         Append(bytes, Le32(0));
-        Append(bytes, SoupBytes(entry.soup));
+        Append(bytes, EntrySoupBytes(entry.soup));
         Patch(bytes, nextAt,
               static_cast<uint32_t>(static_cast<int32_t>(bytes.size()) + entry.nextShift));
     }

@@ -15,7 +15,9 @@
 
 namespace {
 
-using namespace karc_test;
+using karc_test::Bytes;
+using karc_test::ConfigOf;
+using karc_test::Entry;
 
 Bytes Archive(int32_t version, float build, int32_t tag,
               std::initializer_list<std::pair<int32_t, int32_t>> kuids, int32_t lastShift = 0,

@@ -30,7 +30,7 @@ std::string FileText(const std::string& path) {
 Bytes RecordWithKeywords(const KUID& kuid, const std::string& keywords) {
     AssetRecordFields fields;
     fields.kuid = kuid;
-    const Bytes plain = AssetRecord(fields);
+    const Bytes plain = AssetRecordBytes(fields);
     const size_t keywordsAt = 8 + 4 + 4; // KUID, empty name, empty region
     Bytes record(plain.begin(), plain.begin() + keywordsAt);
     const Bytes text = Str(keywords);

@@ -28,7 +28,7 @@ Bytes Words(std::initializer_list<uint32_t> words) {
     return bytes;
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
+Bytes Joined(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& part : parts)
         all.insert(all.end(), part.begin(), part.end());
@@ -111,11 +111,11 @@ class GameDisplaySettingsTest : public ::testing::Test {
 
 TEST_F(GameDisplaySettingsTest, SaveWritesTheHeaderAndTheFifteenFieldsInOrder) {
     ASSERT_TRUE(GameDisplaySettings().Save(Folder()));
-    EXPECT_EQ(Read(), Concat({Header(3),
+    EXPECT_EQ(Read(), Joined({Header(3),
                               Words({1024, 32, 0, 0, 1, 1, 0, 0, 0, 0, kFloat0_5, 768, 1, 0, 4})}));
 
     ASSERT_TRUE(Distinct().Save(Folder()));
-    const Bytes distinct = Concat(
+    const Bytes distinct = Joined(
         {Header(3), Words({1920, 16, 2, 5, 0, 0, 1, 1, 7, 1, kFloat0_25, 1080, 0, kFloat1_5, 8})});
     EXPECT_EQ(Read(), distinct);
     EXPECT_EQ(distinct.size(), 80u);
@@ -146,15 +146,15 @@ TEST_F(GameDisplaySettingsTest, EveryVersionReadsItsOwnLayout) {
         {"version 0", Words({1920, 16, 2, 5, 0, 0, 1, 1, 7, 1, kFloat0_25, 1080, 0, kFloat1_5}),
          version0},
         {"version 1",
-         Concat({Header(1), Words({1920, 16, 2, 5, 0, 0, 1, 1, 0xDEADBEEF, 7, 1, kFloat0_25, 1080,
+         Joined({Header(1), Words({1920, 16, 2, 5, 0, 0, 1, 1, 0xDEADBEEF, 7, 1, kFloat0_25, 1080,
                                    0, kFloat1_5, 2})}),
          version12},
         {"version 2",
-         Concat({Header(2),
+         Joined({Header(2),
                  Words({1920, 16, 2, 5, 0, 0, 1, 1, 7, 1, kFloat0_25, 1080, 0, kFloat1_5, 2})}),
          version12},
         {"version 3",
-         Concat({Header(3),
+         Joined({Header(3),
                  Words({1920, 16, 2, 5, 0, 0, 1, 1, 7, 1, kFloat0_25, 1080, 0, kFloat1_5, 8})}),
          Distinct()},
     };
@@ -169,16 +169,16 @@ TEST_F(GameDisplaySettingsTest, EveryVersionReadsItsOwnLayout) {
 
 TEST_F(GameDisplaySettingsTest, UnknownCutAndMissingFilesLeaveTheDefaults) {
     const Bytes full = Words({800, 16, 1, 3, 0, 0, 1, 1, 9, 1, kFloat0_25, 600, 0, kFloat1_25, 2});
-    const Bytes version3 = Concat({Header(3), full});
+    const Bytes version3 = Joined({Header(3), full});
     const struct {
         const char* label;
         Bytes file;
     } cases[] = {
-        {"version 4", Concat({Header(4), full})},
-        {"negative version", Concat({Header(0xFFFFFFFF), full})},
+        {"version 4", Joined({Header(4), full})},
+        {"negative version", Joined({Header(0xFFFFFFFF), full})},
         {"header with half a version", Bytes(version3.begin(), version3.begin() + 18)},
         {"version 3 cut in its last field", Bytes(version3.begin(), version3.end() - 1)},
-        {"version 1 without its extra word", Concat({Header(1), full})},
+        {"version 1 without its extra word", Joined({Header(1), full})},
         {"version 0 cut", Words({800, 16, 1})},
         {"empty", {}},
     };

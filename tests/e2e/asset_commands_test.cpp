@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 
@@ -14,7 +13,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::FileText;
 using e2e::Installation;
+using e2e::kNoErrors;
 using e2e::ToolResult;
 
 // Filed as "BD;IND;NACT" (the coal shed's class code) and "SY;SCEN" (BIN is a class code of
@@ -52,13 +53,7 @@ assets
 }
 )";
 
-const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 const std::string kOneError = "OK (1 Errors, 0 Warnings)\n";
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 class AssetCommandsE2E : public testing::Test {
   protected:

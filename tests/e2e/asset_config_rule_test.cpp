@@ -23,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Installation;
+using e2e::kNoErrors;
 using e2e::ToolResult;
 
-const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 const char kShed[] = "<kuid:414100:3101>";
 
 // Installs the asset folder "<name>/asset" holding config.txt of these bytes.

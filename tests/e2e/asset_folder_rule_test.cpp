@@ -25,12 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Installation;
+using e2e::kNoErrors;
 using e2e::ToolResult;
 
-const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
-const char kShed[] = "<kuid:414100:3501>";
-const std::string kShedConfig =
-    std::string("kuid ") + kShed + "\nkind \"scenery\"\nusername \"Shed\"\nkodrin-build 3.3\n";
+const char kFolderRuleShed[] = "<kuid:414100:3501>";
+const std::string kFolderRuleShedConfig =
+    std::string("kuid ") + kFolderRuleShed +
+    "\nkind \"scenery\"\nusername \"Shed\"\nkodrin-build 3.3\n";
 
 const std::string kLinkRefusal =
     " holds the link config.txt: an asset folder holds only folders and plain files; put a "
@@ -44,8 +45,8 @@ ToolResult InstallFolder(const Installation& install, const fs::path& asset) {
 }
 
 fs::path Edit(const Installation& install) {
-    const ToolResult edit = install.Run({"edit", kShed});
-    const std::string prefix = std::string("+ ") + kShed + " : ";
+    const ToolResult edit = install.Run({"edit", kFolderRuleShed});
+    const std::string prefix = std::string("+ ") + kFolderRuleShed + " : ";
     EXPECT_EQ(edit.out.rfind(prefix, 0), 0u) << edit.out;
     return edit.out.substr(prefix.size(), edit.out.find('\n') - prefix.size());
 }
@@ -71,7 +72,7 @@ class AssetFolderRuleE2E : public testing::Test {
   protected:
     void SetUp() override {
         const fs::path shed = install_.FilesFolder() / "shed" / "asset";
-        e2e::WriteFile(shed / "config.txt", kShedConfig);
+        e2e::WriteFile(shed / "config.txt", kFolderRuleShedConfig);
         const ToolResult installed = InstallFolder(install_, shed);
         ASSERT_EQ(installed.exitCode, 0) << installed.out;
     }
@@ -82,8 +83,9 @@ class AssetFolderRuleE2E : public testing::Test {
         const fs::path installed = install_.Root() / "UserData" / "local" / copy.filename();
         EXPECT_EQ(fs::symlink_status(installed / "config.txt").type(), fs::file_type::regular);
         EXPECT_FALSE(fs::exists(installed / "config.chump"));
-        EXPECT_EQ(install_.Run({"status", kShed}).out,
-                  std::string("+ ") + kShed + " : EIadlmf : SY;SCEN : Shed\n" + kNoErrors);
+        EXPECT_EQ(install_.Run({"status", kFolderRuleShed}).out,
+                  std::string("+ ") + kFolderRuleShed + " : EIadlmf : SY;SCEN : Shed\n" +
+                      kNoErrors);
     }
 
     Installation install_;
@@ -91,12 +93,12 @@ class AssetFolderRuleE2E : public testing::Test {
 
 TEST_F(AssetFolderRuleE2E, ALinkedConfigIsRefusedByCommitAndInstallInTheSameWords) {
     const fs::path outside = install_.FilesFolder() / "elsewhere" / "cfg.txt";
-    e2e::WriteFile(outside, kShedConfig + "username \"Shed mark 2\"\n");
+    e2e::WriteFile(outside, kFolderRuleShedConfig + "username \"Shed mark 2\"\n");
 
     const fs::path copy = Edit(install_);
     fs::remove(copy / "config.txt");
     fs::create_symlink(outside, copy / "config.txt");
-    const ToolResult commit = install_.Run({"commit", kShed});
+    const ToolResult commit = install_.Run({"commit", kFolderRuleShed});
     ExpectRefusal(commit, "Cannot commit the asset: its edit copy ", copy, kLinkRefusal);
     EXPECT_TRUE(fs::is_symlink(copy / "config.txt")); // the edit stays open as it was
     ExpectInstalledUnchanged(copy);
@@ -112,15 +114,15 @@ TEST_F(AssetFolderRuleE2E, ALinkedConfigIsRefusedByCommitAndInstallInTheSameWord
 TEST_F(AssetFolderRuleE2E, AChumpBesideACreatorsConfigIsRefusedByCommitAndInstallInTheSameWords) {
     const fs::path copy = Edit(install_);
     WriteChump(copy / "config.chump", "Shed mark 2");
-    e2e::WriteFile(copy / "config.txt", kShedConfig + "description \"my notes\"\n");
-    ExpectRefusal(install_.Run({"commit", kShed}), "Cannot commit the asset: its edit copy ", copy,
-                  kBothRefusal);
+    e2e::WriteFile(copy / "config.txt", kFolderRuleShedConfig + "description \"my notes\"\n");
+    ExpectRefusal(install_.Run({"commit", kFolderRuleShed}),
+                  "Cannot commit the asset: its edit copy ", copy, kBothRefusal);
     EXPECT_TRUE(fs::exists(copy / "config.txt"));
     ExpectInstalledUnchanged(copy);
 
     const fs::path pair = install_.FilesFolder() / "pair" / "asset";
     WriteChump(pair / "config.chump", "Shed mark 2");
-    e2e::WriteFile(pair / "config.txt", kShedConfig + "description \"my notes\"\n");
+    e2e::WriteFile(pair / "config.txt", kFolderRuleShedConfig + "description \"my notes\"\n");
     ExpectRefusal(InstallFolder(install_, pair), "The folder ", pair, kBothRefusal);
     ExpectInstalledUnchanged(copy);
 }
@@ -138,13 +140,13 @@ TEST_F(AssetFolderRuleE2E, AnEditCopyThatIsALinkIsRefusedAndNothingMoves) {
         SCOPED_TRACE(target);
         fs::remove(copy);
         fs::create_symlink(target, copy);
-        ExpectRefusal(install_.Run({"commit", kShed}), "Cannot commit the asset: its edit copy ",
-                      copy,
+        ExpectRefusal(install_.Run({"commit", kFolderRuleShed}),
+                      "Cannot commit the asset: its edit copy ", copy,
                       " is itself a link: an asset folder is a folder of its own, holding only "
                       "folders and plain files; put a copy of what it names in its place.\n");
         EXPECT_TRUE(fs::is_symlink(copy));
         EXPECT_EQ(fs::symlink_status(installed).type(), fs::file_type::directory);
-        EXPECT_EQ(e2e::ReadText(installed / "config.txt"), kShedConfig);
+        EXPECT_EQ(e2e::ReadText(installed / "config.txt"), kFolderRuleShedConfig);
         EXPECT_EQ(e2e::ReadText(moved / "edits.txt"), "my edits\n");
         ExpectInstalledUnchanged(copy);
     }
@@ -167,20 +169,20 @@ TEST_F(AssetFolderRuleE2E, FoldersNestAsDeepAsAnArchiveHoldsFiles) {
     const fs::path copy = Edit(install_);
     e2e::WriteFile(nested(copy, kDeepest) / "bottom.txt", "deep\n");
     e2e::WriteFile(nested(copy, kDeepest + 1) / "below.txt", "deeper\n");
-    ExpectRefusal(install_.Run({"commit", kShed}), "Cannot commit the asset: its edit copy ", copy,
-                  tooDeep);
+    ExpectRefusal(install_.Run({"commit", kFolderRuleShed}),
+                  "Cannot commit the asset: its edit copy ", copy, tooDeep);
     ExpectInstalledUnchanged(copy);
 
     fs::remove_all(nested(copy, kDeepest + 1));
-    const ToolResult commit = install_.Run({"commit", kShed});
+    const ToolResult commit = install_.Run({"commit", kFolderRuleShed});
     ASSERT_EQ(commit.exitCode, 0) << commit.out;
     const fs::path archive = install_.FilesFolder() / "deep.cdp";
-    const ToolResult created = install_.Run({"createcdp", archive.string(), kShed});
+    const ToolResult created = install_.Run({"createcdp", archive.string(), kFolderRuleShed});
     EXPECT_EQ(created.out, kNoErrors);
     ASSERT_EQ(created.exitCode, 0);
-    ASSERT_EQ(install_.Run({"delete", kShed}).exitCode, 0);
+    ASSERT_EQ(install_.Run({"delete", kFolderRuleShed}).exitCode, 0);
     const ToolResult reinstalled = install_.Run({"installcdp", archive.string()});
-    EXPECT_EQ(reinstalled.out, "+ " + std::string(kShed) + " : Installed.\n" + kNoErrors);
+    EXPECT_EQ(reinstalled.out, "+ " + std::string(kFolderRuleShed) + " : Installed.\n" + kNoErrors);
     const fs::path installed = install_.Root() / "UserData" / "local" / copy.filename();
     EXPECT_EQ(e2e::ReadText(nested(installed, kDeepest) / "bottom.txt"), "deep\n");
 
@@ -188,9 +190,9 @@ TEST_F(AssetFolderRuleE2E, FoldersNestAsDeepAsAnArchiveHoldsFiles) {
     // same words, and no line blames the asset's KUID.
     e2e::WriteFile(nested(installed, kDeepest + 1) / "below.txt", "deeper\n");
     const fs::path deeper = install_.FilesFolder() / "deeper.cdp";
-    const ToolResult refused = install_.Run({"createcdp", deeper.string(), kShed});
-    EXPECT_EQ(refused.out, std::string("- ") + kShed + " : The folder " + installed.string() +
-                               tooDeep + "OK (1 Errors, 0 Warnings)\n");
+    const ToolResult refused = install_.Run({"createcdp", deeper.string(), kFolderRuleShed});
+    EXPECT_EQ(refused.out, std::string("- ") + kFolderRuleShed + " : The folder " +
+                               installed.string() + tooDeep + "OK (1 Errors, 0 Warnings)\n");
     EXPECT_EQ(refused.exitCode, 255);
     EXPECT_FALSE(fs::exists(deeper));
 
@@ -220,7 +222,7 @@ TEST_F(AssetFolderRuleE2E, AFileWithAnotherNameOutsideIsCopiedByCommitAsByInstal
 
     const fs::path copy = Edit(install_);
     fs::create_hard_link(outside, copy / "shared.txt");
-    const ToolResult commit = install_.Run({"commit", kShed});
+    const ToolResult commit = install_.Run({"commit", kFolderRuleShed});
     EXPECT_EQ(commit.exitCode, 0) << commit.out;
     const fs::path installed = install_.Root() / "UserData" / "local" / copy.filename();
     expectOwn(installed / "shared.txt");
@@ -256,7 +258,7 @@ TEST_F(AssetFolderRuleE2E, AFileWithAnotherNameIsCopiedWhereTheStagingFolderIsEl
 
     const fs::path copy = Edit(install_);
     fs::create_hard_link(outside, copy / "shared.txt");
-    const ToolResult commit = install_.Run({"commit", kShed});
+    const ToolResult commit = install_.Run({"commit", kFolderRuleShed});
     EXPECT_EQ(commit.exitCode, 0) << commit.out;
     EXPECT_NE(commit.out.find(kNoErrors), std::string::npos) << commit.out;
     const fs::path installed = install_.Root() / "UserData" / "local" / copy.filename();
@@ -277,7 +279,7 @@ TEST(AssetFolderRuleAsUserE2E, AnUnreadableFileIsRefusedByCommitAsByInstall) {
     if (!user) GTEST_SKIP() << "the test runs as root and the machine has no user \"nobody\"";
     Installation install;
     const fs::path shed = install.FilesFolder() / "shed" / "asset";
-    e2e::WriteFile(shed / "config.txt", kShedConfig);
+    e2e::WriteFile(shed / "config.txt", kFolderRuleShedConfig);
     const fs::path lamp = install.FilesFolder() / "lamp" / "asset";
     e2e::WriteFile(lamp / "config.txt",
                    "kuid <kuid:414100:3502>\nkind \"scenery\"\nusername \"Lamp\"\n");
@@ -292,9 +294,9 @@ TEST(AssetFolderRuleAsUserE2E, AnUnreadableFileIsRefusedByCommitAsByInstall) {
             const fs::path copy = Edit(install);
             e2e::WriteFile(copy / "secret.txt", "secret\n");
             fs::permissions(copy / "secret.txt", fs::perms::none);
-            all += copy.string() + '\x1e' + install.Run({"commit", kShed}).out + '\x1e';
+            all += copy.string() + '\x1e' + install.Run({"commit", kFolderRuleShed}).out + '\x1e';
             all += InstallFolder(install, lamp).out + '\x1e';
-            all += install.Run({"status", kShed}).out + '\x1e';
+            all += install.Run({"status", kFolderRuleShed}).out + '\x1e';
             install.Run({"closekavdaemon"});
             return all;
         },
@@ -302,7 +304,8 @@ TEST(AssetFolderRuleAsUserE2E, AnUnreadableFileIsRefusedByCommitAsByInstall) {
     if (!answers) GTEST_SKIP() << why;
     const std::vector<std::string> said = test_support::AnswerRecords(*answers);
     ASSERT_EQ(said.size(), 5u) << *answers;
-    EXPECT_EQ(said[0].rfind(std::string("+ ") + kShed + " : Installed.", 0), 0u) << said[0];
+    EXPECT_EQ(said[0].rfind(std::string("+ ") + kFolderRuleShed + " : Installed.", 0), 0u)
+        << said[0];
     EXPECT_NE(said[2].find("Cannot commit the asset: its edit copy " + said[1] +
                            " holds the file secret.txt, which cannot be read: " +
                            std::strerror(EACCES) + ".\n"),
@@ -312,7 +315,8 @@ TEST(AssetFolderRuleAsUserE2E, AnUnreadableFileIsRefusedByCommitAsByInstall) {
                            std::strerror(EACCES) + ".\n"),
               std::string::npos)
         << said[3];
-    EXPECT_EQ(said[4], std::string("+ ") + kShed + " : EIadlmf : SY;SCEN : Shed\n" + kNoErrors);
+    EXPECT_EQ(said[4],
+              std::string("+ ") + kFolderRuleShed + " : EIadlmf : SY;SCEN : Shed\n" + kNoErrors);
 }
 
 } // namespace

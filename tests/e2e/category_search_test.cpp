@@ -11,11 +11,12 @@
 namespace {
 
 using e2e::Installation;
+using e2e::kNoErrors;
 using e2e::ToolResult;
 
 // Filed as: 1 "TR;TV" (a class code no table holds), 2 "BD;RRD", 3 "SY;SCEN" (a list is no
 // class code), 4 "TR;TV;LOC;STEM", 5 "TO;?WA".
-const char kSeed[] = R"(localuser
+const char kCategorySeed[] = R"(localuser
 {
   user 12
   next 100
@@ -79,7 +80,6 @@ assets
 }
 )";
 
-const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 const std::string kNoMatch =
     "- <NULL> : No assets match the specified criteria.\nOK (1 Errors, 0 Warnings)\n";
 
@@ -93,7 +93,7 @@ std::string Matches(const std::vector<std::string>& tags) {
 
 TEST(CategorySearchE2E, PatternsSelectTheAssetsTheHelpDescribes) {
     Installation install;
-    install.SetDaemonScript(kSeed);
+    install.SetDaemonScript(kCategorySeed);
     const struct {
         std::vector<std::string> args;
         std::string out;

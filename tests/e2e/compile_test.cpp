@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "support/other_user.h"
@@ -23,11 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using e2e::FileText;
 
 TEST(CompileE2E, WritesTheLibraryBesideTheScript) {
     e2e::Installation install;

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kSeed[] = R"(assets
+const char kRevertSeed[] = R"(assets
 {
   0
   {
@@ -36,7 +36,7 @@ const std::string kLampText = "\xEF\xBB\xBF\r\n"
 
 class ConfigAndRevertE2E : public testing::Test {
   protected:
-    void SetUp() override { install_.SetDaemonScript(kSeed); }
+    void SetUp() override { install_.SetDaemonScript(kRevertSeed); }
 
     e2e::ToolResult Run(const std::vector<std::string>& args) {
         const e2e::ToolResult result = install_.Run(args);

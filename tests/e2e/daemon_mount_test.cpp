@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,20 +13,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::FileText;
 using e2e::Installation;
 using e2e::ToolResult;
+using e2e::WriteFile;
 
 const char kUnshare[] = "/usr/bin/unshare";
-
-void Write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 class DaemonMountE2E : public testing::Test {
   protected:
@@ -42,9 +33,9 @@ class DaemonMountE2E : public testing::Test {
             GTEST_SKIP() << "cannot mount in a private namespace here: " << probe.err;
         }
         source_ = install_.FilesFolder() / "Shed";
-        Write(source_ / "config.txt",
-              "kuid <kuid:12:1>\nkind \"scenery\"\nusername \"Coal shed\"\n");
-        Write(source_ / "mesh.pm", std::string(300000, 'm'));
+        WriteFile(source_ / "config.txt",
+                  "kuid <kuid:12:1>\nkind \"scenery\"\nusername \"Coal shed\"\n");
+        WriteFile(source_ / "mesh.pm", std::string(300000, 'm'));
     }
 
     fs::path UserData(const std::string& relative) const {
@@ -91,8 +82,8 @@ TEST_F(DaemonMountE2E, InstallCommitAndDeleteCrossFileSystems) {
     ASSERT_EQ(result.exitCode, 0) << result.out;
     result = install_.Run({"edit", "<kuid:12:1>"});
     ASSERT_EQ(result.exitCode, 0) << result.out;
-    Write(UserData("editing/kuid_12_1_0/config.txt"),
-          "kuid <kuid:12:1>\nkind \"scenery\"\nusername \"Edited shed\"\n");
+    WriteFile(UserData("editing/kuid_12_1_0/config.txt"),
+              "kuid <kuid:12:1>\nkind \"scenery\"\nusername \"Edited shed\"\n");
 
     result = install_.Run({"commit", "<kuid:12:1>"});
     EXPECT_EQ(result.out, "OK (0 Errors, 0 Warnings)\n");
@@ -137,10 +128,10 @@ TEST_F(DaemonMountE2E, ACommitOnAFullDiskFailsAndLosesNothing) {
     std::vector<fs::path> sources;
     for (int content = 1; content <= 3; ++content) {
         const fs::path source = install_.FilesFolder() / ("Asset" + std::to_string(content));
-        Write(source / "config.txt", "kuid <kuid:12:" + std::to_string(content) +
-                                         ">\nkind \"scenery\"\nusername \"Asset " +
-                                         std::to_string(content) + "\"\ndescription \"" +
-                                         description + "\"\n");
+        WriteFile(source / "config.txt", "kuid <kuid:12:" + std::to_string(content) +
+                                             ">\nkind \"scenery\"\nusername \"Asset " +
+                                             std::to_string(content) + "\"\ndescription \"" +
+                                             description + "\"\n");
         sources.push_back(source);
     }
     const fs::path kept = install_.FilesFolder() / "kept";

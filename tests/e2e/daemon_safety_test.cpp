@@ -24,6 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::FileText;
 using e2e::Installation;
 using e2e::ToolResult;
 
@@ -49,11 +50,6 @@ assets
 
 const std::string kOneError = "OK (1 Errors, 0 Warnings)\n";
 const char kEditedConfig[] = "kuid <kuid:12:1>\nkind \"scenery\"\nusername \"Coal bunker\"\n";
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 void Write(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());

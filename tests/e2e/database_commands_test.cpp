@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::FileText;
 using e2e::Installation;
 using e2e::ToolResult;
 
@@ -66,11 +66,6 @@ size_t FindLine(const std::vector<std::string>& lines, size_t from, const std::s
         if (lines[i].rfind(prefix, 0) == 0 && lines[i].find(part) != std::string::npos) return i;
     }
     return lines.size();
-}
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 TEST(DatabaseCommandsE2E, ExtendedRepairShowsTheDaemonsEntriesAndAnErrorGives255) {

@@ -17,9 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Installation;
+using e2e::kNoErrors;
 using e2e::ToolResult;
-
-const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 
 void InstallAsset(const Installation& install, const std::string& name, const std::string& config) {
     const fs::path folder = install.FilesFolder() / name / "asset";

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/support/asset_install_test_support.h"
@@ -15,17 +13,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::FileText;
 using e2e::Installation;
 using e2e::ToolResult;
 
 const std::string kThumbnail("\xFF\xD8\xFF\xE0"
                              "delivered",
                              13);
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class FPXParseE2E : public testing::Test {
   protected:

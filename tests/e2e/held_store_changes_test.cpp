@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -19,21 +18,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::FileText;
 using e2e::Installation;
+using e2e::kNoErrors;
 using e2e::TestConnection;
 using e2e::ToolResult;
 
-const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 const std::string kInUse = " is in use by another program (";
 
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 class HeldStoreE2E : public testing::Test {

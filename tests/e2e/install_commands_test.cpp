@@ -18,9 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Installation;
+using e2e::kNoErrors;
 using e2e::ToolResult;
-
-const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 
 std::string Config(const std::string& kuid, const std::string& name) {
     return "kuid " + kuid + "\nkind \"scenery\"\nusername \"" + name +

@@ -23,8 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::kNoErrors;
 
-const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 const std::string kOneError = "OK (1 Errors, 0 Warnings)\n";
 
 // An asset folder at the path whose config names the KUID <kuid:1000:number>.

@@ -17,9 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Installation;
+using e2e::kNoErrors;
 using e2e::ToolResult;
 
-const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 const std::string kWagon = "<kuid:414100:1001>";
 const std::string kLamp = "<kuid:414100:1003>";
 

@@ -32,10 +32,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Installation;
+using e2e::kNoErrors;
 using e2e::ToolResult;
 
 const char kWagon[] = "<kuid:414100:1002>";
-const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 
 // An asset folder of the wagon under files/<label>, its notes telling the copy apart.
 fs::path WagonFolder(const Installation& install, const std::string& label) {

@@ -16,9 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Installation;
+using e2e::kNoErrors;
 using e2e::ToolResult;
 
-const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 const std::string kRepaired =
     "Repairing asset database (this may take some time)\nOK (0 Errors, 0 Warnings)\n";
 

@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::FileText;
 using e2e::Installation;
 using e2e::ToolResult;
 
@@ -57,11 +57,6 @@ int CloseRequestsEnded(const Installation& install) {
          at = record.find("end reason=close-request", at + 1))
         ++count;
     return count;
-}
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 // The one daemon process of the installation that is not in known, once there is one.

@@ -134,6 +134,11 @@ void WriteFile(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+std::string FileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 fs::path Installation::WriteFile(const std::string& relative, const std::string& bytes) const {
     fs::path path = root_ / relative;
     e2e::WriteFile(path, bytes);

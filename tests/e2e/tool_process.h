@@ -115,5 +115,10 @@ class Installation {
 // Writes a file anywhere (folders created), for assets the tests make outside the
 // installation.
 void WriteFile(const std::filesystem::path& file, const std::string& bytes);
+// The bytes of a file anywhere ("" when it cannot be read).
+std::string FileText(const std::filesystem::path& file);
+
+// The results log's last line after a command that found nothing.
+inline const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 
 } // namespace e2e

@@ -26,9 +26,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::kNoErrors;
 
 const std::string kOneError = "OK (1 Errors, 0 Warnings)\n";
-const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 
 std::string CannotRead(const fs::path& path, int error) {
     return "cannot read " + path.string() + ": " + std::strerror(error);

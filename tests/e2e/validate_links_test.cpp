@@ -15,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Installation;
+using e2e::kNoErrors;
 using e2e::ToolResult;
 
-const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 const char kShed[] = "<kuid:414100:3401>";
 const char kYard[] = "<kuid:414100:3402>";
 

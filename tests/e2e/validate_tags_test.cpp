@@ -16,11 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Installation;
+using e2e::kNoErrors;
 using e2e::ToolResult;
 using e2e::WriteFile;
 
-const char kClean[] = "OK (0 Errors, 0 Warnings)\n";
-const char kNotDefined[] = "is not defined for this kind of asset.";
+const char kTagNotDefined[] = "is not defined for this kind of asset.";
 
 std::string Kuid(int content) {
     return "<kuid:414100:" + std::to_string(content) + ">";
@@ -32,12 +32,13 @@ std::string Head(int content, const std::string& kind) {
 }
 
 // Assets the cases refer to: a shed (scenery) and a wagon (traincar).
-const int kShed = 7001;
-const int kWagon = 7002;
+const int kShedContent = 7001;
+const int kWagonContent = 7002;
 
 void WriteReferencedAssets(const fs::path& folder) {
-    WriteFile(folder / "shed" / "config.txt", Head(kShed, "scenery") + "category-class \"BR\"\n");
-    WriteFile(folder / "wagon" / "config.txt", Head(kWagon, "traincar"));
+    WriteFile(folder / "shed" / "config.txt",
+              Head(kShedContent, "scenery") + "category-class \"BR\"\n");
+    WriteFile(folder / "wagon" / "config.txt", Head(kWagonContent, "traincar"));
 }
 
 std::string ManyEntries(int count, const std::string& value) {
@@ -48,7 +49,7 @@ std::string ManyEntries(int count, const std::string& value) {
 }
 
 TEST(ValidateTagsE2E, ACorrectAssetCarryingEachTagValidatesClean) {
-    const std::string shed = Kuid(kShed);
+    const std::string shed = Kuid(kShedContent);
     const struct {
         const char* kind;
         std::string tags;
@@ -58,10 +59,10 @@ TEST(ValidateTagsE2E, ACorrectAssetCarryingEachTagValidatesClean) {
         {"scenery", "kuid-table\n{\n  shed " + shed + "\n" + ManyEntries(40, shed) + "}\n"},
         {"scenery", "script-include-table\n{\n  tools " + shed + "\n}\n"},
         {"scenery", "obsolete-table\n{\n  older <kuid:414100:7999>\n}\n"},
-        {"consist", "consist-list\n{\n  car-0\n  {\n    car-kuid " + Kuid(kWagon) +
+        {"consist", "consist-list\n{\n  car-0\n  {\n    car-kuid " + Kuid(kWagonContent) +
                         "\n    car-num 3\n    car-dir 1\n  }\n}\n"
                         "kuid-table\n{\n  0 " +
-                        Kuid(kWagon) + "\n}\n"},
+                        Kuid(kWagonContent) + "\n}\n"},
         {"scenery", "scriptlibrary \"lamp\"\nscriptclass \"Lamp\"\n"},
         {"mospeedboard", "trackside 2.5\n"},
         {"industry", "queues\n{\n  coal\n  {\n    size 30\n    initial-count 10\n"
@@ -94,7 +95,7 @@ TEST(ValidateTagsE2E, ACorrectAssetCarryingEachTagValidatesClean) {
     for (const auto& c : cases) {
         const ToolResult result = install.Run({"validate", Kuid(content++)});
         EXPECT_FALSE(result.timedOut) << c.tags;
-        EXPECT_EQ(result.out, kClean) << c.tags << result.err;
+        EXPECT_EQ(result.out, kNoErrors) << c.tags << result.err;
     }
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
@@ -155,7 +156,7 @@ TEST(ValidateTagsE2E, TheTagsAnOldConfigKeepsAreDefined) {
     for (const auto& row : rows) {
         const ToolResult result = install.Run({"validate", Kuid(content++)});
         EXPECT_FALSE(result.timedOut) << row.asset;
-        EXPECT_EQ(result.out.find(kNotDefined), std::string::npos) << row.asset << result.out;
+        EXPECT_EQ(result.out.find(kTagNotDefined), std::string::npos) << row.asset << result.out;
     }
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
@@ -181,7 +182,7 @@ TEST(ValidateTagsE2E, AnImportedConsistValidatesClean) {
     ASSERT_EQ(install.Run({"installfrompath", folder.string()}).exitCode, 0);
     std::string cars;
     for (int n = 0; n < 3; ++n) {
-        cars += "    car-" + std::to_string(n) + " " + Kuid(kWagon) + "\r\n    num-" +
+        cars += "    car-" + std::to_string(n) + " " + Kuid(kWagonContent) + "\r\n    num-" +
                 std::to_string(n) + " " + std::to_string(100 + n) + "\r\n";
     }
     std::ofstream(install.FilesFolder() / "consists.txt", std::ios::binary)
@@ -200,7 +201,7 @@ TEST(ValidateTagsE2E, AnImportedConsistValidatesClean) {
         << config.out;
     const ToolResult result = install.Run({"validate", consists[0]});
     EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.out, kClean) << result.err; // no finding under <NULL> either
+    EXPECT_EQ(result.out, kNoErrors) << result.err; // no finding under <NULL> either
     EXPECT_EQ(install.Run({"closekavdaemon"}).exitCode, 0);
 }
 

@@ -16,7 +16,7 @@ namespace {
 using cdp_test::KUIDTags;
 using cdp_test::TagNames;
 using Tags = std::vector<std::pair<std::string, std::string>>;
-using Names = std::vector<std::string>;
+using NameList = std::vector<std::string>;
 
 std::string Text(const Kiv::PString& error) {
     return error.c_str();
@@ -120,10 +120,10 @@ TEST(CDPArchive, AddedAssetsAndTheirTables) {
     EXPECT_EQ(Text(archive.AddAsset(configB)), "");
 
     EXPECT_EQ(TagNames(archive.GetRoot()),
-              Names({"thumbnail", "assets", "contents-table", "kuid-table", "obsolete-table",
-                     "kind", "package-version"}));
+              NameList({"thumbnail", "assets", "contents-table", "kuid-table", "obsolete-table",
+                        "kind", "package-version"}));
     EXPECT_EQ(TagNames(archive.GetRoot().GetNamedSoup("assets")),
-              Names({"<kuid:1:1>", "<kuid2:1:2:3>"}));
+              NameList({"<kuid:1:1>", "<kuid2:1:2:3>"}));
     EXPECT_EQ(KUIDTags(archive.GetRoot().GetNamedSoup("contents-table")),
               Tags({{"0", "<kuid:1:1>"}, {"1", "<kuid2:1:2:3>"}}));
     // B's alias is A, which the archive holds: only what lies outside is listed.

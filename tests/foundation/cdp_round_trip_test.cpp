@@ -20,7 +20,7 @@ using cdp_test::BytesOf;
 
 const Bytes kPrefix = {0, 0, 0, 0};
 
-Bytes Pattern(size_t size, uint8_t seed) {
+Bytes SeededPattern(size_t size, uint8_t seed) {
     Bytes bytes(size);
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<uint8_t>((i * 7 + seed) ^ (i >> 5));
@@ -31,7 +31,7 @@ Bytes Compressed(const Bytes& bytes, int level) {
     return cdp_test::Concat({kPrefix, Kiv::LZSSCompress().Compress(bytes, level)});
 }
 
-std::string Text(const Kiv::PString& error) {
+std::string ErrorText(const Kiv::PString& error) {
     return error.c_str();
 }
 
@@ -39,8 +39,8 @@ class CDPRoundTrip : public cdp_test::ScratchFolder {};
 
 TEST_F(CDPRoundTrip, SavedAssetsOpenAndExtractByteForByte) {
     const Bytes config = BytesOf("kind \"mesh\"\r\nkuid <kuid:1:1>\r\n");
-    const Bytes mesh = Pattern(5000, 3);
-    const Bytes texture = Pattern(70000, 9);
+    const Bytes mesh = SeededPattern(5000, 3);
+    const Bytes texture = SeededPattern(70000, 9);
 
     ACSChunkRef stored = cdp_test::Config(KUID(1, 1, 0));
     stored.SetNamedTagString("compression", "");
@@ -64,14 +64,14 @@ TEST_F(CDPRoundTrip, SavedAssetsOpenAndExtractByteForByte) {
     packed.SetChecksum();
 
     CDPArchive archive;
-    ASSERT_EQ(Text(archive.AddAsset(stored)), "");
-    ASSERT_EQ(Text(archive.AddAsset(packedConfig)), "");
+    ASSERT_EQ(ErrorText(archive.AddAsset(stored)), "");
+    ASSERT_EQ(ErrorText(archive.AddAsset(packedConfig)), "");
     ACSChunkRef root = archive.GetRoot();
     cdp_test::AddBlob(root, "thumbnail", {0xFF, 0xD8, 0xFF, 0xE0});
-    ASSERT_EQ(Text(archive.Save(At("pair.cdp").c_str())), "");
+    ASSERT_EQ(ErrorText(archive.Save(At("pair.cdp").c_str())), "");
 
     CDPArchive opened;
-    ASSERT_EQ(Text(opened.Open(root_.c_str(), "pair.cdp")), "");
+    ASSERT_EQ(ErrorText(opened.Open(root_.c_str(), "pair.cdp")), "");
     ASSERT_EQ(opened.CountAssets(), 2);
     EXPECT_EQ(soup_test::BytesOf(opened.GetNamedData("thumbnail")),
               Bytes({0xFF, 0xD8, 0xFF, 0xE0}));
@@ -89,9 +89,9 @@ TEST_F(CDPRoundTrip, SavedAssetsOpenAndExtractByteForByte) {
         const CDPAsset asset = opened.GetAsset(index);
         EXPECT_TRUE(asset.VerifyChecksum());
         const Kiv::PString folder((root_ + "/" + entry.folder).c_str());
-        EXPECT_EQ(
-            Text(CDPArchive::ExtractFiles(asset.GetFiles(), folder, "", asset.GetCompression())),
-            "");
+        EXPECT_EQ(ErrorText(CDPArchive::ExtractFiles(asset.GetFiles(), folder, "",
+                                                     asset.GetCompression())),
+                  "");
         const std::string at = std::string(entry.folder) + "/";
         EXPECT_EQ(Read(at + "config.txt"), config);
         EXPECT_TRUE(Exists(at + "empty.txt"));
@@ -132,7 +132,7 @@ TEST_F(CDPRoundTrip, SavedFilesAreCheckedWhenOpened) {
         ASSERT_TRUE(root.SaveToFile(root_.c_str(), "check.cdp", nullptr));
 
         CDPArchive archive;
-        EXPECT_EQ(Text(archive.Open(root_.c_str(), "check.cdp")), c.error);
+        EXPECT_EQ(ErrorText(archive.Open(root_.c_str(), "check.cdp")), c.error);
         EXPECT_EQ(archive.GetRoot().IsNull(), !c.error.empty());
     }
 }
@@ -187,11 +187,12 @@ TEST_F(CDPHostileFile, PrefixesAndMutationsOfAnArchiveStayInsideTheTarget) {
     ACSChunkRef config = cdp_test::Config(KUID(1, 1, 0));
     ACSChunkRef files = cdp_test::AddFolder(config, "files");
     cdp_test::AddBlob(files, "a.txt", Compressed(BytesOf("first file, first file"), 5));
-    cdp_test::AddBlob(cdp_test::AddFolder(files, "sub"), "b.pm", Compressed(Pattern(64, 1), 9));
+    cdp_test::AddBlob(cdp_test::AddFolder(files, "sub"), "b.pm",
+                      Compressed(SeededPattern(64, 1), 9));
     config.SetNamedTagString("compression", "LZSS");
     CDPArchive archive;
-    ASSERT_EQ(Text(archive.AddAsset(config)), "");
-    ASSERT_EQ(Text(archive.Save(At("valid.cdp").c_str())), "");
+    ASSERT_EQ(ErrorText(archive.AddAsset(config)), "");
+    ASSERT_EQ(ErrorText(archive.Save(At("valid.cdp").c_str())), "");
     std::ifstream in(At("valid.cdp"), std::ios::binary);
     const Bytes valid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(At("valid.cdp"));
@@ -200,7 +201,7 @@ TEST_F(CDPHostileFile, PrefixesAndMutationsOfAnArchiveStayInsideTheTarget) {
     for (size_t size = 0; size < valid.size(); ++size)
         OpenAndExtract(Bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(size)));
     OpenAndExtract(valid);
-    EXPECT_EQ(Read("target/sub/b.pm"), Pattern(64, 1));
+    EXPECT_EQ(Read("target/sub/b.pm"), SeededPattern(64, 1));
 
     std::mt19937 random(20240601);
     for (int round = 0; round < 150; ++round) {

@@ -11,7 +11,7 @@
 namespace {
 
 // Runs the writer on a pipe and returns what reached the other end.
-template <class Body> std::string Written(Body body) {
+template <class Body> std::string WrittenToPipe(Body body) {
     int ends[2];
     EXPECT_EQ(pipe(ends), 0);
     {
@@ -28,12 +28,12 @@ template <class Body> std::string Written(Body body) {
 }
 
 TEST(CrashSignalSafeWriter, NumberForms) {
-    EXPECT_EQ(Written([](SignalSafeWriter& out) {
+    EXPECT_EQ(WrittenToPipe([](SignalSafeWriter& out) {
                   out.Decimal(0).Text(" ").Decimal(-7).Text(" ").Decimal(INT64_MIN).Text(" ");
                   out.Decimal(INT64_MAX);
               }),
               "0 -7 -9223372036854775808 9223372036854775807");
-    EXPECT_EQ(Written([](SignalSafeWriter& out) {
+    EXPECT_EQ(WrittenToPipe([](SignalSafeWriter& out) {
                   out.Hex(0).Text(" ").Hex(0xAbC).Text(" ").Hex(UINTPTR_MAX);
               }),
               "0x0 0xabc 0xffffffffffffffff");
@@ -44,7 +44,7 @@ TEST(CrashSignalSafeWriter, LongTextArrivesWholeAndInOrder) {
     for (int i = 0; i < 300; ++i)
         text += std::to_string(i) + ",";
     ASSERT_GT(text.size(), 1000u);
-    EXPECT_EQ(Written([&text](SignalSafeWriter& out) { out.Line(text.c_str()).Decimal(1); }),
+    EXPECT_EQ(WrittenToPipe([&text](SignalSafeWriter& out) { out.Line(text.c_str()).Decimal(1); }),
               text + "\n1");
 }
 

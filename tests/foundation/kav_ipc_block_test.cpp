@@ -10,7 +10,7 @@
 
 namespace {
 
-struct alignas(4) Bytes {
+struct alignas(4) BlockBytes {
     std::array<unsigned char, KAVIpcBlock::kSize> data{};
 };
 
@@ -26,7 +26,7 @@ TEST(KAVIpcBlock, FieldsAreLittleEndianAtTheirOffsets) {
         {KAVIpcBlock::kDaemonPort, 32},
     };
     for (const auto& f : fields) {
-        Bytes bytes;
+        BlockBytes bytes;
         KAVIpcBlock block(bytes.data.data());
         block.Set(f.field, 0x12345678);
         std::array<unsigned char, KAVIpcBlock::kSize> expected{};
@@ -40,7 +40,7 @@ TEST(KAVIpcBlock, FieldsAreLittleEndianAtTheirOffsets) {
 }
 
 TEST(KAVIpcBlock, InitialiseWritesTheValuesOfANewBlock) {
-    Bytes bytes;
+    BlockBytes bytes;
     bytes.data.fill(0xAB);
     KAVIpcBlock block(bytes.data.data());
     block.Initialise(0x01020304);
@@ -61,7 +61,7 @@ TEST(KAVIpcBlock, InitialiseWritesTheValuesOfANewBlock) {
 }
 
 TEST(KAVIpcBlock, LowByteEditsKeepTheUpperBytes) {
-    Bytes bytes;
+    BlockBytes bytes;
     KAVIpcBlock block(bytes.data.data());
     block.Set(KAVIpcBlock::kAttachCount, static_cast<int32_t>(0xA1B2C3FFu));
     block.AddToLowByte(KAVIpcBlock::kAttachCount, 1);
@@ -74,7 +74,7 @@ TEST(KAVIpcBlock, LowByteEditsKeepTheUpperBytes) {
 }
 
 TEST(KAVIpcBlock, CompareAndSetReplacesOnlyTheExpectedValue) {
-    Bytes bytes;
+    BlockBytes bytes;
     KAVIpcBlock block(bytes.data.data());
     block.Set(KAVIpcBlock::kOwnerId, 42);
     EXPECT_FALSE(block.CompareAndSet(KAVIpcBlock::kOwnerId, 41, -1));

@@ -36,6 +36,8 @@ std::vector<std::string> Names(const ACSChunkRef& soup) {
 
 using Names_ = std::vector<std::string>;
 
+} // namespace
+
 class SoupBinaryOverlay : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -47,8 +49,6 @@ class SoupBinaryOverlay : public ::testing::Test {
 
     ACSChunkRef soup_;
 };
-
-} // namespace
 
 TEST_F(SoupBinaryOverlay, RemovingAPackedTagHidesItFromEveryLookup) {
     soup_.RemoveNamedTag(P("b"));

@@ -14,7 +14,7 @@ using soup_binary_test::ThroughBinary;
 using soup_test::Leaf;
 
 // A soup that holds every value type, nested and empty containers included.
-ACSChunkRef EveryType() {
+ACSChunkRef SoupOfEveryValueType() {
     ACSChunkRef soup;
     soup.SetNamedTagInt("int", -12);
     soup.SetNamedTagFloat("float", 0.5f);
@@ -41,7 +41,7 @@ ACSChunkRef EveryType() {
 }
 
 TEST(SoupTextBinaryRoundTrip, TextThroughTheBinaryFormComesBackByteForByte) {
-    const std::string first = soup_text_test::Write(EveryType());
+    const std::string first = soup_text_test::Write(SoupOfEveryValueType());
     const ACSChunkRef read = soup_text_test::Parse(first);
     const std::string again = soup_text_test::Write(ThroughBinary(read));
     EXPECT_EQ(again, first);

@@ -36,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Le32(int32_t value) {
+std::string Le32String(int32_t value) {
     std::string bytes(4, '\0');
     for (int i = 0; i < 4; ++i) {
         bytes[i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
@@ -78,8 +78,8 @@ class KAVUnreachableDatabaseTest : public ::testing::Test {
     void WriteBlock(const std::string& folder, int32_t owner, int32_t port) const {
         std::ofstream(DiscoveryFilePath(folder, names_.blockName, kBlockFileEnding),
                       std::ios::binary)
-            << Le32(getpid()) + Le32(owner) + Le32(-1) + Le32(0) + Le32(3) + Le32(1) + Le32(0) +
-                   Le32(0) + Le32(port);
+            << Le32String(getpid()) + Le32String(owner) + Le32String(-1) + Le32String(0) +
+                   Le32String(3) + Le32String(1) + Le32String(0) + Le32String(0) + Le32String(port);
     }
     std::string Ask(const KAVLaunch& launch = {}) const {
         return KAVUnreachableDatabase(KAVUserData::GetDatabasePath(), launch);

@@ -172,14 +172,14 @@ TEST_F(LoadAndParseTest, TokensLongerThanTheScannerBufferAreParsed) {
               std::string(2046, 's'));
 }
 
-class FailingBuffer : public std::streambuf {
+class FailingStreamBuffer : public std::streambuf {
   protected:
     int_type underflow() override { throw std::ios_base::failure("disk gone"); }
 };
 
 TEST_F(LoadAndParseTest, AScannerFailureIsOneCountedErrorAndLeavesNothingCurrent) {
     arena_.fileName = "f.gs";
-    FailingBuffer failing;
+    FailingStreamBuffer failing;
     std::istream input(&failing);
     EXPECT_EQ(GSScanAndParse(arena_, input), 1);
     EXPECT_EQ(arena_.errorCount, 1);

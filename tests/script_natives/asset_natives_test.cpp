@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kScript = R"(include "asset.gs"
+constexpr const char* kAssetScript = R"(include "asset.gs"
 class Test {
   public KUID Lookup(Asset a, string n) { return a.LookupKUIDTable(n); }
   public Asset Find(Asset a, string n) { return a.FindAsset(n); }
@@ -88,7 +88,7 @@ class AssetNativesTest : public nativetest::ScriptCallTest {
         GSOAsset::ForgetResolutions();
         daemon_.Start();
         daemon_.Echo(26);
-        LoadScript(kScript);
+        LoadScript(kAssetScript);
         SetNativeSpecs(&specs_);
     }
     void TearDown() override {

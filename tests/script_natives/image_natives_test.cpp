@@ -17,7 +17,7 @@ namespace {
 
 using nativetest::Int;
 
-constexpr const char* kScript = R"(include "image.gs"
+constexpr const char* kImageScript = R"(include "image.gs"
 include "constructors.gs"
 class Test {
   public void Clear(Image i, int w, int h) { i.Clear(w, h); }
@@ -71,7 +71,7 @@ std::vector<int> FirstBytes(const GSOImage& image) {
 class ImageNativesTest : public nativetest::ScriptCallTest {
   protected:
     void SetUp() override {
-        LoadScript(kScript);
+        LoadScript(kImageScript);
         image_ = GSOImage::Construct(&context_);
         ASSERT_NE(image_, nullptr);
     }

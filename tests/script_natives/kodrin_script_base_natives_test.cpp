@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kScript = R"(include "kodrin.gs"
+constexpr const char* kKodrinScript = R"(include "kodrin.gs"
 include "constructors.gs"
 class Test {
   public Asset[] List(string k) { return KodrinScriptBase.GetAssetList(k); }
@@ -135,7 +135,7 @@ class KodrinScriptBaseTest : public nativetest::ScriptCallTestOn<RecordingHost> 
         GSOAsset::ForgetResolutions();
         daemon_.Start();
         daemon_.Echo(26, {{KuidReply(kGone), KuidReply(KUID())}});
-        LoadScript(kScript);
+        LoadScript(kKodrinScript);
         GSLibrary* library = machine_.GetLibraryByName("kodrin.gsl");
         GSClass* base = library ? library->FindClass("KodrinScriptBase") : nullptr;
         ASSERT_NE(base ? context_.GetStaticInstance(base) : nullptr, nullptr);

@@ -10,7 +10,7 @@ namespace {
 
 using nativetest::Int;
 
-constexpr const char* kScript = R"(include "kuidlist.gs"
+constexpr const char* kKuidListScript = R"(include "kuidlist.gs"
 include "constructors.gs"
 class Test {
   public int SameObject(KUID a) {
@@ -57,7 +57,7 @@ class Test {
 
 class KUIDNativesTest : public nativetest::ScriptCallTest {
   protected:
-    void SetUp() override { LoadScript(kScript); }
+    void SetUp() override { LoadScript(kKuidListScript); }
 
     // The KUID object for the call; its count goes to the call.
     GSSlot Kuid(const KUID& kuid) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kScript = R"(include "linkedlist.gs"
+constexpr const char* kLinkedListScript = R"(include "linkedlist.gs"
 include "constructors.gs"
 class Other { public string key; };
 class Test {
@@ -65,7 +65,7 @@ class Test {
 
 class ListAndConstructorNativesTest : public nativetest::ScriptCallTest {
   protected:
-    void SetUp() override { LoadScript(kScript); }
+    void SetUp() override { LoadScript(kLinkedListScript); }
 };
 
 TEST_F(ListAndConstructorNativesTest, SortsByKeyKeepingTheFirstOfEqualKeys) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kScript = R"(include "onlineaccess.gs"
+constexpr const char* kOnlineAccessScript = R"(include "onlineaccess.gs"
 include "constructors.gs"
 class Test {
   Soup New() { return ConstructorsBase.NewSoup(); }
@@ -77,7 +77,7 @@ class OnlineNativesTest : public nativetest::ScriptCallTest {
         std::filesystem::current_path(folder_.Path());
         rig_.Start();
         GSOOnlineAccess::UseEndpoint(rig_.endpoint_.get());
-        LoadScript(kScript);
+        LoadScript(kOnlineAccessScript);
         access_ = GSOOnlineAccess::Construct(&context_, KUID(5, 6, 0));
         ASSERT_NE(access_, nullptr);
     }
@@ -224,8 +224,8 @@ TEST_F(OnlineNativesTest, MemberChangesAreSentOnceAndTheOwnersGoingClosesTheGrou
 // locally keeps only messages from modified senders.
 TEST_F(OnlineNativesTest, MessagesAreQueuedByTheSenderFlagRule) {
     const KUID modifiedOwner(8, 9, 0);
-    rig_.Answer(
-        21, AssetRecord({modifiedOwner, "a", "b", KAVAssetFlags::kLocallyModified, 0, 0, true}));
+    rig_.Answer(21, AssetRecordBytes(
+                        {modifiedOwner, "a", "b", KAVAssetFlags::kLocallyModified, 0, 0, true}));
     GSOOnlineAccess* modified = GSOOnlineAccess::Construct(&context_, modifiedOwner);
     ASSERT_NE(modified, nullptr);
     EXPECT_TRUE(modified->OwnerModified());

@@ -12,7 +12,7 @@ namespace {
 
 using nativetest::Int;
 
-constexpr const char* kScript = R"(include "soup.gs"
+constexpr const char* kSoupScript = R"(include "soup.gs"
 include "constructors.gs"
 class Test {
   Soup New() { return ConstructorsBase.NewSoup(); }
@@ -135,7 +135,7 @@ class Test {
 
 class SoupNativesTest : public nativetest::ScriptCallTest {
   protected:
-    void SetUp() override { LoadScript(kScript); }
+    void SetUp() override { LoadScript(kSoupScript); }
 
     // A locked soup of the test's context holding one tag; its count goes to the call.
     GSSlot LockedSoup() {

@@ -67,7 +67,7 @@ TEST(HTMLBufferTest, TextEndsAtTheFirstNul) {
     EXPECT_EQ(buffer.GetText().View(), "ab");
 }
 
-constexpr const char* kScript = R"(include "htmlbuffer.gs"
+constexpr const char* kHtmlBufferScript = R"(include "htmlbuffer.gs"
 include "stringtable.gs"
 class Test {
   public string Escaped(string text) { HTMLBuffer b = HTMLBufferStatic.Construct(); b.Escape(text); return b.AsString(); }
@@ -109,7 +109,7 @@ class TableSpecs : public NativeSpecAccess {
 class TextNativesTest : public nativetest::ScriptCallTest {
   protected:
     void SetUp() override {
-        LoadScript(kScript);
+        LoadScript(kHtmlBufferScript);
         ACSChunkRef table;
         table.SetNamedTagString(Kiv::PString("greeting"), "Hello $0, $1$$ $10 $");
         table.SetNamedTagString(Kiv::PString("empty"), "");

@@ -38,6 +38,8 @@ Bytes OneRecord(uint32_t slot, uint32_t type, const std::string& payload) {
                  Bytes(payload.begin(), payload.end()), Words({kEnd, 16, kMarker, 5, 7, kEnd})});
 }
 
+} // namespace
+
 class WorldListStream : public ::testing::Test {
   protected:
     TestFactory factory_{kLibraryType};
@@ -50,8 +52,6 @@ class WorldListStream : public ::testing::Test {
     }
     TestItem* Item(int32_t slot) { return dynamic_cast<TestItem*>(list_.GetItem(slot)); }
 };
-
-} // namespace
 
 TEST_F(WorldListStream, WriteGivesTheVersionFiveBytesWithTheItemStatesAskedFor) {
     WorldList list(nullptr, 7, nullptr);

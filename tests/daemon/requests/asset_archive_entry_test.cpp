@@ -45,12 +45,13 @@ std::string EntryPayload(int content) {
 const std::string kNullSoup = Bytes({0x41, 0x43, 0x53, 0x24, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
 
 // Asset 1 is installed in "coal_wagon", asset 2 only exists as an edit copy.
-const char kSeed[] = "localuser\n{\n  user 12\n  next 50\n}\nassets\n{\n"
-                     "  0\n  {\n    folder \"coal_wagon\"\n    config\n    {\n"
-                     "      kuid <kuid:12:1>\n      username \"Coal wagon\"\n      kind \"mesh\"\n"
-                     "    }\n  }\n"
-                     "  1\n  {\n    location \"editing\"\n    folder \"draft\"\n    config\n    {\n"
-                     "      kuid <kuid:12:2>\n      username \"Draft\"\n    }\n  }\n}\n";
+const char kArchiveSeed[] =
+    "localuser\n{\n  user 12\n  next 50\n}\nassets\n{\n"
+    "  0\n  {\n    folder \"coal_wagon\"\n    config\n    {\n"
+    "      kuid <kuid:12:1>\n      username \"Coal wagon\"\n      kind \"mesh\"\n"
+    "    }\n  }\n"
+    "  1\n  {\n    location \"editing\"\n    folder \"draft\"\n    config\n    {\n"
+    "      kuid <kuid:12:2>\n      username \"Draft\"\n    }\n  }\n}\n";
 
 std::string TrainText(size_t size) {
     std::string text;
@@ -94,7 +95,7 @@ struct Exchange {
 class ArchivedAssetTest : public AssetDaemonTest {
   protected:
     void SetUp() override {
-        StartWith(kSeed);
+        StartWith(kArchiveSeed);
         for (const auto& [name, bytes] : WagonFiles())
             WriteWagonFile(name, bytes);
     }

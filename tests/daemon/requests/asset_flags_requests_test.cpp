@@ -16,8 +16,8 @@ namespace {
 using namespace asset_test;
 
 // <kuid:12:1>, <kuid:12:2>, <kuid:12:3>: content id, then version << 25 | user id.
-const std::string kWagon = Le32(1) + Le32(12);
-const std::string kBogey = Le32(2) + Le32(12);
+const std::string kWagonBytes = Le32(1) + Le32(12);
+const std::string kBogeyBytes = Le32(2) + Le32(12);
 const std::string kLamp = Le32(3) + Le32(12);
 
 // The wagon needs the bogey; the lamp needs an asset that is not installed.
@@ -112,31 +112,31 @@ class AssetFlagsRequestsTest : public AssetDaemonTest {
 TEST_F(AssetFlagsRequestsTest, ValidationsSetTheFaultyFlagThatFiltersFind) {
     const std::string bogeyFolder = UserData("local/kuid_12_2_0");
     EXPECT_EQ(Validate(bogeyFolder, HostAnswer(false)), std::string(1, '\0'));
-    EXPECT_EQ(SecondFlags(kBogey), 0x02);
-    EXPECT_EQ(SecondFlags(kWagon), 0x10);
+    EXPECT_EQ(SecondFlags(kBogeyBytes), 0x02);
+    EXPECT_EQ(SecondFlags(kWagonBytes), 0x10);
     EXPECT_EQ(SecondFlags(kLamp), 0x08);
 
     const struct {
         std::string filter;
         std::string reply;
     } cases[] = {
-        {Group(true, false, {BoolNode(13)}), List({kBogey})},
-        {Group(true, false, {BoolNode(12)}), List({kWagon})},
+        {Group(true, false, {BoolNode(13)}), List({kBogeyBytes})},
+        {Group(true, false, {BoolNode(12)}), List({kWagonBytes})},
         {Group(true, false, {BoolNode(11)}), List({kLamp})},
         // Installed and not faulty, as a script's asset list of a kind asks.
         {Group(true, false, {BoolNode(0), Group(true, true, {BoolNode(13)})}),
-         List({kWagon, kLamp})},
+         List({kWagonBytes, kLamp})},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Ask(2, c.filter), c.reply);
 
     // An answer that does not read as a validation changes nothing.
     Validate(bogeyFolder, "");
-    EXPECT_EQ(SecondFlags(kBogey), 0x02);
+    EXPECT_EQ(SecondFlags(kBogeyBytes), 0x02);
 
     EXPECT_EQ(Validate(bogeyFolder, HostAnswer(true)), std::string(1, '\1'));
-    EXPECT_EQ(SecondFlags(kBogey), 0x00);
-    EXPECT_EQ(SecondFlags(kWagon), 0x00);
+    EXPECT_EQ(SecondFlags(kBogeyBytes), 0x00);
+    EXPECT_EQ(SecondFlags(kWagonBytes), 0x00);
     EXPECT_EQ(Ask(2, Group(true, false, {BoolNode(13)})), List({}));
 }
 
@@ -158,7 +158,7 @@ TEST_F(AssetFlagsRequestsTest, AKuidTableEntryThatIsNoKUIDIsNoDependency) {
                           "taken as a dependency."));
     // The text reader keeps a KUID tag that does not parse as the null KUID.
     EXPECT_TRUE(NoteHolds("The kuid-table entry \"2\" (<NULL>) names no asset"));
-    EXPECT_EQ(Ask(42, Le32(1) + kVan), List({kBogey}));
+    EXPECT_EQ(Ask(42, Le32(1) + kVan), List({kBogeyBytes}));
     EXPECT_EQ(SecondFlags(kVan), 0x00);
 }
 
