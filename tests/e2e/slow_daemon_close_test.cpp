@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::FileText;
 using e2e::Installation;
+using e2e::kNoErrors;
 using e2e::ToolResult;
 
 // The daemons started from now on end only once the gate file exists; the gate opens when
@@ -79,8 +80,6 @@ bool PutBackAfterClose(const Installation& install, const fs::path& backup) {
     fs::copy_file(backup, install.UserData("kavtable.db"), fs::copy_options::overwrite_existing);
     return install.Run({"repairdatabase"}).exitCode == 0;
 }
-
-const std::string kNoErrors = "OK (0 Errors, 0 Warnings)\n";
 
 // The daemon's close outlasts closekavdaemon's wait: closekavdaemon fails naming it, a
 // command run meanwhile is told the same by its start, and the daemon that command
