@@ -17,53 +17,19 @@
 #include "daemon/store/table_store.h"
 #include "daemon/store/wal_frames.h"
 #include "engine/temp_folder.h"
+#include "tests/daemon/support/store_programs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using daemon_test::MakeStore;
+using daemon_test::OtherProgram;
+using daemon_test::StoreRecord;
 
 constexpr size_t kFrameBytes = 24 + 4096;
 
-// A connection of the test's own, as another program would hold one.
-class OtherProgram {
-  public:
-    explicit OtherProgram(const std::string& path) {
-        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
-        EXPECT_EQ(sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
-    }
-    ~OtherProgram() { sqlite3_close(db_); }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
-    bool Exec(const std::string& sql) {
-        return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-
-  private:
-    sqlite3* db_ = nullptr;
-};
-
-AssetRecord Record(int32_t content) {
-    AssetRecord record;
-    record.kuid = KUID(7, content, 0);
-    record.location = "local";
-    record.folder = "f" + std::to_string(content);
-    record.name = "Asset " + std::to_string(content);
-    return record;
-}
-
-// A store holding record 1.
-void MakeStore(const std::string& path) {
-    const AssetRecord record = Record(1);
-    const TableValues values;
-    TableChange contents;
-    contents.put = {&record};
-    contents.values = &values;
-    std::string error;
-    ASSERT_TRUE(TableStore::Create(path, contents, error)) << error;
-}
-
 void Put(TableStore& store, int32_t content) {
-    const AssetRecord record = Record(content);
+    const AssetRecord record = StoreRecord(content);
     TableChange change;
     change.put = {&record};
     std::string error;
@@ -170,7 +136,7 @@ TEST(TableStoreLog, AChangeThatFailsWritesNoFrameToTheLog) {
     const std::string data(4000, 'd');
     std::vector<AssetRecord> records;
     for (int32_t content = 3; content <= 801; ++content) {
-        records.push_back(Record(content));
+        records.push_back(StoreRecord(content));
         ACSChunkRef soup;
         soup.SetNamedTagString("data", data.c_str());
         records.back().localData["data"] = soup;
@@ -226,7 +192,7 @@ TEST(TableStoreLog, ACommitThatFailsInTheMiddleOfItsFramesLeavesNoneOfThem) {
     const std::string data(3000, 'd');
     std::vector<AssetRecord> records;
     for (int32_t content = 100; content < 104; ++content) {
-        records.push_back(Record(content));
+        records.push_back(StoreRecord(content));
         ACSChunkRef soup;
         soup.SetNamedTagString("data", data.c_str());
         records.back().localData["data"] = soup;

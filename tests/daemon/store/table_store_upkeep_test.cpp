@@ -15,56 +15,15 @@
 #include "daemon/store/table_store.h"
 #include "daemon/store/table_store_rows.h"
 #include "engine/temp_folder.h"
+#include "tests/daemon/support/store_programs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using daemon_test::MakeStore;
+using daemon_test::OtherProgram;
+using daemon_test::StoreRecord;
 using Milliseconds = std::chrono::milliseconds;
-
-// A connection of the test's own, as another program would hold one.
-class OtherProgram {
-  public:
-    explicit OtherProgram(const std::string& path) {
-        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
-        EXPECT_EQ(sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
-    }
-    ~OtherProgram() { sqlite3_close(db_); }
-    bool Exec(const std::string& sql) {
-        return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    int64_t Number(const std::string& sql) {
-        sqlite3_stmt* statement = nullptr;
-        int64_t number = -1;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            number = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-        return number;
-    }
-
-  private:
-    sqlite3* db_ = nullptr;
-};
-
-AssetRecord Record(int32_t content) {
-    AssetRecord record;
-    record.kuid = KUID(7, content, 0);
-    record.location = "local";
-    record.folder = "f" + std::to_string(content);
-    record.name = "Asset " + std::to_string(content);
-    return record;
-}
-
-// A store holding record 1, made with the versions given.
-void MakeStore(const std::string& path, const SchemaVersions& versions = TableStoreVersions()) {
-    const AssetRecord record = Record(1);
-    const TableValues values;
-    TableChange contents;
-    contents.put = {&record};
-    contents.values = &values;
-    std::string error;
-    ASSERT_TRUE(TableStore::Create(path, contents, error, versions)) << error;
-}
 
 // What the start and a change say of a store another program holds locked.
 std::string InUse(const std::string& path) {
@@ -115,7 +74,7 @@ TEST_F(BusyWaitTest, ALockReleasedWithinTheWaitLetsTheChangeThrough) {
     std::string error;
     ASSERT_TRUE(store.Open(path, error) && store.Read(contents, error)) << error;
     OtherProgram other(path);
-    const AssetRecord second = Record(2);
+    const AssetRecord second = StoreRecord(2);
     TableChange change;
     change.put = {&second};
 
