@@ -333,21 +333,24 @@ std::string ConfigKeywordsSchema() {
            "sum INTEGER NOT NULL) WITHOUT ROWID";
 }
 
-bool PutRecordRows(sqlite3* db, const AssetRecord& record, std::string& error) {
+bool PutRecordRows(sqlite3* db, int64_t version, const AssetRecord& record, std::string& error) {
     static const std::string sql = UpsertSql();
     SqliteStatement row(db, sql.c_str());
     for (int i = 0; i < kRecordValues; ++i)
         kRecordColumns[i].bind(row, i + 1, record);
     row.BindSum(kRecordValues + 1);
     if (!row.Run()) return Failed(db, "store the record", error);
-    return PutLocalDataRows(db, record, error) && PutConfigKeywordsRow(db, record, error);
+    return PutLocalDataRows(db, record, error) &&
+           (version < kConfigKeywordsVersion || PutConfigKeywordsRow(db, record, error));
 }
 
-bool ForgetRecordRows(sqlite3* db, const KUID& kuid, std::string& error) {
-    for (const char* sql :
-         {"DELETE FROM records WHERE kuid = ?1", "DELETE FROM local_data WHERE kuid = ?1",
-          "DELETE FROM config_keywords WHERE kuid = ?1"}) {
-        SqliteStatement row(db, sql);
+bool ForgetRecordRows(sqlite3* db, int64_t version, const KUID& kuid, std::string& error) {
+    static const char* const kForget[] = {"DELETE FROM records WHERE kuid = ?1",
+                                          "DELETE FROM local_data WHERE kuid = ?1",
+                                          "DELETE FROM config_keywords WHERE kuid = ?1"};
+    const size_t tables = version < kConfigKeywordsVersion ? 2 : 3;
+    for (size_t i = 0; i < tables; ++i) {
+        SqliteStatement row(db, kForget[i]);
         row.BindBlob(1, KUIDBytes(kuid));
         if (!row.Run()) return Failed(db, "forget the record", error);
     }
@@ -369,5 +372,5 @@ bool ReadRecordRows(sqlite3* db, int64_t version, std::vector<AssetRecord>& reco
         return false;
     }
     return ReadLocalDataRows(db, records, why) &&
-           (version < 4 || ReadConfigKeywordsRows(db, records, why));
+           (version < kConfigKeywordsVersion || ReadConfigKeywordsRows(db, records, why));
 }

@@ -17,12 +17,15 @@
 
 // The statements that make an empty store's tables.
 std::vector<std::string> TableStoreSchema();
-// The statement that makes the table of the records' config keywords (schema version 4).
+// The statement that makes the table of the records' config keywords, and the schema version
+// that adds it: a store of an earlier version is read and written without it.
 std::string ConfigKeywordsSchema();
+constexpr int64_t kConfigKeywordsVersion = 4;
 
-// Writing rows inside the caller's transaction; false with the cause.
-bool PutRecordRows(sqlite3* db, const AssetRecord& record, std::string& error);
-bool ForgetRecordRows(sqlite3* db, const KUID& kuid, std::string& error);
+// Writing rows inside the caller's transaction, the records' to a store of the version
+// given; false with the cause.
+bool PutRecordRows(sqlite3* db, int64_t version, const AssetRecord& record, std::string& error);
+bool ForgetRecordRows(sqlite3* db, int64_t version, const KUID& kuid, std::string& error);
 bool PutSettingsRow(sqlite3* db, const std::string& section, const ACSChunkRef& soup,
                     std::string& error);
 bool PutAuthorRow(sqlite3* db, int32_t id, const AssetAuthor& author, std::string& error);

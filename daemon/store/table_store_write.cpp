@@ -36,13 +36,13 @@ std::string Cause(const char* step, const fs::path& path) {
     return std::string("cannot ") + step + " " + path.string() + ": " + std::strerror(errno);
 }
 
-bool WriteChange(sqlite3* db, const TableChange& change, std::string& error) {
+bool WriteChange(sqlite3* db, int64_t version, const TableChange& change, std::string& error) {
     for (int64_t id : change.dropChanges)
         if (!DropFolderChangeRows(db, id, error)) return false;
     for (const AssetRecord* record : change.put)
-        if (!PutRecordRows(db, *record, error)) return false;
+        if (!PutRecordRows(db, version, *record, error)) return false;
     for (const KUID& kuid : change.forget)
-        if (!ForgetRecordRows(db, kuid, error)) return false;
+        if (!ForgetRecordRows(db, version, kuid, error)) return false;
     for (const auto& [section, soup] : change.settings)
         if (!PutSettingsRow(db, section, soup, error)) return false;
     for (const auto& [id, author] : change.authors)
@@ -63,10 +63,12 @@ bool ChangeFailed(sqlite3* db, const fs::path& store, const char* step, std::str
     return false;
 }
 
-// Runs the change in one transaction on the store; false with the cause, nothing of it kept.
-bool Transact(sqlite3* db, const fs::path& store, const TableChange& change, std::string& error) {
+// Runs the change in one transaction on the store of the schema version given; false with the
+// cause, nothing of it kept.
+bool Transact(sqlite3* db, const fs::path& store, int64_t version, const TableChange& change,
+              std::string& error) {
     if (!Exec(db, "BEGIN IMMEDIATE")) return ChangeFailed(db, store, "begin a change", error);
-    bool done = WriteChange(db, change, error);
+    bool done = WriteChange(db, version, change, error);
     const bool commitFailed = done && !Exec(db, "COMMIT");
     if (commitFailed) done = ChangeFailed(db, store, "commit the change", error);
     // A rollback that fails leaves SQLite to roll the change back when the store next opens.
@@ -92,7 +94,7 @@ bool Fill(const fs::path& path, const TableChange& contents, const SchemaVersion
     done = done && UpgradeSchema(db, 0, versions, why);
     if (!done)
         error = "cannot write " + path.string() + ": " + (why.empty() ? SqliteError(db) : why);
-    done = done && Transact(db, path, contents, error);
+    done = done && Transact(db, path, static_cast<int64_t>(versions.size()), contents, error);
     // Closing folds the log into the file and removes the log.
     if (sqlite3_close(db) != SQLITE_OK && done) {
         error = "cannot close " + path.string() + ": " + SqliteError(db);
@@ -132,7 +134,7 @@ bool TableStore::Create(const fs::path& path, const TableChange& contents, std::
 }
 
 bool TableStore::Write(const TableChange& change, std::string& error) {
-    return Transact(db_, path_, change, error);
+    return Transact(db_, path_, KnownVersion(), change, error);
 }
 
 bool SetFileAside(const fs::path& file, fs::path& aside, std::string& error) {

@@ -4,7 +4,8 @@
 // so one released within it lets the change through, and one held past it is refused (as
 // in use, at the start, and a change with the same words); the schema's versions: a store of an
 // older version is upgraded one version a transaction, a failed upgrade leaves it at the last
-// version reached whole, and a newer daemon's store is refused without the advice to move it aside.
+// version reached whole, a newer daemon's store is refused without the advice to move it aside,
+// and a store made with earlier versions only is written and read without the later tables.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -182,6 +183,44 @@ TEST(TableStoreSchema, ANewerDaemonsStoreIsRefusedUnchanged) {
     EXPECT_TRUE(folder.ReadFile("kavtable.db") == before) << "the store's bytes changed";
     EXPECT_FALSE(folder.Exists("kavtable.db-wal"));
     EXPECT_FALSE(folder.Exists("kavtable.db-shm"));
+}
+
+// A store made with the first version only (as a test or a seed of an earlier daemon's store
+// is made) takes a record with its config's keywords, and a change that forgets one, without
+// the table version 4 adds; once upgraded, the keywords are kept.
+TEST(TableStoreSchema, AStoreOfAnEarlierVersionIsWrittenWithoutTheTablesOfLaterOnes) {
+    TempFolder folder;
+    const std::string path = folder.Path("kavtable.db");
+    const SchemaVersions first = {TableStoreVersions().front()};
+    AssetRecord one = Record(1), two = Record(2);
+    one.configKeywords = "brick;box";
+    two.configKeywords = "shed";
+    const TableValues values;
+    TableChange contents;
+    contents.put = {&one};
+    contents.values = &values;
+    std::string error;
+    ASSERT_TRUE(TableStore::Create(path, contents, error, first)) << error;
+    TableChange change;
+    change.put = {&two};
+    change.forget = {one.kuid};
+    {
+        TableStore store(first);
+        TableContents read;
+        ASSERT_TRUE(store.Open(path, error) && store.Read(read, error)) << error;
+        ASSERT_TRUE(store.Write(change, error)) << error;
+    }
+    EXPECT_EQ(OtherProgram(path).Number("PRAGMA user_version"), 1);
+
+    for (const char* keywords : {"", "shed"}) {
+        TableStore store;
+        TableContents read;
+        ASSERT_TRUE(store.Open(path, error) && store.Read(read, error)) << error;
+        ASSERT_EQ(read.records.size(), 1u);
+        EXPECT_EQ(read.records[0].name, "Asset 2");
+        EXPECT_EQ(read.records[0].configKeywords.value_or(""), keywords);
+        ASSERT_TRUE(store.Write(change, error)) << error;
+    }
 }
 
 } // namespace
