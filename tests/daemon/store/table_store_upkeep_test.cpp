@@ -192,7 +192,7 @@ TEST(TableStoreSchema, AStoreOfAnEarlierVersionIsWrittenWithoutTheTablesOfLaterO
     TempFolder folder;
     const std::string path = folder.Path("kavtable.db");
     const SchemaVersions first = {TableStoreVersions().front()};
-    AssetRecord one = Record(1), two = Record(2);
+    AssetRecord one = StoreRecord(1), two = StoreRecord(2);
     one.configKeywords = "brick;box";
     two.configKeywords = "shed";
     const TableValues values;
