@@ -490,9 +490,9 @@ TEST(OwedStepsE2E, AWarningNamesTheFolderWhereItIsNow) {
 // A kill right after a repair's save leaves copy A's move back into the asset's folder owed
 // (the installed folder was removed by hand, the trash holds copy A), and the user makes a
 // folder of their own in that place, a config of the wagon in it. Answers what each command
-// said, as the user runs them: edit (3), printconfig (4) and createcdp (5) before the user's
-// folder is moved aside as the step's warning says, edit (6), commit (8) and status (9) after;
-// with the notes the edit copy (7) and the installed folder (10) then hold.
+// said, as the user runs them: edit (3), printconfig (4), createcdp (5) and validate (6)
+// before the user's folder is moved aside as the step's warning says, edit (7), commit (9) and
+// status (10) after; with the notes the edit copy (8) and the installed folder (11) then hold.
 std::string RepairOwedWalk(Installation& install, const fs::path& first, const fs::path& second,
                            const fs::path& place) {
     std::string all;
@@ -513,6 +513,7 @@ std::string RepairOwedWalk(Installation& install, const fs::path& first, const f
     run({"edit", kWagon});
     run({"printconfig", kWagon});
     run({"createcdp", (install.FilesFolder() / "out.cdp").string(), kWagon});
+    run({"validate", kWagon});
     fs::rename(place, install.FilesFolder() / "mine");
     run({"edit", kWagon});
     all += Notes(install.UserData("editing") / place.filename()) + '\x1e';
@@ -525,8 +526,8 @@ std::string RepairOwedWalk(Installation& install, const fs::path& first, const f
 
 // The walk above, as the test's own user and as another (root passes every permission check,
 // and neither may matter): no command takes the user's folder for the asset. An edit is
-// refused, naming it, after the step's warning; printconfig and createcdp name it and serve
-// nothing of it. Once it is moved aside, the step puts copy A back, the edit copies copy A,
+// refused, naming it, after the step's warning; printconfig, createcdp and validate name it and
+// serve nothing of it. Once it is moved aside, the step puts copy A back, the edit copies copy A,
 // and the commit installs those edits: nothing of the user's folder reaches the asset.
 TEST(OwedStepsE2E, AFolderInThePlaceARepairOwesIsNeverServedOrTaken) {
     const std::optional<test_support::OtherUser> other = test_support::FindOtherUser();
@@ -548,7 +549,7 @@ TEST(OwedStepsE2E, AFolderInThePlaceARepairOwesIsNeverServedOrTaken) {
         }
         if (!answers) GTEST_SKIP() << why;
         const std::vector<std::string> said = test_support::AnswerRecords(*answers);
-        ASSERT_EQ(said.size(), 12u) << *answers;
+        ASSERT_EQ(said.size(), 13u) << *answers;
         const std::string warning =
             "! <kuid:414100:1002> : repair of <kuid:414100:1002>: " +
             install.UserData("trash/kuid_414100_1002_0").string() + " could not be renamed to " +
@@ -565,11 +566,12 @@ TEST(OwedStepsE2E, AFolderInThePlaceARepairOwesIsNeverServedOrTaken) {
         EXPECT_EQ(said[4], "- <kuid:414100:1002> : " + inTheWay + "OK (1 Errors, 0 Warnings)\n");
         EXPECT_EQ(said[5], "- <kuid:414100:1002> : " + inTheWay + "OK (1 Errors, 0 Warnings)\n");
         EXPECT_FALSE(fs::exists(install.FilesFolder() / "out.cdp"));
-        EXPECT_NE(said[6].find(kNoErrors), std::string::npos) << said[6];
-        EXPECT_EQ(said[7], "first");
-        EXPECT_NE(said[8].find(kNoErrors), std::string::npos) << said[8];
-        EXPECT_EQ(said[9].find("My own shed"), std::string::npos) << said[9];
-        EXPECT_EQ(said[10], "first");
+        EXPECT_EQ(said[6], "- <kuid:414100:1002> : " + inTheWay + "OK (1 Errors, 0 Warnings)\n");
+        EXPECT_NE(said[7].find(kNoErrors), std::string::npos) << said[7];
+        EXPECT_EQ(said[8], "first");
+        EXPECT_NE(said[9].find(kNoErrors), std::string::npos) << said[9];
+        EXPECT_EQ(said[10].find("My own shed"), std::string::npos) << said[10];
+        EXPECT_EQ(said[11], "first");
         EXPECT_EQ(Notes(install.FilesFolder() / "mine"), "mine");
     }
 }
