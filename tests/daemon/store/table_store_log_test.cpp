@@ -36,6 +36,21 @@ void Put(TableStore& store, int32_t content) {
     ASSERT_TRUE(store.Write(change, error)) << error;
 }
 
+// Records <7:first> to <7:last>, each with local data of that many bytes, and in change the
+// pointers that put them all.
+void RecordsWithData(int32_t first, int32_t last, size_t bytes, std::vector<AssetRecord>& records,
+                     TableChange& change) {
+    const std::string data(bytes, 'd');
+    for (int32_t content = first; content <= last; ++content) {
+        records.push_back(StoreRecord(content));
+        ACSChunkRef soup;
+        soup.SetNamedTagString("data", data.c_str());
+        records.back().localData["data"] = soup;
+    }
+    for (const AssetRecord& record : records)
+        change.put.push_back(&record);
+}
+
 // The names of the records a store holds, read by a start of its own.
 std::vector<std::string> Names(const std::string& path) {
     TableStore store;
@@ -133,17 +148,9 @@ TEST(TableStoreLog, AChangeThatFailsWritesNoFrameToTheLog) {
     ASSERT_NO_FATAL_FAILURE(Put(store, 2));
     const std::string log = folder.ReadFile("kavtable.db-wal");
 
-    const std::string data(4000, 'd');
     std::vector<AssetRecord> records;
-    for (int32_t content = 3; content <= 801; ++content) {
-        records.push_back(StoreRecord(content));
-        ACSChunkRef soup;
-        soup.SetNamedTagString("data", data.c_str());
-        records.back().localData["data"] = soup;
-    }
     TableChange change;
-    for (const AssetRecord& record : records)
-        change.put.push_back(&record);
+    RecordsWithData(3, 801, 4000, records, change);
     EXPECT_FALSE(store.Write(change, error));
     EXPECT_NE(error.find("refused"), std::string::npos) << error;
     EXPECT_TRUE(folder.ReadFile("kavtable.db-wal") == log) << "the log changed";
@@ -189,17 +196,9 @@ TEST(TableStoreLog, ACommitThatFailsInTheMiddleOfItsFramesLeavesNoneOfThem) {
         ASSERT_NO_FATAL_FAILURE(Put(store, content));
     const std::string log = folder.ReadFile("kavtable.db-wal");
 
-    const std::string data(3000, 'd');
     std::vector<AssetRecord> records;
-    for (int32_t content = 100; content < 104; ++content) {
-        records.push_back(StoreRecord(content));
-        ACSChunkRef soup;
-        soup.SetNamedTagString("data", data.c_str());
-        records.back().localData["data"] = soup;
-    }
     TableChange change;
-    for (const AssetRecord& record : records)
-        change.put.push_back(&record);
+    RecordsWithData(100, 103, 3000, records, change);
     {
         const FileSizeLimit limit(log.size() + kFrameBytes + kFrameBytes / 2);
         EXPECT_FALSE(store.Write(change, error));

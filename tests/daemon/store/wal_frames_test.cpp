@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "daemon/store/wal_frames.h"
 #include "engine/temp_folder.h"
@@ -340,6 +341,19 @@ TEST(WalFrames, ABlockZeroedWhereADiskZeroesItIsDamageOnceTheLogGoesOnAfterAComm
     }
 }
 
+// Has SQLite make t.db in folder in log mode, its own checkpoints off, and run the statements
+// on it; the connection closes without folding the log, as a kill leaves it.
+void LogWithSQLite(TempFolder& folder, const std::vector<std::string>& statements) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.Path("t.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+    std::vector<std::string> all = {"PRAGMA journal_mode = WAL", "PRAGMA wal_autocheckpoint = 0"};
+    all.insert(all.end(), statements.begin(), statements.end());
+    for (const std::string& sql : all)
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+}
+
 // A log SQLite wrote: a table made in frames 1 and 2, then a row a change, each change of
 // one frame, its commit, and a change of three frames, cut as a kill cuts it. With the
 // store's 4 KiB pages, frame 63's header ends a 512-byte sector: a sector zeroed over its
@@ -350,19 +364,10 @@ TEST(WalFrames, ABlockZeroedWhereADiskZeroesItIsDamageOnceTheLogGoesOnAfterAComm
 // tail, counted.
 TEST(WalFrames, ASectorZeroedOverTheChecksumOfACommitFrameOfALogSQLiteWrote) {
     TempFolder folder;
-    const std::string path = folder.Path("t.db");
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
-    for (const char* sql :
-         {"PRAGMA journal_mode = WAL", "PRAGMA wal_autocheckpoint = 0", "CREATE TABLE t(x)"})
-        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    for (int row = 0; row < 61; ++row)
-        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO t VALUES(zeroblob(5000))", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+    std::vector<std::string> statements = {"CREATE TABLE t(x)"};
+    statements.insert(statements.end(), 61, "INSERT INTO t VALUES(1)");
+    statements.push_back("INSERT INTO t VALUES(zeroblob(5000))");
+    ASSERT_NO_FATAL_FAILURE(LogWithSQLite(folder, statements));
     const std::string log = folder.ReadFile("t.db-wal");
     const auto at = [](int n) { return FrameAt(n, kStoreFrameBytes); };
     ASSERT_EQ(log.size(), at(67));
@@ -413,16 +418,10 @@ TEST(WalFrames, ASectorZeroedOverTheChecksumOfACommitFrameOfALogSQLiteWrote) {
 // it, and are not counted.
 TEST(WalFrames, TheFramesOfAnEarlierGenerationAreNeverOfTheLog) {
     TempFolder folder;
-    const std::string path = folder.Path("t.db");
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
-    for (const char* sql :
-         {"PRAGMA journal_mode = WAL", "PRAGMA wal_autocheckpoint = 0", "CREATE TABLE t(x)",
-          "INSERT INTO t VALUES(zeroblob(5000))", "INSERT INTO t VALUES(zeroblob(5000))",
-          "PRAGMA wal_checkpoint", "INSERT INTO t VALUES(1)"})
-        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+    ASSERT_NO_FATAL_FAILURE(
+        LogWithSQLite(folder, {"CREATE TABLE t(x)", "INSERT INTO t VALUES(zeroblob(5000))",
+                               "INSERT INTO t VALUES(zeroblob(5000))", "PRAGMA wal_checkpoint",
+                               "INSERT INTO t VALUES(1)"}));
     const std::string log = folder.ReadFile("t.db-wal");
     const auto at = [](int n) { return FrameAt(n, kStoreFrameBytes); };
     ASSERT_GE(log.size(), at(6));
@@ -538,14 +537,9 @@ TEST(WalFrames, BigEndianChecksums) {
 TEST(WalFrames, ALogSQLiteWroteReadsWhole) {
     TempFolder folder;
     const std::string path = folder.Path("t.db");
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
-    for (const char* sql :
-         {"PRAGMA journal_mode = WAL", "PRAGMA wal_autocheckpoint = 0", "CREATE TABLE t(x)",
-          "INSERT INTO t VALUES(randomblob(2000000))", "INSERT INTO t VALUES(2)"})
-        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+    ASSERT_NO_FATAL_FAILURE(
+        LogWithSQLite(folder, {"CREATE TABLE t(x)", "INSERT INTO t VALUES(randomblob(2000000))",
+                               "INSERT INTO t VALUES(2)"}));
 
     WalCheck check;
     std::string error;
